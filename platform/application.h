@@ -1,0 +1,34 @@
+#pragma once
+// The application object of every program of the system.
+//
+// - An exception that escapes an event handler is shown to the user and the
+//   program goes on, as the original class library's default handler did.
+// - Numbers are read and written with "." whatever the user's locale: the C
+//   numeric locale and QLocale::c() are set once the object exists.
+
+#include <QApplication>
+#include <functional>
+
+namespace rtl {
+
+class Application : public QApplication {
+public:
+    Application(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // What the default handler does with an escaped exception; tests and the
+    // main program may replace it (the text is the exception's message).
+    static void setExceptionHandler(std::function<void(const QString &)> handler);
+    static void handleException(const QString &message);
+};
+
+// Sets LC_NUMERIC to "C" and the default QLocale to C; safe to call again.
+void UseDotDecimalSeparator();
+
+// Lets the event loop run for `ms` milliseconds (0: only what is pending)
+// without delivering user input (keys, mouse, wheel), so that a long
+// computation repaints and timers fire while a queued click cannot start a
+// second command in its middle.
+void ProcessMessagesExcludingInput(int ms = 0);
+
+} // namespace rtl

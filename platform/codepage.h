@@ -1,0 +1,43 @@
+#pragma once
+// Single-byte text in the Windows code pages.
+//
+// Every text file the program reads or writes (tracks, waypoints, airspaces,
+// language and settings files, device command files) is single-byte text in a
+// Windows ANSI code page, 1252 unless a language file's font says otherwise.
+// Such files are never decoded as UTF-8: a byte is a character.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace rtl {
+
+enum class CodePage { Cp1250 = 1250, Cp1251 = 1251, Cp1252 = 1252, Cp1253 = 1253, Cp1254 = 1254, Cp1257 = 1257 };
+
+// The code page of a Windows font character set (238 east European, 204
+// Cyrillic, 161 Greek, 162 Turkish, 186 Baltic); everything else is 1252.
+CodePage CodePageForCharset(int charset);
+
+// The code page used when nothing else is said (1252, or what the language
+// file chose at start-up).
+CodePage DefaultCodePage();
+void SetDefaultCodePage(CodePage cp);
+
+QString Decode(const QByteArray &bytes, CodePage cp = DefaultCodePage());
+// Characters the code page lacks become "?".
+QByteArray Encode(const QString &text, CodePage cp = DefaultCodePage());
+
+// Splits at CR LF, LF or a lone CR; a final line break gives no empty line.
+QStringList SplitLines(const QString &text);
+
+// Whole-file helpers. Reading returns false when the file cannot be opened;
+// writing puts CR LF after every line.
+bool ReadTextFile(const QString &path, QStringList &lines, CodePage cp = DefaultCodePage());
+bool ReadFileBytes(const QString &path, QByteArray &bytes);
+bool WriteTextFile(const QString &path, const QStringList &lines, CodePage cp = DefaultCodePage());
+
+// True when the bytes are valid UTF-8 and contain at least one byte above
+// 0x7F (a pure ASCII file is the same in every code page).
+bool LooksLikeUtf8(const QByteArray &bytes);
+
+} // namespace rtl

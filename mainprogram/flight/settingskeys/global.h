@@ -1,0 +1,23 @@
+#pragma once
+// Keys of the settings section "Global".
+//
+// One small header per settings section (settingskeys/<section>.h), each a
+// namespace SettingsKeys::<Section> with the section's own spelling in
+// `Section` and one constant per key, named after the key's spelling
+// (blanks and other characters that a name cannot hold become "_"). Every
+// unit that reads or writes a key takes its spelling from here, so that two
+// windows working with one setting cannot drift apart:
+//
+//     using namespace SettingsKeys;
+//     store.ReadString(Global::Section, Global::Sprachendatei, "VolxLanguage.ini");
+//
+// Defaults stay with the code that reads a key: they differ between readers.
+
+namespace SettingsKeys::Global {
+
+inline constexpr char Section[] = "Global";
+
+// File name of the language file, in the current directory.
+inline constexpr char Sprachendatei[] = "Sprachendatei";
+
+} // namespace SettingsKeys::Global

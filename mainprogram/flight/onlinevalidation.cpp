@@ -1,0 +1,167 @@
+#include "mainprogram/flight/onlinevalidation.h"
+
+#include "platform/paths.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QHostAddress>
+#include <QHttpMultiPart>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QString crlf = QStringLiteral("\r\n");
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// A file name inside a quoted header parameter: what would end the quotes
+// or the header line is percent-encoded, as browsers do.
+QByteArray headerFileName(const QString &name)
+{
+    QByteArray out;
+    for (char c : name.toUtf8()) {
+        if (c == '"')
+            out += "%22";
+        else if (c == '\r')
+            out += "%0D";
+        else if (c == '\n')
+            out += "%0A";
+        else
+            out += c;
+    }
+    return out;
+}
+
+QHttpPart filePart(const char *field, const QString &fileName, const QByteArray &bytes)
+{
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
+    part.setRawHeader("Content-Disposition",
+                      QByteArrayLiteral("form-data; name=\"") + field + QByteArrayLiteral("\"; filename=\"")
+                          + headerFileName(fileName) + '"');
+    part.setBody(bytes);
+    return part;
+}
+
+QString errorText(const QString &kind, const QString &message)
+{
+    return QString::fromLatin1(OnlineValiErrorTitle) + crlf + kind + QStringLiteral(":  ") + message;
+}
+
+// The answer text, or the error text of whatever went wrong (false).
+bool post(const QUrl &url, const QString &fileName, const QByteArray &bytes, int timeoutMs, QString &text)
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest request(url);
+    request.setRawHeader("Accept", "text/html, */*");
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+
+    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    multi->append(filePart("igcfile", fileName, bytes));
+    multi->append(filePart("file", fileName, bytes));
+    std::unique_ptr<QNetworkReply> reply(nam.post(request, multi));
+    multi->setParent(reply.get());
+
+    bool timedOut = false;
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        reply->abort();
+        loop.quit();
+    });
+    timer.start(timeoutMs);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    timer.stop();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int code = status.isValid() ? status.toInt() : 0;
+    text.clear();
+    if (timedOut)
+        text = errorText(QStringLiteral("TimeoutError"), QStringLiteral("no answer within %1 s").arg(timeoutMs / 1000.0));
+    else if (code >= 300 || (reply->error() != QNetworkReply::NoError && code > 0)) {
+        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        text = errorText(QStringLiteral("HttpError"), QStringLiteral("HTTP %1 %2").arg(code).arg(reason).trimmed());
+    } else if (reply->error() != QNetworkReply::NoError) {
+        const char *key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error());
+        text = errorText(QString::fromLatin1(key ? key : "NetworkError"), reply->errorString());
+    }
+    if (!text.isEmpty())
+        return false;
+    text = QString::fromUtf8(reply->readAll());
+    return true;
+}
+
+} // namespace
+
+QUrl OnlineValiUrl(const QString &host)
+{
+    const QString h = host.trimmed();
+    if (h.isEmpty())
+        return {};
+    for (QChar c : h)
+        if (c.isSpace() || c == u'/' || c == u'@' || c == u'?' || c == u'#' || c == u'\\')
+            return {};
+    const QUrl probe(QStringLiteral("https://") + h, QUrl::StrictMode);
+    if (!probe.isValid() || probe.host().isEmpty() || !probe.userInfo().isEmpty())
+        return {};
+    QUrl url;
+    url.setScheme(isLoopbackHost(probe.host()) ? QStringLiteral("http") : QStringLiteral("https"));
+    url.setHost(probe.host());
+    url.setPort(probe.port());
+    url.setPath(QString::fromLatin1(OnlineValiPath));
+    return url;
+}
+
+bool OnlineValiPassed(const QString &text)
+{
+    return text.contains(QLatin1String("VALI:OK")) || text.contains(QLatin1String("\"result\":\"PASSED\""));
+}
+
+QString OnlineValiReadable(const QString &text)
+{
+    QString s = text;
+    s.remove(u'{');
+    s.remove(u'}');
+    s.replace(u',', crlf);
+    s.remove(u'"');
+    return s;
+}
+
+OnlineValiResult RunOnlineValidation(const QString &igcFile, const OnlineValiSettings &settings)
+{
+    OnlineValiResult result;
+    bool answered = false;
+    QFile file(rtl::NormalizePath(igcFile));
+    const QUrl url = OnlineValiUrl(settings.Host);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.ResponseText = errorText(QStringLiteral("EInOutError"), igcFile + QStringLiteral(": ") + file.errorString());
+    } else if (url.isEmpty()) {
+        result.ResponseText = errorText(QStringLiteral("HostError"),
+                                        QStringLiteral("no valid host name: \"%1\"").arg(settings.Host));
+    } else {
+        // The file's bytes as they are on disk: the G record covers them.
+        const QByteArray bytes = file.readAll();
+        answered = post(url, rtl::ExtractFileName(igcFile), bytes, std::max(settings.TimeoutMs, 1), result.ResponseText);
+    }
+    result.Text = QString::fromLatin1(OnlineValiTitle) + crlf + crlf + result.ResponseText;
+    // An error text is never a pass, whatever a file or host name in it says.
+    result.Valid = answered && OnlineValiPassed(result.Text);
+    return result;
+}

@@ -8,6 +8,7 @@
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 
+#include <cctype>
 #include <memory>
 
 namespace {

@@ -1,5 +1,8 @@
 #include "mainprogram/flight/gsigner.h"
 
+#include "mainprogram/flight/settingskeys/igc.h"
+#include "mainprogram/flight/settingsstore.h"
+
 #include "platform/inouterror.h"
 #include "platform/paths.h"
 
@@ -221,16 +224,16 @@ TDsaPublicKey DefaultPublicKey()
             QString::fromLatin1(DefaultY)};
 }
 
-TDsaSigningKey SigningKeyFromSettings(const SettingsTextReader &readString)
+TDsaSigningKey SigningKeyFromSettings(const SettingsStore &store)
 {
-    const QString section = QString::fromLatin1(SigningKeySection);
+    using namespace SettingsKeys;
     // Read with empty defaults so that a missing key is seen as missing: a
     // user's own key mixed with parts of the default would be no key at all.
     TDsaSigningKey k;
-    k.P = readString(section, QString::fromLatin1(SigningKeyP), QString());
-    k.Q = readString(section, QString::fromLatin1(SigningKeyQ), QString());
-    k.G = readString(section, QString::fromLatin1(SigningKeyG), QString());
-    k.X = readString(section, QString::fromLatin1(SigningKeyX), QString());
+    k.P = store.ReadString(IGC::Section, IGC::DsaP, QString());
+    k.Q = store.ReadString(IGC::Section, IGC::DsaQ, QString());
+    k.G = store.ReadString(IGC::Section, IGC::DsaG, QString());
+    k.X = store.ReadString(IGC::Section, IGC::DsaX, QString());
     if (k.P.trimmed().isEmpty() || k.Q.trimmed().isEmpty() || k.G.trimmed().isEmpty() || k.X.trimmed().isEmpty())
         return DefaultSigningKey();
     return k;

@@ -12,8 +12,9 @@
 
 #include <QByteArray>
 #include <QString>
-#include <functional>
 #include <stdexcept>
+
+class SettingsStore;
 
 // The added lines.
 inline constexpr char IgcSignatureLLine[] = "LXVT Val2.2";
@@ -51,17 +52,10 @@ public:
 TDsaSigningKey DefaultSigningKey();
 TDsaPublicKey DefaultPublicKey();
 
-// Where a key of the user's own lives: section "IGC", keys "DsaP", "DsaQ",
-// "DsaG", "DsaX". It is used only when all four are there; otherwise the
-// default key is used (and nothing is written).
-inline constexpr char SigningKeySection[] = "IGC";
-inline constexpr char SigningKeyP[] = "DsaP";
-inline constexpr char SigningKeyQ[] = "DsaQ";
-inline constexpr char SigningKeyG[] = "DsaG";
-inline constexpr char SigningKeyX[] = "DsaX";
-// ReadString(section, key, default) of a settings object.
-using SettingsTextReader = std::function<QString(const QString &section, const QString &key, const QString &defaultValue)>;
-TDsaSigningKey SigningKeyFromSettings(const SettingsTextReader &readString);
+// The key to sign with: the user's own from section "IGC" ("DsaP", "DsaQ",
+// "DsaG", "DsaX") when all four are there, else the default key. Writes
+// nothing.
+TDsaSigningKey SigningKeyFromSettings(const SettingsStore &store);
 
 // Empty when the key is a sound 512/160 DSA key (primes, q | p - 1, g of
 // order q, 0 < x < q); otherwise what is wrong, without the secret.

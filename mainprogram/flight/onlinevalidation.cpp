@@ -1,5 +1,8 @@
 #include "mainprogram/flight/onlinevalidation.h"
 
+#include "mainprogram/flight/settingskeys/global.h"
+#include "mainprogram/flight/settingsstore.h"
+
 #include "platform/paths.h"
 
 #include <QEventLoop>
@@ -109,6 +112,14 @@ bool post(const QUrl &url, const QString &fileName, const QByteArray &bytes, int
 }
 
 } // namespace
+
+OnlineValiSettings OnlineValiSettingsFromStore(const SettingsStore &store)
+{
+    OnlineValiSettings s;
+    s.Host = store.ReadString(SettingsKeys::Global::Section, SettingsKeys::Global::ValiOnlineHost,
+                              QString::fromLatin1(DefaultOnlineValiHost));
+    return s;
+}
 
 QUrl OnlineValiUrl(const QString &host)
 {

@@ -10,10 +10,10 @@
 #include <QString>
 #include <QUrl>
 
+class SettingsStore;
+
 inline constexpr char OnlineValiPath[] = "/api/vali/json";
-// Settings key of the service's host (with an optional ":port").
-inline constexpr char OnlineValiHostSection[] = "Global";
-inline constexpr char OnlineValiHostKey[] = "ValiOnlineHost";
+// Default of the setting "Global"/"ValiOnlineHost".
 inline constexpr char DefaultOnlineValiHost[] = "vali.fai-civl.org";
 inline constexpr int OnlineValiTimeoutMs = 60000;
 
@@ -24,6 +24,9 @@ struct OnlineValiSettings {
     QString Host = QString::fromLatin1(DefaultOnlineValiHost);
     int TimeoutMs = OnlineValiTimeoutMs;
 };
+
+// The host from the settings (default DefaultOnlineValiHost).
+OnlineValiSettings OnlineValiSettingsFromStore(const SettingsStore &store);
 
 struct OnlineValiResult {
     bool Valid = false;

@@ -55,7 +55,7 @@ struct ValiOfflineSettings {
     QString ProgramFolder;
     QString ReportFolder;   // empty: rtl::TempFolder()
     int TimeoutMs = ValiProgramTimeoutMs;
-    // The summary heading goes through it; empty: untranslated.
+    // The summary heading goes through it; empty: the program's translation.
     std::function<QString(const QString &)> Translate;
     // Called before each program with (1-based program number, program count).
     std::function<void(int position, int maximum)> Progress;

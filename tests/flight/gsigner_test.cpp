@@ -1,4 +1,5 @@
 #include "mainprogram/flight/gsigner.h"
+#include "mainprogram/flight/settingsstore.h"
 
 #include "platform/inouterror.h"
 #include "testkit.h"
@@ -6,7 +7,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -241,21 +241,23 @@ TEST(GSigner, MissingFileRaisesInOutErrorAndWritesNothing)
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
-TEST(GSigner, KeyFromSettingsOnlyWhenComplete)
+TEST(GSigner, KeyFromSettingsOnlyWhenCompleteAndDefaultNeverStored)
 {
-    QMap<QString, QString> store;
-    const SettingsTextReader read = [&](const QString &section, const QString &key, const QString &def) {
-        return store.value(section + u'/' + key, def);
-    };
-    EXPECT_EQ(SigningKeyFromSettings(read).X, DefaultSigningKey().X);
+    ClearSettingsStore();
+    SettingsStore store;
+    testkit::TempDir dir;
+    signedSample(dir);
+    EXPECT_EQ(SigningKeyFromSettings(store).X, DefaultSigningKey().X);
+    EXPECT_FALSE(store.SectionExists(QStringLiteral("IGC")));
 
     const TDsaSigningKey mine{QStringLiteral("7"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1")};
-    store[QStringLiteral("IGC/DsaP")] = mine.P;
-    store[QStringLiteral("IGC/DsaQ")] = mine.Q;
-    store[QStringLiteral("IGC/DsaG")] = mine.G;
-    EXPECT_EQ(SigningKeyFromSettings(read).P, DefaultSigningKey().P);
-    store[QStringLiteral("IGC/DsaX")] = mine.X;
-    EXPECT_EQ(SigningKeyFromSettings(read).P, mine.P);
+    store.WriteString(QStringLiteral("IGC"), QStringLiteral("DsaP"), mine.P);
+    store.WriteString(QStringLiteral("IGC"), QStringLiteral("DsaQ"), mine.Q);
+    store.WriteString(QStringLiteral("IGC"), QStringLiteral("DsaG"), mine.G);
+    EXPECT_EQ(SigningKeyFromSettings(store).P, DefaultSigningKey().P);
+    store.WriteString(QStringLiteral("IGC"), QStringLiteral("DsaX"), mine.X);
+    EXPECT_EQ(SigningKeyFromSettings(store).P, mine.P);
+    ClearSettingsStore();
 }
 
 TEST(GSigner, UnusableKeyRaisesWithoutTheSecretAndLeavesTheFile)

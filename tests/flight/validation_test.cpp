@@ -1,4 +1,5 @@
 #include "mainprogram/flight/onlinevalidation.h"
+#include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/validation.h"
 
 #include "platform/codepage.h"
@@ -442,6 +443,13 @@ TEST(OnlineValidation, AddressOfTheService)
     };
     for (const Case &c : cases)
         EXPECT_EQ(OnlineValiUrl(QString::fromLatin1(c.host)).toString(), QString::fromLatin1(c.url)) << c.host;
+    ClearSettingsStore();
+    SettingsStore store;
+    EXPECT_EQ(OnlineValiSettingsFromStore(store).Host, QStringLiteral("vali.fai-civl.org"));
+    store.WriteString(QStringLiteral("Global"), QStringLiteral("ValiOnlineHost"), QStringLiteral("127.0.0.1:9"));
+    EXPECT_EQ(OnlineValiSettingsFromStore(store).Host, QStringLiteral("127.0.0.1:9"));
+    ClearSettingsStore();
+
     testkit::TempDir dir;
     const OnlineValiResult r = validateAt(QStringLiteral("VALI:OK"), dir.write(QStringLiteral("f.igc"), igcBytes));
     EXPECT_FALSE(r.Valid);

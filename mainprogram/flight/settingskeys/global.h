@@ -20,4 +20,7 @@ inline constexpr char Section[] = "Global";
 // File name of the language file, in the current directory.
 inline constexpr char Sprachendatei[] = "Sprachendatei";
 
+// Host (with an optional ":port") of the online G-record validation service.
+inline constexpr char ValiOnlineHost[] = "ValiOnlineHost";
+
 } // namespace SettingsKeys::Global

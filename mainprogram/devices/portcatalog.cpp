@@ -112,10 +112,10 @@ QList<SystemSerialPort> ScanSystemSerialPorts()
     return ports;
 }
 
-QList<ComPort> ParseExtraComPorts(const QString &spec, QStringList *errors)
+QList<ComPort> ParseExtraComPorts(const QString &text, QStringList *errors)
 {
     QList<ComPort> result;
-    const QStringList entries = spec.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList entries = text.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (const QString &raw : entries) {
         const QString entry = raw.trimmed();
         if (entry.isEmpty())

@@ -54,7 +54,7 @@ QList<SystemSerialPort> ScanSystemSerialPorts();
 
 // The entries of the environment variable's syntax; malformed entries are
 // left out and described in `errors`.
-QList<ComPort> ParseExtraComPorts(const QString &spec, QStringList *errors = nullptr);
+QList<ComPort> ParseExtraComPorts(const QString &text, QStringList *errors = nullptr);
 
 // Numbers the system's ports as described above around the extra ports,
 // which win when they name the same device (keeping the USB ids and product

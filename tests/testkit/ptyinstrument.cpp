@@ -281,11 +281,11 @@ void PtyInstrument::registerComPort(int number, const QString &friendlyText)
         d->previousPorts = qgetenv(ExtraComPortsVariable);
         d->registered = true;
     }
-    QByteArray spec = qgetenv(ExtraComPortsVariable);
-    if (!spec.isEmpty())
-        spec += ';';
-    spec += QByteArray::number(number) + '|' + d->slavePath.toLocal8Bit() + '|' + friendlyText.toUtf8();
-    qputenv(ExtraComPortsVariable, spec);
+    QByteArray entries = qgetenv(ExtraComPortsVariable);
+    if (!entries.isEmpty())
+        entries += ';';
+    entries += QByteArray::number(number) + '|' + d->slavePath.toLocal8Bit() + '|' + friendlyText.toUtf8();
+    qputenv(ExtraComPortsVariable, entries);
 }
 
 void PtyInstrument::onBytes(BytesHandler handler)

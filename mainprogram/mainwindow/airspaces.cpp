@@ -70,6 +70,53 @@ struct CheckBox {
     int32_t floor, ceiling;
 };
 
+// Airspaces by latitude band: each band lists, in list order, the airspaces
+// whose box reaches into it, so a fix meets only the airspaces of its band.
+class LatitudeBands {
+public:
+    static constexpr int kBandCount = 512;
+
+    explicit LatitudeBands(const std::vector<CheckBox> &boxes)
+    {
+        for (size_t k = 1; k < boxes.size(); ++k) {
+            if (boxes[k].minLat > boxes[k].maxLat)
+                continue;   // no points
+            m_min = std::min(m_min, boxes[k].minLat);
+            m_max = std::max(m_max, boxes[k].maxLat);
+        }
+        if (m_min > m_max)
+            return;
+        m_height = (m_max - m_min) / kBandCount;
+        if (!(m_height > 0))
+            m_height = 1;
+        m_bands.resize(kBandCount);
+        for (size_t k = 1; k < boxes.size(); ++k) {
+            if (boxes[k].minLat > boxes[k].maxLat)
+                continue;
+            for (int b = band(boxes[k].minLat); b <= band(boxes[k].maxLat); ++b)
+                m_bands[static_cast<size_t>(b)].push_back(static_cast<int>(k));
+        }
+    }
+
+    // The candidates for a latitude, in list order; none outside every box.
+    const std::vector<int> &at(double lat) const
+    {
+        static const std::vector<int> none;
+        if (m_bands.empty() || !(lat >= m_min && lat <= m_max))
+            return none;
+        return m_bands[static_cast<size_t>(band(lat))];
+    }
+
+private:
+    int band(double lat) const
+    {
+        return std::clamp(static_cast<int>((lat - m_min) / m_height), 0, kBandCount - 1);
+    }
+
+    double m_min = 1e300, m_max = -1e300, m_height = 1;
+    std::vector<std::vector<int>> m_bands;
+};
+
 } // namespace
 
 AirspaceData &airspaceData()
@@ -244,8 +291,9 @@ int AirspacePunkte(LoadedFlight &flight, const AirspaceData &airspaces, bool che
         return 0;
     }
 
-    // A fix outside an airspace's box is outside its polygon: the box test
-    // spares the distance and polygon tests for nearly every pair.
+    // A fix outside an airspace's box is outside its polygon: the bands and
+    // the box test spare the distance and polygon tests for nearly every pair
+    // and keep the list order, on which the colour of a fix depends.
     std::vector<CheckBox> boxes(static_cast<size_t>(count) + 1);
     for (int k = 1; k <= count; ++k) {
         const TAirspace &a = airspaces.AirspaceList[k];
@@ -261,6 +309,7 @@ int AirspacePunkte(LoadedFlight &flight, const AirspaceData &airspaces, bool che
         b.floor = limitMetres(a.Lower);
         b.ceiling = limitMetres(a.Upper);
     }
+    const LatitudeBands bands(boxes);
 
     if (progress)
         progress(0);
@@ -276,7 +325,7 @@ int AirspacePunkte(LoadedFlight &flight, const AirspaceData &airspaces, bool che
         const int32_t alt = flight.TrackAlt[i];
         int32_t color = 0, ceiling = 0, floor = kStartFloor;
         bool in = false;
-        for (int k = 1; k <= count; ++k) {
+        for (const int k : bands.at(p.Lat)) {
             const CheckBox &b = boxes[k];
             if (p.Lat < b.minLat || p.Lat > b.maxLat || p.Lon < b.minLon || p.Lon > b.maxLon)
                 continue;

@@ -1,0 +1,107 @@
+// The airspace check of a long flight against a national airspace file.
+//
+// Data: the 41 700-fix flight and the German OpenAir file of the shared test
+// data (VTX_TESTDATA, or ../shared/testdata beside the source tree). The
+// flight lies far from Germany; a second run moves it over southern Germany,
+// where hundreds of airspaces lie within reach of every fix.
+
+#include "mainprogram/mainwindow/airspaces.h"
+
+#include "platform/codepage.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double kDeg = 3.14159265358979323846 / 180.0;
+
+QString testDataFile(const QString &relative)
+{
+    QString dir = qEnvironmentVariable("VTX_TESTDATA");
+    if (dir.isEmpty())
+        dir = QStringLiteral(VTX_SOURCE_ROOT "/../shared/testdata");
+    return dir + QLatin1Char('/') + relative;
+}
+
+// Just enough of the B records for the check: position and altitude
+// (pressure altitude, or GNSS altitude when the pressure field is 0).
+int scanFixes(const QString &path, LoadedFlight &f)
+{
+    QByteArray bytes;
+    if (!rtl::ReadFileBytes(path, bytes))
+        return 0;
+    f.TrackPointCount = 0;
+    for (const QByteArray &line : bytes.split('\n')) {
+        if (line.size() < 35 || line[0] != 'B' || f.TrackPointCount >= TrackCapacity)
+            continue;
+        const double lat = line.mid(7, 2).toInt() + line.mid(9, 5).toInt() / 60000.0;
+        const double lon = line.mid(15, 3).toInt() + line.mid(18, 5).toInt() / 60000.0;
+        const int pressure = line.mid(25, 5).toInt();
+        const int gnss = line.mid(30, 5).toInt();
+        const int i = ++f.TrackPointCount;
+        f.TrackLat[i] = (line[14] == 'S' ? -lat : lat) * kDeg;
+        f.TrackLon[i] = (line[23] == 'W' ? -lon : lon) * kDeg;
+        f.TrackAlt[i] = pressure != 0 ? pressure : gnss;
+    }
+    return f.TrackPointCount;
+}
+
+struct Data {
+    AirspaceData airspaces;
+    LoadedFlight flight;
+    LoadedFlight movedFlight;
+    bool ok = false;
+
+    Data()
+    {
+        airspaces.AirspaceFileName = testDataFile(QStringLiteral("openair/2026_03_Airspace_Germany_OA1.txt"));
+        const QDir igc(testDataFile(QStringLiteral("igc")));
+        const QStringList flights = igc.entryList({QStringLiteral("2023-10-28-XNA-*.igc")});
+        if (flights.isEmpty() || !AirInit(airspaces).empty() || scanFixes(igc.filePath(flights[0]), flight) == 0)
+            return;
+        // The same flight with its first fix at 48.0 N 11.0 E.
+        movedFlight.TrackPointCount = flight.TrackPointCount;
+        for (int i = 1; i <= flight.TrackPointCount; ++i) {
+            movedFlight.TrackLat[i] = flight.TrackLat[i] - flight.TrackLat[1] + 48.0 * kDeg;
+            movedFlight.TrackLon[i] = flight.TrackLon[i] - flight.TrackLon[1] + 11.0 * kDeg;
+            movedFlight.TrackAlt[i] = flight.TrackAlt[i];
+        }
+        ok = true;
+    }
+};
+
+Data &data()
+{
+    static Data d;
+    return d;
+}
+
+void run(benchmark::State &state, LoadedFlight &flight)
+{
+    if (!data().ok) {
+        state.SkipWithError("test data not found (set VTX_TESTDATA)");
+        return;
+    }
+    int inside = 0;
+    for (auto _ : state) {
+        inside = AirspacePunkte(flight, data().airspaces, true);
+        benchmark::DoNotOptimize(inside);
+    }
+    state.counters["fixes"] = flight.TrackPointCount;
+    state.counters["airspaces"] = data().airspaces.AirspaceCount;
+    state.counters["inside"] = inside;
+}
+
+void BM_AirspaceCheckFlight(benchmark::State &state) { run(state, data().flight); }
+void BM_AirspaceCheckFlightOverGermany(benchmark::State &state) { run(state, data().movedFlight); }
+
+} // namespace
+
+BENCHMARK(BM_AirspaceCheckFlight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AirspaceCheckFlightOverGermany)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

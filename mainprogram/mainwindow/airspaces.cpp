@@ -1,6 +1,7 @@
 #include "airspaces.h"
 
 #include "mainprogram/competition/airspacelimit.h"
+#include "mainprogram/flight/geodesy.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/rtl.h"
@@ -17,16 +18,6 @@ constexpr int32_t kStartFloor = 100000;
 // No airspace is larger than this (square radians): the start of the search
 // for the smallest airspace under the cursor.
 constexpr double kStartArea = 1000.0;
-
-// Haversine central angle, kept here until the shared geodesy unit exists.
-double localCentralAngle(double lat1, double lon1, double lat2, double lon2)
-{
-    const double s1 = std::sin((lat1 - lat2) / 2);
-    const double s2 = std::sin((lon1 - lon2) / 2);
-    const double h = s1 * s1 + std::cos(lat1) * std::cos(lat2) * s2 * s2;
-    const double x = std::sqrt(h);
-    return 2 * std::atan2(x, std::sqrt(1 - x * x));
-}
 
 int32_t limitMetres(const QString &text)
 {
@@ -330,7 +321,7 @@ int AirspacePunkte(LoadedFlight &flight, const AirspaceData &airspaces, bool che
             if (p.Lat < b.minLat || p.Lat > b.maxLat || p.Lon < b.minLon || p.Lon > b.maxLon)
                 continue;
             const TAirspace &a = airspaces.AirspaceList[k];
-            if (!(localCentralAngle(p.Lat, p.Lon, a.CentreLat, a.CentreLon) <= AirspaceCheckRadius))
+            if (!(CentralAngle(p.Lat, p.Lon, a.CentreLat, a.CentreLon) <= AirspaceCheckRadius))
                 continue;
             if (!PointInAirspace(a, p))
                 continue;

@@ -1,5 +1,6 @@
 #include "calibratedmap.h"
 
+#include "mainprogram/flight/geodesy.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
 #include "platform/rtl.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 constexpr int kMaxPerPixelDecimals = 7;
 // Above this many canvas pixels per picture pixel the map is not drawn.
 constexpr double kMaxZoom = 3.0;
@@ -31,10 +31,10 @@ double angularUnitFactor(int code)
 {
     switch (code) {
     case 9101: return 1;                            // radian
-    case 9102: return kDegToRad;                    // degree
-    case 9103: return kDegToRad / 60;               // arc-minute
-    case 9104: return kDegToRad / 3600;             // arc-second
-    case 9105: return kDegToRad * 360.0 / 400.0;    // grad
+    case 9102: return DegToRad;                    // degree
+    case 9103: return DegToRad / 60;               // arc-minute
+    case 9104: return DegToRad / 3600;             // arc-second
+    case 9105: return DegToRad * 360.0 / 400.0;    // grad
     default: return 0;                              // gon, DMS forms and others
     }
 }
@@ -165,7 +165,7 @@ double MapDegreesText(const QString &text)
     const int degrees = rtl::StrToInt(t.left(p1));
     const int minutes = rtl::StrToInt(t.mid(p1 + 1, p2 - p1 - 1));
     const double seconds = rtl::StrToFloat(t.mid(p2 + 1));
-    return (degrees + minutes / 60.0 + seconds / 3600.0) * kDegToRad * sign;
+    return (degrees + minutes / 60.0 + seconds / 3600.0) * DegToRad * sign;
 }
 
 double MapSecondsPerPixelText(const QString &text)
@@ -183,7 +183,7 @@ double MapSecondsPerPixelText(const QString &text)
     double seconds = whole.isEmpty() ? 0 : whole.toDouble();
     if (!fraction.isEmpty())
         seconds += fraction.toDouble() / std::pow(10.0, static_cast<double>(fraction.size()));
-    return seconds / 3600.0 * kDegToRad;
+    return seconds / 3600.0 * DegToRad;
 }
 
 int32_t MapPixelCountText(const QString &text)

@@ -1,5 +1,6 @@
 #include "elevationgrid.h"
 
+#include "mainprogram/flight/geodesy.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/rtl.h"
@@ -8,7 +9,6 @@
 
 namespace {
 
-constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 // Header lines (1-based) of the values read; the others are not compared.
 constexpr int kRowsLine = 3, kColsLine = 4, kNoDataLine = 10, kWestLine = 11, kNorthLine = 12,
               kLonStepLine = 13, kLatStepLine = 14;
@@ -236,10 +236,10 @@ DemInitResult DEMinit(DemData &data, const GeodataProgress &progress)
     data.DemRowCount = g.RowCount;
     data.DemColCount = g.ColCount;
     data.DemNoData = g.NoData;
-    data.DemWest = g.West * kDegToRad;
-    data.DemNorth = g.North * kDegToRad;
-    data.DemLonStep = g.LonStep * kDegToRad;
-    data.DemLatStep = g.LatStep * kDegToRad;
+    data.DemWest = g.West * DegToRad;
+    data.DemNorth = g.North * DegToRad;
+    data.DemLonStep = g.LonStep * DegToRad;
+    data.DemLatStep = g.LatStep * DegToRad;
     result.Loaded = true;
     return result;
 }

@@ -1,5 +1,6 @@
 #include "hotspotreader.h"
 
+#include "mainprogram/flight/geodesy.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/rtl.h"
@@ -8,11 +9,11 @@
 #include <QPainter>
 #include <QPolygon>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegToRad = kPi / 180.0;
+constexpr double kPi = std::numbers::pi;
 
 // Cuts `rest` at the first `mark`: returns the text before it, keeps the text after it.
 QString takeUntil(QString &rest, QChar mark)
@@ -31,7 +32,7 @@ double readAngle(QString &rest, QChar hemisphere)
     const double degrees = rtl::StrToFloat(takeUntil(rest, u':'));
     double minutes = rtl::StrToFloat(takeUntil(rest, u'.'));
     minutes += rtl::StrToFloat(takeUntil(rest, hemisphere)) * 0.001;
-    return (degrees + minutes / 60) * kDegToRad;
+    return (degrees + minutes / 60) * DegToRad;
 }
 
 QColor windowsColor(int32_t c)

@@ -1,16 +1,17 @@
 #include "openairreader.h"
 
+#include "mainprogram/flight/geodesy.h"
 #include "platform/codepage.h"
 #include "platform/rtl.h"
 
 #include <QRegularExpression>
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegToRad = kPi / 180.0;
+constexpr double kPi = std::numbers::pi;
 // Nautical miles of an OpenAir radius to metres, as the circle element stores it.
 constexpr double kMetresPerNauticalMile = 1853.25;
 // Arcs up to this sweep (radians) get kShortArcPoints intermediate points,
@@ -24,42 +25,6 @@ constexpr int kSmallCirclePoints = 20;
 constexpr int kLargeCirclePoints = 50;
 
 const QString kFileSentence = QStringLiteral("Datei für Lufträume nicht gefunden oder fehlerhaft");
-
-// Spherical geodesy for the arc and circle points (haversine distance, initial
-// course, destination point), kept here until the shared geodesy unit exists.
-double localCentralAngle(double lat1, double lon1, double lat2, double lon2)
-{
-    const double s1 = std::sin((lat1 - lat2) / 2);
-    const double s2 = std::sin((lon1 - lon2) / 2);
-    const double h = s1 * s1 + std::cos(lat1) * std::cos(lat2) * s2 * s2;
-    const double x = std::sqrt(h);
-    return 2 * std::atan2(x, std::sqrt(1 - x * x));
-}
-
-double localBearingDeg(double lat1, double lon1, double lat2, double lon2)
-{
-    const double dLon = lon2 - lon1;
-    const double y = std::sin(dLon) * std::cos(lat2);
-    const double x = std::cos(lat1) * std::sin(lat2) - std::sin(lat1) * std::cos(lat2) * std::cos(dLon);
-    double deg = std::atan2(y, x) * 180.0 / kPi;
-    if (deg < 0)
-        deg += 360.0;
-    return deg;
-}
-
-TLatLon localDestinationPoint(double lat, double lon, double d, double bearing)
-{
-    const double s = std::sin(lat) * std::cos(d) + std::cos(lat) * std::sin(d) * std::cos(bearing);
-    TLatLon p;
-    p.Lat = std::atan2(s, std::sqrt(1 - s * s));
-    const double delta = std::atan2(-std::sin(bearing) * std::sin(d) * std::cos(lat),
-                                    std::cos(d) - std::sin(lat) * std::sin(p.Lat));
-    double t = lon - delta + kPi;
-    if (t > 2 * kPi)
-        t -= 2 * kPi;
-    p.Lon = t - kPi;
-    return p;
-}
 
 // A fault of the file's structure (not of a number): kind "EAirspaceError".
 class AirspaceError : public std::runtime_error {
@@ -127,7 +92,7 @@ bool parseCoord(const QString &s, qsizetype &pos, double &value, QChar &hemisphe
         return false;
     ++pos;
     hemisphere = h;
-    value = (deg + min / 60.0 + sec / 3600.0) * kDegToRad;
+    value = (deg + min / 60.0 + sec / 3600.0) * DegToRad;
     if (h == u'S' || h == u'W')
         value = -value;
     return true;
@@ -260,13 +225,13 @@ void Reader::arcByPoints(const QString &text)
     if (sweep < 0)
         sweep += 2 * kPi;
     const int n = arcPointCount(sweep, precision);
-    const double r1 = localCentralAngle(p1.Lat, p1.Lon, c.Lat, c.Lon);
-    const double r2 = localCentralAngle(p2.Lat, p2.Lon, c.Lat, c.Lon);
-    const double b1 = localBearingDeg(c.Lat, c.Lon, p1.Lat, p1.Lon) * kDegToRad;
+    const double r1 = CentralAngle(p1.Lat, p1.Lon, c.Lat, c.Lon);
+    const double r2 = CentralAngle(p2.Lat, p2.Lon, c.Lat, c.Lon);
+    const double b1 = BearingDeg(c.Lat, c.Lon, p1.Lat, p1.Lon) * DegToRad;
 
     addPoint(p1);
     for (int k = 1; k <= n; ++k)
-        addPoint(localDestinationPoint(c.Lat, c.Lon, r1 + (r2 - r1) * k / (n + 1),
+        addPoint(DestinationPoint(c.Lat, c.Lon, r1 + (r2 - r1) * k / (n + 1),
                                        b1 + direction * k * sweep / (n + 1)));
     addPoint(p2);
     addElement(u'T', direction, p1);
@@ -287,14 +252,14 @@ void Reader::arcByAngles(const QString &text)
     double sweepDeg = std::fmod(direction > 0 ? end - start : start - end, 360.0);
     if (sweepDeg < 0)
         sweepDeg += 360.0;
-    const double sweep = sweepDeg * kDegToRad;
+    const double sweep = sweepDeg * DegToRad;
     const int n = arcPointCount(sweep, precision);
-    const double r = radiusNm / 60.0 * kDegToRad;
+    const double r = radiusNm / 60.0 * DegToRad;
     const TLatLon c = centre;
     TLatLon first, last;
     for (int k = 0; k <= n + 1; ++k) {
-        const TLatLon p = localDestinationPoint(c.Lat, c.Lon, r,
-                                                start * kDegToRad + direction * k * sweep / (n + 1));
+        const TLatLon p = DestinationPoint(c.Lat, c.Lon, r,
+                                                start * DegToRad + direction * k * sweep / (n + 1));
         if (k == 0)
             first = p;
         last = p;
@@ -314,9 +279,9 @@ void Reader::circle(const QString &text)
         throw rtl::EConvertError(QStringLiteral("'%1' is not a valid circle radius").arg(t));
     const double radiusNm = rtl::StrToFloat(m.captured(1));
     const int n = (radiusNm <= kSmallCircleNm ? kSmallCirclePoints : kLargeCirclePoints) * precision;
-    const double d = radiusNm / 60.0 * kDegToRad;
+    const double d = radiusNm / 60.0 * DegToRad;
     for (int k = 1; k <= n; ++k)
-        addPoint(localDestinationPoint(centre.Lat, centre.Lon, d, k * 2 * kPi / n));
+        addPoint(DestinationPoint(centre.Lat, centre.Lon, d, k * 2 * kPi / n));
     cur().Elements.clear();
     addElement(u'C', static_cast<int32_t>(rtl::Round(radiusNm * kMetresPerNauticalMile)), centre);
 }

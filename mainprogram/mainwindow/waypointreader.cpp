@@ -1,5 +1,6 @@
 #include "waypointreader.h"
 
+#include "mainprogram/flight/geodesy.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/rtl.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 constexpr double kMetresPerFoot = 0.3048;
 // OziExplorer's mark of an altitude that is not known.
 constexpr int kOziNoAltitude = -777;
@@ -90,7 +90,7 @@ double cupAngle(const QString &field, int degreeDigits, QChar negative)
     const QString f = field.trimmed();
     const double degrees = rtl::StrToInt(f.left(degreeDigits));
     const double minutes = rtl::StrToFloat(f.mid(degreeDigits, 6));
-    const double value = (degrees + minutes / 60) * kDegToRad;
+    const double value = (degrees + minutes / 60) * DegToRad;
     return f.contains(negative) ? -value : value;
 }
 
@@ -117,7 +117,7 @@ double wptAngle(QString field, QChar negative)
     qsizetype end = field.size();
     while (end > 0 && !field[end - 1].isDigit())
         --end;
-    const double value = rtl::StrToFloat(field.left(end)) * kDegToRad;
+    const double value = rtl::StrToFloat(field.left(end)) * DegToRad;
     return field.contains(negative) ? -value : value;
 }
 
@@ -181,7 +181,7 @@ void geoLine(const QString &line, TWpt &w)
         fail(QStringLiteral("'%1' is not a GeoWpt waypoint").arg(line));
     const auto angle = [&](int first, QChar hemisphere) {
         const double v = (m.captured(first).toDouble() + m.captured(first + 1).toDouble() / 60 +
-                          m.captured(first + 2).toDouble() / 3600) * kDegToRad;
+                          m.captured(first + 2).toDouble() / 3600) * DegToRad;
         return hemisphere.toUpper() == u'S' || hemisphere.toUpper() == u'W' ? -v : v;
     };
     w.Name = m.captured(1).trimmed();
@@ -199,8 +199,8 @@ void oziLine(const QString &line, TWpt &w)
     if (f.size() < 4)
         fail(QStringLiteral("'%1' is not an OziExplorer waypoint").arg(line));
     w.Name = f[1].trimmed();
-    w.Lat = rtl::StrToFloat(f[2]) * kDegToRad;
-    w.Lon = rtl::StrToFloat(f[3]) * kDegToRad;
+    w.Lat = rtl::StrToFloat(f[2]) * DegToRad;
+    w.Lon = rtl::StrToFloat(f[3]) * DegToRad;
     w.Description = f.value(10).trimmed();
     const QString feet = f.value(14).trimmed();
     if (!feet.isEmpty()) {
@@ -348,8 +348,8 @@ WptReadResult ReadGpxWaypoints(const QByteArray &bytes, const QString &)
             !rtl::TryStrToFloat(raw.ele.isEmpty() ? QStringLiteral("0") : raw.ele, ele))
             return r;
         TWpt w;
-        w.Lat = lat * kDegToRad;
-        w.Lon = lon * kDegToRad;
+        w.Lat = lat * DegToRad;
+        w.Lon = lon * DegToRad;
         w.Altitude = static_cast<int32_t>(rtl::Round(ele));
         w.Name = raw.name;
         w.Description = raw.cmt;

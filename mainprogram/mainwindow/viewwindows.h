@@ -1,0 +1,39 @@
+#pragma once
+// What the flight-view windows share: the application title in their
+// captions, the modal run through the prompt seam, placing over the main
+// window, and printing a picture of a window on one page.
+
+#include <QRect>
+#include <QString>
+
+class QDialog;
+class QImage;
+class QPrinter;
+class QWidget;
+
+// The title every caption names ("Volantrix_Comp_" in the program).
+QString ApplicationTitle();
+
+// Runs a view modally through rtl::prompts() and returns its result code.
+int RunModal(QDialog &dialog);
+
+// Moves a window to the middle of the program's main window, when one is
+// shown; otherwise the window manager places it.
+void CentreOnMainWindow(QWidget &window);
+
+// The printer the views print on; the printer set-up of the main window
+// chooses it. Tests turn it into a PDF file.
+QPrinter &ViewPrinter();
+
+// Where a picture of imageWidth x imageHeight lands on a printable page of
+// pageWidth x pageHeight: 7 % margins at left and top, scaled to 86 % of the
+// page in the limiting direction, aspect kept.
+QRect PrintPlacement(int pageWidth, int pageHeight, int imageWidth, int imageHeight);
+
+// Prints the picture as one page; false with the reason in `error` when the
+// printer cannot start a job.
+bool PrintImageOnePage(const QImage &image, QPrinter &printer, QString *error = nullptr);
+
+// Prints what the window shows (its client area with every visible control)
+// on ViewPrinter(); a printer error is reported in a message box.
+void PrintWindow(QWidget &window);

@@ -194,18 +194,35 @@ void TFormBarogramm::LayoutControls()
     const int cw = width();
     const int ch = height();
     Grafik->setGeometry(20, 40, std::max(cw - 40, 10), std::max(ch - 70, 10));
+    // From the right edge, in the original's steps, wider where a caption
+    // needs more room in this font.
     const int top = 4;
-    Heading->move(cw - 86, top);
-    GSpeed->move(cw - 86 - 60, top);
-    Vario->move(cw - 86 - 120, top);
-    const int baroX = cw - 86 - 180;
-    Baro->move(baroX, top);
+    auto placeLeftOf = [top](QWidget *w, int right, int step) {
+        const int width = w->sizeHint().width();
+        const int x = right - std::max(step, width + 6);
+        w->setGeometry(x, top, width, w->sizeHint().height());
+        return x;
+    };
+    const int headingX = std::min(cw - 86, cw - Heading->sizeHint().width() - 6);
+    Heading->setGeometry(headingX, top, Heading->sizeHint().width(), Heading->sizeHint().height());
+    int x = placeLeftOf(GSpeed, headingX, 60);
+    x = placeLeftOf(Vario, x, 60);
+    const int baroX = placeLeftOf(Baro, x, 60);
+    x = baroX;
     for (int k = 1; k <= MaxExtensions; ++k)
-        ButtonExt[k]->setGeometry(baroX - 45 * k, top, 44, Baro->sizeHint().height());
-    ButtonGlatt->setGeometry(baroX - 110, 20, 105, 20);
-    ButtonFarbwechsel->setGeometry(baroX - 230, 20, 115, 20);
-    bnPrint->setGeometry(cw - bnPrint->sizeHint().width() - 4, 20, bnPrint->sizeHint().width(), 20);
-    Label1->setGeometry(20, 2, std::max(baroX - 45 * MaxExtensions - 30, 100), 18);
+        if (!ButtonExt[k]->isHidden())
+            x = placeLeftOf(ButtonExt[k], x, 45);
+    const int extLeft = x;
+    // The second row ends above the graph, which starts at 40.
+    const int row2 = std::min(top + Baro->sizeHint().height() + 1, 21);
+    const int row2Height = 39 - row2;
+    const QSize glatt = ButtonGlatt->sizeHint();
+    ButtonGlatt->setGeometry(baroX - 110, row2, std::max(glatt.width(), 105), row2Height);
+    const QSize farbe = ButtonFarbwechsel->sizeHint();
+    ButtonFarbwechsel->setGeometry(ButtonGlatt->x() - std::max(farbe.width(), 115) - 6, row2,
+                                   std::max(farbe.width(), 115), row2Height);
+    bnPrint->setGeometry(cw - bnPrint->sizeHint().width() - 4, row2, bnPrint->sizeHint().width(), row2Height);
+    Label1->setGeometry(20, 2, std::max(extLeft - 30, 100), 18);
     PointInfo->setGeometry(20, ch - 24, std::max(cw - 40, 10), 20);
 }
 

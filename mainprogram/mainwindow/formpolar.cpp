@@ -29,7 +29,7 @@ TFormPolar::TFormPolar(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormPolar"));
     setWindowTitle(T(QStringLiteral("Polare Grafiken für")) + QLatin1Char(' ') + ApplicationTitle());
-    resize(817, 510);
+    resize(900, 560);
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -90,13 +90,19 @@ void TFormPolar::Redraw()
     const int cw = width();
     const int ch = height();
     Grafik->setGeometry(20, 30, std::max(cw - 40, 10), std::max(ch - 35, 10));
-    Label1->setGeometry(20, 6, std::max(cw / 2 - 20, 10), 20);
-    ButtonPolGeschw->setGeometry(cw / 2, 4, ButtonPolGeschw->sizeHint().width(), 22);
-    ButtonPolare->setGeometry(cw / 2 + ButtonPolGeschw->sizeHint().width() + 10, 4,
-                              ButtonPolare->sizeHint().width(), 22);
-    const int buttonsLeft = ButtonPolare->geometry().right() + 16;
-    ButtonPolGlatt->setGeometry(buttonsLeft, 4, ButtonPolGlatt->sizeHint().width(), 22);
-    bnSmooth->setGeometry(ButtonPolGlatt->geometry().right() + 6, 4, bnSmooth->sizeHint().width(), 22);
+    // The print button sits in the top right corner; the other controls
+    // line up to its left.
+    const int printTop = 4;
+    const int printWidth = bnPrint->sizeHint().width();
+    bnPrint->setGeometry(cw - printWidth - printTop, printTop, printWidth, 22);
+    int right = bnPrint->x() - 8;
+    for (QWidget *w : {static_cast<QWidget *>(bnSmooth), static_cast<QWidget *>(ButtonPolGlatt),
+                       static_cast<QWidget *>(ButtonPolare), static_cast<QWidget *>(ButtonPolGeschw)}) {
+        const int width = w->sizeHint().width();
+        w->setGeometry(right - width, 4, width, 22);
+        right -= width + 10;
+    }
+    Label1->setGeometry(20, 6, std::max(right - 20, 10), 20);
 
     QImage image(Grafik->size(), QImage::Format_RGB32);
     DrawPolar(image, Mode());
@@ -105,8 +111,6 @@ void TFormPolar::Redraw()
     Label1->setText(ps.Title);
     Grafik->Picture = image;
     Grafik->update();
-    const int printTop = 4;
-    bnPrint->setGeometry(cw - bnPrint->sizeHint().width() - printTop, printTop, bnPrint->sizeHint().width(), 22);
 }
 
 void TFormPolar::ButtonPolClick()

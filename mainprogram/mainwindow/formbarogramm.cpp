@@ -82,11 +82,8 @@ TFormBarogramm::TFormBarogramm(QWidget *parent) : QDialog(parent)
     connect(ButtonFarbwechsel, &QPushButton::clicked, this, &TFormBarogramm::ButtonFarbwechselClick);
     bnPrint = new QPushButton(this);
     bnPrint->setObjectName(QStringLiteral("bnPrint"));
-    const QIcon printIcon = QIcon::fromTheme(QStringLiteral("document-print"));
-    if (printIcon.isNull())
-        bnPrint->setText(QStringLiteral("Drucken"));
-    else
-        bnPrint->setIcon(printIcon);
+    bnPrint->setIcon(PrinterIcon());
+    bnPrint->setToolTip(QStringLiteral("Drucken"));
     connect(bnPrint, &QPushButton::clicked, this, &TFormBarogramm::bnPrintClick);
 
     PopupMenu = new QMenu(this);

@@ -54,11 +54,7 @@ TFormFRecord::TFormFRecord(QWidget *parent) : QDialog(parent)
     connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::reject);
     bnPrint = new QPushButton(this);
     bnPrint->setObjectName(QStringLiteral("bnPrint"));
-    const QIcon printIcon = QIcon::fromTheme(QStringLiteral("document-print"));
-    if (printIcon.isNull())
-        bnPrint->setText(QStringLiteral("D"));
-    else
-        bnPrint->setIcon(printIcon);
+    bnPrint->setIcon(PrinterIcon());
     bnPrint->setToolTip(QStringLiteral("Drucken"));
     connect(bnPrint, &QPushButton::clicked, this, &TFormFRecord::bnPrintClick);
 }

@@ -54,15 +54,8 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent)
     CheckBox2 = new QCheckBox(QStringLiteral("Lotlinien"), this);
     CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
 
-    const int barWidth = 150;
-    int left = 8;
-    for (auto [bar, label] : {std::pair{TrackBar3, Label3}, std::pair{TrackBar4, Label4},
-                              std::pair{TrackBar1, Label1}, std::pair{TrackBar2, Label2}}) {
-        label->setGeometry(left, 2, barWidth, 16);
-        bar->setGeometry(left, 18, barWidth, 26);
-        left += barWidth + 10;
+    for (QSlider *bar : {TrackBar3, TrackBar4, TrackBar1, TrackBar2})
         connect(bar, &QSlider::valueChanged, this, &TForm3::FormResize);
-    }
     connect(CheckBox1, &QCheckBox::clicked, this, &TForm3::CheckBox1Click);
     connect(CheckBox2, &QCheckBox::toggled, this, &TForm3::FormResize);
 
@@ -92,6 +85,15 @@ void TForm3::FormResize()
     Ansicht->setGeometry(8, 48, std::max(cw - 16, 10), std::max(ch - 58, 10));
     CheckBox1->setGeometry(cw - 90, 4, 85, 18);
     CheckBox2->setGeometry(cw - 90, 24, 85, 18);
+    // The four bars share the row left of the check boxes.
+    const int barWidth = std::max((cw - 90 - 8 - 3 * 10 - 10) / 4, 40);
+    int left = 8;
+    for (auto [bar, label] : {std::pair{TrackBar3, Label3}, std::pair{TrackBar4, Label4},
+                              std::pair{TrackBar1, Label1}, std::pair{TrackBar2, Label2}}) {
+        label->setGeometry(left, 2, barWidth, 16);
+        bar->setGeometry(left, 18, barWidth, 26);
+        left += barWidth + 10;
+    }
     if (ApplyPerspectiveDefaults()) {
         const QSignalBlocker b1(TrackBar1);
         const QSignalBlocker b2(TrackBar2);

@@ -57,11 +57,8 @@ TFormPolar::TFormPolar(QWidget *parent) : QDialog(parent)
     connect(bnSmooth, &QPushButton::clicked, this, &TFormPolar::bnSmoothClick);
     bnPrint = new QPushButton(this);
     bnPrint->setObjectName(QStringLiteral("bnPrint"));
-    const QIcon printIcon = QIcon::fromTheme(QStringLiteral("document-print"));
-    if (printIcon.isNull())
-        bnPrint->setText(QStringLiteral("Drucken"));
-    else
-        bnPrint->setIcon(printIcon);
+    bnPrint->setIcon(PrinterIcon());
+    bnPrint->setToolTip(QStringLiteral("Drucken"));
     connect(bnPrint, &QPushButton::clicked, this, &TFormPolar::bnPrintClick);
 
     Timer1 = new QTimer(this);

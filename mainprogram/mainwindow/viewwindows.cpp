@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPrinter>
@@ -36,6 +38,25 @@ void CentreOnMainWindow(QWidget &window)
             return;
         }
     }
+}
+
+QIcon PrinterIcon()
+{
+    const QIcon themed = QIcon::fromTheme(QStringLiteral("document-print"));
+    if (!themed.isNull())
+        return themed;
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    p.drawRect(4, 1, 8, 5);          // paper going in
+    p.setBrush(QColor(160, 160, 160));
+    p.drawRect(1, 6, 14, 6);         // the printer
+    p.setBrush(Qt::white);
+    p.drawRect(4, 10, 8, 5);         // paper coming out
+    p.end();
+    return QIcon(pm);
 }
 
 QPrinter &ViewPrinter()

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QDialog;
+class QIcon;
 class QImage;
 class QPrinter;
 class QWidget;
@@ -20,6 +21,10 @@ int RunModal(QDialog &dialog);
 // Moves a window to the middle of the program's main window, when one is
 // shown; otherwise the window manager places it.
 void CentreOnMainWindow(QWidget &window);
+
+// The printer glyph of the print buttons: the desktop theme's, else a
+// small drawn one.
+QIcon PrinterIcon();
 
 // The printer the views print on; the printer set-up of the main window
 // chooses it. Tests turn it into a PDF file.

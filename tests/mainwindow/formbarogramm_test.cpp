@@ -164,3 +164,35 @@ TEST(ViewPrinting, PictureKeepsItsAspectWithSevenPercentMargins)
     // Higher than the page's proportion: limited by the height.
     EXPECT_EQ(PrintPlacement(1000, 1400, 200, 700), QRect(QPoint(70, 98), QPoint(413, 1301)));
 }
+
+TEST_F(FormBarogrammTest, CirclesOfARealThermalFlight)
+{
+    VTX_REQUIRE_TESTDATA(igc, "igc/2023-10-28-XNA-150420-01.igc");
+    ASSERT_TRUE(LoadIgcForTest(igc));
+    QImage shot;
+    OnDialogGrab("FormBarogramm", &shot, [](QDialog &d) {
+        auto &f = static_cast<TFormBarogramm &>(d);
+        d.resize(1000, 600);
+        f.Heading->click();
+        EXPECT_FALSE(f.ButtonFarbwechsel->isHidden());
+        const BarogrammState &st = barogrammState();
+        EXPECT_GT(st.RightCircleCount + st.LeftCircleCount, 20);
+        // A paraglider's thermal circles last between 10 and 40 seconds.
+        const CircleAnalysis a = AnalyseCircles();
+        if (a.RightCount > 0)
+            EXPECT_TRUE(a.MeanRight() > 10 && a.MeanRight() < 40) << a.MeanRight();
+        if (a.LeftCount > 0)
+            EXPECT_TRUE(a.MeanLeft() > 10 && a.MeanLeft() < 40) << a.MeanLeft();
+        f.Zoomin2x1->trigger();
+        f.Zoomin2x1->trigger();
+        f.Zoomin2x1->trigger();
+    });
+    ShowBarogramm();
+    KeepScreenshot(shot, "barogramm-heading");
+    OnDialogGrab("FormBarogramm", &shot, [](QDialog &d) {
+        d.resize(1000, 600);
+        static_cast<TFormBarogramm &>(d).Vario->click();
+    });
+    ShowBarogramm();
+    KeepScreenshot(shot, "barogramm-vario");
+}

@@ -179,10 +179,12 @@ TEST_F(FormBarogrammTest, CirclesOfARealThermalFlight)
         EXPECT_GT(st.RightCircleCount + st.LeftCircleCount, 20);
         // A paraglider's thermal circles last between 10 and 40 seconds.
         const CircleAnalysis a = AnalyseCircles();
-        if (a.RightCount > 0)
+        if (a.RightCount > 0) {
             EXPECT_TRUE(a.MeanRight() > 10 && a.MeanRight() < 40) << a.MeanRight();
-        if (a.LeftCount > 0)
+        }
+        if (a.LeftCount > 0) {
             EXPECT_TRUE(a.MeanLeft() > 10 && a.MeanLeft() < 40) << a.MeanLeft();
+        }
         f.Zoomin2x1->trigger();
         f.Zoomin2x1->trigger();
         f.Zoomin2x1->trigger();

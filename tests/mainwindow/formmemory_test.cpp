@@ -48,10 +48,10 @@ TEST(FormMemory, ShowsNineLinesAndADoubleClickEmptiesThem)
         auto &f = static_cast<TFormMemory &>(d);
         EXPECT_EQ(f.Memo1->toPlainText().split('\n').size(), 9);
         EXPECT_TRUE(f.windowTitle().startsWith("Speicher-Info    "));
+        KeepScreenshot(f.grab().toImage(), "memory");
         f.Memo1DblClick();
         EXPECT_TRUE(f.Memo1->toPlainText().isEmpty());
     });
     ShowMemory();
     EXPECT_FALSE(shot.isNull());
-    KeepScreenshot(shot, "memory");
 }

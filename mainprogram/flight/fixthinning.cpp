@@ -10,23 +10,32 @@ constexpr int MinCapacity = 3;
 // Stale heap entries are dropped by a rebuild once they outnumber the live
 // pairs this many times, so a file far beyond the capacity keeps a bounded
 // heap.
-constexpr size_t HeapSlack = 4;
+constexpr size_t HeapSlack = 2;
 
 } // namespace
 
 FixCollector::FixCollector(int capacity)
     : m_capacity(std::clamp(capacity, MinCapacity, TrackCapacity))
 {
+    // Reserved, not touched: the pages are only used as fixes arrive, and
+    // the slots never move.
+    const size_t n = static_cast<size_t>(m_capacity);
+    m_slots.reserve(n);
+    m_next.reserve(n);
+    m_prev.reserve(n);
+    m_seq.reserve(n);
+    m_stamp.reserve(n);
 }
 
 void FixCollector::PushPair(int slotK)
 {
+    ++m_stamp[slotK];
     const int slotM = m_next[slotK];
     if (slotK == m_head || slotM < 0)
         return;
     const CollectedFix &k = m_slots[slotK];
     const CollectedFix &m = m_slots[slotM];
-    m_heap.push_back({CentralAngle(k.Lat, k.Lon, m.Lat, m.Lon), m_seq[slotK], m_seq[slotM], slotK, slotM});
+    m_heap.push_back({CentralAngle(k.Lat, k.Lon, m.Lat, m.Lon), m_seq[slotK], static_cast<uint32_t>(slotK), m_stamp[slotK]});
     std::push_heap(m_heap.begin(), m_heap.end(), PairAfter());
 }
 
@@ -40,7 +49,7 @@ void FixCollector::BuildHeap()
             continue;
         const CollectedFix &a = m_slots[s];
         const CollectedFix &b = m_slots[m];
-        m_heap.push_back({CentralAngle(a.Lat, a.Lon, b.Lat, b.Lon), m_seq[s], m_seq[m], s, m});
+        m_heap.push_back({CentralAngle(a.Lat, a.Lon, b.Lat, b.Lon), m_seq[s], static_cast<uint32_t>(s), ++m_stamp[s]});
     }
     std::make_heap(m_heap.begin(), m_heap.end(), PairAfter());
     m_heapBuilt = true;
@@ -56,12 +65,10 @@ void FixCollector::MakeRoom()
         std::pop_heap(m_heap.begin(), m_heap.end(), PairAfter());
         const PairEntry e = m_heap.back();
         m_heap.pop_back();
-        // The entry still describes a pair of kept neighbours when both
-        // slots hold the same fixes as when it was made and are still linked.
-        if (m_seq[e.SlotK] != e.SeqK || m_seq[e.SlotM] != e.SeqM || m_next[e.SlotK] != e.SlotM)
+        const int k = static_cast<int>(e.SlotK);
+        if (m_stamp[k] != e.Stamp)
             continue;
-        const int k = e.SlotK;
-        const int m = e.SlotM;
+        const int m = m_next[k];
         const int after = m_next[m];
         m_next[k] = after;
         if (after >= 0)
@@ -69,9 +76,9 @@ void FixCollector::MakeRoom()
         else
             m_tail = k;
         PushPair(k);
-        // The slot of m is reused for the next fix; the marker keeps stale
-        // entries naming it from matching.
-        m_seq[m] = UINT64_MAX;
+        // The slot of m is reused for the next fix; its stamp moves on so
+        // that the entry of m's own pair no longer counts.
+        ++m_stamp[m];
         m_next[m] = m_prev[m] = -1;
         m_slots[m] = CollectedFix();
         --m_count;
@@ -94,6 +101,7 @@ void FixCollector::Add(CollectedFix &&fix)
             m_next.push_back(-1);
             m_prev.push_back(-1);
             m_seq.push_back(0);
+            m_stamp.push_back(0);
         }
     } else {
         MakeRoom();
@@ -162,5 +170,15 @@ void FixCollector::WriteTo(LoadedFlight &lf)
     lf.FlightLastPoint = n;
     lf.DroppedFixCount = m_dropped;
 
-    *this = FixCollector(m_capacity);
+    // Emptied without reserving again: the collector is done.
+    m_slots = {};
+    m_next = {};
+    m_prev = {};
+    m_seq = {};
+    m_stamp = {};
+    m_heap = {};
+    m_heapBuilt = false;
+    m_head = m_tail = m_freeSlot = -1;
+    m_count = m_dropped = 0;
+    m_nextSeq = 0;
 }

@@ -55,12 +55,13 @@ public:
     void WriteTo(LoadedFlight &lf);
 
 private:
+    // The pair (k, next of k) as it was when the entry was made; it is
+    // still current while the stamp of k's slot has not moved on.
     struct PairEntry {
         double Angle;
         uint64_t SeqK;      // track order of the pair's first fix
-        uint64_t SeqM;
-        int SlotK;
-        int SlotM;
+        uint32_t SlotK;
+        uint32_t Stamp;
     };
     struct PairAfter {
         bool operator()(const PairEntry &a, const PairEntry &b) const
@@ -86,6 +87,7 @@ private:
     std::vector<int> m_next;
     std::vector<int> m_prev;
     std::vector<uint64_t> m_seq;
+    std::vector<uint32_t> m_stamp;   // moves on whenever the pair after a slot changes
     std::vector<PairEntry> m_heap;   // a min-heap under PairAfter, stale entries skipped
     bool m_heapBuilt = false;
 };

@@ -245,7 +245,7 @@ void ReadCsv(const QString &fileName, const QByteArray &bytes, LoadedFlight &lf,
 {
     FixCollector fixes(options.Capacity);
     Progress progress(options.Progress);
-    const QStringList lines = SplitTrackLines(rtl::Decode(bytes));
+    const QStringList lines = SplitTrackLines(bytes);
     const qsizetype lineCount = lines.size();
     progress(0, lineCount);
     result.Outcome = TrackReadOutcome::Read;

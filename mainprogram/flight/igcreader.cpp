@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using trackfields::Copy;
 using trackfields::ToInt;
@@ -312,7 +313,7 @@ void IgcReader::Read(const QString &fileName, const QByteArray &bytes)
     m_lf.IgcFileName = fileName;
     m_lf.FlightNumber = FlightNumberFromFileName(fileName);
 
-    const QStringList lines = SplitTrackLines(rtl::Decode(bytes));
+    const QStringList lines = SplitTrackLines(bytes);
     const qsizetype lineCount = lines.size();
     m_lf.IgcTextLines.reserve(lineCount);
     int lastPercent = -1;
@@ -359,20 +360,29 @@ void IgcReader::Read(const QString &fileName, const QByteArray &bytes)
 
 } // namespace
 
-QStringList SplitTrackLines(const QString &text)
+QStringList SplitTrackLines(const QByteArray &bytes, rtl::CodePage codePage)
 {
     QStringList out;
-    const QStringView all(text);
-    const qsizetype n = all.size();
+    const char *data = bytes.constData();
+    const qsizetype n = bytes.size();
+    out.reserve(bytes.count('\n') + 1);
     qsizetype start = 0;
     while (start < n) {
-        const qsizetype lineFeed = all.indexOf(u'\n', start);
-        const qsizetype end = lineFeed < 0 ? n : lineFeed;
-        const qsizetype cr = all.mid(start, end - start).indexOf(u'\r');
-        out.append(text.mid(start, cr >= 0 ? cr : end - start));
-        if (lineFeed < 0)
+        const char *lineFeed = static_cast<const char *>(std::memchr(data + start, '\n', static_cast<size_t>(n - start)));
+        const qsizetype end = lineFeed ? lineFeed - data : n;
+        const char *cr = static_cast<const char *>(std::memchr(data + start, '\r', static_cast<size_t>(end - start)));
+        const qsizetype length = (cr ? cr - data : end) - start;
+        // Lines are decoded one by one, so the file is never held twice;
+        // plain ASCII, nearly every line of a track, needs no table.
+        const char *line = data + start;
+        bool ascii = true;
+        for (qsizetype i = 0; i < length && ascii; ++i)
+            ascii = static_cast<unsigned char>(line[i]) < 0x80;
+        out.append(ascii ? QString::fromLatin1(line, length)
+                         : rtl::Decode(QByteArray::fromRawData(line, length), codePage));
+        if (!lineFeed)
             break;
-        start = lineFeed + 1;
+        start = end + 1;
     }
     return out;
 }

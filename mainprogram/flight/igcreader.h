@@ -9,6 +9,7 @@
 // error ends the read with the fixes read so far.
 
 #include "mainprogram/flight/trackreader.h"
+#include "platform/codepage.h"
 
 #include <QStringList>
 
@@ -16,8 +17,8 @@
 // without a carriage return before it; the text of a line stops at a
 // carriage return (what follows it up to the line feed is passed over). A
 // last line without a line feed counts; a final line feed gives no empty
-// line.
-QStringList SplitTrackLines(const QString &text);
+// line. The bytes are text in the given code page.
+QStringList SplitTrackLines(const QByteArray &bytes, rtl::CodePage codePage = rtl::DefaultCodePage());
 
 // The number that ends the file's base name (the name without folder and
 // without its 4-character extension), never taking its first character:

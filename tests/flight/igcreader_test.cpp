@@ -200,7 +200,9 @@ TEST(IgcReader, BareLineFeedsReadLikeCarriageReturnLineFeed)
     EXPECT_EQ(lf->IgcTextLines.size(), 5);
     // A carriage return ends the text of its line; the rest up to the line
     // feed is passed over.
-    EXPECT_EQ(SplitTrackLines(QStringLiteral("AB\rxx\nC\n\nD\r")), (QStringList{"AB", "C", "", "D"}));
+    EXPECT_EQ(SplitTrackLines("AB\rxx\nC\n\nD\r"), (QStringList{"AB", "C", "", "D"}));
+    // Windows code-page text, byte by byte.
+    EXPECT_EQ(SplitTrackLines("HFPLTPILOT:M\xfcller \x80\r\n"), QStringList{QStringLiteral("HFPLTPILOT:M\u00fcller \u20ac")});
 }
 
 TEST(IgcReader, RecordsGoToTheirLists)

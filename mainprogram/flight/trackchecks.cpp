@@ -257,6 +257,46 @@ HalvingView HalveTrackPoints(LoadedFlight &lf, const std::vector<int *> &keepInd
     return v;
 }
 
+QString ExpectedValidationProgram(const LoadedFlight &lf)
+{
+    if (lf.HeaderLines.isEmpty())
+        return {};
+    const QString program = QStringLiteral("VALI-") + lf.HeaderLines.first().mid(1, 3) + QStringLiteral(".EXE");
+    if (program == QLatin1String("VALI-FLY.EXE"))
+        return QStringLiteral("VALI-BRA.EXE");
+    if (program == QLatin1String("VALI-XCM.EXE"))
+        return QStringLiteral("VALI-XSY.EXE");
+    return program;
+}
+
+ValidationView AfterValidation(const LoadedFlight &lf, bool valiValid, bool forceVali)
+{
+    ValidationView v;
+    if (valiValid || !forceVali) {
+        v.OlcSaveCaption.tr(QStringLiteral("OLC File speichern unter"));
+        return v;
+    }
+    v.OlcSaveCaption.tr(QStringLiteral("OLC Datei speichern blockiert, da IGC-Datei ungültig"));
+    v.ShowMessage = true;
+    const QString program = ExpectedValidationProgram(lf);
+    TrText &m = v.Message;
+    m.tr(QStringLiteral("Volantrix konnte die Gültigkeit des G-Records dieser IGC-Datei nicht verifizieren"))
+        .lit(QStringLiteral(".\n\n"))
+        .tr(QStringLiteral("Mögliche Gründe"))
+        .lit(QStringLiteral(":\n  - "))
+        .tr(QStringLiteral("Der G-Record fehlt, die Datei wurde manipuliert,..."))
+        .lit(QStringLiteral("\n  - "))
+        .tr(QStringLiteral("Fehler beim Auslesen des Geräts"))
+        .lit(QStringLiteral("\n"));
+    if (!program.isEmpty())
+        m.lit(QStringLiteral("  - ") + program + u' ').tr(QStringLiteral("ist nicht installiert")).lit(QStringLiteral("\n"));
+    m.tr(QStringLiteral("Online Validierung auf FAI-Server nicht erfolgreich"))
+        .lit(QStringLiteral("\n\n"))
+        .tr(QStringLiteral("OLC-Datei kann deshalb nicht gespeichert werden"))
+        .lit(QStringLiteral("!!\n"));
+    return v;
+}
+
 int FixOfTextLine(const LoadedFlight &lf, int lineIndex)
 {
     if (lineIndex < 0 || lineIndex >= lf.IgcTextLines.size())

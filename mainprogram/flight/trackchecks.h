@@ -82,6 +82,24 @@ struct HalvingView {
 // the ground speeds again; the caller redraws the map.
 HalvingView HalveTrackPoints(LoadedFlight &lf, const std::vector<int *> &keepIndices);
 
+// The validation program the loaded file asks for: "VALI-" + characters 2 .. 4
+// of the first header line (the A record's maker code) + ".EXE", with
+// "VALI-FLY.EXE" read as "VALI-BRA.EXE" and "VALI-XCM.EXE" as
+// "VALI-XSY.EXE"; empty when the file has no header line.
+QString ExpectedValidationProgram(const LoadedFlight &lf);
+
+struct ValidationView {
+    TrText OlcSaveCaption;      // caption of OLCFilespeichernunter1
+    bool ShowMessage = false;   // the file is not valid and validity is demanded
+    TrText Message;
+};
+
+// The end of the validation step after a read: with the file not valid and
+// ForceVali set, the save entry says it is blocked and a message box lists
+// the possible reasons (the missing-program line only when the file names
+// a maker); otherwise the entry keeps its normal caption.
+ValidationView AfterValidation(const LoadedFlight &lf, bool valiValid, bool forceVali);
+
 // The fix whose B record stands on line `lineIndex` (0-based item of the IGC
 // text list), 0 when that line is no B record. A B record that gave no fix
 // (thinned out or not convertible) marks the next fix, or the last.

@@ -260,3 +260,39 @@ TEST(TrackChecks, FixOfATextLine)
     lf->TrackPointCount = 3;                // the list runs past the fixes
     EXPECT_EQ(FixOfTextLine(*lf, 7), 3);
 }
+
+TEST(TrackChecks, ValidationVerdictTexts)
+{
+    auto lf = track(3);
+    const std::pair<const char *, const char *> programs[] = {
+        {"AXNA150420", "VALI-XNA.EXE"}, {"AFLY05094", "VALI-BRA.EXE"}, {"AXCM001", "VALI-XSY.EXE"}, {"A", "VALI-.EXE"}};
+    for (const auto &[a, program] : programs) {
+        lf->HeaderLines = QStringList{QString::fromLatin1(a)};
+        EXPECT_EQ(ExpectedValidationProgram(*lf), QString::fromLatin1(program)) << a;
+    }
+
+    lf->HeaderLines = QStringList{QStringLiteral("AXNA150420")};
+    ValidationView v = AfterValidation(*lf, false, true);
+    EXPECT_TRUE(v.ShowMessage);
+    EXPECT_EQ(v.OlcSaveCaption.German(), QStringLiteral("OLC Datei speichern blockiert, da IGC-Datei ungültig"));
+    EXPECT_EQ(v.Message.German(),
+              QStringLiteral("Volantrix konnte die Gültigkeit des G-Records dieser IGC-Datei nicht verifizieren.\n\n"
+                             "Mögliche Gründe:\n"
+                             "  - Der G-Record fehlt, die Datei wurde manipuliert,...\n"
+                             "  - Fehler beim Auslesen des Geräts\n"
+                             "  - VALI-XNA.EXE ist nicht installiert\n"
+                             "Online Validierung auf FAI-Server nicht erfolgreich\n\n"
+                             "OLC-Datei kann deshalb nicht gespeichert werden!!\n"));
+
+    // A file without header lines names no program.
+    lf->HeaderLines.clear();
+    v = AfterValidation(*lf, false, true);
+    EXPECT_TRUE(v.ShowMessage);
+    EXPECT_FALSE(v.Message.German().contains(QStringLiteral("VALI")));
+
+    for (const auto &[valid, force] : {std::pair{true, true}, std::pair{false, false}}) {
+        v = AfterValidation(*lf, valid, force);
+        EXPECT_FALSE(v.ShowMessage);
+        EXPECT_EQ(v.OlcSaveCaption.German(), QStringLiteral("OLC File speichern unter"));
+    }
+}

@@ -1,0 +1,7 @@
+#include "mainprogram/competition/competitionstate.h"
+
+CompetitionState &competitionState()
+{
+    static CompetitionState state;
+    return state;
+}

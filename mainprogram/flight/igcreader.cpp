@@ -1,0 +1,409 @@
+#include "mainprogram/flight/igcreader.h"
+
+#include "mainprogram/flight/fixthinning.h"
+#include "mainprogram/flight/geodesy.h"
+#include "mainprogram/flight/trackfields.h"
+#include "platform/codepage.h"
+#include "platform/datetime.h"
+#include "platform/paths.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using trackfields::Copy;
+using trackfields::ToInt;
+
+namespace {
+
+constexpr int IgcExtensionFieldWidth = 7;        // "SSEECCC" per extension of the I record
+constexpr int TdsMaxWidth = 3;                   // fractions of a second: milliseconds at most
+constexpr int CoordinateExtMaxWidth = 12;        // LAD/LOD: keeps 10^width x 60000 in 64 bits
+constexpr double PreviousDayEnd = 0.99;          // days: a time after this followed by a smaller one is the next day
+constexpr int MaxPilotText = 100;
+constexpr int MaxSatsPerFRecord = MaxFRecordSats;
+constexpr char DeclarationNullMarker[] = "C00000000";
+
+int64_t pow10(int width)
+{
+    int64_t p = 1;
+    for (int i = 0; i < width; ++i)
+        p *= 10;
+    return p;
+}
+
+bool startsUpper(QStringView field, char16_t letter)
+{
+    return !field.isEmpty() && field[0].toUpper() == QChar(letter);
+}
+
+TrText readErrorText(const QString &errorClass, const QString &message, const QString &line, int lineNumber)
+{
+    TrText t;
+    if (message.isEmpty())
+        t.tr(QStringLiteral("Unbekannter Fehler beim Einlesen der IGC-Datei"));
+    else
+        t.tr(QStringLiteral("Fehler beim Einlesen der IGC-Datei")).lit(u'\n' + errorClass + QStringLiteral(":  ") + message);
+    t.lit(QStringLiteral("\n"))
+        .tr(QStringLiteral("Letzte gelesene Zeile"))
+        .lit(QStringLiteral(": ") + line + u'\n')
+        .tr(QStringLiteral("Zeilen Nummer in der IGC-Datei"))
+        .lit(QStringLiteral(": ") + QString::number(lineNumber));
+    return t;
+}
+
+class IgcReader {
+public:
+    IgcReader(LoadedFlight &lf, const TrackReadOptions &options, TrackReadResult &result)
+        : m_lf(lf), m_options(options), m_result(result), m_fixes(options.Capacity)
+    {
+    }
+
+    void Read(const QString &fileName, const QByteArray &bytes);
+
+private:
+    enum class RecordKind { Header, I, C, B, F, Ignored, Other };
+
+    static RecordKind KindOf(QStringView line);
+    void HeaderLine(const QString &line);
+    void IRecord(const QString &line);
+    void CRecord(QStringView line);
+    void BRecord(const QString &line, int lineNumber);
+    void FRecord(QStringView line);
+    rtl::TDateTime FlightDate() const;
+    rtl::TDateTime TimeOfDay(QStringView line) const;
+    void Report(const std::exception &e, const QString &line, int lineNumber, bool ends);
+
+    LoadedFlight &m_lf;
+    const TrackReadOptions &m_options;
+    TrackReadResult &m_result;
+    FixCollector m_fixes;
+    QString m_fileName;
+
+    int m_day = 0;
+    int m_month = 0;
+    int m_year = 0;
+    int m_flightOfDay = 0;
+    bool m_dateValid = false;
+    rtl::TDateTime m_flightDate = 0;
+    double m_previousTime = 0;    // days, time of day of the previous B record
+    int m_dayOffset = 0;
+    bool m_declarationSeen = false;
+};
+
+IgcReader::RecordKind IgcReader::KindOf(QStringView line)
+{
+    if (line.isEmpty())
+        return RecordKind::Other;
+    switch (line[0].unicode()) {
+    case u'H':
+    case u'A':
+    case u'D':
+        return RecordKind::Header;
+    case u'I': return RecordKind::I;
+    case u'C':
+        return line.contains(QLatin1String(DeclarationNullMarker)) ? RecordKind::Other : RecordKind::C;
+    case u'B': return RecordKind::B;
+    case u'F': return RecordKind::F;
+    case u'K':
+    case u'E':
+    case u'J':
+        return RecordKind::Ignored;
+    default: return RecordKind::Other;
+    }
+}
+
+rtl::TDateTime IgcReader::FlightDate() const
+{
+    if (!m_dateValid)
+        throw rtl::EConvertError(QStringLiteral("Invalid argument to date encode"));
+    return m_flightDate;
+}
+
+rtl::TDateTime IgcReader::TimeOfDay(QStringView line) const
+{
+    return rtl::EncodeTime(ToInt(Copy(line, 2, 2)), ToInt(Copy(line, 4, 2)), ToInt(Copy(line, 6, 2)), 0);
+}
+
+void IgcReader::HeaderLine(const QString &line)
+{
+    m_lf.HeaderLines.append(line);
+    const QStringView v(line);
+    const QStringView code = Copy(v, 3, 3);
+    if (code == u"DTE") {
+        int number = 0;
+        const qsizetype colon = v.indexOf(u':');
+        if (colon >= 0) {
+            const qsizetype p = colon + 1;   // 1-based column of the ":"
+            qsizetype q = p + 1;
+            while (q <= v.size() && v[q - 1] == u' ')
+                ++q;
+            number = ToInt(Copy(v, q, 6));
+            int flight = 0;
+            if (trackfields::TryToInt(Copy(v, p + 8, 2), flight))
+                m_flightOfDay = flight;
+        } else {
+            number = ToInt(Copy(v, 6, 6));
+        }
+        m_day = number / 10000;
+        m_month = number / 100 - 100 * m_day;
+        m_year = 2000 + number % 100;
+        m_dateValid = rtl::TryEncodeDate(m_year, m_month, m_day, m_flightDate);
+        m_previousTime = 0;
+    }
+    if (code == u"PLT") {
+        QString title = Copy(v, 6, MaxPilotText).toString() + QStringLiteral("   ") + QString::number(m_day) + u'.'
+                        + QString::number(m_month) + u'.' + QString::number(m_year);
+        if (m_flightOfDay > 0)
+            title += u'/' + QString::number(m_flightOfDay);
+        m_lf.FlightTitle = title;
+        m_result.PilotLineSeen = true;
+    }
+}
+
+void IgcReader::IRecord(const QString &line)
+{
+    m_lf.HeaderLines.append(line);
+    const QStringView v(line);
+    const int count = std::clamp(ToInt(Copy(v, 2, 2)), 0, MaxExtensions);
+    // The layout describes this I record only.
+    m_lf.IExtStart = {};
+    m_lf.IExtLength = {};
+    m_lf.IExtCode = {};
+    m_lf.EnlPresent = false;
+    m_lf.EnlIndex = 0;
+    m_lf.TdsIndex = m_lf.TdsDivisor = 0;
+    m_lf.LadIndex = m_lf.LodIndex = 0;
+    m_lf.LadDivisor = m_lf.LodDivisor = 0;
+    m_lf.IExtCount = count;
+    for (int k = 1; k <= count; ++k) {
+        const int base = 4 + IgcExtensionFieldWidth * (k - 1);
+        const int start = ToInt(Copy(v, base, 2));
+        const int end = ToInt(Copy(v, base + 2, 2));
+        const QString code = Copy(v, base + 4, 3).toString().toUpper();
+        int width = end - start + 1;
+        m_lf.IExtStart[k] = start;
+        m_lf.IExtCode[k] = code;
+        if (code == QLatin1String("ENL")) {
+            m_lf.EnlPresent = true;
+            m_lf.EnlIndex = k;
+        } else if (code == QLatin1String("TDS") && width >= 1) {
+            width = std::min(width, TdsMaxWidth);
+            m_lf.TdsIndex = k;
+            m_lf.TdsDivisor = static_cast<int>(rtl::Round(static_cast<double>(pow10(width)) * rtl::SecsPerDay));
+        } else if (code == QLatin1String("LAD") && width >= 1) {
+            m_lf.LadIndex = k;
+            m_lf.LadDivisor = pow10(std::min(width, CoordinateExtMaxWidth)) * 60000;
+        } else if (code == QLatin1String("LOD") && width >= 1) {
+            m_lf.LodIndex = k;
+            m_lf.LodDivisor = pow10(std::min(width, CoordinateExtMaxWidth)) * 60000;
+        }
+        m_lf.IExtLength[k] = width;
+    }
+}
+
+void IgcReader::CRecord(QStringView v)
+{
+    // The first C record is the declaration header: dates, task number and
+    // turnpoint count, no position.
+    if (!m_declarationSeen) {
+        m_declarationSeen = true;
+        return;
+    }
+    double lat = ToInt(Copy(v, 2, 2)) + ToInt(Copy(v, 4, 5)) / 60000.0;
+    if (startsUpper(Copy(v, 9, 1), u'S'))
+        lat = -lat;
+    double lon = ToInt(Copy(v, 10, 3)) + ToInt(Copy(v, 13, 5)) / 60000.0;
+    if (startsUpper(Copy(v, 18, 1), u'W'))
+        lon = -lon;
+    m_lf.CRecordPoints.push_back({lat * DegToRad, lon * DegToRad});
+}
+
+void IgcReader::BRecord(const QString &line, int lineNumber)
+{
+    ++m_lf.BRecordCount;
+    ++m_result.RecordCount;
+    const QStringView v(line);
+    CollectedFix f;
+
+    const double timeOfDay = TimeOfDay(v);
+
+    const int pressureAlt = ToInt(Copy(v, 26, 5));
+    m_lf.PressureAltMax = std::max(m_lf.PressureAltMax, pressureAlt);
+    // A negative GNSS altitude ("-0123") keeps its sign.
+    const QStringView gnssField = Copy(v, 31, 5);
+    const qsizetype minus = gnssField.indexOf(u'-');
+    const int gnssAlt = minus >= 0 ? -ToInt(gnssField.mid(minus + 1)) : ToInt(gnssField);
+    if (pressureAlt != 0)
+        m_lf.PressureAltSeen = true;
+    f.Alt = m_lf.PressureAltSeen ? pressureAlt : gnssAlt;
+    f.GnssAlt = gnssAlt;
+
+    for (int k = 1; k <= m_lf.IExtCount; ++k)
+        f.Ext[k] = trackfields::ToIntDef(Copy(v, m_lf.IExtStart[k], m_lf.IExtLength[k]), 0);
+
+    double lat = ToInt(Copy(v, 8, 2)) + ToInt(Copy(v, 10, 5)) / 60000.0;
+    if (m_lf.LadIndex > 0)
+        lat += f.Ext[m_lf.LadIndex] / static_cast<double>(m_lf.LadDivisor);
+    if (startsUpper(Copy(v, 15, 1), u'S'))
+        lat = -lat;
+    double lon = ToInt(Copy(v, 16, 3)) + ToInt(Copy(v, 19, 5)) / 60000.0;
+    if (m_lf.LodIndex > 0)
+        lon += f.Ext[m_lf.LodIndex] / static_cast<double>(m_lf.LodDivisor);
+    if (startsUpper(Copy(v, 24, 1), u'W'))
+        lon = -lon;
+    f.Lat = lat * DegToRad;
+    f.Lon = lon * DegToRad;
+
+    f.Ground = m_options.Ground ? m_options.Ground(f.Lat, f.Lon) : 0;
+
+    double t = timeOfDay;
+    if (m_lf.TdsIndex > 0)
+        t += f.Ext[m_lf.TdsIndex] / static_cast<double>(m_lf.TdsDivisor);
+    const rtl::TDateTime date = FlightDate();
+    if (t < m_previousTime && m_previousTime > PreviousDayEnd)
+        ++m_dayOffset;
+    f.Time = date + t + m_dayOffset;
+    m_previousTime = t;
+
+    f.Valid = Copy(v, 25, 1) == u"A";
+    if (!f.Valid)
+        ++m_lf.InvalidFixCount;
+    f.Line = line;
+    f.LineNumber = lineNumber;
+    m_fixes.Add(std::move(f));
+}
+
+void IgcReader::FRecord(QStringView v)
+{
+    TFRecordEntry e;
+    const double timeOfDay = TimeOfDay(v);
+    e.Time = FlightDate() + timeOfDay + m_dayOffset;
+    const qsizetype len = v.size();
+    int stored = 0;
+    if (Copy(v, 8, 1) == u" ") {
+        // Groups of a blank and two digits.
+        for (qsizetype p = 8; p <= len - 2 && v[p - 1] == u' ' && stored < MaxSatsPerFRecord; p += 3)
+            e.Sats[++stored] = static_cast<uint8_t>(ToInt(Copy(v, p + 1, 2)));
+    } else {
+        const qsizetype groups = std::max<qsizetype>(0, (len - 7) / 2);
+        for (qsizetype g = 0; g < groups && stored < MaxSatsPerFRecord; ++g)
+            e.Sats[++stored] = static_cast<uint8_t>(ToInt(Copy(v, 8 + 2 * g, 2)));
+    }
+    e.SatCount = stored;
+    m_lf.FRecords.push_back(e);
+}
+
+void IgcReader::Report(const std::exception &e, const QString &line, int lineNumber, bool ends)
+{
+    TrackReadMessage m;
+    m.FileName = m_fileName;
+    m.LineNumber = lineNumber;
+    m.Line = line;
+    m.ErrorClass = trackfields::ErrorClassName(e);
+    m.ErrorText = trackfields::ErrorMessage(e);
+    m.EndedReading = ends;
+    m.Text = readErrorText(m.ErrorClass, m.ErrorText, line, lineNumber);
+    m_result.Messages.push_back(std::move(m));
+}
+
+void IgcReader::Read(const QString &fileName, const QByteArray &bytes)
+{
+    m_fileName = fileName;
+    m_lf.IgcFileName = fileName;
+    m_lf.FlightNumber = FlightNumberFromFileName(fileName);
+
+    const QStringList lines = SplitTrackLines(bytes);
+    const qsizetype lineCount = lines.size();
+    m_lf.IgcTextLines.reserve(lineCount);
+    int lastPercent = -1;
+    const auto progress = [&](qsizetype done) {
+        const int percent = lineCount > 0 ? static_cast<int>(done * 100 / lineCount) : 100;
+        if (percent != lastPercent && m_options.Progress)
+            m_options.Progress(percent);
+        lastPercent = percent;
+    };
+    progress(0);
+
+    bool ended = false;
+    for (qsizetype idx = 0; idx < lineCount && !ended; ++idx) {
+        const QString &line = lines[idx];
+        const int lineNumber = static_cast<int>(idx + 1);
+        m_lf.IgcTextLines.append(line);
+        const RecordKind kind = KindOf(line);
+        try {
+            switch (kind) {
+            case RecordKind::Header: HeaderLine(line); break;
+            case RecordKind::I: IRecord(line); break;
+            case RecordKind::C: CRecord(line); break;
+            case RecordKind::B: BRecord(line, lineNumber); break;
+            case RecordKind::F: FRecord(line); break;
+            case RecordKind::Ignored: break;
+            case RecordKind::Other: m_lf.OtherLines.append(line); break;
+            }
+        } catch (const rtl::EConvertError &e) {
+            // A fix or task point that does not convert is left out; the
+            // rest of the file is still read.
+            const bool ends = kind != RecordKind::B && kind != RecordKind::C;
+            Report(e, line, lineNumber, ends);
+            ended = ends;
+        } catch (const std::exception &e) {
+            Report(e, line, lineNumber, true);
+            ended = true;
+        }
+        progress(idx + 1);
+    }
+
+    m_fixes.WriteTo(m_lf);
+    m_result.Outcome = ended ? TrackReadOutcome::EndedByError : TrackReadOutcome::Read;
+}
+
+} // namespace
+
+QStringList SplitTrackLines(const QByteArray &bytes, rtl::CodePage codePage)
+{
+    QStringList out;
+    const char *data = bytes.constData();
+    const qsizetype n = bytes.size();
+    out.reserve(bytes.count('\n') + 1);
+    qsizetype start = 0;
+    while (start < n) {
+        const char *lineFeed = static_cast<const char *>(std::memchr(data + start, '\n', static_cast<size_t>(n - start)));
+        const qsizetype end = lineFeed ? lineFeed - data : n;
+        const char *cr = static_cast<const char *>(std::memchr(data + start, '\r', static_cast<size_t>(end - start)));
+        const qsizetype length = (cr ? cr - data : end) - start;
+        // Lines are decoded one by one, so the file is never held twice;
+        // plain ASCII, nearly every line of a track, needs no table.
+        const char *line = data + start;
+        bool ascii = true;
+        for (qsizetype i = 0; i < length && ascii; ++i)
+            ascii = static_cast<unsigned char>(line[i]) < 0x80;
+        out.append(ascii ? QString::fromLatin1(line, length)
+                         : rtl::Decode(QByteArray::fromRawData(line, length), codePage));
+        if (!lineFeed)
+            break;
+        start = end + 1;
+    }
+    return out;
+}
+
+int FlightNumberFromFileName(const QString &fileName)
+{
+    const QString name = rtl::ExtractFileName(fileName);
+    const qsizetype baseLength = name.size() - 4;
+    if (baseLength < 2)
+        return 0;
+    qsizetype first = baseLength;   // 1-based column of the first digit found
+    while (first > 1 && name[first - 1].isDigit() && name[first - 1].unicode() < 128)
+        --first;
+    if (first == baseLength)
+        return 0;
+    int number = 0;
+    return rtl::TryStrToInt(name.mid(first, baseLength - first), number) ? number : 0;
+}
+
+void ReadIgc(const QString &fileName, const QByteArray &bytes, LoadedFlight &lf, const TrackReadOptions &options,
+             TrackReadResult &result)
+{
+    IgcReader(lf, options, result).Read(fileName, bytes);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The IGC reader: the records of an IGC flight log into the loaded flight.
+//
+// A, H and D records and the I record are kept as header lines; B records
+// become fixes (capacity thinning in fixthinning.h), C records after the
+// declaration header become task points, F records satellite entries, K, E
+// and J records are passed over, everything else is kept as other lines.
+// A B or C record that does not convert is reported and skipped; any other
+// error ends the read with the fixes read so far.
+
+#include "mainprogram/flight/trackreader.h"
+#include "platform/codepage.h"
+
+#include <QStringList>
+
+// Lines as the track readers take them: a line feed ends a line, with or
+// without a carriage return before it; the text of a line stops at a
+// carriage return (what follows it up to the line feed is passed over). A
+// last line without a line feed counts; a final line feed gives no empty
+// line. The bytes are text in the given code page.
+QStringList SplitTrackLines(const QByteArray &bytes, rtl::CodePage codePage = rtl::DefaultCodePage());
+
+// The number that ends the file's base name (the name without folder and
+// without its 4-character extension), never taking its first character:
+// "2011-07-15-XVT-ABC-03.igc" gives 3, "flight.igc" 0.
+int FlightNumberFromFileName(const QString &fileName);
+
+// Reads the IGC bytes into `lf` (whose per-read state is already empty) and
+// records messages and counts in `result`.
+void ReadIgc(const QString &fileName, const QByteArray &bytes, LoadedFlight &lf, const TrackReadOptions &options,
+             TrackReadResult &result);

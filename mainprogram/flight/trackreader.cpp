@@ -1,0 +1,185 @@
+#include "mainprogram/flight/trackreader.h"
+
+#include "mainprogram/flight/gpxcsvreader.h"
+#include "mainprogram/flight/igcreader.h"
+#include "mainprogram/flight/translation.h"
+#include "platform/paths.h"
+
+#include <QFile>
+
+TrText &TrText::tr(const QString &german)
+{
+    m_pieces.append({german, true});
+    return *this;
+}
+
+TrText &TrText::lit(const QString &text)
+{
+    m_pieces.append({text, false});
+    return *this;
+}
+
+TrText &TrText::lit(qint64 number)
+{
+    return lit(QString::number(number));
+}
+
+QString TrText::German() const
+{
+    QString out;
+    for (const Piece &p : m_pieces)
+        out += p.Text;
+    return out;
+}
+
+QString TrText::Render(const std::function<QString(const QString &)> &translate) const
+{
+    QString out;
+    for (const Piece &p : m_pieces)
+        out += p.Translate && translate ? translate(p.Text) : p.Text;
+    return out;
+}
+
+QString TrText::Translated() const
+{
+    const QString section = translation().LanguageSection;
+    return Render([&section](const QString &t) { return TranslateText(section, t); });
+}
+
+TrackFormat TrackFormatOf(const QString &fileName)
+{
+    const QString ext = rtl::ExtractFileExt(fileName).toLower();
+    if (ext == QLatin1String(".igc"))
+        return TrackFormat::Igc;
+    if (ext == QLatin1String(".gpx"))
+        return TrackFormat::Gpx;
+    if (ext == QLatin1String(".csv"))
+        return TrackFormat::Csv;
+    return TrackFormat::Unknown;
+}
+
+void PrepareTrackOpen(LoadedFlight &lf)
+{
+    lf.CRecordPoints.clear();
+    lf.BaroReplot = true;
+    lf.PolarReplot = true;
+    lf.IgcFileName.clear();
+    lf.PressureAltSeen = false;
+    lf.BRecordCount = 0;
+}
+
+void ResetPerReadState(LoadedFlight &lf)
+{
+    lf.IExtCount = 0;
+    lf.IExtStart = {};
+    lf.IExtLength = {};
+    lf.IExtCode = {};
+    lf.EnlPresent = false;
+    lf.EnlIndex = 0;
+    lf.TdsIndex = lf.TdsDivisor = 0;
+    lf.LadIndex = 0;
+    lf.LadDivisor = 0;
+    lf.LodIndex = 0;
+    lf.LodDivisor = 0;
+    lf.InvalidFixCount = 0;
+    lf.PressureAltMax = 0;
+    lf.PressureAltSeen = false;
+    lf.DroppedFixCount = 0;
+    lf.BRecordCount = 0;
+    lf.HeaderLines.clear();
+    lf.OtherLines.clear();
+    lf.IgcTextLines.clear();
+    lf.CRecordPoints.clear();
+    lf.FRecords.clear();
+    lf.IgcFileName.clear();
+    lf.FlightNumber = 0;
+    lf.FlightTitle.clear();
+    lf.LongGapFound = false;
+    lf.AutoStartPoint = 1;
+    lf.BaroReplot = true;
+    lf.PolarReplot = true;
+}
+
+namespace {
+
+TrackReadResult notRead(const QString &fileName, TrackFormat format, TrText text, const QString &errorText)
+{
+    TrackReadResult r;
+    r.FileName = fileName;
+    r.Format = format;
+    r.Outcome = TrackReadOutcome::NotRead;
+    TrackReadMessage m;
+    m.FileName = fileName;
+    m.ErrorText = errorText;
+    m.EndedReading = true;
+    m.Text = std::move(text);
+    r.Messages.push_back(std::move(m));
+    return r;
+}
+
+TrackReadResult unknownFormat(const QString &fileName)
+{
+    return notRead(fileName, TrackFormat::Unknown,
+                   TrText().tr(QStringLiteral("Unbekanntes Dateiformat")).lit(QStringLiteral(": ") + rtl::ExtractFileName(fileName)),
+                   QString());
+}
+
+} // namespace
+
+TrackReadResult ReadTrack(const QString &fileName, const QByteArray &bytes, LoadedFlight &lf,
+                          const TrackReadOptions &options)
+{
+    const TrackFormat format = TrackFormatOf(fileName);
+    if (format == TrackFormat::Unknown)
+        return unknownFormat(fileName);
+    TrackReadResult r;
+    r.FileName = fileName;
+    r.Format = format;
+    ResetPerReadState(lf);
+    switch (format) {
+    case TrackFormat::Igc: ReadIgc(fileName, bytes, lf, options, r); break;
+    case TrackFormat::Gpx: ReadGpx(fileName, bytes, lf, options, r); break;
+    case TrackFormat::Csv: ReadCsv(fileName, bytes, lf, options, r); break;
+    case TrackFormat::Unknown: break;
+    }
+    r.FixCount = lf.TrackPointCount;
+    r.DroppedFixCount = lf.DroppedFixCount;
+    r.InvalidFixCount = lf.InvalidFixCount;
+    return r;
+}
+
+TrackReadResult ReadTrackFile(const QString &fileName, LoadedFlight &lf, const TrackReadOptions &options)
+{
+    const TrackFormat format = TrackFormatOf(fileName);
+    if (format == TrackFormat::Unknown)
+        return unknownFormat(fileName);
+    QFile f(rtl::NormalizePath(fileName));
+    if (!f.open(QIODevice::ReadOnly)) {
+        const QString text = QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString());
+        return notRead(fileName, format, TrText().lit(text), f.errorString());
+    }
+    const QByteArray bytes = f.readAll();
+    const bool failed = f.error() != QFileDevice::NoError;
+    const QString error = f.errorString();
+    f.close();
+    if (failed)
+        return notRead(fileName, format, TrText().lit(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, error)), error);
+    return ReadTrack(fileName, bytes, lf, options);
+}
+
+TrText TrackWindowCaption(const QString &applicationTitle, const QString &flightTitle, const QString &fileName)
+{
+    return TrText()
+        .lit(applicationTitle + QString(8, u' ') + flightTitle + QString(6, u' '))
+        .tr(QStringLiteral("Datei"))
+        .lit(QStringLiteral(": ") + rtl::ExtractFileName(fileName));
+}
+
+QStringList TrackOpenDisabledMenus()
+{
+    return {QStringLiteral("ffen1"),          QStringLiteral("GarminGPS"),   QStringLiteral("Galileo"),
+            QStringLiteral("Flytec6015"),     QStringLiteral("Renschler"),   QStringLiteral("MLR"),
+            QStringLiteral("VolLogger"),      QStringLiteral("aircotec"),    QStringLiteral("MTKlogger"),
+            QStringLiteral("Digifly"),        QStringLiteral("FlymasterB1"), QStringLiteral("wintec201"),
+            QStringLiteral("NAVINminiHomer"), QStringLiteral("SkytraqVenus")};
+}

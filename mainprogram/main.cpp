@@ -1,16 +1,14 @@
 // Volantrix: the main program.
 
+#include "mainprogram/mainwindow/mainform.h"
+#include "mainprogram/mainwindow/programblock.h"
 #include "platform/application.h"
-
-#include <QMainWindow>
 
 int main(int argc, char **argv)
 {
     rtl::Application app(argc, argv);
-    app.setApplicationName(QStringLiteral("Volantrix_Comp_"));
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Volantrix_Comp_" VTX_VERSION_TEXT));
-    w.resize(1000, 700);
-    w.show();
+    const std::unique_ptr<TMainForm> form = StartProgram(QCoreApplication::arguments().mid(1));
+    if (!form)
+        return 0;
     return app.exec();
 }

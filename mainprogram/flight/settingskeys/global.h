@@ -23,4 +23,15 @@ inline constexpr char Sprachendatei[] = "Sprachendatei";
 // Host (with an optional ":port") of the online G-record validation service.
 inline constexpr char ValiOnlineHost[] = "ValiOnlineHost";
 
+// Read by the main window's activation.
+inline constexpr char TemporaryFilesFolder[] = "TemporaryFilesFolder";
+inline constexpr char Mindeststrecke[] = "Mindeststrecke";
+inline constexpr char LuftraumPraezision[] = "LuftraumPraezision";
+inline constexpr char ExportCSV[] = "ExportCSV";
+inline constexpr char ULBeilrode[] = "ULBeilrode";
+inline constexpr char WGS84Ellipsoid[] = "WGS84Ellipsoid";
+inline constexpr char PilotNN[] = "PilotNN";
+inline constexpr char Programmverzeichnis[] = "Programmverzeichnis";
+inline constexpr char ForceVali[] = "ForceVali";
+
 } // namespace SettingsKeys::Global

@@ -1,0 +1,7 @@
+#include "mainprogram/mainwindow/mapstate.h"
+
+MapState &mapState()
+{
+    static MapState s;
+    return s;
+}

@@ -1,0 +1,85 @@
+#include "mainprogram/mainwindow/startupprobes.h"
+
+#include "mainprogram/flight/mainformvalues.h"
+#include "platform/paths.h"
+
+#include <QLibrary>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <memory>
+
+namespace {
+
+// Tries the program's folder, then the library search path; the library
+// stays loaded when found, as a loaded module does.
+std::unique_ptr<QLibrary> loadConnector()
+{
+    const QString name = ConnectorLibraryName();
+    for (const QString &candidate : {rtl::IncludeTrailingPathDelimiter(rtl::ProgramFolder()) + name, name}) {
+        auto lib = std::make_unique<QLibrary>(candidate);
+        if (lib->load())
+            return lib;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString ProgramFileVersion()
+{
+    return QStringLiteral(VTX_VERSION_TEXT ".0");
+}
+
+QString ProgramVersionText(const QString &fileVersion)
+{
+    QString v = fileVersion;
+    if (v.endsWith(QLatin1String(".0")))
+        v.chop(2);
+    if (v.isEmpty() || !v.back().isDigit())
+        return QStringLiteral("(") + QLatin1String(NoVersionInfoText) + QStringLiteral(")");
+    return v;
+}
+
+QString VersionShortText(const QString &version)
+{
+    const qsizetype first = version.indexOf(u'.');
+    const qsizetype second = first < 0 ? -1 : version.indexOf(u'.', first + 1);
+    return second < 0 ? version : version.left(second);
+}
+
+QString &ConnectorLibraryName()
+{
+    static QString name = QLatin1String(ConnectorLibraryDefaultName);
+    return name;
+}
+
+bool ConnectorLoadable()
+{
+    return loadConnector() != nullptr;
+}
+
+QString ConnectorVersionText()
+{
+    const auto lib = loadConnector();
+    if (!lib)
+        return QLatin1String(NoVersionInfoText);
+    using VersionFunction = const char *(*)();
+    const auto fn = reinterpret_cast<VersionFunction>(lib->resolve(ConnectorVersionFunction));
+    const QString text = fn && fn() ? QString::fromUtf8(fn()).trimmed() : QString();
+    return text.isEmpty() ? QLatin1String(NoVersionInfoText) : text;
+}
+
+bool ProbeOpenGL()
+{
+    QOffscreenSurface surface;
+    surface.create();
+    if (!surface.isValid())
+        return false;
+    QOpenGLContext context;
+    if (!context.create())
+        return false;
+    const bool ok = context.makeCurrent(&surface);
+    if (ok)
+        context.doneCurrent();
+    return ok;
+}

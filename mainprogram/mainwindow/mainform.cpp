@@ -244,6 +244,8 @@ void TMainForm::buildControls()
         f.setPixelSize(i < 5 ? LargeLabelPixels : SmallLabelPixels);
         l->setFont(f);
         l->setAutoFillBackground(true);
+        // The labels carry a font of their own: the window's red does not reach them.
+        setFontColor(l, QApplication::palette().color(QPalette::WindowText));
         l->move(LabelLeft, LabelTops[i]);
         l->resize(260, QFontMetrics(f).height() + 2);
         *labels[i] = l;
@@ -488,8 +490,6 @@ void TMainForm::FormShow()
         f.setBold(true);
         Client->setFont(f);
         setFontColor(Client, Qt::red);
-        for (int i = 1; i <= 7; ++i)
-            setFontColor(LabelN(i), Qt::red);
     }
 
     flight.LongGapFound = false;

@@ -64,6 +64,7 @@ TEST_F(MainWindowTest, EmptyStoreWritesDefaultsBackAndCentresTheWindow)
     EXPECT_EQ(f.Label3->text(), QStringLiteral("Achtung: Keine Höhendaten gefunden"));
     EXPECT_EQ(f.Label4->text(), QStringLiteral("Entsprechende Funktionen blockiert"));
     EXPECT_EQ(f.Label3->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_NE(f.Label3->palette().color(QPalette::WindowText), QColor(255, 0, 0));   // readable on it
     EXPECT_FALSE(entry("Gelaende")->isEnabled());
     EXPECT_EQ(f.Label1->text(), QStringLiteral("Zum Start igc-Datei öffnen"));
     EXPECT_EQ(f.Label2->text(), QStringLiteral("oder ein Gerät auslesen"));

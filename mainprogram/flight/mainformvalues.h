@@ -52,16 +52,6 @@ struct MainFormValues {
     double FactorTriangle = 1.75;
     double FactorFai = 2.0;
     double EggishornRadiusKm = 0.4;
-    // Geodata files: folder (with its trailing separator) and name.
-    QString DemFilePath;
-    QString DemFileName;
-    QString AirspaceFilePath;
-    QString AirspaceFileName;
-    QString WptFilePath;
-    QString WptFileName;
-    QString HotspotFilePath;
-    QString HotspotFileName;
-    int AirspacePrecision = 1;
 
     // A competition task is open. Kept here until the competition state
     // carries it.

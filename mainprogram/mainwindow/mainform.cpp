@@ -17,12 +17,17 @@
 #include "mainprogram/flight/settingskeys/zeichnen.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/mainwindow/airspaces.h"
+#include "mainprogram/mainwindow/calibratedmap.h"
 #include "mainprogram/mainwindow/cursors.h"
+#include "mainprogram/mainwindow/elevationgrid.h"
+#include "mainprogram/mainwindow/hotspotreader.h"
 #include "mainprogram/mainwindow/mainmenu.h"
 #include "mainprogram/mainwindow/mapstate.h"
 #include "mainprogram/mainwindow/startpicture.h"
 #include "mainprogram/mainwindow/startupprobes.h"
 #include "mainprogram/mainwindow/timage.h"
+#include "mainprogram/mainwindow/waypointreader.h"
 #include "platform/application.h"
 #include "platform/paths.h"
 #include "platform/rtl.h"
@@ -72,7 +77,6 @@ constexpr char NoDemText2[] = "Entsprechende Funktionen blockiert";
 constexpr char GalileoCaption[] = "Bräuniger Compeo/Competino, Flytec 6030/5030/5020";
 constexpr char GalileoBlocked[] = "Bräuniger/Flytec blockiert, VALI-BRA.EXE fehlt";
 constexpr char ForceValiOffMark[] = "   ***ForceVali disabled***";
-constexpr char DefaultDemFile[] = "D-und-Alpen.map";
 // The validation program of the Bräuniger and Flytec instruments, in the
 // names it may have beside the program.
 constexpr const char *ValiBraNames[] = {"Vali-Bra.Exe", "vali-bra"};
@@ -168,10 +172,11 @@ void setFontColor(QWidget *w, const QColor &color)
     w->setPalette(pal);
 }
 
-// A file of the settings' folder and name texts joined as they stand.
+// A file named by a folder and a name from the settings, joined as they
+// stand; settings written on Windows may spell its letter case otherwise.
 bool settingsFileExists(const QString &folder, const QString &name)
 {
-    return !name.isEmpty() && rtl::FileExists(folder + name);
+    return !name.isEmpty() && rtl::FileExists(rtl::FindFileNoCase(folder + name));
 }
 
 } // namespace
@@ -563,25 +568,30 @@ void TMainForm::FormActivate()
         Entry(QLatin1String(name))->setEnabled(true);
 
     // 9. - 11. Geodata files, minimum distance, airspace precision, Eggishorn radius.
-    map.MapFilePath = ini.ReadString(Landkarte::Section, Landkarte::Pfad, QString());
-    map.MapFileName = ini.ReadString(Landkarte::Section, Landkarte::Datei, QString());
-    Entry(QStringLiteral("Map"))->setEnabled(settingsFileExists(map.MapFilePath, map.MapFileName));
-    v.DemFilePath = ini.ReadString(Hoehendaten::Section, Hoehendaten::Pfad, QString());
-    v.DemFileName = ini.ReadString(Hoehendaten::Section, Hoehendaten::Datei, QLatin1String(DefaultDemFile));
-    v.AirspaceFilePath = ini.ReadString(Luftraum::Section, Luftraum::Pfad, QString());
-    v.AirspaceFileName = ini.ReadString(Luftraum::Section, Luftraum::Datei, QString());
-    v.WptFilePath = ini.ReadString(Wegpunkte::Section, Wegpunkte::Pfad, QString());
-    v.WptFileName = ini.ReadString(Wegpunkte::Section, Wegpunkte::Datei, QString());
-    v.HotspotFilePath = ini.ReadString(Hotspot::Section, Hotspot::Pfad, QString());
-    v.HotspotFileName = ini.ReadString(Hotspot::Section, Hotspot::Datei, QString());
+    MapCalibration &mapFile = mapCalibration();
+    DemData &dem = demData();
+    AirspaceData &air = airspaceData();
+    WaypointData &wpt = waypointData();
+    HotspotData &hot = hotspotData();
+    mapFile.MapFilePath = ini.ReadString(Landkarte::Section, Landkarte::Pfad, QString());
+    mapFile.MapFileName = ini.ReadString(Landkarte::Section, Landkarte::Datei, QString());
+    Entry(QStringLiteral("Map"))->setEnabled(settingsFileExists(mapFile.MapFilePath, mapFile.MapFileName));
+    dem.DemFilePath = ini.ReadString(Hoehendaten::Section, Hoehendaten::Pfad, QString());
+    dem.DemFileName = ini.ReadString(Hoehendaten::Section, Hoehendaten::Datei, DemData{}.DemFileName);
+    air.AirspaceFilePath = ini.ReadString(Luftraum::Section, Luftraum::Pfad, QString());
+    air.AirspaceFileName = ini.ReadString(Luftraum::Section, Luftraum::Datei, QString());
+    wpt.WptFilePath = ini.ReadString(Wegpunkte::Section, Wegpunkte::Pfad, QString());
+    wpt.WptFileName = ini.ReadString(Wegpunkte::Section, Wegpunkte::Datei, QString());
+    hot.HotspotFilePath = ini.ReadString(Hotspot::Section, Hotspot::Pfad, QString());
+    hot.HotspotFileName = ini.ReadString(Hotspot::Section, Hotspot::Datei, QString());
     flight.MinDistanceKm = ini.ReadInteger(Global::Section, Global::Mindeststrecke, 15);
-    v.AirspacePrecision = ini.ReadInteger(Global::Section, Global::LuftraumPraezision, 1);
+    air.AirspacePrecision = ini.ReadInteger(Global::Section, Global::LuftraumPraezision, 1);
     v.EggishornRadiusKm = ini.ReadInteger(Eggishorn::Section, Eggishorn::Radius, 400) / 1000.0;
     ini.WriteInteger(Eggishorn::Section, Eggishorn::Radius, static_cast<int>(rtl::Trunc(v.EggishornRadiusKm * 1000 + 0.5)));
-    ini.WriteString(Hoehendaten::Section, Hoehendaten::Pfad, v.DemFilePath);
-    ini.WriteString(Hoehendaten::Section, Hoehendaten::Datei, v.DemFileName);
-    ini.WriteString(Landkarte::Section, Landkarte::Pfad, map.MapFilePath);
-    ini.WriteString(Landkarte::Section, Landkarte::Datei, map.MapFileName);
+    ini.WriteString(Hoehendaten::Section, Hoehendaten::Pfad, dem.DemFilePath);
+    ini.WriteString(Hoehendaten::Section, Hoehendaten::Datei, dem.DemFileName);
+    ini.WriteString(Landkarte::Section, Landkarte::Pfad, mapFile.MapFilePath);
+    ini.WriteString(Landkarte::Section, Landkarte::Datei, mapFile.MapFileName);
 
     // 12.
     Entry(QStringLiteral("Exportcsv1"))->setVisible(ini.ReadBool(Global::Section, Global::ExportCSV, false));
@@ -685,14 +695,16 @@ void TMainForm::applyTrackColourTicks(int setting)
 
 void TMainForm::reloadGeodata()
 {
-    const MainFormValues &v = mainFormValues();
-    if (settingsFileExists(v.AirspaceFilePath, v.AirspaceFileName))
+    const AirspaceData &air = airspaceData();
+    const WaypointData &wpt = waypointData();
+    const HotspotData &hot = hotspotData();
+    if (settingsFileExists(air.AirspaceFilePath, air.AirspaceFileName))
         runCommand(MainCommands::AirInit);
-    if (settingsFileExists(v.WptFilePath, v.WptFileName))
+    if (settingsFileExists(wpt.WptFilePath, wpt.WptFileName))
         runCommand(MainCommands::WptInit);
     else
         Entry(QStringLiteral("WegpunkteMenu"))->setEnabled(false);
-    if (settingsFileExists(v.HotspotFilePath, v.HotspotFileName))
+    if (settingsFileExists(hot.HotspotFilePath, hot.HotspotFileName))
         runCommand(MainCommands::HotspotInit);
     loadElevationModel();
     runCommand(MainCommands::LandkarteInit);
@@ -700,18 +712,9 @@ void TMainForm::reloadGeodata()
 
 void TMainForm::loadElevationModel()
 {
-    const MainFormValues &v = mainFormValues();
-    bool found = settingsFileExists(v.DemFilePath, v.DemFileName);
-    if (!found) {
-        // A grid of the tile merger: a header and a grid beside each other,
-        // with extensions in whatever letter case the merger wrote.
-        const QString ext = rtl::ExtractFileExt(v.DemFileName);
-        const QString base = ext.isEmpty() ? v.DemFileName : v.DemFileName.left(v.DemFileName.indexOf(ext));
-        const QString folder = v.DemFilePath.isEmpty() ? QStringLiteral(".") : v.DemFilePath;
-        found = !base.isEmpty() && !rtl::FindInFolderNoCase(folder, base + QStringLiteral(".hdr")).isEmpty()
-            && !rtl::FindInFolderNoCase(folder, base + QStringLiteral(".dem")).isEmpty();
-    }
-    if (found) {
+    // The configured file, or a header and a grid of its base name as the
+    // tile merger writes them, in whatever letter case.
+    if (DemFilesPresent(demData())) {
         runCommand(MainCommands::DEMinit);
         return;
     }

@@ -11,6 +11,7 @@
 #include "mainprogram/flight/settingskeys/zeichnen.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/mainwindow/calibratedmap.h"
 #include "mainprogram/mainwindow/mainmenu.h"
 #include "mainprogram/mainwindow/mapstate.h"
 #include "mainprogram/mainwindow/settingsfile.h"
@@ -114,8 +115,8 @@ void TMainForm::Programmzurcksetzen1Click()
     map.ReliefFlatland = false;
     map.ReliefColorModel = 0;
     map.ReliefHeightMax = map.ReliefHeightMin = 0;
-    map.MapFileName.clear();
-    map.MapFilePath.clear();
+    mapCalibration().MapFileName.clear();
+    mapCalibration().MapFilePath.clear();
     // Every other unit forgets what it keeps of the flight, its results and
     // its views.
     runHooks(MainHooks::ProgramReset);

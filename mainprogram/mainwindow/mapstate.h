@@ -36,9 +36,6 @@ struct MapState {
     int ReliefHeightMax = 0;
     int ReliefHeightMin = 0;
     uint32_t MapReliefRop = RopSrcCopy;
-    // Calibrated map file: folder (with its trailing separator) and name.
-    QString MapFilePath;
-    QString MapFileName;
     // Layout and colouring.
     double MapAreaFraction = DefaultMapAreaFraction;
     int TrackColorSetting = 1;

@@ -76,6 +76,7 @@ TEST_F(MainWindowTest, StoredSettingsReachTheirValues)
     put("Global", "PilotNN", QStringLiteral("Muster"));
     put("Global", "ForceVali", QStringLiteral("1"));
     put("Global", "Mindeststrecke", QStringLiteral("25"));
+    put("Global", "LuftraumPraezision", QStringLiteral("3"));
     put("Global", "ExportCSV", QStringLiteral("1"));
     put("Global", "ULBeilrode", QStringLiteral("1"));
     put("Global", "WGS84Ellipsoid", QStringLiteral("1"));
@@ -90,6 +91,7 @@ TEST_F(MainWindowTest, StoredSettingsReachTheirValues)
     const MainFormValues &v = mainFormValues();
     EXPECT_TRUE(prompt().messages.isEmpty());
     EXPECT_EQ(loadedFlight().MinDistanceKm, 25);
+    EXPECT_EQ(airspaceData().AirspacePrecision, 3);
     EXPECT_TRUE(entry("Exportcsv1")->isVisible());
     EXPECT_TRUE(entry("AuswertungUL2003Beilrode1")->isVisible());
     EXPECT_TRUE(geodesy().UseWgs84Ellipsoid);
@@ -174,6 +176,8 @@ TEST_F(MainWindowTest, GeodataLayersReloadWhenTheirFilesExist)
     put("Hoehendaten", "Datei", QStringLiteral("alps.bil"));
 
     TMainForm &f = start();
+    EXPECT_EQ(airspaceData().AirspaceFileName, QStringLiteral("air.txt"));
+    EXPECT_EQ(demData().DemFileName, QStringLiteral("alps.bil"));
     EXPECT_EQ(ran.value(QLatin1String(MainCommands::AirInit)), 1);
     EXPECT_EQ(ran.value(QLatin1String(MainCommands::WptInit)), 0);
     EXPECT_FALSE(entry("WegpunkteMenu")->isEnabled());

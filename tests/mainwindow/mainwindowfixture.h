@@ -10,11 +10,16 @@
 #include "mainprogram/flight/registry.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/mainwindow/airspaces.h"
+#include "mainprogram/mainwindow/calibratedmap.h"
+#include "mainprogram/mainwindow/elevationgrid.h"
+#include "mainprogram/mainwindow/hotspotreader.h"
 #include "mainprogram/mainwindow/mainform.h"
 #include "mainprogram/mainwindow/mainmenu.h"
 #include "mainprogram/mainwindow/mapstate.h"
 #include "mainprogram/mainwindow/programblock.h"
 #include "mainprogram/mainwindow/startupprobes.h"
+#include "mainprogram/mainwindow/waypointreader.h"
 #include "mainprogram/varios/barohandover.h"
 #include "qstringprint.h"
 #include "scriptedprompt.h"
@@ -41,6 +46,11 @@ protected:
         loadedFlight().SigningAllowed = true;
         baroHandOver() = BaroHandOver{};
         geodesy().UseWgs84Ellipsoid = false;
+        airspaceData() = AirspaceData{};
+        waypointData() = WaypointData{};
+        hotspotData() = HotspotData{};
+        demData() = DemData{};
+        mapCalibration() = MapCalibration{};
         clearRegistries();
         ConnectorLibraryName() = QStringLiteral("VolantrixNoSuchConnector");
         terminated = 0;

@@ -8,10 +8,12 @@
 // The flight is computed, not recorded: thermals drift with a westerly wind,
 // glides hold a course against it, and the altitudes stay above the ridges
 // the legs cross (ground heights of the route taken from the SRTM tile
-// N47E009). Every run writes the same bytes.
-//
-// The file is written without a G record; once the program's signer is part
-// of the build, the sample is signed with it.
+// N47E009). Every run writes the same fixes; the file is sealed with the
+// program's own G record, whose signature differs from run to run.
+
+#include "mainprogram/flight/gsigner.h"
+
+#include <QFile>
 
 #include <cmath>
 #include <cstdint>
@@ -276,13 +278,21 @@ int main(int argc, char **argv)
     for (const std::string &l : lines)
         out << l << "\r\n";
     if (argc < 2) {
-        std::cout << out.str();
-        return 0;
+        std::cerr << "usage: sampleflight FILE.igc\n";
+        return 2;
     }
-    std::ofstream file(argv[1], std::ios::binary);
-    file << out.str();
-    if (!file) {
-        std::cerr << "sampleflight: cannot write " << argv[1] << "\n";
+    {
+        std::ofstream file(argv[1], std::ios::binary);
+        file << out.str();
+        if (!file) {
+            std::cerr << "sampleflight: cannot write " << argv[1] << "\n";
+            return 1;
+        }
+    }
+    try {
+        SignIgcFile(QFile::decodeName(argv[1]), DefaultSigningKey());
+    } catch (const std::exception &e) {
+        std::cerr << "sampleflight: cannot sign " << argv[1] << ": " << e.what() << "\n";
         return 1;
     }
     std::cerr << "sampleflight: " << flight.fixes.size() << " fixes written to " << argv[1] << "\n";

@@ -14,18 +14,14 @@ inline constexpr char ApplicationTitleBase[] = "Volantrix_Comp_";
 inline constexpr char NoVersionInfoText[] = "no version info found";
 
 struct MainFormValues {
-    // Version texts. ProgramVersion "3.4.5"; ProgramVersionShort its text
-    // before the second dot ("3.4"); ConnectorVersion the connector library's
-    // version text, "no version info found" when the library gives none.
+    // Version texts: ProgramVersion "3.4.5"; ProgramVersionShort its text
+    // before the second dot ("3.4").
     QString ProgramVersion = QStringLiteral("l.m.n");
     QString ProgramVersionShort = QStringLiteral("l.m");
-    QString ConnectorVersion = QStringLiteral("V ?.?");
     // The connector library could be loaded (the competition menu shows).
     bool ConnectorPresent = false;
     // A 3D rendering context can be had (the 3D animation entry may be used).
     bool Direct3DAvailable = false;
-    // 288 km as a central angle, for the race scoring.
-    double RaceDistanceAngle = 0;
 
     // The first activation has run its once-only steps (or a reset came).
     bool FirstActivationDone = false;
@@ -51,21 +47,12 @@ struct MainFormValues {
     double FactorFree = 1.5;
     double FactorTriangle = 1.75;
     double FactorFai = 2.0;
-    double EggishornRadiusKm = 0.4;
+    // The G-record check judged the loaded file valid (the check sets it).
+    bool ValiValid = false;
 
-    // A competition task is open. Kept here until the competition state
-    // carries it.
-    bool TaskActive = false;
-
-    // The map draws the Eggishorn route's circles instead of the optimiser's legs.
-    bool EggishornRouteActive = false;
     // Header line of the pressure sensor for the next saved IGC file, set
     // when a barogram of a variometer is applied.
     QString PressureSensorHeader;
 };
 
 MainFormValues &mainFormValues();
-
-// The application title ("Volantrix_Comp_" + ProgramVersion once the main
-// window exists): the caption of the main window and of message boxes.
-QString ApplicationTitle();

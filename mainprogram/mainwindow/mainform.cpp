@@ -1,5 +1,6 @@
 #include "mainprogram/mainwindow/mainform.h"
 
+#include "mainprogram/competition/competitionstate.h"
 #include "mainprogram/flight/commandnames.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/loadedflight.h"
@@ -17,6 +18,7 @@
 #include "mainprogram/flight/settingskeys/zeichnen.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/mainwindow/aboutbox.h"
 #include "mainprogram/mainwindow/airspaces.h"
 #include "mainprogram/mainwindow/calibratedmap.h"
 #include "mainprogram/mainwindow/cursors.h"
@@ -27,6 +29,7 @@
 #include "mainprogram/mainwindow/startpicture.h"
 #include "mainprogram/mainwindow/startupprobes.h"
 #include "mainprogram/mainwindow/timage.h"
+#include "mainprogram/mainwindow/viewwindows.h"
 #include "mainprogram/mainwindow/waypointreader.h"
 #include "platform/application.h"
 #include "platform/paths.h"
@@ -180,6 +183,12 @@ bool settingsFileExists(const QString &folder, const QString &name)
 }
 
 } // namespace
+
+void SetApplicationTitle(const QString &title)
+{
+    QCoreApplication::setApplicationName(title);
+    QGuiApplication::setApplicationDisplayName(title);
+}
 
 int MapAreaThousandths(int mapWidth, int clientWidth)
 {
@@ -369,6 +378,7 @@ void TMainForm::registerOwnCommands()
         registerCommand(name, std::move(handler));
         m_ownCommands << name;
     };
+    own(QLatin1String(MainCommands::oeffnen1Click), [this] { oeffnen1Click(); });
     own(QLatin1String(MainCommands::Programmzurcksetzen1Click), [this] { Programmzurcksetzen1Click(); });
     own(QStringLiteral("Beenden"), [this] { BeendenClick(); });
     own(QStringLiteral("SaveAndExit"), [this] { SaveAndExitClick(); });
@@ -424,10 +434,10 @@ void TMainForm::FormCreate()
 
     v.ProgramVersion = ProgramVersionText(ProgramFileVersion());
     v.ProgramVersionShort = VersionShortText(v.ProgramVersion);
-    QCoreApplication::setApplicationName(QLatin1String(ApplicationTitleBase) + v.ProgramVersion);
+    SetApplicationTitle(QLatin1String(ApplicationTitleBase) + v.ProgramVersion);
 
-    v.ConnectorVersion = QStringLiteral("V ?.?");
-    v.ConnectorVersion = ConnectorVersionText();
+    aboutBoxState().ConnectorVersion = QStringLiteral("V ?.?");
+    aboutBoxState().ConnectorVersion = ConnectorVersionText();
 
     Karte->setPicture(DrawStartPicture(v.ProgramVersionShort, v.ProgramVersion));
     translation().LanguageSection2 = QLatin1String(ProgramTextSection2);
@@ -459,7 +469,7 @@ void TMainForm::FormCreate()
     setWindowIcon(programIcon());
     QApplication::setWindowIcon(windowIcon());
     v.Direct3DAvailable = ProbeOpenGL();
-    v.RaceDistanceAngle = RaceDistanceKm / EarthRadiusKm;
+    competitionState().RaceDistanceAngle = RaceDistanceKm / EarthRadiusKm;
 }
 
 void TMainForm::showEvent(QShowEvent *event)
@@ -586,8 +596,10 @@ void TMainForm::FormActivate()
     hot.HotspotFileName = ini.ReadString(Hotspot::Section, Hotspot::Datei, QString());
     flight.MinDistanceKm = ini.ReadInteger(Global::Section, Global::Mindeststrecke, 15);
     air.AirspacePrecision = ini.ReadInteger(Global::Section, Global::LuftraumPraezision, 1);
-    v.EggishornRadiusKm = ini.ReadInteger(Eggishorn::Section, Eggishorn::Radius, 400) / 1000.0;
-    ini.WriteInteger(Eggishorn::Section, Eggishorn::Radius, static_cast<int>(rtl::Trunc(v.EggishornRadiusKm * 1000 + 0.5)));
+    CompetitionState &competition = competitionState();
+    competition.EggishornRadiusKm = ini.ReadInteger(Eggishorn::Section, Eggishorn::Radius, 400) / 1000.0;
+    ini.WriteInteger(Eggishorn::Section, Eggishorn::Radius,
+                     static_cast<int>(rtl::Trunc(competition.EggishornRadiusKm * 1000 + 0.5)));
     ini.WriteString(Hoehendaten::Section, Hoehendaten::Pfad, dem.DemFilePath);
     ini.WriteString(Hoehendaten::Section, Hoehendaten::Datei, dem.DemFileName);
     ini.WriteString(Landkarte::Section, Landkarte::Pfad, mapFile.MapFilePath);

@@ -44,6 +44,7 @@ class QTextEdit;
 class QTimeEdit;
 class QTimer;
 class TImage;
+struct AfterReadView;
 
 // Design size of the client area and of the map.
 constexpr int MainClientWidth = 792;
@@ -51,8 +52,10 @@ constexpr int MainClientHeight = 704;
 constexpr int MainMinWidth = 792;
 constexpr int MainMinHeight = 532;
 constexpr int MapDesignSize = 505;
-// 288 km, the race distance of the league rules.
-constexpr double RaceDistanceKm = 288.0;
+
+// Sets the application title: the caption of the main window, of message
+// boxes and of the windows of the program.
+void SetApplicationTitle(const QString &title);
 
 // The map's share of the client width in thousandths, as stored.
 int MapAreaThousandths(int mapWidth, int clientWidth);
@@ -70,6 +73,10 @@ public:
     // The user chose Abort in the language question: the program ends
     // before anything is shown.
     bool Terminated() const { return m_terminated; }
+
+    // ---- Reading a track: "Datei öffnen (Track)", the command-line track of
+    // the first activation and the flight a read-out window has written
+    void oeffnen1Click();
 
     // ---- Reset, exit and the settings file
     void Programmzurcksetzen1Click();
@@ -157,6 +164,7 @@ private:
     void afterBarogramWindow(const char *modelText, bool handedOver);
     void settingsFollowUp();
     void terminate();
+    void applyAfterReadView(const AfterReadView &view);
     QString T(const QString &text) const;
 
     QHash<QString, QAction *> m_menus;

@@ -3,6 +3,7 @@
 
 #include "mainprogram/mainwindow/mainform.h"
 
+#include "mainprogram/competition/competitionstate.h"
 #include "mainprogram/flight/commandnames.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/mainformvalues.h"
@@ -16,6 +17,7 @@
 #include "mainprogram/mainwindow/mapstate.h"
 #include "mainprogram/mainwindow/settingsfile.h"
 #include "mainprogram/mainwindow/timage.h"
+#include "mainprogram/mainwindow/viewwindows.h"
 #include "mainprogram/varios/barohandover.h"
 #include "platform/paths.h"
 
@@ -69,7 +71,7 @@ private:
 
 bool taskActive()
 {
-    return mainFormValues().TaskActive;
+    return competitionState().TaskActive;
 }
 
 } // namespace
@@ -105,7 +107,10 @@ void TMainForm::Programmzurcksetzen1Click()
     v.PressureSensorHeader.clear();
 
     // Results and the map.
-    v.EggishornRouteActive = false;
+    CompetitionState &competition = competitionState();
+    competition.EggishornRouteActive = false;
+    competition.OstrawindTurnIdx = 1;
+    competition.OstrawindFinishIdx = 1;
     map.MapNorth = map.MapSouth = map.MapEast = map.MapWest = 0;
     map.MapDrawn = map.ZoomAllPending = map.ZoomToWaypoints = map.MapDragging = false;
     map.RingedPoint = 0;

@@ -25,7 +25,7 @@ std::unique_ptr<TMainForm> StartProgram(const QStringList &arguments)
 {
     // The title grows by the version once the main window knows it. Dates are
     // written "dd.MM.yyyy" by the platform's date helpers throughout.
-    QCoreApplication::setApplicationName(QLatin1String(ApplicationTitleBase));
+    SetApplicationTitle(QLatin1String(ApplicationTitleBase));
     mainFormValues().CommandLineTrack = arguments.join(QLatin1Char(' '));
 
     auto form = std::make_unique<TMainForm>();

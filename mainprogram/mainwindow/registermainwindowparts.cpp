@@ -2,9 +2,35 @@
 
 #include "mainprogram/flight/commandnames.h"
 #include "mainprogram/flight/registry.h"
+#include "mainprogram/mainwindow/aboutbox.h"
+#include "mainprogram/mainwindow/formbarogramm.h"
+#include "mainprogram/mainwindow/formfrecord.h"
+#include "mainprogram/mainwindow/formmemory.h"
+#include "mainprogram/mainwindow/formperspektive.h"
+#include "mainprogram/mainwindow/formpolar.h"
+#include "mainprogram/mainwindow/formstatistik.h"
+
+namespace {
+
+// A window without a result of its own.
+ShowRoutine plain(void (*show)())
+{
+    return [show](const QString &) {
+        show();
+        return false;
+    };
+}
+
+} // namespace
 
 void registerMainWindowParts()
 {
-    // The map, the geodata readers and the flight views add their commands,
-    // hooks and show routines here.
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowAbout), plain(&::ShowAbout));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowBarogramm), plain(&::ShowBarogramm));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowFRecord), plain(&::ShowFRecord));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowMemory), plain(&::ShowMemory));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowPerspektive), plain(&::ShowPerspektive));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowPolar), plain(&::ShowPolar));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowStatistik), plain(&::ShowStatistik));
+    // The map and the geodata layers add their commands and hooks here.
 }

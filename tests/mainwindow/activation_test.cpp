@@ -31,7 +31,7 @@ TEST_F(MainWindowTest, EmptyStoreWritesDefaultsBackAndCentresTheWindow)
     EXPECT_EQ(stored("OLCsettings", "Faktor FAI"), QStringLiteral("2.00"));
     EXPECT_EQ(stored("Eggishorn", "Radius"), QStringLiteral("400"));
     EXPECT_EQ(stored("Luftraum", "Datei"), QStringLiteral("<none>"));   // not written back
-    EXPECT_DOUBLE_EQ(v.EggishornRadiusKm, 0.4);
+    EXPECT_DOUBLE_EQ(competitionState().EggishornRadiusKm, 0.4);
     EXPECT_EQ(loadedFlight().MinDistanceKm, 15);
     EXPECT_TRUE(v.ForceVali);
 
@@ -95,7 +95,7 @@ TEST_F(MainWindowTest, StoredSettingsReachTheirValues)
     EXPECT_TRUE(entry("Exportcsv1")->isVisible());
     EXPECT_TRUE(entry("AuswertungUL2003Beilrode1")->isVisible());
     EXPECT_TRUE(geodesy().UseWgs84Ellipsoid);
-    EXPECT_DOUBLE_EQ(v.EggishornRadiusKm, 1.25);
+    EXPECT_DOUBLE_EQ(competitionState().EggishornRadiusKm, 1.25);
     EXPECT_DOUBLE_EQ(v.FactorFree, 1.234);
     EXPECT_EQ(stored("OLCsettings", "Faktor FS"), QStringLiteral("1.23"));
     EXPECT_FALSE(entry("MarkiertenLuftraum1")->isVisible());

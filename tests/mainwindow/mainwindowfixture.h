@@ -3,6 +3,7 @@
 // empty registries, no connector library, a private current folder, and an
 // exit that is only recorded.
 
+#include "mainprogram/competition/competitionstate.h"
 #include "mainprogram/flight/commandnames.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/loadedflight.h"
@@ -10,6 +11,7 @@
 #include "mainprogram/flight/registry.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/mainwindow/aboutbox.h"
 #include "mainprogram/mainwindow/airspaces.h"
 #include "mainprogram/mainwindow/calibratedmap.h"
 #include "mainprogram/mainwindow/elevationgrid.h"
@@ -19,6 +21,7 @@
 #include "mainprogram/mainwindow/mapstate.h"
 #include "mainprogram/mainwindow/programblock.h"
 #include "mainprogram/mainwindow/startupprobes.h"
+#include "mainprogram/mainwindow/viewwindows.h"
 #include "mainprogram/mainwindow/waypointreader.h"
 #include "mainprogram/varios/barohandover.h"
 #include "qstringprint.h"
@@ -51,6 +54,8 @@ protected:
         hotspotData() = HotspotData{};
         demData() = DemData{};
         mapCalibration() = MapCalibration{};
+        competitionState() = CompetitionState{};
+        aboutBoxState() = AboutBoxState{};
         clearRegistries();
         ConnectorLibraryName() = QStringLiteral("VolantrixNoSuchConnector");
         terminated = 0;

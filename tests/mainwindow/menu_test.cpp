@@ -68,18 +68,20 @@ TEST_F(MainWindowTest, WindowEntryWaitsForItsShowRoutine)
     start();
     // The activation enabled the device entries, but there is no window yet.
     EXPECT_FALSE(entry("GarminGPS")->isEnabled());
-    EXPECT_FALSE(entry("ueber1")->isEnabled());
+    EXPECT_FALSE(entry("GlobaleEinstellungen1")->isEnabled());
     EXPECT_TRUE(entry("Programmzurcksetzen1")->isEnabled());
+    // The flight views of this library are there from the start.
+    EXPECT_TRUE(entry("ueber1")->isEnabled());
     entry("GarminGPS")->trigger();
 
     registerShowRoutine(QLatin1String(ShowRoutines::ShowGPS), [](const QString &) { return false; });
     EXPECT_TRUE(entry("GarminGPS")->isEnabled());
     // Disabled by the program meanwhile: stays disabled when the window comes.
-    entry("Polardiagramme1")->setEnabled(false);
-    registerShowRoutine(QLatin1String(ShowRoutines::ShowPolar), [](const QString &) { return false; });
-    EXPECT_FALSE(entry("Polardiagramme1")->isEnabled());
-    registerShowRoutine(QLatin1String(ShowRoutines::ShowAbout), [](const QString &) { return false; });
-    EXPECT_TRUE(entry("ueber1")->isEnabled());
+    entry("BraeunigerVario")->setEnabled(false);
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowBrVario), [](const QString &) { return false; });
+    EXPECT_FALSE(entry("BraeunigerVario")->isEnabled());
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowSettings), [](const QString &) { return false; });
+    EXPECT_TRUE(entry("GlobaleEinstellungen1")->isEnabled());
 }
 
 TEST_F(MainWindowTest, MainWindowIsDimmedWhileAWindowIsOpen)

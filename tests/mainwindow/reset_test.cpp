@@ -39,7 +39,7 @@ TEST_F(MainWindowTest, ResetForgetsTheFlightAndReturnsToTheStartState)
         flight.SigningAllowed = true;
         flight.IgcDownloaded = true;
         mainFormValues().PressureSensorHeader = QStringLiteral("HFPRS");
-        mainFormValues().TaskActive = task;
+        competitionState().TaskActive = task;
         for (const char *name : {"BerechnenMenu", "ZeichnenMenu", "Barogrammzeichnen1", "Dreieck1"})
             entry(name)->setEnabled(true);
         entry("Dreieck1")->setChecked(true);

@@ -46,7 +46,7 @@ TEST_F(MainWindowTest, StartShowsTitleStartPictureAndNoCompetitionWithoutConnect
 
     EXPECT_FALSE(entry("WettkampfMenu")->isVisible());
     EXPECT_FALSE(entry("Taskwertung1")->isVisible());
-    EXPECT_EQ(mainFormValues().ConnectorVersion, QStringLiteral("no version info found"));
+    EXPECT_EQ(aboutBoxState().ConnectorVersion, QStringLiteral("no version info found"));
     EXPECT_FALSE(mainFormValues().ConnectorPresent);
 
     // The start picture with the version texts, until the first map drawing.
@@ -57,7 +57,7 @@ TEST_F(MainWindowTest, StartShowsTitleStartPictureAndNoCompetitionWithoutConnect
 
     for (int c = crNord; c <= crPan; ++c)
         EXPECT_FALSE(ScreenCursor(c).pixmap().isNull()) << c;
-    EXPECT_DOUBLE_EQ(mainFormValues().RaceDistanceAngle, 288.0 / EarthRadiusKm);
+    EXPECT_DOUBLE_EQ(competitionState().RaceDistanceAngle, 288.0 / EarthRadiusKm);
     EXPECT_EQ(translation().LanguageSection, QStringLiteral("Volantrix"));
     EXPECT_EQ(translation().LanguageSection2, QStringLiteral("Volantrix2"));
 }
@@ -70,7 +70,7 @@ TEST_F(MainWindowTest, ConnectorThatLoadsShowsCompetitionMenu)
     EXPECT_TRUE(mainFormValues().ConnectorPresent);
     EXPECT_TRUE(entry("WettkampfMenu")->isVisible());
     EXPECT_FALSE(entry("Taskwertung1")->isVisible());   // hidden by design until a task is scored
-    EXPECT_EQ(mainFormValues().ConnectorVersion, QStringLiteral("no version info found"));
+    EXPECT_EQ(aboutBoxState().ConnectorVersion, QStringLiteral("no version info found"));
 }
 
 // The language file made for another version: the question and its answers.
@@ -128,9 +128,12 @@ TEST_F(MainWindowTest, LanguageFileOfThisVersionTranslatesWithoutAsking)
 TEST_F(MainWindowTest, CommandLineTrackIsOpenedByTheFirstActivationOnly)
 {
     QStringList opened;
-    registerCommand(QLatin1String(MainCommands::oeffnen1Click), [&] {
-        if (mainFormValues().StartupTrackOpen)
-            opened << mainFormValues().CommandLineTrack;
+    // In place of the track reader, once the program's parts are registered.
+    addHook(QLatin1String(MainHooks::ProgramStart), [&] {
+        registerCommand(QLatin1String(MainCommands::oeffnen1Click), [&] {
+            if (mainFormValues().StartupTrackOpen)
+                opened << mainFormValues().CommandLineTrack;
+        });
     });
     TMainForm &f = start({QStringLiteral("/data/my"), QStringLiteral("flight.igc")});
     EXPECT_EQ(opened, QStringList{QStringLiteral("/data/my flight.igc")});

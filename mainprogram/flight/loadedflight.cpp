@@ -124,4 +124,5 @@ void ResetLoadedFlight()
     lf.BRecordCount = 0;
     lf.CRecordPoints.clear();
     lf.FRecords.clear();
+    lf.PressureSensorHeader.clear();
 }

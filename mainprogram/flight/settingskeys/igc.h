@@ -13,4 +13,16 @@ inline constexpr char DsaQ[] = "DsaQ";
 inline constexpr char DsaG[] = "DsaG";
 inline constexpr char DsaX[] = "DsaX";
 
+// The header values of the IGC header dialog, the defaults of its next
+// showing ("Konfiguration speichern" writes them).
+inline constexpr char PILOT[] = "PILOT";
+inline constexpr char GLIDERTYPE[] = "GLIDERTYPE";
+inline constexpr char GLIDERID[] = "GLIDERID";
+inline constexpr char COMPETITIONID[] = "COMPETITIONID";
+inline constexpr char CLASS[] = "CLASS";
+inline constexpr char SITE[] = "SITE";
+inline constexpr char COMPID[] = "COMPID";
+// The folder for IGC files, with its closing separator.
+inline constexpr char PFAD[] = "PFAD";
+
 } // namespace SettingsKeys::IGC

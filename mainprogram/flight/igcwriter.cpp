@@ -1,0 +1,265 @@
+#include "mainprogram/flight/igcwriter.h"
+
+#include "mainprogram/flight/formatters.h"
+#include "mainprogram/flight/geodesy.h"
+#include "mainprogram/flight/gsigner.h"
+#include "mainprogram/flight/loadedflight.h"
+#include "mainprogram/flight/settingskeys/dateien.h"
+#include "mainprogram/flight/settingsstore.h"
+#include "mainprogram/flight/translation.h"
+#include "platform/codepage.h"
+#include "platform/inouterror.h"
+#include "platform/paths.h"
+#include "platform/prompt.h"
+#include "platform/rtl.h"
+
+#include <QApplication>
+#include <QSaveFile>
+#include <cmath>
+
+namespace {
+
+// B-record columns (1-based): 1 .. 25 time, position and validity, 26 .. 30
+// the pressure altitude, 31 .. 35 the GNSS altitude; nothing after 90 is kept.
+constexpr int BRecordHeadLength = 25;
+constexpr int PressureAltFieldLength = 5;
+constexpr int BRecordTailStart = 30;    // 0-based start of column 31
+constexpr int BRecordMaxLength = 90;
+constexpr int ThousandthsPerDegree = 60000;
+
+constexpr char SaveDialogTitle[] = "IGC-File speichern";
+constexpr char SaveDialogFilter[] = "IGC-File (*.igc)|*.igc";
+constexpr char IgcExtension[] = ".igc";
+
+const QColor SignedColor(0, 255, 0);
+const QColor UnsignedColor(Qt::red);
+
+QString tr(const char *german)
+{
+    return TranslateText(translation().LanguageSection, QString::fromUtf8(german));
+}
+
+// Degrees with `degreeDigits` digits and thousandths of minutes.
+QString formatAngle(double angle, int degreeDigits, QChar positive, QChar negative)
+{
+    const double degrees = std::abs(angle) / DegToRad;
+    int64_t whole = rtl::Trunc(degrees);
+    int64_t thousandths = rtl::Round((degrees - static_cast<double>(whole)) * ThousandthsPerDegree);
+    if (thousandths >= ThousandthsPerDegree) {
+        ++whole;
+        thousandths -= ThousandthsPerDegree;
+    }
+    return QStringLiteral("%1%2").arg(whole, degreeDigits, 10, QLatin1Char('0')).arg(thousandths, 5, 10, QLatin1Char('0'))
+           + (angle > 0 ? positive : negative);
+}
+
+QString altitudeField(int alt)
+{
+    return FormatIgcAltitude(alt).rightJustified(PressureAltFieldLength, QLatin1Char('0'));
+}
+
+QString pressureAltitudeField(const LoadedFlight &lf, int i)
+{
+    return lf.PressureAltSeen ? altitudeField(lf.TrackAlt[i]) : QStringLiteral("00000");
+}
+
+struct IgcFileParts {
+    QStringList header;
+    QStringList bRecords;   // element i - 1 is fix i
+    QStringList other;
+    QStringList keptHeader;   // built files: the header the flight keeps (without the sensor line)
+};
+
+IgcFileParts fromKeptLines(LoadedFlight &lf)
+{
+    IgcFileParts p;
+    // The sensor line goes after the first block of HF lines, before the
+    // line that ends it.
+    bool previousHf = false;
+    for (const QString &line : std::as_const(lf.HeaderLines)) {
+        const bool hf = line.startsWith(QLatin1String("HF"));
+        if (!hf && previousHf && !lf.PressureSensorHeader.isEmpty()) {
+            p.header << lf.PressureSensorHeader;
+            lf.PressureSensorHeader.clear();
+        }
+        p.header << line;
+        previousHf = hf;
+    }
+    for (int i = 1; i <= lf.TrackPointCount; ++i) {
+        const QString &b = lf.BRecordLines[i];
+        p.bRecords << b.left(BRecordHeadLength) + pressureAltitudeField(lf, i)
+                          + b.mid(BRecordTailStart, BRecordMaxLength - BRecordTailStart);
+    }
+    // The old security record goes: the file gets a new one, or none.
+    for (const QString &line : std::as_const(lf.OtherLines))
+        if (!line.startsWith(u'G') && line.trimmed() != QLatin1String(IgcSignatureLLine))
+            p.other << line;
+    return p;
+}
+
+IgcFileParts fromFixes(LoadedFlight &lf)
+{
+    IgcFileParts p;
+    p.header << QStringLiteral("AXVT") + QApplication::applicationName();
+    if (lf.TrackPointCount > 0)
+        p.header << QStringLiteral("HFDTE") + rtl::FormatDateTime(QStringLiteral("ddmmyy"), lf.TrackTime[1]);
+    p.keptHeader = p.header;
+    // This header has no line after its HF block: the sensor line closes it.
+    if (!lf.PressureSensorHeader.isEmpty()) {
+        p.header << lf.PressureSensorHeader;
+        lf.PressureSensorHeader.clear();
+    }
+    for (int i = 1; i <= lf.TrackPointCount; ++i) {
+        // Without pressure altitudes the track's altitude is the GNSS one.
+        const int gnss = lf.PressureAltSeen ? lf.TrackGnssAlt[i] : lf.TrackAlt[i];
+        p.bRecords << QStringLiteral("B") + FormatIgcTime(lf.TrackTime[i]) + FormatIgcLatitude(lf.TrackLat[i])
+                          + FormatIgcLongitude(lf.TrackLon[i]) + (lf.TrackValid[i] ? u'A' : u'V')
+                          + pressureAltitudeField(lf, i) + altitudeField(gnss);
+    }
+    return p;
+}
+
+IgcFileParts buildParts(LoadedFlight &lf)
+{
+    return LoadedFlightHasIgcLines(lf) ? fromKeptLines(lf) : fromFixes(lf);
+}
+
+QStringList joined(const IgcFileParts &p)
+{
+    QStringList lines = p.header;
+    lines << p.bRecords << p.other;
+    return lines;
+}
+
+void writeLines(const QString &fileName, const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &l : lines) {
+        bytes += rtl::Encode(l);
+        bytes += "\r\n";
+    }
+    // Written beside and then renamed, so a failed write leaves an existing
+    // file as it was.
+    QSaveFile file(rtl::NormalizePath(fileName));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw rtl::EInOutError(fileName + QStringLiteral(": ") + file.errorString());
+}
+
+} // namespace
+
+QString FormatIgcLatitude(double Lat)
+{
+    return formatAngle(Lat, 2, u'N', u'S');
+}
+
+QString FormatIgcLongitude(double Lon)
+{
+    return formatAngle(Lon, 3, u'E', u'W');
+}
+
+QString FormatIgcTime(rtl::TDateTime Time)
+{
+    int h = 0, m = 0, s = 0, ms = 0;
+    rtl::DecodeTime(Time, h, m, s, ms);
+    return QStringLiteral("%1%2%3")
+        .arg(h, 2, 10, QLatin1Char('0'))
+        .arg(m, 2, 10, QLatin1Char('0'))
+        .arg(s, 2, 10, QLatin1Char('0'));
+}
+
+QString IgcSaveFileName(const QString &chosen)
+{
+    if (chosen.toUpper().contains(QLatin1String(".IGC")))
+        return chosen;
+    return chosen + QLatin1String(IgcExtension);
+}
+
+bool LoadedFlightHasIgcLines(const LoadedFlight &flight)
+{
+    // The track reader names the file only when it read an IGC file; GPX and
+    // CSV tracks leave the name empty, and their B-record texts are stale or
+    // CSV fields.
+    return !flight.IgcFileName.isEmpty();
+}
+
+QStringList BuildIgcFileLines(LoadedFlight &flight)
+{
+    return joined(buildParts(flight));
+}
+
+IgcSaveResult WriteLoadedFlightIgc(LoadedFlight &flight, const QString &fileName)
+{
+    const bool fromIgc = LoadedFlightHasIgcLines(flight);
+    const IgcFileParts parts = buildParts(flight);
+    writeLines(fileName, joined(parts));
+
+    if (!fromIgc) {
+        // From now on the flight is backed by the file just written, so that
+        // saving it again writes the same records.
+        flight.HeaderLines = parts.keptHeader;
+        for (int i = 1; i <= flight.TrackPointCount; ++i)
+            flight.BRecordLines[i] = parts.bRecords[i - 1];
+        flight.OtherLines.clear();
+    }
+
+    IgcSaveResult r;
+    r.Saved = true;
+    r.FileName = fileName;
+    if (flight.SigningAllowed) {
+        SignIgcFile(fileName, SigningKeyFromSettings(settingsObjects().MainSettingsIni));
+        r.Signed = true;
+        r.StatusText = tr("igc-Datei geschrieben (signiert)");
+        r.StatusColor = SignedColor;
+    } else {
+        r.StatusText = tr("igc-Datei geschrieben (unsigniert)");
+        r.StatusColor = UnsignedColor;
+        r.ReasonCaption = tr("Grund für fehlenden G-Record") + QStringLiteral(": ");
+        r.ReasonText = flight.NoSignReason;
+    }
+
+    flight.IgcFileName = fileName;
+    QStringList readBack;
+    if (!rtl::ReadTextFile(rtl::NormalizePath(fileName), readBack))
+        throw rtl::EInOutError(fileName + QStringLiteral(": cannot be read back"));
+    flight.IgcTextLines = readBack;
+    // The text list is now the saved file: its B records are the fixes in
+    // order.
+    int fix = 0;
+    for (int line = 1; line <= readBack.size() && fix < flight.TrackPointCount; ++line)
+        if (readBack[line - 1].startsWith(u'B'))
+            flight.BRecordLineNumbers[++fix] = line;
+    flight.BRecordCount = fix;
+    return r;
+}
+
+IgcSaveResult SaveLoadedFlightAsIgc(LoadedFlight &flight)
+{
+    using namespace SettingsKeys;
+    SettingsStore &ini = settingsObjects().MainSettingsIni;
+    QString preset = ini.ReadString(Dateien::Section, Dateien::Filename_IGC, rtl::DocumentsFolder());
+    QString fileName;
+    for (;;) {
+        rtl::FileDialogRequest request;
+        request.title = QString::fromUtf8(SaveDialogTitle);
+        request.filter = QString::fromUtf8(SaveDialogFilter);
+        if (rtl::DirectoryExists(preset)) {
+            request.initialDir = preset;
+        } else {
+            request.initialDir = rtl::ExtractFilePath(preset);
+            request.fileName = preset;
+        }
+        const rtl::FileDialogResult chosen = rtl::prompts().saveFile(request);
+        if (!chosen.accepted)
+            return {};
+        fileName = IgcSaveFileName(chosen.fileName);
+        if (!rtl::FileExists(fileName))
+            break;
+        const QString question = tr("Wollen Sie diese Datei wirklich überschreiben") + QStringLiteral(": ")
+                                 + rtl::ExtractFileName(fileName) + QStringLiteral("?");
+        if (rtl::Confirm(question, rtl::Yes | rtl::No) == rtl::Yes)
+            break;
+        preset = fileName;
+    }
+    ini.WriteString(Dateien::Section, Dateien::Filename_IGC, fileName);
+    return WriteLoadedFlightIgc(flight, fileName);
+}

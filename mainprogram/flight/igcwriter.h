@@ -1,0 +1,72 @@
+#pragma once
+// Saving the loaded flight as an IGC file (the main window's "IGC File
+// speichern unter").
+//
+// A flight read from an IGC file is written from the lines the reader kept:
+// its header lines (with the sensor line of an imported barogram after the
+// first block of HF lines), its B records with the pressure-altitude field
+// taken from the current altitudes, and its other records without the old
+// security record. A flight read from a GPX or CSV file has no such lines;
+// its B records are built from the fixes under a short A and HFDTE header.
+// Every line ends with CR LF. The file is then signed with the program's G
+// record, unless the loaded flight forbids it (SigningAllowed), in which case
+// it stays unsigned and the result says why.
+//
+// The menu command of the main window:
+//
+//     const IgcSaveResult r = SaveLoadedFlightAsIgc(loadedFlight());
+//     if (r.Saved) { Label1 <- r.StatusText on r.StatusColor; Label2, Label3 <- the
+//                    reason texts on red when !r.Signed (Label4, Label5 emptied);
+//                    ListBox1 <- loadedFlight().IgcTextLines; }
+//     hide DateTimePicker1, rbClkVor, rbClkNach;   // also after a cancel
+//
+// A file that cannot be written raises rtl::EInOutError; nothing after the
+// failure runs.
+
+#include "platform/datetime.h"
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+struct LoadedFlight;
+
+// "4708160N" and "00928120E": degrees, thousandths of minutes (rounded, a
+// minute value of 60000 carried into the degrees) and the hemisphere, from
+// radians.
+QString FormatIgcLatitude(double Lat);
+QString FormatIgcLongitude(double Lon);
+// "HHMMSS" of the UTC time of day.
+QString FormatIgcTime(rtl::TDateTime Time);
+
+// The name the file is saved under: ".igc" appended unless the name contains
+// ".IGC" in any letter case, anywhere.
+QString IgcSaveFileName(const QString &chosen);
+
+// True when the loaded flight was read from an IGC file (or was saved as one
+// since), so that its kept lines describe its fixes.
+bool LoadedFlightHasIgcLines(const LoadedFlight &flight);
+
+// The lines of the file, without the security record. Uses up the flight's
+// PressureSensorHeader when it is written.
+QStringList BuildIgcFileLines(LoadedFlight &flight);
+
+struct IgcSaveResult {
+    bool Saved = false;    // false: the user cancelled
+    bool Signed = false;
+    QString FileName;
+    QString StatusText;     // "igc-Datei geschrieben (signiert)" / "(unsigniert)", translated
+    QColor StatusColor;     // bright green when signed, red when not
+    QString ReasonCaption;  // when unsigned: "Grund für fehlenden G-Record" + ": ", translated
+    QString ReasonText;     // when unsigned: the flight's NoSignReason
+};
+
+// Writes the flight to the file (overwriting it) and signs it when the flight
+// allows. Afterwards the flight names that file (IgcFileName), and its text
+// list (IgcTextLines) and B-record line numbers are those of the file as read
+// back from disk.
+IgcSaveResult WriteLoadedFlightIgc(LoadedFlight &flight, const QString &fileName);
+
+// The whole command: asks for the file name (preset with "Dateien"/"Filename
+// IGC"), asks before overwriting, remembers the name and writes the file.
+IgcSaveResult SaveLoadedFlightAsIgc(LoadedFlight &flight);

@@ -169,7 +169,9 @@ QString FormatIgcTime(rtl::TDateTime Time)
 
 QString IgcSaveFileName(const QString &chosen)
 {
-    if (chosen.toUpper().contains(QLatin1String(".IGC")))
+    // Only the file's own name counts: a folder such as "flights.igc.d" does
+    // not make a name without extension an IGC name.
+    if (rtl::ExtractFileName(chosen).toUpper().contains(QLatin1String(".IGC")))
         return chosen;
     return chosen + QLatin1String(IgcExtension);
 }

@@ -39,8 +39,8 @@ QString FormatIgcLongitude(double Lon);
 // "HHMMSS" of the UTC time of day.
 QString FormatIgcTime(rtl::TDateTime Time);
 
-// The name the file is saved under: ".igc" appended unless the name contains
-// ".IGC" in any letter case, anywhere.
+// The name the file is saved under: ".igc" appended unless the file name
+// (without its folder) contains ".IGC" in any letter case, anywhere.
 QString IgcSaveFileName(const QString &chosen);
 
 // True when the loaded flight was read from an IGC file (or was saved as one

@@ -1,0 +1,339 @@
+#include "mainprogram/flight/igcwriter.h"
+#include "mainprogram/flight/geodesy.h"
+#include "mainprogram/flight/gsigner.h"
+#include "mainprogram/flight/loadedflight.h"
+#include "mainprogram/flight/settingskeys/dateien.h"
+#include "mainprogram/flight/settingsstore.h"
+
+#include "platform/codepage.h"
+#include "platform/datetime.h"
+#include "platform/paths.h"
+#include "scriptedprompt.h"
+#include "testkit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace SettingsKeys;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(path);
+    return f.readAll();
+}
+
+// The lines of a file that must end every line with CR LF.
+QStringList crlfLines(const QByteArray &content)
+{
+    EXPECT_TRUE(content.endsWith("\r\n"));
+    EXPECT_EQ(content.count('\n'), content.count("\r\n"));
+    EXPECT_EQ(content.count('\r'), content.count("\r\n"));
+    QStringList lines = QString::fromLatin1(content).split(QStringLiteral("\r\n"));
+    lines.removeLast();
+    return lines;
+}
+
+QStringList withoutSecurityRecord(QStringList lines)
+{
+    lines.removeIf([](const QString &l) { return l.startsWith(u'G') || l == QLatin1String(IgcSignatureLLine); });
+    return lines;
+}
+
+double degMin(int degrees, double thousandthsOfMinutes)
+{
+    return (degrees + thousandthsOfMinutes / 60000.0) * DegToRad;
+}
+
+class IgcWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearSettingsStore();
+        ResetLoadedFlight();
+        LoadedFlight &lf = loadedFlight();
+        lf.SigningAllowed = true;
+        lf.NoSignReason.clear();
+    }
+    void TearDown() override { ResetLoadedFlight(); }
+
+    // A flight as the reader leaves an IGC file: kept lines and altitudes.
+    LoadedFlight &igcFlight(const QStringList &header, const QStringList &bRecords, const std::vector<int> &alts,
+                            const QStringList &other)
+    {
+        LoadedFlight &lf = loadedFlight();
+        lf.IgcFileName = dir.file(QStringLiteral("read.igc"));
+        lf.HeaderLines = header;
+        lf.OtherLines = other;
+        for (int i = 1; i <= bRecords.size(); ++i) {
+            lf.BRecordLines[i] = bRecords[i - 1];
+            lf.TrackAlt[i] = alts[static_cast<size_t>(i - 1)];
+        }
+        lf.TrackPointCount = static_cast<int>(bRecords.size());
+        return lf;
+    }
+
+    testkit::TempDir dir;
+};
+
+const QString b95 = QStringLiteral("B1101364708170N00928130EA0123501301011") + QString(57, u'X');
+
+} // namespace
+
+// Readable failures for line lists.
+QT_BEGIN_NAMESPACE
+static void PrintTo(const QStringList &lines, std::ostream *os)
+{
+    *os << "\n  " << lines.join(QStringLiteral("\n  ")).toStdString();
+}
+QT_END_NAMESPACE
+
+// The barogram case: altitudes replaced, a sensor line waiting, the file's own
+// security record in the kept lines.
+TEST_F(IgcWriterTest, RewritesKeptLinesWithCurrentAltitudes)
+{
+    LoadedFlight &lf = igcFlight(
+        {"AXXXABC Logger", "HFDTE150711", "HFPLTPILOT:Anna", "HFGTYGLIDERTYPE:Wing", "HPCIDCOMPETITIONID:7",
+         "HFRFWFIRMWARE:1.0", "I013638FXA"},
+        {"B1101354708160N00928120EA0123401300012", b95, "B110137470818"}, {512, -12, 100},
+        {"LXVTPROGRAM read-out", "LXVT Val2.2", "GVolantrix 0123", "GVolantrix 4567", "LCMASnote"});
+    lf.PressureAltSeen = true;
+    lf.PressureSensorHeader = QStringLiteral("HFPRSPRESSUREALTSENSOR:  S/N 4711");
+
+    const QString path = dir.file(QStringLiteral("out.igc"));
+    const IgcSaveResult r = WriteLoadedFlightIgc(lf, path);
+    ASSERT_EQ(b95.size(), 95);
+
+    const QByteArray content = readAll(path);
+    const QStringList lines = crlfLines(content);
+    const QStringList expected = {
+        "AXXXABC Logger", "HFDTE150711", "HFPLTPILOT:Anna", "HFGTYGLIDERTYPE:Wing",
+        "HFPRSPRESSUREALTSENSOR:  S/N 4711",                              // after the first HF block
+        "HPCIDCOMPETITIONID:7", "HFRFWFIRMWARE:1.0", "I013638FXA",
+        "B1101354708160N00928120EA0051201300012",                         // GNSS field untouched
+        "B1101364708170N00928130EA-001201301011" + QString(52, u'X'),     // cut at column 90
+        "B110137470818" "00100",                                          // short: keeps what it has
+        "LXVTPROGRAM read-out", "LCMASnote",                              // old security record gone
+    };
+    EXPECT_EQ(withoutSecurityRecord(lines), expected);
+    ASSERT_EQ(lines.size(), expected.size() + 3);
+    EXPECT_EQ(lines[expected.size()], QLatin1String(IgcSignatureLLine));
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^G"))).size(), 2);
+    EXPECT_EQ(VerifyIgcSignature(content, DefaultPublicKey()).Status, IgcVerifyStatus::Valid);
+
+    EXPECT_TRUE(r.Saved);
+    EXPECT_TRUE(r.Signed);
+    EXPECT_EQ(r.StatusText, QStringLiteral("igc-Datei geschrieben (signiert)"));
+    EXPECT_EQ(r.StatusColor, QColor(0, 255, 0));
+    EXPECT_TRUE(r.ReasonText.isEmpty());
+
+    // The flight now names the saved file, and its text list is that file.
+    EXPECT_EQ(lf.IgcFileName, path);
+    EXPECT_EQ(lf.IgcTextLines, lines);
+    EXPECT_EQ(lf.BRecordCount, 3);
+    EXPECT_EQ(lf.BRecordLineNumbers[1], 9);
+    EXPECT_EQ(lf.BRecordLineNumbers[3], 11);
+
+    // The sensor line went into the first file only.
+    EXPECT_TRUE(lf.PressureSensorHeader.isEmpty());
+    const QString again = dir.file(QStringLiteral("again.igc"));
+    WriteLoadedFlightIgc(lf, again);
+    const QStringList second = withoutSecurityRecord(crlfLines(readAll(again)));
+    EXPECT_FALSE(second.join(u'\n').contains(QLatin1String("HFPRS")));
+    EXPECT_EQ(second.mid(7), expected.mid(8));
+}
+
+TEST_F(IgcWriterTest, SensorLineWaitsWhileHfLinesEndTheHeader)
+{
+    LoadedFlight &lf = igcFlight({"AXXXABC", "HFDTE150711", "HFPLTPILOT:Anna"}, {"B1101354708160N00928120EA0123401300012"},
+                                 {700}, {});
+    lf.PressureAltSeen = true;
+    lf.PressureSensorHeader = QStringLiteral("HFPRSPRESSUREALTSENSOR:  S/N 1");
+    WriteLoadedFlightIgc(lf, dir.file(QStringLiteral("out.igc")));
+    EXPECT_FALSE(readAll(dir.file(QStringLiteral("out.igc"))).contains("HFPRS"));
+    EXPECT_EQ(lf.PressureSensorHeader, QStringLiteral("HFPRSPRESSUREALTSENSOR:  S/N 1"));
+}
+
+TEST_F(IgcWriterTest, WithoutPressureAltitudesTheFieldIsZero)
+{
+    LoadedFlight &lf = igcFlight({"AXXXABC", "HFDTE150711"}, {"B1101354708160N00928120EA0123401300012"}, {1300}, {});
+    lf.PressureAltSeen = false;
+    WriteLoadedFlightIgc(lf, dir.file(QStringLiteral("out.igc")));
+    EXPECT_TRUE(readAll(dir.file(QStringLiteral("out.igc"))).contains("B1101354708160N00928120EA0000001300012\r\n"));
+}
+
+TEST_F(IgcWriterTest, BlockedSigningWritesUnsignedAndSaysWhy)
+{
+    LoadedFlight &lf = igcFlight({"AXXXABC", "HFDTE150711"}, {"B1101354708160N00928120EA0123401300012"}, {1234},
+                                 {"LXVT Val2.2", "GVolantrix 0123", "GVolantrix 4567"});
+    lf.PressureAltSeen = true;
+    lf.SigningAllowed = false;
+    lf.NoSignReason = QStringLiteral("Trackdaten aus Datei verwendet");
+
+    const QString path = dir.file(QStringLiteral("out.igc"));
+    const IgcSaveResult r = WriteLoadedFlightIgc(lf, path);
+    EXPECT_TRUE(r.Saved);
+    EXPECT_FALSE(r.Signed);
+    EXPECT_EQ(r.StatusText, QStringLiteral("igc-Datei geschrieben (unsigniert)"));
+    EXPECT_EQ(r.StatusColor, QColor(Qt::red));
+    EXPECT_EQ(r.ReasonCaption, QStringLiteral("Grund für fehlenden G-Record: "));
+    EXPECT_EQ(r.ReasonText, QStringLiteral("Trackdaten aus Datei verwendet"));
+
+    const QByteArray content = readAll(path);
+    EXPECT_EQ(crlfLines(content), (QStringList{"AXXXABC", "HFDTE150711", "B1101354708160N00928120EA0123401300012"}));
+    EXPECT_EQ(VerifyIgcSignature(content, DefaultPublicKey()).Status, IgcVerifyStatus::Unsigned);
+}
+
+// A GPX or CSV track: the kept lines are stale (an earlier IGC file's) or CSV
+// fields, so the records come from the fixes.
+TEST_F(IgcWriterTest, TrackWithoutIgcLinesGetsRecordsBuiltFromItsFixes)
+{
+    LoadedFlight &lf = loadedFlight();
+    lf.HeaderLines = QStringList{"AOLDLOGGER", "HFDTE010101"};
+    lf.OtherLines = QStringList{"GOLDRECORD"};
+    lf.BRecordLines[1] = QStringLiteral("0,47.136,9.4687,7,15,2011,11,1,35,1234");
+    lf.BRecordLines[2] = QStringLiteral("B0000004700000N00900000EA0000000000");
+    lf.TrackPointCount = 2;
+    const rtl::TDateTime day = rtl::EncodeDate(2011, 7, 15);
+    lf.TrackTime[1] = day + rtl::EncodeTime(11, 1, 35, 0);
+    lf.TrackLat[1] = degMin(47, 8160);
+    lf.TrackLon[1] = degMin(9, 28120);
+    lf.TrackAlt[1] = 1234;
+    lf.TrackValid[1] = true;
+    lf.TrackTime[2] = day + rtl::EncodeTime(11, 1, 36, 0);
+    lf.TrackLat[2] = -degMin(12, 59999.6);   // rounds to a whole degree
+    lf.TrackLon[2] = -degMin(0, 30000);
+    lf.TrackAlt[2] = -12;
+    lf.TrackValid[2] = false;
+    ASSERT_FALSE(LoadedFlightHasIgcLines(lf));
+
+    const QString path = dir.file(QStringLiteral("gpx.igc"));
+    const IgcSaveResult r = WriteLoadedFlightIgc(lf, path);
+    const QByteArray content = readAll(path);
+    const QStringList expected = {
+        QStringLiteral("AXVT") + QApplication::applicationName(),
+        "HFDTE150711",
+        "B1101354708160N00928120EA0000001234",
+        "B1101361300000S00030000WV00000-0012",
+    };
+    EXPECT_EQ(withoutSecurityRecord(crlfLines(content)), expected);
+    EXPECT_TRUE(r.Signed);
+    EXPECT_EQ(VerifyIgcSignature(content, DefaultPublicKey()).Status, IgcVerifyStatus::Valid);
+
+    // Saved once, the flight is backed by that file: saving again writes the
+    // same records.
+    EXPECT_TRUE(LoadedFlightHasIgcLines(lf));
+    EXPECT_EQ(lf.BRecordLineNumbers[2], 4);
+    WriteLoadedFlightIgc(lf, dir.file(QStringLiteral("again.igc")));
+    EXPECT_EQ(withoutSecurityRecord(crlfLines(readAll(dir.file(QStringLiteral("again.igc"))))), expected);
+}
+
+TEST_F(IgcWriterTest, BuiltFileCarriesAnImportedBarogram)
+{
+    LoadedFlight &lf = loadedFlight();
+    lf.TrackPointCount = 1;
+    lf.TrackTime[1] = rtl::EncodeDate(2011, 7, 15) + rtl::EncodeTime(9, 5, 0, 0);
+    lf.TrackLat[1] = degMin(47, 0);
+    lf.TrackLon[1] = degMin(11, 500);
+    lf.TrackAlt[1] = 900;
+    lf.TrackGnssAlt[1] = 950;
+    lf.TrackValid[1] = true;
+    lf.PressureAltSeen = true;
+    lf.PressureSensorHeader = QStringLiteral("HFPRSPRESSUREALTSENSOR:  S/N 42");
+    WriteLoadedFlightIgc(lf, dir.file(QStringLiteral("baro.igc")));
+    const QStringList lines = withoutSecurityRecord(crlfLines(readAll(dir.file(QStringLiteral("baro.igc")))));
+    EXPECT_EQ(lines.mid(1), (QStringList{"HFDTE150711", "HFPRSPRESSUREALTSENSOR:  S/N 42", "B0905004700000N01100500EA0090000950"}));
+    EXPECT_TRUE(lf.PressureSensorHeader.isEmpty());
+}
+
+TEST_F(IgcWriterTest, SaveFileNameKeepsAnyIgcInTheName)
+{
+    const struct {
+        const char *chosen, *saved;
+    } cases[] = {
+        {"/f/flight", "/f/flight.igc"},          {"/f/flight.IGC", "/f/flight.IGC"},
+        {"/f/flight.Igc", "/f/flight.Igc"},      {"/f/my.igc.backup", "/f/my.igc.backup"},
+        {"/f/flight.txt", "/f/flight.txt.igc"},  {"/f/all.igc.d/flight", "/f/all.igc.d/flight.igc"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IgcSaveFileName(QString::fromLatin1(c.chosen)), QString::fromLatin1(c.saved)) << c.chosen;
+}
+
+TEST_F(IgcWriterTest, CommandAsksForTheNameAndBeforeOverwriting)
+{
+    LoadedFlight &lf = igcFlight({"AXXXABC", "HFDTE150711"}, {"B1101354708160N00928120EA0123401300012"}, {1234}, {});
+    QDir().mkpath(rtl::DocumentsFolder());
+    auto &prompt = testkit::prompt();
+
+    // Cancelled: nothing written, nothing remembered; the preset is the
+    // documents folder.
+    EXPECT_FALSE(SaveLoadedFlightAsIgc(lf).Saved);
+    ASSERT_EQ(prompt.fileRequests.size(), 1);
+    EXPECT_EQ(prompt.fileRequests[0].initialDir, rtl::DocumentsFolder());
+    EXPECT_EQ(prompt.fileRequests[0].title, QStringLiteral("IGC-File speichern"));
+    EXPECT_EQ(prompt.fileRequests[0].filter, QStringLiteral("IGC-File (*.igc)|*.igc"));
+    EXPECT_FALSE(settingsObjects().MainSettingsIni.ValueExists(Dateien::Section, Dateien::Filename_IGC));
+    prompt.clear();
+
+    // An existing file: No asks again, with the chosen name preset.
+    const QString taken = dir.write(QStringLiteral("taken.igc"), "keep me\r\n");
+    prompt.answerFile(dir.file(QStringLiteral("taken")));
+    prompt.answer(rtl::No);
+    prompt.answerFile(dir.file(QStringLiteral("new")));
+    const IgcSaveResult r = SaveLoadedFlightAsIgc(lf);
+    EXPECT_TRUE(r.Saved);
+    EXPECT_EQ(r.FileName, dir.file(QStringLiteral("new.igc")));
+    ASSERT_EQ(prompt.messages.size(), 1);
+    EXPECT_EQ(prompt.messages[0].text, QStringLiteral("Wollen Sie diese Datei wirklich überschreiben: taken.igc?"));
+    ASSERT_EQ(prompt.fileRequests.size(), 2);
+    EXPECT_EQ(prompt.fileRequests[1].fileName, taken);
+    EXPECT_EQ(readAll(taken), QByteArray("keep me\r\n"));
+    EXPECT_TRUE(rtl::FileExists(dir.file(QStringLiteral("new.igc"))));
+    EXPECT_EQ(settingsObjects().MainSettingsIni.ReadString(Dateien::Section, Dateien::Filename_IGC, {}), r.FileName);
+    prompt.clear();
+
+    // Yes overwrites; the next dialog starts from the remembered name.
+    prompt.answerFile(taken);
+    prompt.answer(rtl::Yes);
+    EXPECT_TRUE(SaveLoadedFlightAsIgc(lf).Saved);
+    EXPECT_EQ(prompt.fileRequests[0].fileName, r.FileName);
+    EXPECT_TRUE(readAll(taken).startsWith("AXXXABC\r\n"));
+}
+
+// A real recorder's file with its own security record, kept as the reader
+// keeps it: the rewritten file has the same records and our signature.
+TEST_F(IgcWriterTest, RealFileRoundTrip)
+{
+    VTX_REQUIRE_TESTDATA(source, "igc/2006-06-10-XXX-3XI-01.IGC");
+    QStringList lines;
+    ASSERT_TRUE(rtl::ReadTextFile(source, lines));
+    QStringList header, bRecords, other;
+    std::vector<int> alts;
+    for (const QString &l : std::as_const(lines)) {
+        if (l.startsWith(u'A') || l.startsWith(u'H') || l.startsWith(u'D') || l.startsWith(u'I'))
+            header << l;
+        else if (l.startsWith(u'B')) {
+            bRecords << l;
+            alts.push_back(l.mid(25, 5).toInt());
+        } else if (!l.isEmpty() && !QStringLiteral("KEJFC").contains(l[0]))
+            other << l;
+    }
+    ASSERT_GT(bRecords.size(), 1000);
+    ASSERT_EQ(other.filter(QRegularExpression(QStringLiteral("^G"))).size(), 4);
+    LoadedFlight &lf = igcFlight(header, bRecords, alts, other);
+    lf.PressureAltSeen = true;
+
+    const QString path = dir.file(QStringLiteral("resaved.igc"));
+    WriteLoadedFlightIgc(lf, path);
+    const QByteArray content = readAll(path);
+    const QStringList written = withoutSecurityRecord(crlfLines(content));
+    EXPECT_EQ(written.mid(0, header.size()), header);
+    EXPECT_EQ(written.mid(header.size(), bRecords.size()), bRecords);
+    EXPECT_EQ(VerifyIgcSignature(content, DefaultPublicKey()).Status, IgcVerifyStatus::Valid);
+}

@@ -193,6 +193,10 @@ TFormIGCKonfig::TFormIGCKonfig(QWidget *parent)
     buttons->addWidget(saveConfig);
     buttons->addWidget(cancel);
 
+    // Enter in a field presses nothing: no button of this dialog is a default.
+    for (QPushButton *b : {browse, m_igcSpeichern, cancel, saveConfig})
+        b->setAutoDefault(false);
+
     auto *top = new QVBoxLayout(this);
     top->addLayout(grid);
     top->addLayout(buttons);

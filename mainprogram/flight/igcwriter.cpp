@@ -70,7 +70,7 @@ struct IgcFileParts {
     QStringList keptHeader;   // built files: the header the flight keeps (without the sensor line)
 };
 
-IgcFileParts fromKeptLines(LoadedFlight &lf)
+IgcFileParts fromKeptLines(const LoadedFlight &lf, QString &sensorHeader)
 {
     IgcFileParts p;
     // The sensor line goes after the first block of HF lines, before the
@@ -78,9 +78,9 @@ IgcFileParts fromKeptLines(LoadedFlight &lf)
     bool previousHf = false;
     for (const QString &line : std::as_const(lf.HeaderLines)) {
         const bool hf = line.startsWith(QLatin1String("HF"));
-        if (!hf && previousHf && !lf.PressureSensorHeader.isEmpty()) {
-            p.header << lf.PressureSensorHeader;
-            lf.PressureSensorHeader.clear();
+        if (!hf && previousHf && !sensorHeader.isEmpty()) {
+            p.header << sensorHeader;
+            sensorHeader.clear();
         }
         p.header << line;
         previousHf = hf;
@@ -97,7 +97,7 @@ IgcFileParts fromKeptLines(LoadedFlight &lf)
     return p;
 }
 
-IgcFileParts fromFixes(LoadedFlight &lf)
+IgcFileParts fromFixes(const LoadedFlight &lf, QString &sensorHeader)
 {
     IgcFileParts p;
     p.header << QStringLiteral("AXVT") + QApplication::applicationName();
@@ -105,9 +105,9 @@ IgcFileParts fromFixes(LoadedFlight &lf)
         p.header << QStringLiteral("HFDTE") + rtl::FormatDateTime(QStringLiteral("ddmmyy"), lf.TrackTime[1]);
     p.keptHeader = p.header;
     // This header has no line after its HF block: the sensor line closes it.
-    if (!lf.PressureSensorHeader.isEmpty()) {
-        p.header << lf.PressureSensorHeader;
-        lf.PressureSensorHeader.clear();
+    if (!sensorHeader.isEmpty()) {
+        p.header << sensorHeader;
+        sensorHeader.clear();
     }
     for (int i = 1; i <= lf.TrackPointCount; ++i) {
         // Without pressure altitudes the track's altitude is the GNSS one.
@@ -119,9 +119,9 @@ IgcFileParts fromFixes(LoadedFlight &lf)
     return p;
 }
 
-IgcFileParts buildParts(LoadedFlight &lf)
+IgcFileParts buildParts(const LoadedFlight &lf, QString &sensorHeader)
 {
-    return LoadedFlightHasIgcLines(lf) ? fromKeptLines(lf) : fromFixes(lf);
+    return LoadedFlightHasIgcLines(lf) ? fromKeptLines(lf, sensorHeader) : fromFixes(lf, sensorHeader);
 }
 
 QStringList joined(const IgcFileParts &p)
@@ -184,15 +184,15 @@ bool LoadedFlightHasIgcLines(const LoadedFlight &flight)
     return !flight.IgcFileName.isEmpty();
 }
 
-QStringList BuildIgcFileLines(LoadedFlight &flight)
+QStringList BuildIgcFileLines(const LoadedFlight &flight, QString &pressureSensorHeader)
 {
-    return joined(buildParts(flight));
+    return joined(buildParts(flight, pressureSensorHeader));
 }
 
-IgcSaveResult WriteLoadedFlightIgc(LoadedFlight &flight, const QString &fileName)
+IgcSaveResult WriteLoadedFlightIgc(LoadedFlight &flight, QString &pressureSensorHeader, const QString &fileName)
 {
     const bool fromIgc = LoadedFlightHasIgcLines(flight);
-    const IgcFileParts parts = buildParts(flight);
+    const IgcFileParts parts = buildParts(flight, pressureSensorHeader);
     writeLines(fileName, joined(parts));
 
     if (!fromIgc) {
@@ -234,7 +234,7 @@ IgcSaveResult WriteLoadedFlightIgc(LoadedFlight &flight, const QString &fileName
     return r;
 }
 
-IgcSaveResult SaveLoadedFlightAsIgc(LoadedFlight &flight)
+IgcSaveResult SaveLoadedFlightAsIgc(LoadedFlight &flight, QString &pressureSensorHeader)
 {
     using namespace SettingsKeys;
     SettingsStore &ini = settingsObjects().MainSettingsIni;
@@ -263,5 +263,5 @@ IgcSaveResult SaveLoadedFlightAsIgc(LoadedFlight &flight)
         preset = fileName;
     }
     ini.WriteString(Dateien::Section, Dateien::Filename_IGC, fileName);
-    return WriteLoadedFlightIgc(flight, fileName);
+    return WriteLoadedFlightIgc(flight, pressureSensorHeader, fileName);
 }

@@ -12,9 +12,12 @@
 // record, unless the loaded flight forbids it (SigningAllowed), in which case
 // it stays unsigned and the result says why.
 //
+// The sensor line of an imported barogram is kept by the main window and
+// passed in by reference: the writer uses it up when it writes it.
+//
 // The menu command of the main window:
 //
-//     const IgcSaveResult r = SaveLoadedFlightAsIgc(loadedFlight());
+//     const IgcSaveResult r = SaveLoadedFlightAsIgc(loadedFlight(), mainFormValues().PressureSensorHeader);
 //     if (r.Saved) { Label1 <- r.StatusText on r.StatusColor; Label2, Label3 <- the
 //                    reason texts on red when !r.Signed (Label4, Label5 emptied);
 //                    ListBox1 <- loadedFlight().IgcTextLines; }
@@ -47,9 +50,11 @@ QString IgcSaveFileName(const QString &chosen);
 // since), so that its kept lines describe its fixes.
 bool LoadedFlightHasIgcLines(const LoadedFlight &flight);
 
-// The lines of the file, without the security record. Uses up the flight's
-// PressureSensorHeader when it is written.
-QStringList BuildIgcFileLines(LoadedFlight &flight);
+// The lines of the file, without the security record. Empties
+// `pressureSensorHeader` when it is written (a file read from IGC gets it
+// after its first block of HF lines, and not at all while the HF lines end
+// its header; a built file right after its HFDTE line).
+QStringList BuildIgcFileLines(const LoadedFlight &flight, QString &pressureSensorHeader);
 
 struct IgcSaveResult {
     bool Saved = false;    // false: the user cancelled
@@ -65,8 +70,8 @@ struct IgcSaveResult {
 // allows. Afterwards the flight names that file (IgcFileName), and its text
 // list (IgcTextLines) and B-record line numbers are those of the file as read
 // back from disk.
-IgcSaveResult WriteLoadedFlightIgc(LoadedFlight &flight, const QString &fileName);
+IgcSaveResult WriteLoadedFlightIgc(LoadedFlight &flight, QString &pressureSensorHeader, const QString &fileName);
 
 // The whole command: asks for the file name (preset with "Dateien"/"Filename
 // IGC"), asks before overwriting, remembers the name and writes the file.
-IgcSaveResult SaveLoadedFlightAsIgc(LoadedFlight &flight);
+IgcSaveResult SaveLoadedFlightAsIgc(LoadedFlight &flight, QString &pressureSensorHeader);

@@ -124,5 +124,4 @@ void ResetLoadedFlight()
     lf.BRecordCount = 0;
     lf.CRecordPoints.clear();
     lf.FRecords.clear();
-    lf.PressureSensorHeader.clear();
 }

@@ -120,10 +120,6 @@ struct LoadedFlight {
     QString DownloadedIgcFile;
     bool SigningAllowed = true;
     QString NoSignReason;
-    // Header line ("HFPRSPRESSUREALTSENSOR: ...") naming the instrument of an
-    // imported barogram; the IGC writer puts it into the next file it saves
-    // and then empties it.
-    QString PressureSensorHeader;
 
     // Copies every per-fix value of fix `from` onto fix `to`.
     void MoveFix(int from, int to);

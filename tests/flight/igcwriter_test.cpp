@@ -80,6 +80,7 @@ protected:
     }
 
     testkit::TempDir dir;
+    QString sensor;   // the main window's sensor line of an imported barogram
 };
 
 const QString b95 = QStringLiteral("B1101364708170N00928130EA0123501301011") + QString(57, u'X');
@@ -104,10 +105,10 @@ TEST_F(IgcWriterTest, RewritesKeptLinesWithCurrentAltitudes)
         {"B1101354708160N00928120EA0123401300012", b95, "B110137470818"}, {512, -12, 100},
         {"LXVTPROGRAM read-out", "LXVT Val2.2", "GVolantrix 0123", "GVolantrix 4567", "LCMASnote"});
     lf.PressureAltSeen = true;
-    lf.PressureSensorHeader = QStringLiteral("HFPRSPRESSUREALTSENSOR:  S/N 4711");
+    sensor = QStringLiteral("HFPRSPRESSUREALTSENSOR:  S/N 4711");
 
     const QString path = dir.file(QStringLiteral("out.igc"));
-    const IgcSaveResult r = WriteLoadedFlightIgc(lf, path);
+    const IgcSaveResult r = WriteLoadedFlightIgc(lf, sensor, path);
     ASSERT_EQ(b95.size(), 95);
 
     const QByteArray content = readAll(path);
@@ -141,9 +142,9 @@ TEST_F(IgcWriterTest, RewritesKeptLinesWithCurrentAltitudes)
     EXPECT_EQ(lf.BRecordLineNumbers[3], 11);
 
     // The sensor line went into the first file only.
-    EXPECT_TRUE(lf.PressureSensorHeader.isEmpty());
+    EXPECT_TRUE(sensor.isEmpty());
     const QString again = dir.file(QStringLiteral("again.igc"));
-    WriteLoadedFlightIgc(lf, again);
+    WriteLoadedFlightIgc(lf, sensor, again);
     const QStringList second = withoutSecurityRecord(crlfLines(readAll(again)));
     EXPECT_FALSE(second.join(u'\n').contains(QLatin1String("HFPRS")));
     EXPECT_EQ(second.mid(7), expected.mid(8));
@@ -154,17 +155,17 @@ TEST_F(IgcWriterTest, SensorLineWaitsWhileHfLinesEndTheHeader)
     LoadedFlight &lf = igcFlight({"AXXXABC", "HFDTE150711", "HFPLTPILOT:Anna"}, {"B1101354708160N00928120EA0123401300012"},
                                  {700}, {});
     lf.PressureAltSeen = true;
-    lf.PressureSensorHeader = QStringLiteral("HFPRSPRESSUREALTSENSOR:  S/N 1");
-    WriteLoadedFlightIgc(lf, dir.file(QStringLiteral("out.igc")));
+    sensor = QStringLiteral("HFPRSPRESSUREALTSENSOR:  S/N 1");
+    WriteLoadedFlightIgc(lf, sensor, dir.file(QStringLiteral("out.igc")));
     EXPECT_FALSE(readAll(dir.file(QStringLiteral("out.igc"))).contains("HFPRS"));
-    EXPECT_EQ(lf.PressureSensorHeader, QStringLiteral("HFPRSPRESSUREALTSENSOR:  S/N 1"));
+    EXPECT_EQ(sensor, QStringLiteral("HFPRSPRESSUREALTSENSOR:  S/N 1"));
 }
 
 TEST_F(IgcWriterTest, WithoutPressureAltitudesTheFieldIsZero)
 {
     LoadedFlight &lf = igcFlight({"AXXXABC", "HFDTE150711"}, {"B1101354708160N00928120EA0123401300012"}, {1300}, {});
     lf.PressureAltSeen = false;
-    WriteLoadedFlightIgc(lf, dir.file(QStringLiteral("out.igc")));
+    WriteLoadedFlightIgc(lf, sensor, dir.file(QStringLiteral("out.igc")));
     EXPECT_TRUE(readAll(dir.file(QStringLiteral("out.igc"))).contains("B1101354708160N00928120EA0000001300012\r\n"));
 }
 
@@ -177,7 +178,7 @@ TEST_F(IgcWriterTest, BlockedSigningWritesUnsignedAndSaysWhy)
     lf.NoSignReason = QStringLiteral("Trackdaten aus Datei verwendet");
 
     const QString path = dir.file(QStringLiteral("out.igc"));
-    const IgcSaveResult r = WriteLoadedFlightIgc(lf, path);
+    const IgcSaveResult r = WriteLoadedFlightIgc(lf, sensor, path);
     EXPECT_TRUE(r.Saved);
     EXPECT_FALSE(r.Signed);
     EXPECT_EQ(r.StatusText, QStringLiteral("igc-Datei geschrieben (unsigniert)"));
@@ -214,7 +215,7 @@ TEST_F(IgcWriterTest, TrackWithoutIgcLinesGetsRecordsBuiltFromItsFixes)
     ASSERT_FALSE(LoadedFlightHasIgcLines(lf));
 
     const QString path = dir.file(QStringLiteral("gpx.igc"));
-    const IgcSaveResult r = WriteLoadedFlightIgc(lf, path);
+    const IgcSaveResult r = WriteLoadedFlightIgc(lf, sensor, path);
     const QByteArray content = readAll(path);
     const QStringList expected = {
         QStringLiteral("AXVT") + QApplication::applicationName(),
@@ -230,7 +231,7 @@ TEST_F(IgcWriterTest, TrackWithoutIgcLinesGetsRecordsBuiltFromItsFixes)
     // same records.
     EXPECT_TRUE(LoadedFlightHasIgcLines(lf));
     EXPECT_EQ(lf.BRecordLineNumbers[2], 4);
-    WriteLoadedFlightIgc(lf, dir.file(QStringLiteral("again.igc")));
+    WriteLoadedFlightIgc(lf, sensor, dir.file(QStringLiteral("again.igc")));
     EXPECT_EQ(withoutSecurityRecord(crlfLines(readAll(dir.file(QStringLiteral("again.igc"))))), expected);
 }
 
@@ -245,11 +246,11 @@ TEST_F(IgcWriterTest, BuiltFileCarriesAnImportedBarogram)
     lf.TrackGnssAlt[1] = 950;
     lf.TrackValid[1] = true;
     lf.PressureAltSeen = true;
-    lf.PressureSensorHeader = QStringLiteral("HFPRSPRESSUREALTSENSOR:  S/N 42");
-    WriteLoadedFlightIgc(lf, dir.file(QStringLiteral("baro.igc")));
+    sensor = QStringLiteral("HFPRSPRESSUREALTSENSOR:  S/N 42");
+    WriteLoadedFlightIgc(lf, sensor, dir.file(QStringLiteral("baro.igc")));
     const QStringList lines = withoutSecurityRecord(crlfLines(readAll(dir.file(QStringLiteral("baro.igc")))));
     EXPECT_EQ(lines.mid(1), (QStringList{"HFDTE150711", "HFPRSPRESSUREALTSENSOR:  S/N 42", "B0905004700000N01100500EA0090000950"}));
-    EXPECT_TRUE(lf.PressureSensorHeader.isEmpty());
+    EXPECT_TRUE(sensor.isEmpty());
 }
 
 TEST_F(IgcWriterTest, SaveFileNameKeepsAnyIgcInTheName)
@@ -273,7 +274,7 @@ TEST_F(IgcWriterTest, CommandAsksForTheNameAndBeforeOverwriting)
 
     // Cancelled: nothing written, nothing remembered; the preset is the
     // documents folder.
-    EXPECT_FALSE(SaveLoadedFlightAsIgc(lf).Saved);
+    EXPECT_FALSE(SaveLoadedFlightAsIgc(lf, sensor).Saved);
     ASSERT_EQ(prompt.fileRequests.size(), 1);
     EXPECT_EQ(prompt.fileRequests[0].initialDir, rtl::DocumentsFolder());
     EXPECT_EQ(prompt.fileRequests[0].title, QStringLiteral("IGC-File speichern"));
@@ -286,7 +287,7 @@ TEST_F(IgcWriterTest, CommandAsksForTheNameAndBeforeOverwriting)
     prompt.answerFile(dir.file(QStringLiteral("taken")));
     prompt.answer(rtl::No);
     prompt.answerFile(dir.file(QStringLiteral("new")));
-    const IgcSaveResult r = SaveLoadedFlightAsIgc(lf);
+    const IgcSaveResult r = SaveLoadedFlightAsIgc(lf, sensor);
     EXPECT_TRUE(r.Saved);
     EXPECT_EQ(r.FileName, dir.file(QStringLiteral("new.igc")));
     ASSERT_EQ(prompt.messages.size(), 1);
@@ -301,7 +302,7 @@ TEST_F(IgcWriterTest, CommandAsksForTheNameAndBeforeOverwriting)
     // Yes overwrites; the next dialog starts from the remembered name.
     prompt.answerFile(taken);
     prompt.answer(rtl::Yes);
-    EXPECT_TRUE(SaveLoadedFlightAsIgc(lf).Saved);
+    EXPECT_TRUE(SaveLoadedFlightAsIgc(lf, sensor).Saved);
     EXPECT_EQ(prompt.fileRequests[0].fileName, r.FileName);
     EXPECT_TRUE(readAll(taken).startsWith("AXXXABC\r\n"));
 }
@@ -330,7 +331,7 @@ TEST_F(IgcWriterTest, RealFileRoundTrip)
     lf.PressureAltSeen = true;
 
     const QString path = dir.file(QStringLiteral("resaved.igc"));
-    WriteLoadedFlightIgc(lf, path);
+    WriteLoadedFlightIgc(lf, sensor, path);
     const QByteArray content = readAll(path);
     const QStringList written = withoutSecurityRecord(crlfLines(content));
     EXPECT_EQ(written.mid(0, header.size()), header);

@@ -4,6 +4,7 @@
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/settingskeys/dateien.h"
 #include "mainprogram/flight/settingsstore.h"
+#include "mainprogram/flight/trackreader.h"
 
 #include "platform/codepage.h"
 #include "platform/datetime.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -307,34 +309,72 @@ TEST_F(IgcWriterTest, CommandAsksForTheNameAndBeforeOverwriting)
     EXPECT_TRUE(readAll(taken).startsWith("AXXXABC\r\n"));
 }
 
-// A real recorder's file with its own security record, kept as the reader
-// keeps it: the rewritten file has the same records and our signature.
-TEST_F(IgcWriterTest, RealFileRoundTrip)
+// Fixes of two flights alike: times, altitudes and validity exactly, positions
+// to the half thousandth of a minute of the IGC text.
+void expectSameFixes(const LoadedFlight &a, const LoadedFlight &b, bool sameGnss)
+{
+    ASSERT_EQ(a.TrackPointCount, b.TrackPointCount);
+    const double tolerance = 0.5 / 60000.0 * DegToRad + 1e-12;
+    for (int i = 1; i <= a.TrackPointCount; ++i) {
+        ASSERT_NEAR(a.TrackLat[i], b.TrackLat[i], tolerance) << i;
+        ASSERT_NEAR(a.TrackLon[i], b.TrackLon[i], tolerance) << i;
+        ASSERT_NEAR(a.TrackTime[i], b.TrackTime[i], 0.5 / rtl::SecsPerDay) << i;
+        ASSERT_EQ(a.TrackAlt[i], b.TrackAlt[i]) << i;
+        if (sameGnss) {
+            ASSERT_EQ(a.TrackGnssAlt[i], b.TrackGnssAlt[i]) << i;
+        }
+        ASSERT_EQ(a.TrackValid[i], b.TrackValid[i]) << i;
+    }
+}
+
+// A real recorder's file with its own security record, read, saved and read
+// again: the same flight, the same header, our signature instead of its.
+TEST_F(IgcWriterTest, RealIgcFileRoundTrip)
 {
     VTX_REQUIRE_TESTDATA(source, "igc/2006-06-10-XXX-3XI-01.IGC");
-    QStringList lines;
-    ASSERT_TRUE(rtl::ReadTextFile(source, lines));
-    QStringList header, bRecords, other;
-    std::vector<int> alts;
-    for (const QString &l : std::as_const(lines)) {
-        if (l.startsWith(u'A') || l.startsWith(u'H') || l.startsWith(u'D') || l.startsWith(u'I'))
-            header << l;
-        else if (l.startsWith(u'B')) {
-            bRecords << l;
-            alts.push_back(l.mid(25, 5).toInt());
-        } else if (!l.isEmpty() && !QStringLiteral("KEJFC").contains(l[0]))
-            other << l;
-    }
-    ASSERT_GT(bRecords.size(), 1000);
-    ASSERT_EQ(other.filter(QRegularExpression(QStringLiteral("^G"))).size(), 4);
-    LoadedFlight &lf = igcFlight(header, bRecords, alts, other);
-    lf.PressureAltSeen = true;
+    LoadedFlight &lf = loadedFlight();
+    ASSERT_EQ(ReadTrackFile(source, lf).Outcome, TrackReadOutcome::Read);
+    ASSERT_GT(lf.TrackPointCount, 1000);
+    ASSERT_TRUE(LoadedFlightHasIgcLines(lf));
+    const QStringList header = lf.HeaderLines;
 
     const QString path = dir.file(QStringLiteral("resaved.igc"));
     WriteLoadedFlightIgc(lf, sensor, path);
     const QByteArray content = readAll(path);
-    const QStringList written = withoutSecurityRecord(crlfLines(content));
-    EXPECT_EQ(written.mid(0, header.size()), header);
-    EXPECT_EQ(written.mid(header.size(), bRecords.size()), bRecords);
+    crlfLines(content);
     EXPECT_EQ(VerifyIgcSignature(content, DefaultPublicKey()).Status, IgcVerifyStatus::Valid);
+
+    auto again = std::make_unique<LoadedFlight>();
+    ASSERT_EQ(ReadTrackFile(path, *again).Outcome, TrackReadOutcome::Read);
+    EXPECT_EQ(again->HeaderLines, header);
+    expectSameFixes(lf, *again, true);
+    // Exactly one security record: ours.
+    EXPECT_EQ(again->OtherLines.filter(QRegularExpression(QStringLiteral("^G"))).size(), 2);
+    EXPECT_EQ(again->OtherLines.count(QString::fromLatin1(IgcSignatureLLine)), 1);
+}
+
+// GPX and CSV tracks saved as IGC read back as the same fixes.
+TEST_F(IgcWriterTest, GpxAndCsvTracksRoundTrip)
+{
+    VTX_REQUIRE_TESTDATA(gpx, "devices/skytraq.gpx");
+    const QString csv = dir.write(QStringLiteral("track.csv"),
+                                  "H,header line\r\n"
+                                  "T,0,47.136,9.46866,7,15,2011,11,1,35,1234\r\n"
+                                  "T,0,-33.5,-70.25,7,15,2011,23,59,59,0\r\n"
+                                  "N,0,-33.50001,-70.25001,7,16,2011,0,0,4,17\r\n");
+    for (const QString &source : {gpx, csv}) {
+        SCOPED_TRACE(source.toStdString());
+        LoadedFlight &lf = loadedFlight();
+        ASSERT_EQ(ReadTrackFile(source, lf).Outcome, TrackReadOutcome::Read);
+        ASSERT_GT(lf.TrackPointCount, 2);
+        ASSERT_FALSE(LoadedFlightHasIgcLines(lf));
+
+        const QString path = dir.file(QStringLiteral("track.igc"));
+        WriteLoadedFlightIgc(lf, sensor, path);
+        EXPECT_EQ(VerifyIgcSignature(readAll(path), DefaultPublicKey()).Status, IgcVerifyStatus::Valid);
+        auto again = std::make_unique<LoadedFlight>();
+        ASSERT_EQ(ReadTrackFile(path, *again).Outcome, TrackReadOutcome::Read);
+        expectSameFixes(lf, *again, false);
+        ResetLoadedFlight();
+    }
 }

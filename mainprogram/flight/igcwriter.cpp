@@ -1,9 +1,13 @@
 #include "mainprogram/flight/igcwriter.h"
 
+#include "mainprogram/flight/commandnames.h"
 #include "mainprogram/flight/formatters.h"
+#include "mainprogram/flight/formigckonfig.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/gsigner.h"
 #include "mainprogram/flight/loadedflight.h"
+#include "mainprogram/flight/mainformvalues.h"
+#include "mainprogram/flight/registry.h"
 #include "mainprogram/flight/settingskeys/dateien.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
@@ -14,6 +18,8 @@
 #include "platform/rtl.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QListWidget>
 #include <QSaveFile>
 #include <cmath>
 
@@ -33,6 +39,22 @@ constexpr char IgcExtension[] = ".igc";
 
 const QColor SignedColor(0, 255, 0);
 const QColor UnsignedColor(Qt::red);
+
+constexpr char SaveCommand[] = "IGCFilespeichernunter1";
+
+void showOnLabel(const char *name, const QString &text, const QColor &background = {})
+{
+    QLabel *label = MainControl<QLabel>(QLatin1String(name));
+    if (!label)
+        return;
+    label->setText(text);
+    if (background.isValid()) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::Window, background);
+        label->setPalette(pal);
+        label->setAutoFillBackground(true);
+    }
+}
 
 QString tr(const char *german)
 {
@@ -264,4 +286,40 @@ IgcSaveResult SaveLoadedFlightAsIgc(LoadedFlight &flight, QString &pressureSenso
     }
     ini.WriteString(Dateien::Section, Dateien::Filename_IGC, fileName);
     return WriteLoadedFlightIgc(flight, pressureSensorHeader, fileName);
+}
+
+void IGCFilespeichernunter1Click()
+{
+    struct HideClockControls {
+        // The barogram clock's offset controls go away however the command
+        // ends, also after a cancel or a failed write.
+        ~HideClockControls()
+        {
+            for (const char *name : {"DateTimePicker1", "rbClkVor", "rbClkNach"})
+                if (QWidget *w = MainControl<QWidget>(QLatin1String(name)))
+                    w->hide();
+        }
+    } hideClockControls;
+
+    LoadedFlight &flight = loadedFlight();
+    const IgcSaveResult r = SaveLoadedFlightAsIgc(flight, mainFormValues().PressureSensorHeader);
+    if (!r.Saved)
+        return;
+    showOnLabel("Label1", r.StatusText, r.StatusColor);
+    if (!r.Signed) {
+        showOnLabel("Label2", r.ReasonCaption, UnsignedColor);
+        showOnLabel("Label3", r.ReasonText, UnsignedColor);
+        showOnLabel("Label4", QString());
+        showOnLabel("Label5", QString());
+    }
+    if (QListWidget *list = MainControl<QListWidget>(QStringLiteral("ListBox1"))) {
+        list->clear();
+        list->addItems(flight.IgcTextLines);
+    }
+}
+
+void registerIgcFileCommands()
+{
+    registerCommand(QLatin1String(SaveCommand), &IGCFilespeichernunter1Click);
+    addHook(QLatin1String(MainHooks::ProgramReset), [] { igcKonfig().IgcApprovedRecorder = false; });
 }

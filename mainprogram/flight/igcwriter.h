@@ -15,13 +15,11 @@
 // The sensor line of an imported barogram is kept by the main window and
 // passed in by reference: the writer uses it up when it writes it.
 //
-// The menu command of the main window:
-//
-//     const IgcSaveResult r = SaveLoadedFlightAsIgc(loadedFlight(), mainFormValues().PressureSensorHeader);
-//     if (r.Saved) { Label1 <- r.StatusText on r.StatusColor; Label2, Label3 <- the
-//                    reason texts on red when !r.Signed (Label4, Label5 emptied);
-//                    ListBox1 <- loadedFlight().IgcTextLines; }
-//     hide DateTimePicker1, rbClkVor, rbClkNach;   // also after a cancel
+// The main window's menu entry "IGCFilespeichernunter1" runs
+// IGCFilespeichernunter1Click (registered by registerIgcFileCommands): it
+// saves with the sensor line of MainFormValues, shows the outcome in Label1
+// to Label5, refills ListBox1 from the saved file and hides the barogram
+// clock controls, also after a cancel.
 //
 // A file that cannot be written raises rtl::EInOutError; nothing after the
 // failure runs.
@@ -75,3 +73,9 @@ IgcSaveResult WriteLoadedFlightIgc(LoadedFlight &flight, QString &pressureSensor
 // The whole command: asks for the file name (preset with "Dateien"/"Filename
 // IGC"), asks before overwriting, remembers the name and writes the file.
 IgcSaveResult SaveLoadedFlightAsIgc(LoadedFlight &flight, QString &pressureSensorHeader);
+
+// The menu command "IGC File speichern unter" of the main window.
+void IGCFilespeichernunter1Click();
+// Registers the command and the program reset's step of the IGC header
+// values (IgcApprovedRecorder cleared).
+void registerIgcFileCommands();

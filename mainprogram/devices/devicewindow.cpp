@@ -1,0 +1,727 @@
+#include "mainprogram/devices/devicewindow.h"
+
+#include "mainprogram/devices/clock.h"
+#include "mainprogram/devices/comportlists.h"
+#include "mainprogram/devices/devicekeys.h"
+#include "mainprogram/devices/devicetimer.h"
+#include "mainprogram/devices/devicewait.h"
+#include "mainprogram/devices/lineerrors.h"
+#include "mainprogram/devices/portcatalog.h"
+#include "mainprogram/flight/loadedflight.h"
+#include "mainprogram/flight/settingsstore.h"
+#include "platform/codepage.h"
+#include "platform/paths.h"
+#include "platform/prompt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int PanelCount = 3;
+constexpr int FixedPortCount = 8;
+// A closing port is waited for in steps of this many milliseconds, at most
+// PortCloseLimitMs in all.
+constexpr int PortCloseStepMs = 20;
+constexpr int PortCloseLimitMs = 1000;
+constexpr char AlmostFullText[] = "RxBuffer 80% full";
+constexpr char ErrorPanelSeparator[] = "   ";
+
+QString ApplicationTitle()
+{
+    return QCoreApplication::applicationName();
+}
+
+int MemoLineCount(const QPlainTextEdit *memo)
+{
+    return memo->document()->isEmpty() ? 0 : memo->document()->blockCount();
+}
+
+} // namespace
+
+// ---- Styles
+
+DeviceWindowStyle DeviceWindowStyle::Logger(const QString &section, const QString &captionDevice)
+{
+    DeviceWindowStyle s;
+    s.SettingsSection = section;
+    s.CaptionDevice = captionDevice;
+    return s;
+}
+
+DeviceWindowStyle DeviceWindowStyle::Instrument(const QString &section, const QString &captionDevice,
+                                                const QString &deviceText)
+{
+    DeviceWindowStyle s;
+    s.SettingsSection = section;
+    s.CaptionDevice = captionDevice;
+    s.DeviceText = deviceText;
+    s.WaitingDevice = QLatin1Char(' ') + deviceText;
+    s.ItemWithoutNumber = NoNumber::Port1;
+    s.SelectFirstWhenNoMatch = true;
+    s.RetestAtEnd = true;
+    s.HideCommandsWhenPortFails = false;
+    s.Watch = Watchdog::EvaluateAfterQuiet;
+    s.WatchdogMs = 500;
+    s.PollMs = 100;
+    s.Lines = LineEnd::CrLf;
+    s.SplitEachPass = false;
+    s.RemainderAsLastLine = true;
+    s.KeepLines = true;
+    s.CountPerCommand = false;
+    s.HideCommandsWhileBusy = true;
+    s.WaitingTextInPanel = true;
+    s.ErrorsToPanel = true;
+    s.ClearPanelBeforeErrors = true;
+    s.ReportAlmostFull = true;
+    s.MemoClearAt = 51;
+    s.MemoDoubleClickClears = false;
+    return s;
+}
+
+// ---- The window
+
+TDeviceWindow::TDeviceWindow(const DeviceWindowStyle &style, QWidget *parent)
+    : QDialog(parent)
+    , m_style(style)
+{
+    VaComm1 = new SerialLink(this);
+    VaComm1->setObjectName(QStringLiteral("VaComm1"));
+    VaComm1->setBaudRate(m_style.BaudRate);
+    VaComm1->setFlowControl(m_style.Flow);
+    VaComm1->setDtr(m_style.Dtr);
+    VaComm1->setRts(m_style.Rts);
+    VaComm1->setReceiveBufferSize(m_style.ReceiveBufferSize);
+    connect(VaComm1, &SerialLink::received, this, [this](int) { VaComm1RxChar(); });
+    connect(VaComm1, &SerialLink::lineError, this, &TDeviceWindow::VaComm1Error);
+    connect(VaComm1, &SerialLink::receiveBufferAlmostFull, this, &TDeviceWindow::VaComm1Rx80Full);
+
+    Timer1 = new DeviceTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(m_style.WatchdogMs);
+    connect(Timer1, &DeviceTimer::timeout, this, &TDeviceWindow::Timer1Timer);
+
+    auto *top = new QVBoxLayout(this);
+    auto *portRow = new QHBoxLayout;
+    ComboBoxCom = new QComboBox(this);
+    ComboBoxCom->setObjectName(QStringLiteral("ComboBoxCom"));
+    ComboBoxCom->setMinimumContentsLength(10);
+    // Only a choice of the user runs the port change; the window's own
+    // selections run it explicitly.
+    connect(ComboBoxCom, &QComboBox::activated, this, [this](int) { ComboBoxComChange(); });
+    BitBtnRefresh = new QPushButton(QStringLiteral("Refresh"), this);
+    BitBtnRefresh->setObjectName(QStringLiteral("BitBtnRefresh"));
+    connect(BitBtnRefresh, &QPushButton::clicked, this, &TDeviceWindow::BitBtnRefreshClick);
+    LabelComErr = new QLabel(QStringLiteral("ComPort nicht verfügbar"), this);
+    LabelComErr->setObjectName(QStringLiteral("LabelComErr"));
+    LabelComErr->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    LabelComErr->hide();
+    portRow->addWidget(ComboBoxCom);
+    portRow->addWidget(BitBtnRefresh);
+    portRow->addWidget(LabelComErr);
+    portRow->addStretch();
+    top->addLayout(portRow);
+
+    m_commandRow = new QHBoxLayout;
+    m_commandRow->addStretch();
+    top->addLayout(m_commandRow);
+
+    Content = new QVBoxLayout;
+    top->addLayout(Content);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->viewport()->installEventFilter(this);
+    top->addWidget(Memo1, 1);
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    top->addWidget(Label1);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->hide();
+    top->addWidget(ProgressBar1);
+
+    auto *bottom = new QHBoxLayout;
+    ShowRx = new QCheckBox(QStringLiteral("ShowRx "), this);
+    ShowRx->setObjectName(QStringLiteral("ShowRx"));
+    ShowRx->setChecked(m_style.ShowRxChecked);
+    ShowRx->setVisible(m_style.ShowRxVisible);
+    BitBtnClose = new QPushButton(QStringLiteral("Schließen"), this);
+    BitBtnClose->setObjectName(QStringLiteral("BitBtnClose"));
+    connect(BitBtnClose, &QPushButton::clicked, this, [this] { done(1); });
+    bottom->addWidget(ShowRx);
+    bottom->addStretch();
+    bottom->addWidget(BitBtnClose);
+    top->addLayout(bottom);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    for (int i = 0; i < PanelCount; ++i) {
+        auto *panel = new QLabel(StatusBar1);
+        panel->setObjectName(QStringLiteral("Panel%1").arg(i));
+        StatusBar1->addWidget(panel, i == PanelCount - 1 ? 2 : 1);
+        m_panels << panel;
+    }
+    top->addWidget(StatusBar1);
+
+    // FormCreate: the caption and a fresh hand-over.
+    setWindowTitle(m_style.CaptionDevice + T(m_style.CaptionVerb) + m_style.CaptionGap + ApplicationTitle());
+    if (m_style.ClearsDownloadFlag)
+        loadedFlight().IgcDownloaded = false;
+}
+
+TDeviceWindow::~TDeviceWindow()
+{
+    FormClose();
+}
+
+QString TDeviceWindow::T(const QString &german) const
+{
+    return TranslateText(m_style.TextSection, german);
+}
+
+QPushButton *TDeviceWindow::addButton(const QString &name, const QString &text, std::function<void()> onClick)
+{
+    auto *b = new QPushButton(text, this);
+    b->setObjectName(name);
+    m_commandRow->insertWidget(m_commandRow->count() - 1, b);
+    if (onClick)
+        connect(b, &QPushButton::clicked, this, [onClick = std::move(onClick)] { onClick(); });
+    return b;
+}
+
+QPushButton *TDeviceWindow::addCommandButton(const QString &name, const QString &text, std::function<void()> onClick)
+{
+    QPushButton *b = addButton(name, text, std::move(onClick));
+    m_commands << b;
+    return b;
+}
+
+QString TDeviceWindow::PanelText(int index) const
+{
+    return index >= 0 && index < m_panels.size() ? m_panels[index]->text() : QString();
+}
+
+void TDeviceWindow::SetPanelText(int index, const QString &text)
+{
+    if (index >= 0 && index < m_panels.size())
+        m_panels[index]->setText(text);
+}
+
+int TDeviceWindow::storedPort() const
+{
+    return settingsObjects().SettingsIni.ReadInteger(m_style.SettingsSection, SettingsKeys::Device::COM_Port,
+                                                     m_style.DefaultPort);
+}
+
+void TDeviceWindow::writePort(int number)
+{
+    SettingsStore &ini = settingsObjects().SettingsIni;
+    ini.WriteInteger(m_style.SettingsSection, SettingsKeys::Device::COM_Port, number);
+    for (const QString &section : m_style.AlsoStorePortIn)
+        ini.WriteInteger(section, SettingsKeys::Device::COM_Port, number);
+}
+
+// ---- Showing
+
+void TDeviceWindow::FormShow()
+{
+    TranslateForm(m_style.TextSection, this);
+    BitBtnRefreshClick();
+    if (m_style.ClearsDownloadFlag)
+        loadedFlight().IgcDownloaded = false;
+    RxLines.clear();
+    TrackRequested = false;
+    FlightListRequested = false;
+    RxByteCount = 0;
+    BytesInBufferCaption = T(QStringLiteral("Bytes im Puffer"));
+    BytesReceivedCaption = T(QStringLiteral("Bytes empfangen"));
+    ErrorsCaption = T(QStringLiteral("Fehlermeldungen"));
+    SetPanelText(0, BytesInBufferCaption);
+    SetPanelText(1, BytesReceivedCaption);
+    SetPanelText(2, ErrorsCaption);
+    WaitingText = T(QStringLiteral("Warten auf Antwort von")) + m_style.WaitingDevice;
+}
+
+// ---- Port chooser
+
+void TDeviceWindow::BitBtnRefreshClick()
+{
+    if (m_style.Ports == DeviceWindowStyle::PortList::FixedWithErrorItem) {
+        buildFixedList();
+        return;
+    }
+    buildPortList();
+}
+
+void TDeviceWindow::buildPortList()
+{
+    int stored = storedPort();
+    QStringList ports;
+    if (m_style.Ports == DeviceWindowStyle::PortList::Fixed1To8) {
+        for (int i = 1; i <= FixedPortCount; ++i)
+            ports << ComPortName(i);
+        if (stored < 1 || stored > FixedPortCount)
+            stored = 1;
+    } else {
+        ports = m_style.PortSearch ? m_style.PortSearch() : ListComPorts();
+    }
+    if (!VaComm1->isOpen())
+        VaComm1->setPortNumber(stored);
+
+    ComboBoxCom->clear();
+    if (ports.isEmpty()) {
+        ComboBoxCom->addItem(T(QStringLiteral("kein Port frei")));
+        ComboBoxCom->setCurrentIndex(-1);
+    } else {
+        ComboBoxCom->addItems(ports);
+        ComboBoxCom->setCurrentIndex(-1);
+        for (int i = 0; i < ports.size(); ++i) {
+            int number = 0;
+            if (ComPortNumberFromName(ports[i], number) && number == stored && !VaComm1->isOpen()) {
+                ComboBoxCom->setCurrentIndex(i);
+                ComboBoxComChange();
+            }
+        }
+    }
+    if (ComboBoxCom->currentIndex() < 0 && m_style.SelectFirstWhenNoMatch)
+        ComboBoxCom->setCurrentIndex(0);
+    if (m_style.RetestAtEnd)
+        ComboBoxComChange();
+}
+
+void TDeviceWindow::buildFixedList()
+{
+    ComboBoxCom->clear();
+    ComboBoxCom->addItem(T(m_style.ErrorItemText));
+    for (int i = 1; i <= FixedPortCount; ++i)
+        ComboBoxCom->addItem(QStringLiteral("COM %1").arg(i));
+    if (m_style.SearchItem)
+        ComboBoxCom->addItem(T(QStringLiteral("suchen")));
+    int stored = storedPort();
+    if (stored < 1 || stored > FixedPortCount)
+        stored = 1;
+    ComboBoxCom->setCurrentIndex(stored);
+    ComboBoxComChange();
+}
+
+void TDeviceWindow::ComboBoxComChange()
+{
+    if (m_style.Ports == DeviceWindowStyle::PortList::FixedWithErrorItem) {
+        portChangeFixed();
+        return;
+    }
+    LabelComErr->hide();
+    if (VaComm1->isOpen()) {
+        VaComm1->close();
+        WaitUntil([this] { return !VaComm1->isOpen(); }, PortCloseLimitMs, PortCloseStepMs);
+    }
+    int number = 0;
+    bool ok = ComPortNumberFromName(ComboBoxCom->currentText(), number);
+    if (!ok) {
+        switch (m_style.ItemWithoutNumber) {
+        case DeviceWindowStyle::NoNumber::Port1:
+            number = 1;
+            ok = true;
+            break;
+        case DeviceWindowStyle::NoNumber::StoredPort:
+            number = storedPort();
+            ok = true;
+            break;
+        case DeviceWindowStyle::NoNumber::FailedTest:
+            break;
+        }
+    }
+    if (ok) {
+        VaComm1->setPortNumber(number);
+        writePort(number);
+        ok = VaComm1->open();
+    }
+    if (ok) {
+        if (m_style.HideCommandsWhenPortFails)
+            setCommandsVisible(true);
+    } else {
+        LabelComErr->show();
+        if (m_style.HideCommandsWhenPortFails)
+            setCommandsVisible(false);
+    }
+    if (!m_style.PortStaysOpen)
+        VaComm1->close();
+}
+
+void TDeviceWindow::portChangeFixed()
+{
+    const int index = ComboBoxCom->currentIndex();
+    if (m_style.SearchItem && index == FixedPortCount + 1) {
+        SearchPort();
+        return;
+    }
+    if (VaComm1->isOpen()) {
+        VaComm1->close();
+        WaitUntil([this] { return !VaComm1->isOpen(); }, PortCloseLimitMs, PortCloseStepMs);
+    }
+    const int number = qMax(index, 0);
+    VaComm1->setPortNumber(number);
+    writePort(number);
+    // Item 0 stands for no port: port 0 never opens.
+    const bool ok = number > 0 && VaComm1->open();
+    if (!ok)
+        ComboBoxCom->setCurrentIndex(0);
+    ComboBoxCom->setStyleSheet(ComboBoxCom->currentIndex() == 0 ? QStringLiteral("color: red") : QString());
+    if (!m_style.PortStaysOpen)
+        VaComm1->close();
+}
+
+void TDeviceWindow::setCommandsVisible(bool on)
+{
+    for (QPushButton *b : m_commands)
+        b->setVisible(on);
+}
+
+// ---- Commands
+
+bool TDeviceWindow::checkCOM()
+{
+    if (!VaComm1->isOpen()) {
+        ComboBoxCom->setEnabled(false);
+        if (!m_style.RawLogName.isEmpty())
+            openRawLog();
+        if (!VaComm1->open()) {
+            // Nothing can be sent: say why and leave the choice free again.
+            ComboBoxCom->setEnabled(true);
+            LabelComErr->show();
+            SetPanelText(2, VaComm1->errorText());
+            return false;
+        }
+    }
+    HideFlightList();
+    Memo1->show();
+    Memo1->clear();
+    SetPanelText(2, QString());
+    ButtonDisable();
+    Timer1->start(m_style.WatchdogMs);
+    SetPanelText(0, m_style.WaitingTextInPanel ? WaitingText : BytesInBufferCaption);
+    RxBuffer.clear();
+    RxLines.clear();
+    if (m_style.CountPerCommand)
+        RxByteCount = 0;
+    DecodingStarted = false;
+    return true;
+}
+
+bool TDeviceWindow::Send(const QString &text)
+{
+    SetPanelText(2, QString());
+    return VaComm1->writeText(text + Checksum(text) + QStringLiteral("\r\n"));
+}
+
+void TDeviceWindow::ButtonDisable()
+{
+    for (QPushButton *b : m_commands) {
+        if (m_style.HideCommandsWhileBusy)
+            b->hide();
+        else
+            b->setEnabled(false);
+    }
+    if (m_style.HideCommandsWhileBusy) {
+        Label1->clear();
+        Label1->hide();
+    }
+}
+
+void TDeviceWindow::ButtonEnable()
+{
+    for (QPushButton *b : m_commands) {
+        if (m_style.HideCommandsWhileBusy)
+            b->show();
+        else
+            b->setEnabled(true);
+    }
+}
+
+// ---- Reception
+
+void TDeviceWindow::VaComm1RxChar()
+{
+    if (m_inReceive)
+        return;
+    if (m_style.Watch == DeviceWindowStyle::Watchdog::EvaluateOnTimer) {
+        onChunk(VaComm1->read());
+        Timer1->start(m_style.WatchdogMs);
+        return;
+    }
+    const bool idleWatch = m_style.Watch == DeviceWindowStyle::Watchdog::IdleTimeout;
+    if (!idleWatch)
+        Timer1->stop();
+    m_inReceive = true;
+    CollectUntilQuiet(
+        [this, idleWatch] {
+            // Every pass restarts the idle watchdog, so it fires only after
+            // its whole interval without data.
+            if (idleWatch)
+                Timer1->start(m_style.WatchdogMs);
+            return VaComm1->read();
+        },
+        [this] { return VaComm1->isOpen(); },
+        [this](const QByteArray &chunk) { onChunk(chunk); }, m_style.QuietMs, CollectLimitMs, m_style.PollMs);
+    m_inReceive = false;
+    if (idleWatch)
+        Timer1->start(m_style.WatchdogMs);
+    else
+        Timer1Timer();
+}
+
+void TDeviceWindow::onChunk(const QByteArray &chunk)
+{
+    if (chunk.isEmpty())
+        return;
+    RxBuffer += chunk;
+    RxByteCount += chunk.size();
+    const qint64 shown = m_style.BufferCountIsBufferLength ? RxBuffer.size() : chunk.size();
+    SetPanelText(0, BytesInBufferCaption + QStringLiteral(": ") + QString::number(shown));
+    SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(RxByteCount));
+    if (m_style.SplitEachPass)
+        splitLines(false);
+    RxData();
+}
+
+void TDeviceWindow::splitLines(bool final)
+{
+    switch (m_style.Lines) {
+    case DeviceWindowStyle::LineEnd::None:
+        return;
+    case DeviceWindowStyle::LineEnd::Lf:
+        for (qsizetype at; (at = RxBuffer.indexOf('\n')) >= 0;) {
+            QByteArray line = RxBuffer.left(at);
+            RxBuffer.remove(0, at + 1);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            deliverLine(line);
+        }
+        break;
+    case DeviceWindowStyle::LineEnd::CrLf:
+        for (qsizetype at; (at = RxBuffer.indexOf("\r\n")) >= 0;) {
+            const QByteArray line = RxBuffer.left(at);
+            RxBuffer.remove(0, at + 2);
+            deliverLine(line);
+        }
+        break;
+    }
+    if (final && m_style.RemainderAsLastLine && !RxBuffer.isEmpty()) {
+        const QByteArray rest = RxBuffer;
+        RxBuffer.clear();
+        deliverLine(rest);
+    }
+}
+
+void TDeviceWindow::deliverLine(const QByteArray &bytes)
+{
+    const QString line = rtl::Decode(bytes);
+    if (m_style.KeepLines)
+        RxLines << line;
+    if (m_style.EchoLines)
+        Anzeigen(line);
+    RxLine(line);
+}
+
+void TDeviceWindow::Timer1Timer()
+{
+    // A watchdog that fires while an answer is being collected waits for
+    // the collection, which evaluates the answer itself.
+    if (m_inReceive)
+        return;
+    if (m_style.Watch == DeviceWindowStyle::Watchdog::IdleTimeout)
+        idleTimeout();
+    else
+        evaluation();
+}
+
+void TDeviceWindow::idleTimeout()
+{
+    Timer1->stop();
+    if (RxBuffer.isEmpty()) {
+        SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
+        if (PanelText(2).isEmpty() && !DecodingStarted)
+            SetPanelText(2, T(QStringLiteral("Datenübertragung Timeout")));
+    } else {
+        RxData();
+    }
+    ButtonEnable();
+    TransferIdle();
+}
+
+void TDeviceWindow::evaluation()
+{
+    if (!m_style.SplitEachPass)
+        splitLines(true);
+    SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
+    if (PanelText(2).isEmpty())
+        SetPanelText(2, T(QStringLiteral("Datenübertragung abgeschlossen")));
+    Memo1->clear();
+    Timer1->stop();
+    if (RxLines.isEmpty() && (m_style.KeepLines || RxBuffer.isEmpty())) {
+        Anzeigen(m_style.DeviceText + QLatin1Char(' ') + T(QStringLiteral("antwortet nicht")) + QLatin1Char('!'));
+        NoAnswer();
+    } else {
+        for (const QString &line : std::as_const(RxLines))
+            Memo1->appendPlainText(line);
+        Evaluate();
+    }
+    ButtonEnable();
+    TrackRequested = false;
+    FlightListRequested = false;
+}
+
+// ---- Errors, memo, raw log
+
+void TDeviceWindow::VaComm1Error(quint32 mask)
+{
+    const QStringList texts = LineErrorTexts(mask);
+    if (texts.isEmpty())
+        return;
+    if (m_style.ErrorsToPanel && m_style.ClearPanelBeforeErrors)
+        SetPanelText(2, QString());
+    const bool toMemo = m_style.ErrorsToMemo && (!m_style.ErrorsToMemoOnlyWithShowRx || ShowRx->isChecked());
+    for (const QString &text : texts) {
+        if (toMemo)
+            AddMemoLine(text);
+        if (m_style.ErrorsToPanel)
+            SetPanelText(2, PanelText(2) + QLatin1String(ErrorPanelSeparator) + text);
+        if (m_style.ErrorsToRawLog)
+            RawLog(text);
+    }
+}
+
+void TDeviceWindow::VaComm1Rx80Full()
+{
+    if (m_style.ReportAlmostFull)
+        AddMemoLine(QString::fromLatin1(AlmostFullText));
+}
+
+void TDeviceWindow::Anzeigen(const QString &line)
+{
+    if (ShowRx->isChecked())
+        AddMemoLine(line);
+}
+
+void TDeviceWindow::AddMemoLine(const QString &line)
+{
+    Memo1->appendPlainText(line);
+    if (m_style.MemoKeepLast > 0) {
+        while (MemoLineCount(Memo1) > m_style.MemoKeepLast) {
+            QTextCursor c(Memo1->document()->firstBlock());
+            c.select(QTextCursor::BlockUnderCursor);
+            c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+        }
+    }
+    if (m_style.MemoClearAt > 0 && MemoLineCount(Memo1) >= m_style.MemoClearAt)
+        Memo1->clear();
+}
+
+void TDeviceWindow::Memo1DblClick()
+{
+    if (m_style.MemoDoubleClickClears)
+        Memo1->clear();
+}
+
+bool TDeviceWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Memo1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        Memo1DblClick();
+        return m_style.MemoDoubleClickClears;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TDeviceWindow::openRawLog()
+{
+    using namespace SettingsKeys::Device;
+    m_rawLog.close();
+    SettingsStore &ini = settingsObjects().SettingsIni;
+    const QString key = QLatin1String(FilenamePrefix) + m_style.RawLogName;
+    QString name = ini.ReadString(m_style.SettingsSection, key, QString::fromLatin1(UnknownFileName));
+    if (name == QLatin1String(UnknownFileName) || !rtl::FileExists(name)) {
+        rtl::FileDialogRequest request;
+        request.title = m_style.RawLogName;
+        request.fileName = name == QLatin1String(UnknownFileName) ? QString() : name;
+        const rtl::FileDialogResult chosen = rtl::prompts().saveFile(request);
+        if (!chosen.accepted || chosen.fileName.isEmpty())
+            return;   // the conversation goes on without a log
+        name = chosen.fileName;
+    }
+    ini.WriteString(m_style.SettingsSection, key, name);
+    m_rawLog.setFileName(rtl::NormalizePath(name));
+    if (!m_rawLog.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        AddMemoLine(name + QStringLiteral(": ") + m_rawLog.errorString());
+        return;
+    }
+    RawLog(QStringLiteral("Programmversion: ") + ApplicationTitle());
+    RawLog(QString());
+}
+
+void TDeviceWindow::RawLog(const QString &line)
+{
+    if (!m_rawLog.isOpen())
+        return;
+    m_rawLog.write(rtl::Encode(line) + "\r\n");
+    m_rawLog.flush();
+}
+
+// ---- Hooks
+
+QString TDeviceWindow::Checksum(const QString &) const
+{
+    return {};
+}
+void TDeviceWindow::RxLine(const QString &) {}
+void TDeviceWindow::RxData() {}
+void TDeviceWindow::Evaluate() {}
+void TDeviceWindow::NoAnswer() {}
+void TDeviceWindow::TransferIdle() {}
+void TDeviceWindow::HideFlightList() {}
+void TDeviceWindow::SearchPort() {}
+
+// ---- Closing
+
+void TDeviceWindow::FormClose()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    Timer1->stop();
+    if (VaComm1->isOpen()) {
+        if (!m_style.ClosingCommand.isEmpty())
+            Send(m_style.ClosingCommand);
+        VaComm1->close();
+    }
+    m_rawLog.close();
+}
+
+void TDeviceWindow::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+int RunDeviceWindow(QDialog &window)
+{
+    return rtl::prompts().execDialog(window);
+}

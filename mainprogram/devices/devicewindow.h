@@ -1,0 +1,295 @@
+#pragma once
+// The one base of every device window: logger read-out, variometer read-out
+// and instrument upload.
+//
+// A device window is a modal dialog that lets the user pick the serial port,
+// sends the device's commands, collects the answers until the line has been
+// quiet, shows progress and messages, and in most cases writes the flight as
+// a signed IGC file (igcfromfixes.h). What differs between the windows is
+// data: a DeviceWindowStyle, made from one of the two families and changed
+// where a window differs:
+//
+//   DeviceWindowStyle::Logger("MTK", "MTK Logger ")        GPS loggers: an idle
+//       watchdog of 3 s that ends a transfer with "Datenübertragung Timeout",
+//       lines ended by LF handed over as they arrive, quiet after 0.52 s.
+//   DeviceWindowStyle::Instrument("Galileo", "...", "...")  varios and uploads:
+//       a 500 ms evaluation watchdog, CR LF lines evaluated once the answer is
+//       complete, "antwortet nicht" when nothing came.
+//
+// A window derives from TDeviceWindow, adds its command buttons and its own
+// controls, and overrides the hooks it needs:
+//
+//   class TFormWintec : public TDeviceWindow {
+//   public:
+//       TFormWintec() : TDeviceWindow(WintecStyle())
+//       {
+//           setObjectName("TFormWintec");
+//           ButtonStart = addCommandButton("ButtonStart", "Start", [this] {
+//               if (checkCOM())
+//                   Send("@AL,07,01");
+//           });
+//       }
+//   protected:
+//       void RxLine(const QString &line) override { ... decode one answer ... }
+//   };
+//   void ShowWintec() { ShowDeviceWindow<TFormWintec>(); }
+//
+// Every wait is bounded and measured on the device clock (clock.h): the
+// quiet time of the reception, the watchdog (DeviceTimer) and the pause
+// after closing a port. Tests drive a window against a simulated instrument
+// on a pseudo-terminal (testkit/ptyinstrument.h) through its object names.
+
+#include "mainprogram/devices/seriallink.h"
+#include "mainprogram/flight/translation.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class DeviceTimer;
+class QCheckBox;
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QVBoxLayout;
+
+struct DeviceWindowStyle {
+    // ---- Identity and texts
+    QString SettingsSection;          // "COM Port" (and the raw log's name) live here
+    QStringList AlsoStorePortIn;      // further sections that get the chosen port
+    int DefaultPort = 1;              // "COM Port" when the section has none
+    QString TextSection = QString::fromLatin1(ProgramTextSection);
+    // Caption: CaptionDevice + translated CaptionVerb + CaptionGap + the
+    // application title ("Wintec 201/202 " "auslesen" "    " title).
+    QString CaptionDevice;
+    QString CaptionVerb = QStringLiteral("auslesen");
+    QString CaptionGap = QStringLiteral("    ");
+    // "<DeviceText> antwortet nicht!" when an instrument gave no answer.
+    QString DeviceText;
+    // Follows "Warten auf Antwort von" directly (" Bräuniger Compeo, ...").
+    QString WaitingDevice;
+
+    // ---- The serial port
+    int BaudRate = 9600;
+    SerialLink::FlowControl Flow = SerialLink::FlowControl::None;
+    bool Dtr = false;
+    bool Rts = false;
+    int ReceiveBufferSize = 4096;
+    // Sent (with CR LF) before the port closes with the window, if any.
+    QString ClosingCommand;
+
+    // ---- The port chooser
+    enum class PortList {
+        System,               // the ports of the machine (PortSearch)
+        Fixed1To8,            // "COM1" ... "COM8", a stored port outside 1 .. 8 counts as 1
+        FixedWithErrorItem,   // ErrorItemText, "COM 1" ... "COM 8" (item index = port), "suchen"
+    };
+    PortList Ports = PortList::System;
+    // The ports offered; empty: ListComPorts (searches by bridge chip pass
+    // FindComPorts and friends).
+    std::function<QStringList()> PortSearch;
+    QString ErrorItemText = QStringLiteral("COM Fehler");
+    bool SearchItem = false;          // item "suchen": SearchPort()
+    // An item whose text holds no port number.
+    enum class NoNumber { FailedTest, Port1, StoredPort };
+    NoNumber ItemWithoutNumber = NoNumber::FailedTest;
+    bool SelectFirstWhenNoMatch = false;
+    bool RetestAtEnd = false;         // the port change runs once more after the list is built
+    bool PortStaysOpen = false;       // after a port change (else it only tests the port)
+    bool HideCommandsWhenPortFails = true;
+
+    // ---- Watchdog and reception
+    enum class Watchdog {
+        IdleTimeout,          // Timer1 watches for silence; the device acts on data as it comes
+        EvaluateAfterQuiet,   // the answer is collected until quiet, then evaluated
+        EvaluateOnTimer,      // every receive event restarts Timer1; it evaluates
+    };
+    Watchdog Watch = Watchdog::IdleTimeout;
+    int WatchdogMs = 3000;
+    // Collection ends when no byte came for longer than this (6.0E-6 days).
+    int QuietMs = 518;
+    int PollMs = 10;                  // one pass of the collecting loop
+    enum class LineEnd { None, Lf, CrLf };
+    LineEnd Lines = LineEnd::Lf;
+    bool SplitEachPass = true;        // else once the answer is complete
+    bool RemainderAsLastLine = false; // an unended rest becomes a last line (else it waits)
+    bool EchoLines = false;           // each new line through Anzeigen
+    bool KeepLines = false;           // RxLines collects the lines of one command
+    bool BufferCountIsBufferLength = false;   // panel 0: RxBuffer's length, else the bytes of this read
+    bool CountPerCommand = true;      // RxByteCount starts again with every command (else when shown)
+    bool HideCommandsWhileBusy = false;   // else they are disabled
+    bool WaitingTextInPanel = false;  // checkCOM puts WaitingText into panel 0 (else its caption)
+
+    // ---- Line errors (texts of lineerrors.h)
+    bool ErrorsToMemo = true;
+    bool ErrorsToMemoOnlyWithShowRx = false;
+    bool ErrorsToPanel = false;       // panel 2, each text after three blanks
+    bool ClearPanelBeforeErrors = false;
+    bool ErrorsToRawLog = false;
+    bool ReportAlmostFull = false;    // "RxBuffer 80% full"
+
+    // ---- Memo
+    int MemoKeepLast = 0;             // > 0: the oldest lines go beyond this many
+    int MemoClearAt = 0;              // > 0: the memo is cleared when it holds this many
+    bool MemoDoubleClickClears = true;
+    bool ShowRxVisible = false;
+    bool ShowRxChecked = true;
+
+    // ---- Raw log of the conversation ("Filename " + name); empty: none
+    QString RawLogName;
+
+    // The window may write an IGC file: it clears the hand-over when shown.
+    bool ClearsDownloadFlag = true;
+
+    // The GPS-logger windows.
+    static DeviceWindowStyle Logger(const QString &section, const QString &captionDevice);
+    // The variometer and upload windows (system port list, port tested only).
+    static DeviceWindowStyle Instrument(const QString &section, const QString &captionDevice,
+                                        const QString &deviceText);
+};
+
+class TDeviceWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit TDeviceWindow(const DeviceWindowStyle &style, QWidget *parent = nullptr);
+    ~TDeviceWindow() override;
+
+    const DeviceWindowStyle &style() const { return m_style; }
+
+    // ---- Life cycle. The show routine constructs the window, runs
+    // FormShow and then the modal loop (ShowDeviceWindow below).
+    virtual void FormShow();
+    void FormClose();
+
+    // ---- Controls (object names as here)
+    SerialLink *VaComm1 = nullptr;
+    QComboBox *ComboBoxCom = nullptr;
+    QPushButton *BitBtnRefresh = nullptr;
+    QLabel *LabelComErr = nullptr;       // "ComPort nicht verfügbar"
+    QPlainTextEdit *Memo1 = nullptr;
+    QLabel *Label1 = nullptr;            // result and hint line
+    QProgressBar *ProgressBar1 = nullptr;
+    QCheckBox *ShowRx = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    DeviceTimer *Timer1 = nullptr;
+    QPushButton *BitBtnClose = nullptr;
+
+    // Where the window puts its own controls (lists, labels, pickers), between
+    // the command buttons and the memo.
+    QVBoxLayout *Content = nullptr;
+    // A command button: hidden or disabled while a transfer runs and after a
+    // failed port test.
+    QPushButton *addCommandButton(const QString &name, const QString &text, std::function<void()> onClick);
+    // A button in the command row that the window shows and hides itself.
+    QPushButton *addButton(const QString &name, const QString &text, std::function<void()> onClick);
+
+    // ---- Status panels 0 .. 2: bytes in buffer, bytes received, errors.
+    QString PanelText(int index) const;
+    void SetPanelText(int index, const QString &text);
+
+    // ---- The skeleton's handlers, public so that a test can raise them as
+    // the events would.
+    void BitBtnRefreshClick();
+    void ComboBoxComChange();
+    // Prepares the port and the window before a command; false when the port
+    // cannot be opened (then nothing must be sent).
+    bool checkCOM();
+    // Text + Checksum(text) + CR LF on the port.
+    bool Send(const QString &text);
+    void VaComm1RxChar();
+    virtual void Timer1Timer();
+    void VaComm1Error(quint32 mask);
+    void VaComm1Rx80Full();
+    void Memo1DblClick();
+    void ButtonDisable();
+    void ButtonEnable();
+    // Echo of a received line: into the memo while ShowRx is checked.
+    void Anzeigen(const QString &line);
+    // A message line in the memo, within the style's limits.
+    void AddMemoLine(const QString &line);
+    // A line in the raw log, when one is open.
+    void RawLog(const QString &line);
+
+    // ---- Conversation state
+    QByteArray RxBuffer;          // bytes not yet taken out as lines or messages
+    QStringList RxLines;          // lines of the current command (KeepLines), 0-based
+    qint64 RxByteCount = 0;
+    bool TrackRequested = false;
+    bool FlightListRequested = false;
+    // Set by the device once it decodes a transfer: the idle watchdog then
+    // leaves the error panel alone.
+    bool DecodingStarted = false;
+    // Translated texts, set when shown.
+    QString BytesInBufferCaption;
+    QString BytesReceivedCaption;
+    QString ErrorsCaption;
+    QString WaitingText;
+
+    int storedPort() const;
+    // The translation of a German text in the window's text section.
+    QString T(const QString &german) const;
+
+protected:
+    // What the device's protocol appends to a command before CR LF.
+    virtual QString Checksum(const QString &text) const;
+    // One complete received line (without its line end), as it arrives or
+    // once the answer is complete (SplitEachPass).
+    virtual void RxLine(const QString &line);
+    // Bytes were added to RxBuffer (after the complete lines were taken out);
+    // windows with binary packets take theirs out here. Also called once more
+    // when the idle watchdog finds data left in the buffer.
+    virtual void RxData();
+    // The evaluation watchdogs: an answer is complete (RxLines, RxBuffer).
+    virtual void Evaluate();
+    // The evaluation watchdogs: a command got no answer.
+    virtual void NoAnswer();
+    // The idle watchdog found the line quiet for its whole interval.
+    virtual void TransferIdle();
+    // checkCOM hides the window's flight list.
+    virtual void HideFlightList();
+    // The item "suchen" of a fixed port list was chosen.
+    virtual void SearchPort();
+
+    void done(int result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildPortList();
+    void buildFixedList();
+    void portChangeFixed();
+    void setCommandsVisible(bool on);
+    void onChunk(const QByteArray &chunk);
+    void splitLines(bool final);
+    void deliverLine(const QByteArray &line);
+    void idleTimeout();
+    void evaluation();
+    void openRawLog();
+    void writePort(int number);
+
+    DeviceWindowStyle m_style;
+    QHBoxLayout *m_commandRow = nullptr;
+    QList<QPushButton *> m_commands;
+    QList<QLabel *> m_panels;
+    QFile m_rawLog;
+    bool m_inReceive = false;
+    bool m_closed = false;
+};
+
+// The modal loop (through the program's prompt seam).
+int RunDeviceWindow(QDialog &window);
+
+// The show routine of a device window: a new window, shown modally, freed.
+template <class Window, class... Args>
+int ShowDeviceWindow(Args &&...args)
+{
+    Window window(std::forward<Args>(args)...);
+    window.FormShow();
+    return RunDeviceWindow(window);
+}

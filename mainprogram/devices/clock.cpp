@@ -44,7 +44,7 @@ void setDeviceClock(DeviceClock *clock)
     installedClock() = clock;
 }
 
-void DelayMs(int ms)
+void DeviceDelayMs(int ms)
 {
     deviceClock().sleep(ms);
 }

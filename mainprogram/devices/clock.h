@@ -35,5 +35,7 @@ public:
 DeviceClock &deviceClock();
 void setDeviceClock(DeviceClock *clock);
 
-// The original's fixed pause (Sleep, DelayMs) on the clock in use.
-void DelayMs(int ms);
+// The device windows' fixed pause (Sleep, DelayMs) on the clock in use, so
+// that tests need not wait it out. (DelayMs of geodesy.h always waits on the
+// steady clock.)
+void DeviceDelayMs(int ms);

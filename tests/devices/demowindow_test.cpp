@@ -1,0 +1,350 @@
+// Two small device windows on the base, as a later logger or vario window is
+// written, read a scripted flight from a simulated instrument into a signed
+// IGC file and leave it for the main window.
+
+#include "mainprogram/devices/devicewait.h"
+#include "mainprogram/devices/devicewindow.h"
+#include "mainprogram/devices/fixlistpanel.h"
+#include "mainprogram/devices/igcfromfixes.h"
+#include "mainprogram/devices/igcheaderask.h"
+#include "mainprogram/devices/portcatalog.h"
+#include "mainprogram/flight/geodesy.h"
+#include "mainprogram/flight/gsigner.h"
+#include "mainprogram/flight/loadedflight.h"
+#include "mainprogram/flight/settingsstore.h"
+#include "platform/codepage.h"
+#include "ptyinstrument.h"
+#include "qtprint.h"
+#include "scaledclock.h"
+#include "scriptedprompt.h"
+#include "testkit.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPlainTextEdit>
+#include <QLabel>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int SimPort = 23;
+constexpr int WaitMs = 30000;   // device clock
+
+// ---- The demonstration logger: NMEA-style commands with checksum, one fix
+// per line "$PDEMB,DDMMYY,HHMMSS,ddmm.mmm,N,dddmm.mmm,E,pressure,gnss".
+
+struct TDemoFix {
+    double Lat = 0;   // radians
+    double Lon = 0;
+    rtl::TDateTime Time = 0;
+    int32_t PressureAlt = 0;
+    int32_t GnssAlt = 0;
+};
+
+QString NmeaChecksum(const QString &sentence)
+{
+    quint8 x = 0;
+    for (const char c : rtl::Encode(sentence.mid(1)))
+        x ^= static_cast<quint8>(c);
+    return QStringLiteral("*%1").arg(x, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+double DegMinToRad(const QString &text, const QString &hemisphere, int degreeDigits)
+{
+    const double deg = text.left(degreeDigits).toDouble() + text.mid(degreeDigits).toDouble() / 60.0;
+    const bool negative = hemisphere == QLatin1String("S") || hemisphere == QLatin1String("W");
+    return (negative ? -deg : deg) * DegToRad;
+}
+
+class TFormDemoLogger : public TDeviceWindow {
+public:
+    TFormDemoLogger()
+        : TDeviceWindow(Style())
+    {
+        setObjectName(QStringLiteral("TFormDemoLogger"));
+        ButtonRead = addCommandButton(QStringLiteral("ButtonRead"), QStringLiteral("Flug lesen"), [this] {
+            if (!checkCOM())
+                return;
+            Fixes.clear();
+            ButtonIGC->hide();
+            Send(QStringLiteral("$PDEM,READ"));
+        });
+        ButtonIGC = addButton(QStringLiteral("ButtonIGC"), QStringLiteral("igc-Datei speichern"), [this] { ButtonIGCClick(); });
+        ButtonIGC->hide();
+    }
+
+    static DeviceWindowStyle Style()
+    {
+        DeviceWindowStyle s = DeviceWindowStyle::Logger(QStringLiteral("DemoLogger"), QStringLiteral("Demo Logger "));
+        s.BaudRate = 57600;
+        return s;
+    }
+
+    QPushButton *ButtonRead = nullptr;
+    QPushButton *ButtonIGC = nullptr;
+    std::vector<TDemoFix> Fixes;
+
+protected:
+    QString Checksum(const QString &text) const override { return NmeaChecksum(text); }
+
+    void RxLine(const QString &line) override
+    {
+        const QStringList f = line.left(line.indexOf(QLatin1Char('*'))).split(QLatin1Char(','));
+        if (f.value(0) == QLatin1String("$PDEMB") && f.size() == 9) {
+            DecodingStarted = true;
+            TDemoFix fix;
+            const QString d = f[1], t = f[2];
+            fix.Time = rtl::EncodeDate(2000 + d.mid(4, 2).toInt(), d.mid(2, 2).toInt(), d.left(2).toInt())
+                       + rtl::EncodeTime(t.left(2).toInt(), t.mid(2, 2).toInt(), t.mid(4, 2).toInt(), 0);
+            fix.Lat = DegMinToRad(f[3], f[4], 2);
+            fix.Lon = DegMinToRad(f[5], f[6], 3);
+            fix.PressureAlt = f[7].toInt();
+            fix.GnssAlt = f[8].toInt();
+            Fixes.push_back(fix);
+        } else if (f.value(0) == QLatin1String("$PDEME")) {
+            AddMemoLine(QString::number(Fixes.size()) + QStringLiteral(" Punkte gelesen"));
+            if (Fixes.size() >= 2)
+                ButtonIGC->show();
+        }
+    }
+
+private:
+    void ButtonIGCClick()
+    {
+        IgcFileLayout layout;
+        layout.ARecord = QStringLiteral("AXVT Demo Logger SN4711");
+        layout.DeviceHLines << QStringLiteral("HFRFWFIRMWAREVERSION: 1.0");
+        std::vector<TIgcFix> fixes;
+        for (const TDemoFix &f : Fixes)
+            fixes.push_back(IgcFixFrom(f));
+        const IgcFromFixesResult r = WriteIgcFromFixes(layout, fixes);
+        if (r.Status == IgcFromFixesStatus::Written)
+            AddMemoLine(T(QStringLiteral("IGC-Datei geschrieben mit G-Record")) + QLatin1Char(' ') + r.FileName);
+    }
+};
+
+void ShowDemoLogger()
+{
+    ShowDeviceWindow<TFormDemoLogger>();
+}
+
+// ---- The demonstration vario: answers evaluated once complete, fixes in
+// degrees with longitudes 0 .. 360, listed for the user to drop some.
+
+class TFormDemoVario : public TDeviceWindow {
+public:
+    TFormDemoVario()
+        : TDeviceWindow(DeviceWindowStyle::Instrument(QStringLiteral("DemoVario"), QStringLiteral("Demo Vario "),
+                                                      QStringLiteral("Demo Vario")))
+    {
+        setObjectName(QStringLiteral("TFormDemoVario"));
+        ButtonStart = addCommandButton(QStringLiteral("ButtonStart"), QStringLiteral("Start"), [this] {
+            if (!checkCOM())
+                return;
+            TrackRequested = true;
+            Send(QStringLiteral("$PDEV,READ"));
+        });
+        ListPanel = new TFixListPanel(this, DownloadedFixWindow::Mlr, Fixes, {ButtonStart});
+        ListPanel->ARecord = QStringLiteral("AXVT MLR Demo Vario");
+        ButtonIGC = addButton(QStringLiteral("ButtonIGC"), QStringLiteral("igc-Datei speichern"),
+                              [this] { ListPanel->ButtonIGCClick(); });
+        ButtonIGC->hide();
+    }
+
+    QPushButton *ButtonStart = nullptr;
+    QPushButton *ButtonIGC = nullptr;
+    TFixListPanel *ListPanel = nullptr;
+    std::vector<TDownloadedFix> Fixes;
+
+protected:
+    // "lat;lon;DDMMYYYY HHMMSS;alt" per line.
+    void Evaluate() override
+    {
+        if (!TrackRequested)
+            return;
+        Fixes.clear();
+        for (const QString &line : std::as_const(RxLines)) {
+            const QStringList f = line.split(QLatin1Char(';'));
+            if (f.size() != 4)
+                continue;
+            TDownloadedFix fix;
+            fix.Lat = f[0].toDouble();
+            fix.Lon = f[1].toDouble();
+            const QString d = f[2];
+            fix.Time = rtl::EncodeDate(d.mid(4, 4).toInt(), d.mid(2, 2).toInt(), d.left(2).toInt())
+                       + rtl::EncodeTime(d.mid(9, 2).toInt(), d.mid(11, 2).toInt(), d.mid(13, 2).toInt(), 0);
+            fix.Alt = f[3].toInt();
+            fix.GpsAlt = 1;
+            fix.Number = static_cast<int>(Fixes.size()) + 1;
+            fix.Flags = 0x80;
+            Fixes.push_back(fix);
+        }
+        ButtonIGC->setVisible(Fixes.size() >= 2);
+    }
+};
+
+class DemoWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qunsetenv(ExtraComPortsVariable);
+        portCatalogState().Scan = [] { return QList<SystemSerialPort>(); };
+        ClearSettingsStore();
+        loadedFlight().IgcDownloaded = false;
+        loadedFlight().DownloadedIgcFile.clear();
+        sim.registerComPort(SimPort, QStringLiteral("Demo instrument"));
+    }
+    void TearDown() override
+    {
+        SetIgcHeaderAsk(nullptr);
+        qunsetenv(ExtraComPortsVariable);
+        portCatalogState().Scan = nullptr;
+    }
+
+    // The pilot fills in the header dialog and saves.
+    void AnswerHeaderDialog()
+    {
+        SetIgcHeaderAsk([this]() -> std::optional<IgcHeaderValues> {
+            ++headerDialogs;
+            IgcHeaderValues h;
+            h.IgcPilot = QStringLiteral("Erika Muster");
+            h.IgcGliderType = QStringLiteral("Alpha 7");
+            h.IgcGliderId = QStringLiteral("A7-123");
+            h.IgcCompetitionId = QStringLiteral("DHV-XC-2011");
+            h.IgcClass = QStringLiteral("Paraglider open");
+            h.IgcSite = QStringLiteral("Brauneck");
+            h.IgcCompId = QStringLiteral("XABC");
+            h.IgcPath = dir.path() + QLatin1Char('/');
+            return h;
+        });
+    }
+
+    testkit::PtyInstrument sim;
+    testkit::TempDir dir;
+    int headerDialogs = 0;
+};
+
+QStringList FileLines(const QString &fileName)
+{
+    QStringList lines;
+    EXPECT_TRUE(rtl::ReadTextFile(fileName, lines));
+    return lines;
+}
+
+TEST_F(DemoWindowTest, LoggerReadsAScriptedFlightIntoASignedIgcFileForTheMainWindow)
+{
+    testkit::ScaledDeviceClock clock;
+    const QByteArray flight = "$PDEMB,030311,100000,4708.160,N,01130.000,E,1234,1250*00\r\n"
+                              "$PDEMB,030311,100001,4708.170,N,01130.020,E,1236,1251*00\r\n"
+                              "$PDEMB,030311,100002,4708.180,N,01130.040,E,1238,1253*00\r\n"
+                              "$PDEME,3*00\r\n";
+    const QByteArray request = "$PDEM,READ" + NmeaChecksum(QStringLiteral("$PDEM,READ")).toLatin1();
+    sim.onLine([&](testkit::PtyInstrument &self, const QByteArray &line) {
+        if (line == request) {
+            // The answer in two pieces, the second after a pause.
+            self.send(flight.left(70), 5);
+            self.send(flight.mid(70), 40);
+        }
+    });
+    AnswerHeaderDialog();
+    settingsObjects().SettingsIni.WriteInteger(QStringLiteral("DemoLogger"), QStringLiteral("COM Port"), SimPort);
+
+    QStringList memo;
+    testkit::prompt().onDialog(QStringLiteral("TFormDemoLogger"), [&](QDialog &dialog) {
+        auto &w = static_cast<TFormDemoLogger &>(dialog);
+        EXPECT_EQ(w.ComboBoxCom->currentText(), QStringLiteral("COM23"));
+        EXPECT_FALSE(w.LabelComErr->isVisibleTo(&w));
+        w.findChild<QPushButton *>(QStringLiteral("ButtonRead"))->click();
+        QPushButton *save = w.findChild<QPushButton *>(QStringLiteral("ButtonIGC"));
+        EXPECT_TRUE(WaitUntil([&] { return save->isVisibleTo(&w); }, WaitMs));
+        // The idle watchdog ends the transfer; decoding had started, so no
+        // time-out text.
+        EXPECT_TRUE(WaitUntil([&] { return w.ButtonRead->isEnabled(); }, WaitMs));
+        EXPECT_EQ(w.PanelText(2), QString());
+        save->click();
+        memo = w.Memo1->toPlainText().split(QLatin1Char('\n'));
+        w.BitBtnClose->click();
+        return w.result();
+    });
+    ShowDemoLogger();
+
+    EXPECT_EQ(testkit::prompt().dialogsRun, QStringList{QStringLiteral("TFormDemoLogger")});
+    EXPECT_EQ(headerDialogs, 1);
+    const QString file = dir.file(QStringLiteral("133XABC1.igc"));
+    ASSERT_TRUE(loadedFlight().IgcDownloaded);
+    EXPECT_EQ(loadedFlight().DownloadedIgcFile, file);
+    EXPECT_EQ(memo.value(0), QStringLiteral("3 Punkte gelesen"));
+    EXPECT_EQ(memo.value(1), QStringLiteral("IGC-Datei geschrieben mit G-Record ") + file);
+
+    const QStringList lines = FileLines(file);
+    ASSERT_GE(lines.size(), 15);
+    EXPECT_EQ(lines[0], QStringLiteral("AXVT Demo Logger SN4711"));
+    EXPECT_EQ(lines[1], QStringLiteral("HFDTE030311"));
+    EXPECT_EQ(lines[2], QStringLiteral("HFRFWFIRMWAREVERSION: 1.0"));
+    EXPECT_EQ(lines[3], QStringLiteral("HOPLTPILOT: Erika Muster"));
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^B"))),
+              (QStringList{QStringLiteral("B1000004708160N01130000EA0123401250"),
+                           QStringLiteral("B1000014708170N01130020EA0123601251"),
+                           QStringLiteral("B1000024708180N01130040EA0123801253")}));
+    QByteArray content;
+    ASSERT_TRUE(rtl::ReadFileBytes(file, content));
+    EXPECT_EQ(VerifyIgcSignature(content, DefaultPublicKey()).Status, IgcVerifyStatus::Valid);
+}
+
+TEST_F(DemoWindowTest, VarioListsTheFixesAndWritesTheCheckedOnes)
+{
+    testkit::ScaledDeviceClock clock;
+    QByteArray answer;
+    for (int i = 0; i < 6; ++i)
+        answer += QStringLiteral("46.5;%1;03032011 1000%2;%3\r\n").arg(350.0 + i * 0.001).arg(i, 2, 10, QLatin1Char('0')).arg(900 + i).toLatin1();
+    sim.answer("$PDEV,READ", answer, 5);
+    AnswerHeaderDialog();
+    settingsObjects().SettingsIni.WriteInteger(QStringLiteral("DemoVario"), QStringLiteral("COM Port"), SimPort);
+
+    TFormDemoVario w;
+    w.FormShow();
+    w.ButtonStart->click();
+    ASSERT_TRUE(WaitUntil([&] { return w.ButtonIGC->isVisibleTo(&w); }, WaitMs));
+    ASSERT_EQ(w.Fixes.size(), 6u);
+    w.ButtonIGC->click();
+    TFixListPanel &p = *w.ListPanel;
+    ASSERT_EQ(p.CheckListBoxPunkte->count(), 6);
+    EXPECT_FALSE(w.Memo1->isVisibleTo(&w));
+    EXPECT_FALSE(w.ButtonStart->isVisibleTo(&w));
+    EXPECT_TRUE(p.ButtonFertig->isVisibleTo(&w));
+    EXPECT_TRUE(p.CheckListBoxPunkte->item(0)->text().startsWith(QStringLiteral("Nr.    1  03.03.2011 10:00:00  N 46:30.000  E 350:00.000")));
+
+    // The time window: today's date first (nothing of 2011 stays), then the
+    // flight's day from just after the first fix to the fourth.
+    p.ButtonTimeClick();
+    for (int j = 0; j < 6; ++j)
+        EXPECT_FALSE(p.EntryChecked(j)) << j;
+    p.DateTimePicker3->setDate(QDate(2011, 3, 3));
+    p.DateTimePicker1->setTime(QTime(10, 0, 0));
+    p.DateTimePicker2->setTime(QTime(10, 0, 3));   // applies on change in this window
+    QList<bool> checked;
+    for (int j = 0; j < 6; ++j)
+        checked << p.EntryChecked(j);
+    EXPECT_EQ(checked, (QList<bool>{false, true, true, true, false, false}));
+    p.SetEntryChecked(2, false);
+
+    const IgcFromFixesResult r = p.ButtonFertigClick();
+    ASSERT_EQ(r.Status, IgcFromFixesStatus::Written);
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("igc-Datei geschrieben (signiert) ") + r.FileName);
+    EXPECT_FALSE(p.CheckListBoxPunkte->isVisibleTo(&w));
+    EXPECT_TRUE(w.Memo1->isVisibleTo(&w));
+    EXPECT_TRUE(loadedFlight().IgcDownloaded);
+    const QStringList lines = FileLines(r.FileName);
+    const QStringList body = lines.mid(9, 3);
+    EXPECT_EQ(body, (QStringList{QStringLiteral("B1000014630000N00959940WA0000000901"),
+                                 QStringLiteral("LXVT 1 Trackpoints removed by user"),
+                                 QStringLiteral("B1000034630000N00959820WA0000000903")}));
+    // The window's own list now holds the folded longitudes.
+    EXPECT_NEAR(w.Fixes[0].Lon, -10.0, 1e-9);
+}
+
+} // namespace

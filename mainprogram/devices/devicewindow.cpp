@@ -189,6 +189,9 @@ TDeviceWindow::TDeviceWindow(const DeviceWindowStyle &style, QWidget *parent)
 
 TDeviceWindow::~TDeviceWindow()
 {
+    // The window's own part is gone here: the port closes without the
+    // device's closing command, which the show routine has sent already.
+    m_style.ClosingCommand.clear();
     FormClose();
 }
 
@@ -362,6 +365,7 @@ void TDeviceWindow::ComboBoxComChange()
         if (m_style.HideCommandsWhenPortFails)
             setCommandsVisible(false);
     }
+    PortChanged(ok);
     if (!m_style.PortStaysOpen)
         VaComm1->close();
 }
@@ -384,7 +388,9 @@ void TDeviceWindow::portChangeFixed()
     const bool ok = number > 0 && VaComm1->open();
     if (!ok)
         ComboBoxCom->setCurrentIndex(0);
-    ComboBoxCom->setStyleSheet(ComboBoxCom->currentIndex() == 0 ? QStringLiteral("color: red") : QString());
+    if (m_style.ErrorItemInRed)
+        ComboBoxCom->setStyleSheet(ComboBoxCom->currentIndex() == 0 ? QStringLiteral("color: red") : QString());
+    PortChanged(ok);
     if (!m_style.PortStaysOpen)
         VaComm1->close();
 }
@@ -698,6 +704,7 @@ void TDeviceWindow::NoAnswer() {}
 void TDeviceWindow::TransferIdle() {}
 void TDeviceWindow::HideFlightList() {}
 void TDeviceWindow::SearchPort() {}
+void TDeviceWindow::PortChanged(bool) {}
 
 // ---- Closing
 

@@ -96,6 +96,7 @@ struct DeviceWindowStyle {
     // FindComPorts and friends).
     std::function<QStringList()> PortSearch;
     QString ErrorItemText = QStringLiteral("COM Fehler");
+    bool ErrorItemInRed = true;       // the chooser's text is red while the error item is chosen
     bool SearchItem = false;          // item "suchen": SearchPort()
     // An item whose text holds no port number.
     enum class NoNumber { FailedTest, Port1, StoredPort };
@@ -256,6 +257,9 @@ protected:
     virtual void HideFlightList();
     // The item "suchen" of a fixed port list was chosen.
     virtual void SearchPort();
+    // The port change has tested the chosen port (still open here when it
+    // opened); windows that keep a baud-rate choice per port restore it here.
+    virtual void PortChanged(bool opened);
 
     void done(int result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -291,5 +295,7 @@ int ShowDeviceWindow(Args &&...args)
 {
     Window window(std::forward<Args>(args)...);
     window.FormShow();
-    return RunDeviceWindow(window);
+    const int result = RunDeviceWindow(window);
+    window.FormClose();
+    return result;
 }

@@ -1,0 +1,344 @@
+#include "mainprogram/devices/garmin/garminlink.h"
+
+#include <QtEndian>
+#include <libusb.h>
+
+// ---- Serial frames
+
+quint8 GarminChecksum(const QByteArray &record, int count)
+{
+    quint8 sum = 0;
+    for (int i = 1; i <= count && i < record.size(); ++i)
+        sum = static_cast<quint8>(sum + static_cast<quint8>(record[i]));
+    return static_cast<quint8>(-sum);
+}
+
+QByteArray GarminFrame(quint8 packetId, const QByteArray &data)
+{
+    QByteArray record;
+    record.append(char(GarminDle)).append(char(packetId)).append(char(quint8(data.size()))).append(data);
+    const quint8 checksum = GarminChecksum(record, data.size() + 2);
+    record.append(char(checksum));
+    QByteArray frame;
+    frame.append(char(GarminDle));
+    for (int i = 1; i < record.size(); ++i) {
+        frame.append(record[i]);
+        if (quint8(record[i]) == GarminDle)
+            frame.append(char(GarminDle));
+    }
+    frame.append(char(GarminDle)).append(char(GarminEtx));
+    return frame;
+}
+
+bool GarminTakeRecord(QByteArray &buffer, QByteArray &record)
+{
+    if (buffer.isEmpty() || quint8(buffer[0]) != GarminDle)
+        return false;
+    QByteArray r(1, char(GarminDle));
+    int pos = 1;
+    // One unstuffed byte; false at the end of the buffer or at a single DLE.
+    auto next = [&](quint8 &b) {
+        if (pos >= buffer.size())
+            return false;
+        b = quint8(buffer[pos]);
+        if (b == GarminDle) {
+            if (pos + 1 >= buffer.size() || quint8(buffer[pos + 1]) != GarminDle)
+                return false;
+            ++pos;
+        }
+        ++pos;
+        return true;
+    };
+    quint8 id = 0, size = 0, b = 0;
+    if (!next(id) || !next(size))
+        return false;
+    r.append(char(id)).append(char(size));
+    for (int i = 0; i <= size; ++i) {   // data and checksum
+        if (!next(b))
+            return false;
+        r.append(char(b));
+    }
+    if (pos + 1 >= buffer.size() || quint8(buffer[pos]) != GarminDle || quint8(buffer[pos + 1]) != GarminEtx)
+        return false;
+    buffer.remove(0, pos + 2);
+    record = r;
+    return true;
+}
+
+bool GarminRecordValid(const QByteArray &record)
+{
+    if (record.size() < 4)
+        return false;
+    const int size = quint8(record[2]);
+    return record.size() == size + 4 && GarminChecksum(record, size + 2) == quint8(record[3 + size]);
+}
+
+// ---- USB packets
+
+QByteArray GarminUsbPacketBytes(const TPacket &packet)
+{
+    QByteArray bytes(GarminUsbHeaderSize, '\0');
+    bytes[0] = char(packet.PacketType);
+    qToLittleEndian<quint16>(packet.PacketId, bytes.data() + 4);
+    qToLittleEndian<quint32>(packet.DataSize, bytes.data() + 8);
+    bytes.append(packet.Data.left(static_cast<qsizetype>(packet.DataSize)));
+    return bytes;
+}
+
+bool GarminUsbParsePacket(const QByteArray &bytes, TPacket &packet)
+{
+    if (bytes.size() < GarminUsbHeaderSize)
+        return false;
+    const quint32 size = qFromLittleEndian<quint32>(bytes.constData() + 8);
+    if (size > quint32(bytes.size() - GarminUsbHeaderSize))
+        return false;
+    packet.PacketType = quint8(bytes[0]);
+    packet.PacketId = qFromLittleEndian<quint16>(bytes.constData() + 4);
+    packet.DataSize = size;
+    packet.Data = bytes.mid(GarminUsbHeaderSize, static_cast<qsizetype>(size));
+    return true;
+}
+
+GarminUsbState &garminUsb()
+{
+    static GarminUsbState state;
+    return state;
+}
+
+GarminRecordCounts &garminRecords()
+{
+    static GarminRecordCounts counts;
+    return counts;
+}
+
+namespace {
+
+GarminUsbDevice &device()
+{
+    GarminUsbState &s = garminUsb();
+    if (!s.Device)
+        s.Device = MakeLibusbGarminDevice();
+    return *s.Device;
+}
+
+bool writePacket(const TPacket &packet)
+{
+    GarminUsbDevice &d = device();
+    if (!d.isOpen())
+        return false;
+    const QByteArray bytes = GarminUsbPacketBytes(packet);
+    if (d.write(bytes, GarminUsbTimeoutMs) != bytes.size())
+        return false;
+    const int packetSize = d.packetSize();
+    if (packetSize > 0 && bytes.size() % packetSize == 0)
+        return d.write(QByteArray(), GarminUsbTimeoutMs) == 0;
+    return true;
+}
+
+} // namespace
+
+bool GarminUsbOpen()
+{
+    GarminUsbState &s = garminUsb();
+    s.BulkQueue.clear();
+    s.BulkReadIndex = 0;
+    GarminUsbDevice &d = device();
+    if (!d.isOpen() && !d.open())
+        return false;
+    TPacket start;
+    start.PacketType = GarminPacketTypeProtocol;
+    start.PacketId = GarminUsbStartSession;
+    if (!GarminUsbWriteCommand(start))
+        return false;
+    for (int i = 0; i < GarminUsbSessionReads; ++i) {
+        const TPacket p = GarminUsbRead();
+        s.LastPacket = p;
+        if (p.PacketType == GarminPacketTypeProtocol && p.PacketId == GarminUsbSessionStarted)
+            return true;
+    }
+    return false;
+}
+
+TPacket GarminUsbRead()
+{
+    GarminUsbState &s = garminUsb();
+    if (s.BulkReadIndex < s.BulkQueue.size())
+        return s.BulkQueue[s.BulkReadIndex++];
+    GarminUsbDevice &d = device();
+    if (!d.isOpen())
+        return {};
+    QByteArray collected;
+    bool failed = false;
+    for (;;) {
+        const QByteArray chunk = d.readInterrupt(GarminUsbInterruptChunk, GarminUsbTimeoutMs, failed);
+        collected += chunk;
+        if (chunk.size() != GarminUsbInterruptChunk || collected.size() >= GarminUsbBulkBuffer)
+            break;
+    }
+    TPacket packet;
+    if (failed || !GarminUsbParsePacket(collected, packet))
+        return {};
+    if (packet.PacketType != GarminPacketTypeProtocol || packet.PacketId != GarminUsbDataAvailable)
+        return packet;
+    s.BulkQueue.clear();
+    s.BulkReadIndex = 0;
+    for (;;) {
+        const QByteArray bytes = d.readBulk(GarminUsbBulkBuffer, GarminUsbTimeoutMs, failed);
+        if (bytes.isEmpty())
+            break;
+        TPacket p;
+        if (GarminUsbParsePacket(bytes, p))
+            s.BulkQueue << p;
+    }
+    if (s.BulkQueue.isEmpty())
+        return {};
+    return s.BulkQueue[s.BulkReadIndex++];
+}
+
+TAppPacket GarminUsbReadAppPacket()
+{
+    const TPacket p = GarminUsbRead();
+    TAppPacket a;
+    if (p.PacketType == GarminPacketTypeApplication) {
+        a.PacketId = p.PacketId;
+        a.DataSize = p.DataSize;
+        a.Data = p.Data;
+    }
+    return a;
+}
+
+bool GarminUsbWriteCommand(const TPacket &packet)
+{
+    if (packet.DataSize > 2)
+        return false;
+    return writePacket(packet);
+}
+
+bool GarminUsbWritePacket(const TPacket &packet)
+{
+    if (packet.DataSize > GarminUsbMaxPacketData)
+        return false;
+    return writePacket(packet);
+}
+
+// ---- libusb
+
+namespace {
+
+constexpr quint16 GarminVendorId = 0x091e;
+constexpr quint16 GarminProductId = 0x0003;
+
+class LibusbGarminDevice : public GarminUsbDevice {
+public:
+    ~LibusbGarminDevice() override
+    {
+        close();
+        if (m_context)
+            libusb_exit(m_context);
+    }
+
+    bool open() override
+    {
+        close();
+        if (!m_context && libusb_init(&m_context) != 0) {
+            m_context = nullptr;
+            return false;
+        }
+        m_handle = libusb_open_device_with_vid_pid(m_context, GarminVendorId, GarminProductId);
+        if (!m_handle)
+            return false;
+        // The kernel's own Garmin serial driver would hold the interface.
+        libusb_set_auto_detach_kernel_driver(m_handle, 1);
+        if (libusb_claim_interface(m_handle, 0) != 0 || !findEndpoints()) {
+            close();
+            return false;
+        }
+        return true;
+    }
+
+    bool isOpen() const override { return m_handle != nullptr; }
+    int packetSize() const override { return m_packetSize; }
+
+    QByteArray readInterrupt(int maxBytes, int timeoutMs, bool &failed) override
+    {
+        return transfer(m_interruptIn, maxBytes, timeoutMs, failed, true);
+    }
+    QByteArray readBulk(int maxBytes, int timeoutMs, bool &failed) override
+    {
+        return transfer(m_bulkIn, maxBytes, timeoutMs, failed, false);
+    }
+
+    int write(const QByteArray &bytes, int timeoutMs) override
+    {
+        if (!m_handle)
+            return -1;
+        QByteArray copy = bytes;
+        int done = 0;
+        const int rc = libusb_bulk_transfer(m_handle, m_bulkOut, reinterpret_cast<unsigned char *>(copy.data()),
+                                            static_cast<int>(copy.size()), &done, static_cast<unsigned>(timeoutMs));
+        return rc == 0 ? done : -1;
+    }
+
+private:
+    bool findEndpoints()
+    {
+        libusb_config_descriptor *config = nullptr;
+        if (libusb_get_active_config_descriptor(libusb_get_device(m_handle), &config) != 0 || !config)
+            return false;
+        const libusb_interface_descriptor &alt = config->interface[0].altsetting[0];
+        for (int i = 0; i < alt.bNumEndpoints; ++i) {
+            const libusb_endpoint_descriptor &ep = alt.endpoint[i];
+            const int type = ep.bmAttributes & LIBUSB_TRANSFER_TYPE_MASK;
+            const bool in = (ep.bEndpointAddress & LIBUSB_ENDPOINT_DIR_MASK) == LIBUSB_ENDPOINT_IN;
+            if (type == LIBUSB_TRANSFER_TYPE_INTERRUPT && in)
+                m_interruptIn = ep.bEndpointAddress;
+            else if (type == LIBUSB_TRANSFER_TYPE_BULK && in)
+                m_bulkIn = ep.bEndpointAddress;
+            else if (type == LIBUSB_TRANSFER_TYPE_BULK) {
+                m_bulkOut = ep.bEndpointAddress;
+                m_packetSize = ep.wMaxPacketSize;
+            }
+        }
+        libusb_free_config_descriptor(config);
+        return m_interruptIn && m_bulkIn && m_bulkOut;
+    }
+
+    QByteArray transfer(unsigned char endpoint, int maxBytes, int timeoutMs, bool &failed, bool interrupt)
+    {
+        failed = true;
+        if (!m_handle)
+            return {};
+        QByteArray buffer(maxBytes, '\0');
+        int done = 0;
+        auto *data = reinterpret_cast<unsigned char *>(buffer.data());
+        const int rc = interrupt
+                           ? libusb_interrupt_transfer(m_handle, endpoint, data, maxBytes, &done, unsigned(timeoutMs))
+                           : libusb_bulk_transfer(m_handle, endpoint, data, maxBytes, &done, unsigned(timeoutMs));
+        failed = rc != 0 && rc != LIBUSB_ERROR_TIMEOUT;
+        buffer.truncate(done);
+        return buffer;
+    }
+
+    void close()
+    {
+        if (m_handle) {
+            libusb_release_interface(m_handle, 0);
+            libusb_close(m_handle);
+            m_handle = nullptr;
+        }
+    }
+
+    libusb_context *m_context = nullptr;
+    libusb_device_handle *m_handle = nullptr;
+    unsigned char m_interruptIn = 0;
+    unsigned char m_bulkIn = 0;
+    unsigned char m_bulkOut = 0;
+    int m_packetSize = 64;
+};
+
+} // namespace
+
+std::unique_ptr<GarminUsbDevice> MakeLibusbGarminDevice()
+{
+    return std::make_unique<LibusbGarminDevice>();
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The Garmin device link: the serial frames and the USB transport.
+//
+// Serial frame: DLE, packet id, size, data, checksum, DLE, ETX; every 0x10
+// among id, size, data and checksum is sent twice. A record as the decoders
+// see it is the unstuffed frame without its closing DLE ETX: index 0 DLE,
+// 1 packet id, 2 size, 3 .. data, then the checksum.
+//
+// USB: 12-byte packets (type, id, data size, little-endian) on the Garmin
+// interface, read from the interrupt pipe and, after a data-available
+// signal, from the bulk pipe; written to the bulk pipe. Every USB wait here
+// is bounded (GarminUsbTimeoutMs per transfer).
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+
+inline constexpr quint8 GarminDle = 0x10;
+inline constexpr quint8 GarminEtx = 0x03;
+inline constexpr quint8 GarminAck = 6;
+inline constexpr quint8 GarminNak = 21;
+inline constexpr quint8 GarminPacketTypeProtocol = 0;
+inline constexpr quint8 GarminPacketTypeApplication = 20;
+inline constexpr quint16 GarminUsbDataAvailable = 2;
+inline constexpr quint16 GarminUsbStartSession = 5;
+inline constexpr quint16 GarminUsbSessionStarted = 6;
+inline constexpr int GarminUsbHeaderSize = 12;
+inline constexpr int GarminUsbInterruptChunk = 64;
+inline constexpr int GarminUsbBulkBuffer = 4096;
+inline constexpr int GarminUsbMaxPacketData = 89;
+inline constexpr int GarminUsbTimeoutMs = 3000;
+
+// ---- Serial frames
+
+// Two's complement of the 8-bit sum of record[1] .. record[count].
+quint8 GarminChecksum(const QByteArray &record, int count);
+// The stuffed frame of one record.
+QByteArray GarminFrame(quint8 packetId, const QByteArray &data);
+// Takes the first complete frame out of the buffer and gives its record
+// (unstuffed: DLE, id, size, data, checksum). False while the buffer holds
+// no complete frame (also when it does not begin like one: the window gives
+// up on such a buffer once it has grown large).
+bool GarminTakeRecord(QByteArray &buffer, QByteArray &record);
+// The checksum of a record matches.
+bool GarminRecordValid(const QByteArray &record);
+
+// ---- USB packets
+
+struct TPacket {
+    quint8 PacketType = 0;
+    quint16 PacketId = 0;
+    quint32 DataSize = 0;
+    QByteArray Data;
+};
+
+struct TAppPacket {
+    quint16 PacketId = 0;
+    quint32 DataSize = 0;
+    QByteArray Data;
+};
+
+// Header and data of a packet as sent.
+QByteArray GarminUsbPacketBytes(const TPacket &packet);
+// The packet at the start of bytes read; false when the header is short or
+// announces more data than was read.
+bool GarminUsbParsePacket(const QByteArray &bytes, TPacket &packet);
+
+// The device end of the USB transport (libusb on the machine, a script in
+// the tests).
+class GarminUsbDevice {
+public:
+    virtual ~GarminUsbDevice() = default;
+    // Finds and opens the first Garmin USB device; false when there is none.
+    virtual bool open() = 0;
+    virtual bool isOpen() const = 0;
+    // Maximum packet size of the bulk pipe.
+    virtual int packetSize() const = 0;
+    // One transfer of at most maxBytes; empty on time-out or failure
+    // (`failed` says which).
+    virtual QByteArray readInterrupt(int maxBytes, int timeoutMs, bool &failed) = 0;
+    virtual QByteArray readBulk(int maxBytes, int timeoutMs, bool &failed) = 0;
+    // One bulk write (a zero-length one for an empty array); the bytes
+    // written, -1 on failure.
+    virtual int write(const QByteArray &bytes, int timeoutMs) = 0;
+};
+
+// The device of the machine, over libusb.
+std::unique_ptr<GarminUsbDevice> MakeLibusbGarminDevice();
+
+struct GarminUsbState {
+    std::unique_ptr<GarminUsbDevice> Device;   // created on first use
+    QList<TPacket> BulkQueue;
+    int BulkReadIndex = 0;
+    TPacket LastPacket;
+};
+GarminUsbState &garminUsb();
+
+// Opens the device (once per run; it stays open) and starts a session: the
+// start-session packet, then packets are read until the session-started one
+// (at most GarminUsbSessionReads of them). False when no device is found or
+// it does not answer.
+inline constexpr int GarminUsbSessionReads = 16;
+bool GarminUsbOpen();
+// The next packet: from the bulk queue, else from the interrupt pipe; a
+// data-available signal fills the bulk queue first. An empty packet (type 0,
+// id 0) when nothing came or the transfer failed.
+TPacket GarminUsbRead();
+// The next packet when it is an application packet, else id 0.
+TAppPacket GarminUsbReadAppPacket();
+// Writes the packet (at most two data bytes / GarminUsbMaxPacketData), and
+// a zero-length packet after a length that is a whole multiple of the
+// device's packet size. False when the device is not open or a write failed.
+bool GarminUsbWriteCommand(const TPacket &packet);
+bool GarminUsbWritePacket(const TPacket &packet);
+
+// The record count a records packet announced and the records received
+// since, shared by the Garmin download and the waypoint transfer.
+struct GarminRecordCounts {
+    int GarminRecordsExpected = 0;
+    int GarminRecordsReceived = 0;
+};
+GarminRecordCounts &garminRecords();

@@ -36,8 +36,16 @@
 //
 // Every wait is bounded and measured on the device clock (clock.h): the
 // quiet time of the reception, the watchdog (DeviceTimer) and the pause
-// after closing a port. Tests drive a window against a simulated instrument
-// on a pseudo-terminal (testkit/ptyinstrument.h) through its object names.
+// after closing a port.
+//
+// Tests drive a window against a simulated instrument on a pseudo-terminal
+// (testkit/ptyinstrument.h, registered as a numbered port) through its
+// object names: construct it, FormShow(), click its buttons and wait with
+// WaitUntil. A fake device clock (fakeclock.h) lets a silent instrument's
+// time-outs pass at once; a clock that runs faster than real time lets a
+// talking one's quiet periods pass quickly. The modal run goes through the
+// prompt seam, so testkit::prompt().onDialog(name, ...) drives a window
+// shown by its show routine.
 
 #include "mainprogram/devices/seriallink.h"
 #include "mainprogram/flight/translation.h"

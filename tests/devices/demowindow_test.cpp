@@ -12,6 +12,7 @@
 #include "mainprogram/flight/gsigner.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/settingsstore.h"
+#include "mainprogram/flight/trackreader.h"
 #include "platform/codepage.h"
 #include "ptyinstrument.h"
 #include "qtprint.h"
@@ -293,6 +294,19 @@ TEST_F(DemoWindowTest, LoggerReadsAScriptedFlightIntoASignedIgcFileForTheMainWin
     QByteArray content;
     ASSERT_TRUE(rtl::ReadFileBytes(file, content));
     EXPECT_EQ(VerifyIgcSignature(content, DefaultPublicKey()).Status, IgcVerifyStatus::Valid);
+
+    // What the main window then does with the hand-over: the track reader
+    // opens the file.
+    LoadedFlight &lf = loadedFlight();
+    const TrackReadResult read = ReadTrackFile(lf.DownloadedIgcFile, lf);
+    EXPECT_EQ(read.Outcome, TrackReadOutcome::Read);
+    EXPECT_TRUE(read.PilotLineSeen);
+    ASSERT_EQ(lf.TrackPointCount, 3);
+    EXPECT_NEAR(lf.TrackLat[1], (47 + 8.16 / 60) * DegToRad, 1e-9);
+    EXPECT_NEAR(lf.TrackLon[3], (11 + 30.04 / 60) * DegToRad, 1e-9);
+    EXPECT_EQ(lf.TrackAlt[3], 1238);
+    EXPECT_EQ(lf.TrackGnssAlt[3], 1253);
+    ResetLoadedFlight();
 }
 
 TEST_F(DemoWindowTest, VarioListsTheFixesAndWritesTheCheckedOnes)

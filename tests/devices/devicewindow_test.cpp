@@ -175,7 +175,7 @@ TEST_F(DeviceWindowTest, LoggerHandsOverLinesAsTheyArriveAndKeepsAnUnendedRest)
 
 TEST_F(DeviceWindowTest, InstrumentEvaluatesTheWholeAnswerOnce)
 {
-    testkit::ScaledDeviceClock clock;
+    testkit::ScaledDeviceClock clock(2);
     sim->answer("PING", "$A,1\r\n$B\n,2\r\n");
     sim->answer("PING", "$C", 40);   // the rest comes a little later, no line end
     TestWindow w(InstrumentStyle());
@@ -195,13 +195,14 @@ TEST_F(DeviceWindowTest, InstrumentEvaluatesTheWholeAnswerOnce)
 TEST_F(DeviceWindowTest, QuietLimitDecidesWhetherAPauseEndsTheAnswer)
 {
     // A pause of 750 ms (device clock) in the middle of an answer.
-    const int pauseRealMs = 750 / testkit::ScaledDeviceClock::Factor;
+    constexpr int Factor = 2;
+    const int pauseRealMs = 750 / Factor;
     struct Case {
         int quietMs;
         int evaluations;
     };
     for (const Case c : {Case{518, 2}, Case{1000, 1}}) {
-        testkit::ScaledDeviceClock clock;
+        testkit::ScaledDeviceClock clock(Factor);
         sim->answer("PING", "X\r\n");
         sim->answer("PING", "Y\r\n", pauseRealMs);
         DeviceWindowStyle s = InstrumentStyle();
@@ -321,9 +322,10 @@ TEST_F(DeviceWindowTest, MemoLimitsOfTheFamilies)
 
 TEST_F(DeviceWindowTest, PortChooserOfTheTwoFamilies)
 {
-    testkit::PtyInstrument com1, com10;
+    testkit::PtyInstrument com1;
     com1.registerComPort(1);
-    com10.registerComPort(10);
+    // COM10 names a device that is not there (a pulled adapter).
+    qputenv(ExtraComPortsVariable, qgetenv(ExtraComPortsVariable) + ";10|/dev/volantrix-no-such-tty|Gone");
     SettingsStore &ini = settingsObjects().SettingsIni;
 
     // The stored number matches whole numbers: 1 is COM1, not COM10.
@@ -376,7 +378,6 @@ TEST_F(DeviceWindowTest, PortChooserOfTheTwoFamilies)
     // A port that cannot be opened: the label, and the instrument family keeps
     // its buttons; a port change can leave the port open.
     ini.WriteInteger(Section, SettingsKeys::Device::COM_Port, 10);
-    com10.pullCable();
     {
         TestWindow vario(InstrumentStyle());
         vario.FormShow();
@@ -425,9 +426,9 @@ TEST_F(DeviceWindowTest, FixedPortLists)
 
 TEST_F(DeviceWindowTest, CommandPreparationOfTheTwoFamilies)
 {
-    testkit::ScaledDeviceClock clock;
     sim->answer("PING", "OK\r\n");
     for (const bool logger : {true, false}) {
+        testkit::ScaledDeviceClock clock(logger ? 5 : 2);
         TestWindow w(logger ? LoggerStyle() : InstrumentStyle());
         w.FormShow();
         for (int round = 1; round <= 2; ++round) {
@@ -445,7 +446,7 @@ TEST_F(DeviceWindowTest, CommandPreparationOfTheTwoFamilies)
 
 TEST_F(DeviceWindowTest, BufferCountShowsThisReadOrTheBufferLength)
 {
-    testkit::ScaledDeviceClock clock;
+    testkit::ScaledDeviceClock clock(2);
     sim->answer("PING", "one\r\ntw");
     sim->answer("PING", "o", 60);
     DeviceWindowStyle galileo = InstrumentStyle();

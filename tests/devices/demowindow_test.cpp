@@ -311,7 +311,7 @@ TEST_F(DemoWindowTest, LoggerReadsAScriptedFlightIntoASignedIgcFileForTheMainWin
 
 TEST_F(DemoWindowTest, VarioListsTheFixesAndWritesTheCheckedOnes)
 {
-    testkit::ScaledDeviceClock clock(2);
+    testkit::ScaledDeviceClock clock(1);   // the vario's watchdog is short
     QByteArray answer;
     for (int i = 0; i < 6; ++i)
         answer += QStringLiteral("46.5;%1;03032011 1000%2;%3\r\n").arg(350.0 + i * 0.001).arg(i, 2, 10, QLatin1Char('0')).arg(900 + i).toLatin1();

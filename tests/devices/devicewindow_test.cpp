@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QThread>
+#include <deque>
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,6 +84,33 @@ QStringList MemoLines(const TDeviceWindow &w)
     const QString text = w.Memo1->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
+
+// Instrument bytes sent at given times of a fake device clock: each piece is
+// sent when a wait moves the clock past its time, and the wait goes on only
+// once the bytes are in the port, so that reads see them at that time.
+class TimedAnswer {
+public:
+    TimedAnswer(testkit::FakeDeviceClock &clock, testkit::PtyInstrument &sim, TDeviceWindow &w)
+    {
+        clock.onAdvance = [this, &sim, &w](qint64 now) {
+            while (!m_pieces.empty() && now >= m_pieces.front().first) {
+                const QByteArray bytes = m_pieces.front().second;
+                m_pieces.pop_front();
+                m_sent += bytes.size();
+                sim.send(bytes);
+                QElapsedTimer t;
+                t.start();
+                while (w.RxByteCount + w.VaComm1->bytesWaiting() < m_sent && t.elapsed() < 3000)
+                    QThread::msleep(1);
+            }
+        };
+    }
+    void at(qint64 deviceMs, const QByteArray &bytes) { m_pieces.push_back({deviceMs, bytes}); }
+
+private:
+    std::deque<std::pair<qint64, QByteArray>> m_pieces;
+    qint64 m_sent = 0;
+};
 
 class DeviceWindowTest : public ::testing::Test {
 protected:
@@ -175,14 +204,16 @@ TEST_F(DeviceWindowTest, LoggerHandsOverLinesAsTheyArriveAndKeepsAnUnendedRest)
 
 TEST_F(DeviceWindowTest, InstrumentEvaluatesTheWholeAnswerOnce)
 {
-    testkit::ScaledDeviceClock clock(2);
-    sim->answer("PING", "$A,1\r\n$B\n,2\r\n");
-    sim->answer("PING", "$C", 40);   // the rest comes a little later, no line end
+    testkit::FakeDeviceClock clock;
     TestWindow w(InstrumentStyle());
+    TimedAnswer answer(clock, *sim, w);
+    answer.at(clock.nowMs() + 20, "$A,1\r\n$B\n,2\r\n");
+    answer.at(clock.nowMs() + 200, "$C");   // the rest a little later, without line end
     w.FormShow();
     w.ButtonStart->click();
     ASSERT_TRUE(WaitUntil([&] { return !w.evaluations.isEmpty(); }, WaitMs));
-    WaitUntil([] { return false; }, 1500);
+    WaitUntil([] { return false; }, 3000);
+    clock.onAdvance = nullptr;
     ASSERT_EQ(w.evaluations.size(), 1);
     const QStringList expected{QStringLiteral("$A,1"), QStringLiteral("$B\n,2"), QStringLiteral("$C")};
     EXPECT_EQ(w.evaluations[0], expected);
@@ -194,29 +225,25 @@ TEST_F(DeviceWindowTest, InstrumentEvaluatesTheWholeAnswerOnce)
 
 TEST_F(DeviceWindowTest, QuietLimitDecidesWhetherAPauseEndsTheAnswer)
 {
-    // A pause of 750 ms (device clock) in the middle of an answer.
-    constexpr int Factor = 2;
-    const int pauseRealMs = 750 / Factor;
+    // A pause of 750 ms in the middle of an answer.
     struct Case {
         int quietMs;
         int evaluations;
     };
     for (const Case c : {Case{518, 2}, Case{1000, 1}}) {
-        testkit::ScaledDeviceClock clock(Factor);
-        sim->answer("PING", "X\r\n");
-        sim->answer("PING", "Y\r\n", pauseRealMs);
+        testkit::FakeDeviceClock clock;
         DeviceWindowStyle s = InstrumentStyle();
         s.QuietMs = c.quietMs;
-        {
-            TestWindow w(s);
-            w.FormShow();
-            w.ButtonStart->click();
-            WaitUntil([] { return false; }, 3000);
-            EXPECT_EQ(w.evaluations.size(), c.evaluations) << "quiet " << c.quietMs;
-        }
-        sim = std::make_unique<testkit::PtyInstrument>();
-        qunsetenv(ExtraComPortsVariable);
-        sim->registerComPort(SimPort);
+        TestWindow w(s);
+        TimedAnswer answer(clock, *sim, w);
+        answer.at(clock.nowMs() + 20, "X\r\n");
+        answer.at(clock.nowMs() + 770, "Y\r\n");
+        w.FormShow();
+        w.ButtonStart->click();
+        WaitUntil([] { return false; }, 3000);
+        EXPECT_EQ(w.evaluations.size(), c.evaluations) << "quiet " << c.quietMs;
+        EXPECT_EQ(w.RxByteCount, 6);
+        clock.onAdvance = nullptr;
     }
 }
 
@@ -428,7 +455,7 @@ TEST_F(DeviceWindowTest, CommandPreparationOfTheTwoFamilies)
 {
     sim->answer("PING", "OK\r\n");
     for (const bool logger : {true, false}) {
-        testkit::ScaledDeviceClock clock(logger ? 5 : 2);
+        testkit::ScaledDeviceClock clock(logger ? 5 : 1);
         TestWindow w(logger ? LoggerStyle() : InstrumentStyle());
         w.FormShow();
         for (int round = 1; round <= 2; ++round) {
@@ -446,21 +473,24 @@ TEST_F(DeviceWindowTest, CommandPreparationOfTheTwoFamilies)
 
 TEST_F(DeviceWindowTest, BufferCountShowsThisReadOrTheBufferLength)
 {
-    testkit::ScaledDeviceClock clock(2);
-    sim->answer("PING", "one\r\ntw");
-    sim->answer("PING", "o", 60);
     DeviceWindowStyle galileo = InstrumentStyle();
     DeviceWindowStyle flytec6015 = InstrumentStyle();
     flytec6015.BufferCountIsBufferLength = true;
     flytec6015.SplitEachPass = true;
     flytec6015.RemainderAsLastLine = false;
     flytec6015.EchoLines = true;
+    flytec6015.PollMs = 10;
     QStringList panels;
     for (const DeviceWindowStyle &s : {galileo, flytec6015}) {
+        testkit::FakeDeviceClock clock;
         TestWindow w(s);
+        TimedAnswer answer(clock, *sim, w);
+        answer.at(clock.nowMs() + 20, "one\r\ntw");
+        answer.at(clock.nowMs() + 250, "o");
         w.FormShow();
         w.ButtonStart->click();
         ASSERT_TRUE(WaitUntil([&] { return !w.evaluations.isEmpty(); }, WaitMs));
+        clock.onAdvance = nullptr;
         EXPECT_EQ(w.RxByteCount, 8);
         panels << w.panel0.last();
         if (s.SplitEachPass) {

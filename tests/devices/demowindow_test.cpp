@@ -30,6 +30,12 @@
 #include <QTimeEdit>
 #include <gtest/gtest.h>
 
+#if __has_include("mainprogram/flight/formigckonfig.h")
+#include "mainprogram/flight/formigckonfig.h"
+#include <QLineEdit>
+#define VTX_TEST_HEADER_DIALOG 1
+#endif
+
 namespace {
 
 constexpr int SimPort = 23;
@@ -209,6 +215,29 @@ protected:
     // The pilot fills in the header dialog and saves.
     void AnswerHeaderDialog()
     {
+#ifdef VTX_TEST_HEADER_DIALOG
+        // Left set by a window that saved an instrument's own signed file:
+        // the writer of downloaded fixes clears it, so every field is asked.
+        igcKonfig().IgcApprovedRecorder = true;
+        testkit::prompt().onDialog(QStringLiteral("TFormIGCKonfig"), [this](QDialog &d) {
+            ++headerDialogs;
+            EXPECT_TRUE(d.findChild<QLineEdit *>(QStringLiteral("EditPilot"))->isVisibleTo(&d));
+            auto set = [&d](const char *name, const QString &text) {
+                d.findChild<QLineEdit *>(QString::fromLatin1(name))->setText(text);
+            };
+            set("EditPilot", QStringLiteral("Erika Muster"));
+            set("EditGliderType", QStringLiteral("Alpha 7"));
+            set("EditGliderId", QStringLiteral("A7-123"));
+            set("EditSite", QStringLiteral("Brauneck"));
+            set("EditCompetitionId", QStringLiteral("DHV-XC-2011"));
+            set("EditCompId", QStringLiteral("XABC"));
+            set("EditPath", dir.path());
+            QPushButton *save = d.findChild<QPushButton *>(QStringLiteral("bnIgcSpeichern"));
+            EXPECT_TRUE(save->isVisibleTo(&d));
+            save->click();
+            return d.result();
+        });
+#else
         SetIgcHeaderAsk([this]() -> std::optional<IgcHeaderValues> {
             ++headerDialogs;
             IgcHeaderValues h;
@@ -222,6 +251,7 @@ protected:
             h.IgcPath = dir.path() + QLatin1Char('/');
             return h;
         });
+#endif
     }
 
     testkit::PtyInstrument sim;
@@ -273,7 +303,11 @@ TEST_F(DemoWindowTest, LoggerReadsAScriptedFlightIntoASignedIgcFileForTheMainWin
     });
     ShowDemoLogger();
 
-    EXPECT_EQ(testkit::prompt().dialogsRun, QStringList{QStringLiteral("TFormDemoLogger")});
+#ifdef VTX_TEST_HEADER_DIALOG
+    EXPECT_EQ(testkit::prompt().dialogsRun,
+              (QStringList{QStringLiteral("TFormDemoLogger"), QStringLiteral("TFormIGCKonfig")}));
+    EXPECT_FALSE(igcKonfig().IgcApprovedRecorder);
+#endif
     EXPECT_EQ(headerDialogs, 1);
     const QString file = dir.file(QStringLiteral("133XABC1.igc"));
     ASSERT_TRUE(loadedFlight().IgcDownloaded);

@@ -16,7 +16,7 @@
 #include "platform/codepage.h"
 #include "ptyinstrument.h"
 #include "qtprint.h"
-#include "scaledclock.h"
+#include "devicetestkit.h"
 #include "scriptedprompt.h"
 #include "testkit.h"
 

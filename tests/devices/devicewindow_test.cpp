@@ -12,7 +12,7 @@
 #include "fakeclock.h"
 #include "ptyinstrument.h"
 #include "qtprint.h"
-#include "scaledclock.h"
+#include "devicetestkit.h"
 #include "scriptedprompt.h"
 #include "testkit.h"
 
@@ -84,33 +84,6 @@ QStringList MemoLines(const TDeviceWindow &w)
     const QString text = w.Memo1->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
-
-// Instrument bytes sent at given times of a fake device clock: each piece is
-// sent when a wait moves the clock past its time, and the wait goes on only
-// once the bytes are in the port, so that reads see them at that time.
-class TimedAnswer {
-public:
-    TimedAnswer(testkit::FakeDeviceClock &clock, testkit::PtyInstrument &sim, TDeviceWindow &w)
-    {
-        clock.onAdvance = [this, &sim, &w](qint64 now) {
-            while (!m_pieces.empty() && now >= m_pieces.front().first) {
-                const QByteArray bytes = m_pieces.front().second;
-                m_pieces.pop_front();
-                m_sent += bytes.size();
-                sim.send(bytes);
-                QElapsedTimer t;
-                t.start();
-                while (w.RxByteCount + w.VaComm1->bytesWaiting() < m_sent && t.elapsed() < 3000)
-                    QThread::msleep(1);
-            }
-        };
-    }
-    void at(qint64 deviceMs, const QByteArray &bytes) { m_pieces.push_back({deviceMs, bytes}); }
-
-private:
-    std::deque<std::pair<qint64, QByteArray>> m_pieces;
-    qint64 m_sent = 0;
-};
 
 class DeviceWindowTest : public ::testing::Test {
 protected:
@@ -206,7 +179,7 @@ TEST_F(DeviceWindowTest, InstrumentEvaluatesTheWholeAnswerOnce)
 {
     testkit::FakeDeviceClock clock;
     TestWindow w(InstrumentStyle());
-    TimedAnswer answer(clock, *sim, w);
+    testkit::TimedAnswer answer(clock, *sim, w);
     answer.at(clock.nowMs() + 20, "$A,1\r\n$B\n,2\r\n");
     answer.at(clock.nowMs() + 200, "$C");   // the rest a little later, without line end
     w.FormShow();
@@ -235,7 +208,7 @@ TEST_F(DeviceWindowTest, QuietLimitDecidesWhetherAPauseEndsTheAnswer)
         DeviceWindowStyle s = InstrumentStyle();
         s.QuietMs = c.quietMs;
         TestWindow w(s);
-        TimedAnswer answer(clock, *sim, w);
+        testkit::TimedAnswer answer(clock, *sim, w);
         answer.at(clock.nowMs() + 20, "X\r\n");
         answer.at(clock.nowMs() + 770, "Y\r\n");
         w.FormShow();
@@ -484,7 +457,7 @@ TEST_F(DeviceWindowTest, BufferCountShowsThisReadOrTheBufferLength)
     for (const DeviceWindowStyle &s : {galileo, flytec6015}) {
         testkit::FakeDeviceClock clock;
         TestWindow w(s);
-        TimedAnswer answer(clock, *sim, w);
+        testkit::TimedAnswer answer(clock, *sim, w);
         answer.at(clock.nowMs() + 20, "one\r\ntw");
         answer.at(clock.nowMs() + 250, "o");
         w.FormShow();

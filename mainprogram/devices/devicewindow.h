@@ -34,6 +34,10 @@
 //   };
 //   void ShowWintec() { ShowDeviceWindow<TFormWintec>(); }
 //
+//   // registerDeviceWindows(): the device menu of the main window opens it and
+//   // afterwards opens the file it handed over (IgcDownloaded).
+//   registerShowRoutine("ShowWintec", [](const QString &) { ShowWintec(); return false; });
+//
 // Every wait is bounded and measured on the device clock (clock.h): the
 // quiet time of the reception, the watchdog (DeviceTimer) and the pause
 // after closing a port.

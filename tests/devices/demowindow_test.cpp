@@ -369,6 +369,9 @@ TEST_F(DemoWindowTest, VarioListsTheFixesAndWritesTheCheckedOnes)
     // The time window: today's date first (nothing of 2011 stays), then the
     // flight's day from just after the first fix to the fourth.
     p.ButtonTimeClick();
+    EXPECT_EQ(p.DateTimePicker1->time(), QTime(0, 0));
+    EXPECT_EQ(p.DateTimePicker2->time(), QTime(23, 59, 59, 500));
+    EXPECT_EQ(p.DateTimePicker3->date(), QDate::currentDate());
     for (int j = 0; j < 6; ++j)
         EXPECT_FALSE(p.EntryChecked(j)) << j;
     p.DateTimePicker3->setDate(QDate(2011, 3, 3));

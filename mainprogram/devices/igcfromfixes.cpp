@@ -1,7 +1,7 @@
 #include "mainprogram/devices/igcfromfixes.h"
 
-#include "mainprogram/devices/igcheaderask.h"
 #include "mainprogram/flight/formatters.h"
+#include "mainprogram/flight/formigckonfig.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/gsigner.h"
 #include "mainprogram/flight/igcfilenames.h"
@@ -125,7 +125,7 @@ QString IgcShortNameProposal(const QString &folder, rtl::TDateTime date, const Q
 }
 
 QStringList IgcFromFixesLines(const IgcFileLayout &layout, const std::vector<TIgcFix> &fixes,
-                              const IgcHeaderValues &header, rtl::TDateTime now)
+                              const TIgcHeader &header, rtl::TDateTime now)
 {
     QStringList lines;
     const int first = FirstSelected(fixes);
@@ -177,7 +177,10 @@ IgcFromFixesResult WriteIgcFromFixes(const IgcFileLayout &layout, const std::vec
         return result;
     }
     LoadedFlight &flight = loadedFlight();
-    const std::optional<IgcHeaderValues> header = AskIgcHeaderForSignedFile();
+    // The program signs this file itself: every header field is asked, even
+    // when the last window saved an instrument's own signed file.
+    igcKonfig().IgcApprovedRecorder = false;
+    const std::optional<TIgcHeader> header = ShowIgcKonfig();
     flight.DownloadedIgcFile.clear();
     if (!header) {
         result.Status = IgcFromFixesStatus::Cancelled;

@@ -27,7 +27,7 @@
 #include <cstdint>
 #include <vector>
 
-struct IgcHeaderValues;
+struct TIgcHeader;
 
 // ---- The fix as the writer sees it
 
@@ -91,7 +91,7 @@ QString IgcShortNameProposal(const QString &folder, rtl::TDateTime date, const Q
 // Every line of the file before its security record. `now` is the local time
 // of the download (the last L line); at least one fix must be selected.
 QStringList IgcFromFixesLines(const IgcFileLayout &layout, const std::vector<TIgcFix> &fixes,
-                              const IgcHeaderValues &header, rtl::TDateTime now);
+                              const TIgcHeader &header, rtl::TDateTime now);
 
 // ---- The whole save
 
@@ -109,8 +109,9 @@ struct IgcFromFixesResult {
 // The message when no fix is selected.
 inline constexpr char NoFixSelectedText[] = "Keine Trackpunkte ausgewählt, keine IGC-Datei geschrieben";
 
-// Header dialog (with the approved-recorder flag cleared), short file name,
-// file, signature (the key of the settings), hand-over. Clears
+// Header dialog (ShowIgcKonfig, with the approved-recorder flag cleared:
+// the program signs this file itself, so every field is asked), short file
+// name, file, signature (the key of the settings), hand-over. Clears
 // DownloadedIgcFile once the dialog has been shown. A file that cannot be
 // written raises rtl::EInOutError; the hand-over flag is then not set.
 IgcFromFixesResult WriteIgcFromFixes(const IgcFileLayout &layout, const std::vector<TIgcFix> &fixes);

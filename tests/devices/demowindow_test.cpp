@@ -6,8 +6,8 @@
 #include "mainprogram/devices/devicewindow.h"
 #include "mainprogram/devices/fixlistpanel.h"
 #include "mainprogram/devices/igcfromfixes.h"
-#include "mainprogram/devices/igcheaderask.h"
 #include "mainprogram/devices/portcatalog.h"
+#include "mainprogram/flight/formigckonfig.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/gsigner.h"
 #include "mainprogram/flight/loadedflight.h"
@@ -29,12 +29,6 @@
 #include <QPushButton>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
-
-#if __has_include("mainprogram/flight/formigckonfig.h")
-#include "mainprogram/flight/formigckonfig.h"
-#include <QLineEdit>
-#define VTX_TEST_HEADER_DIALOG 1
-#endif
 
 namespace {
 
@@ -207,51 +201,17 @@ protected:
     }
     void TearDown() override
     {
-        SetIgcHeaderAsk(nullptr);
         qunsetenv(ExtraComPortsVariable);
         portCatalogState().Scan = nullptr;
     }
 
-    // The pilot fills in the header dialog and saves.
+    // The pilot fills in the header dialog and saves. The approved-recorder
+    // flag was left set by a window that saved an instrument's own signed
+    // file: the writer of downloaded fixes clears it, so every field is asked.
     void AnswerHeaderDialog()
     {
-#ifdef VTX_TEST_HEADER_DIALOG
-        // Left set by a window that saved an instrument's own signed file:
-        // the writer of downloaded fixes clears it, so every field is asked.
         igcKonfig().IgcApprovedRecorder = true;
-        testkit::prompt().onDialog(QStringLiteral("TFormIGCKonfig"), [this](QDialog &d) {
-            ++headerDialogs;
-            EXPECT_TRUE(d.findChild<QLineEdit *>(QStringLiteral("EditPilot"))->isVisibleTo(&d));
-            auto set = [&d](const char *name, const QString &text) {
-                d.findChild<QLineEdit *>(QString::fromLatin1(name))->setText(text);
-            };
-            set("EditPilot", QStringLiteral("Erika Muster"));
-            set("EditGliderType", QStringLiteral("Alpha 7"));
-            set("EditGliderId", QStringLiteral("A7-123"));
-            set("EditSite", QStringLiteral("Brauneck"));
-            set("EditCompetitionId", QStringLiteral("DHV-XC-2011"));
-            set("EditCompId", QStringLiteral("XABC"));
-            set("EditPath", dir.path());
-            QPushButton *save = d.findChild<QPushButton *>(QStringLiteral("bnIgcSpeichern"));
-            EXPECT_TRUE(save->isVisibleTo(&d));
-            save->click();
-            return d.result();
-        });
-#else
-        SetIgcHeaderAsk([this]() -> std::optional<IgcHeaderValues> {
-            ++headerDialogs;
-            IgcHeaderValues h;
-            h.IgcPilot = QStringLiteral("Erika Muster");
-            h.IgcGliderType = QStringLiteral("Alpha 7");
-            h.IgcGliderId = QStringLiteral("A7-123");
-            h.IgcCompetitionId = QStringLiteral("DHV-XC-2011");
-            h.IgcClass = QStringLiteral("Paraglider open");
-            h.IgcSite = QStringLiteral("Brauneck");
-            h.IgcCompId = QStringLiteral("XABC");
-            h.IgcPath = dir.path() + QLatin1Char('/');
-            return h;
-        });
-#endif
+        testkit::AnswerIgcHeaderDialog(dir.path(), &headerDialogs);
     }
 
     testkit::PtyInstrument sim;
@@ -303,11 +263,9 @@ TEST_F(DemoWindowTest, LoggerReadsAScriptedFlightIntoASignedIgcFileForTheMainWin
     });
     ShowDemoLogger();
 
-#ifdef VTX_TEST_HEADER_DIALOG
     EXPECT_EQ(testkit::prompt().dialogsRun,
               (QStringList{QStringLiteral("TFormDemoLogger"), QStringLiteral("TFormIGCKonfig")}));
     EXPECT_FALSE(igcKonfig().IgcApprovedRecorder);
-#endif
     EXPECT_EQ(headerDialogs, 1);
     const QString file = dir.file(QStringLiteral("133XABC1.igc"));
     ASSERT_TRUE(loadedFlight().IgcDownloaded);

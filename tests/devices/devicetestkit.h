@@ -13,17 +13,24 @@
 //
 // TimedAnswer: where the timing of an answer is what a test is about, the
 // instrument's bytes are sent at fixed times of a fake device clock.
+//
+// AnswerIgcHeaderDialog: the pilot fills in the IGC header dialog and saves.
 
 #include "fakeclock.h"
 #include "mainprogram/devices/clock.h"
 #include "mainprogram/devices/devicewindow.h"
 #include "ptyinstrument.h"
+#include "scriptedprompt.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDialog>
 #include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QThread>
 #include <deque>
+#include <functional>
 #include <utility>
 
 namespace testkit {
@@ -92,5 +99,35 @@ private:
     std::deque<std::pair<qint64, QByteArray>> m_pieces;
     qint64 m_sent = 0;
 };
+
+// The header dialog, when shown, gets the test pilot's values with `folder`
+// for the files and is saved (or cancelled). `shown` counts the showings;
+// `afterSave` runs once the dialog has closed with its save button.
+inline void AnswerIgcHeaderDialog(const QString &folder, int *shown = nullptr, bool save = true,
+                                  std::function<void()> afterSave = {})
+{
+    prompt().onDialog(QStringLiteral("TFormIGCKonfig"), [=](QDialog &d) {
+        if (shown)
+            ++*shown;
+        if (!save) {
+            d.findChild<QPushButton *>(QStringLiteral("bnAbbrechen"))->click();
+            return d.result();
+        }
+        auto set = [&d](const char *name, const QString &text) {
+            d.findChild<QLineEdit *>(QString::fromLatin1(name))->setText(text);
+        };
+        set("EditPilot", QStringLiteral("Erika Muster"));
+        set("EditGliderType", QStringLiteral("Alpha 7"));
+        set("EditGliderId", QStringLiteral("A7-123"));
+        set("EditSite", QStringLiteral("Brauneck"));
+        set("EditCompetitionId", QStringLiteral("DHV-XC-2011"));
+        set("EditCompId", QStringLiteral("XABC"));
+        set("EditPath", folder);
+        d.findChild<QPushButton *>(QStringLiteral("bnIgcSpeichern"))->click();
+        if (afterSave)
+            afterSave();
+        return d.result();
+    });
+}
 
 } // namespace testkit

@@ -2,7 +2,7 @@
 // window, short names, signature and hand-over.
 
 #include "mainprogram/devices/igcfromfixes.h"
-#include "mainprogram/devices/igcheaderask.h"
+#include "mainprogram/flight/formigckonfig.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/gsigner.h"
 #include "mainprogram/flight/loadedflight.h"
@@ -10,6 +10,7 @@
 #include "platform/codepage.h"
 #include "platform/inouterror.h"
 #include "platform/rtl.h"
+#include "devicetestkit.h"
 #include "qtprint.h"
 #include "scriptedprompt.h"
 #include "testkit.h"
@@ -24,9 +25,9 @@ namespace {
 using rtl::EncodeDate;
 using rtl::EncodeTime;
 
-IgcHeaderValues Header(const QString &folder)
+TIgcHeader Header(const QString &folder)
 {
-    IgcHeaderValues h;
+    TIgcHeader h;
     h.IgcPilot = QStringLiteral("Erika Muster");
     h.IgcGliderType = QStringLiteral("Alpha 7");
     h.IgcGliderId = QStringLiteral("A7-123");
@@ -220,23 +221,16 @@ protected:
         ClearSettingsStore();
         loadedFlight().IgcDownloaded = false;
         loadedFlight().DownloadedIgcFile.clear();
-        SetIgcHeaderAsk([this]() -> std::optional<IgcHeaderValues> {
-            ++asked;
-            if (cancel)
-                return std::nullopt;
-            return Header(dir.path());
-        });
+        testkit::AnswerIgcHeaderDialog(dir.path(), &asked);
         layout.ARecord = QStringLiteral("AXVT Test logger");
         fixes.push_back(Fix(47.1, 11.2, EncodeDate(2011, 3, 3) + EncodeTime(10, 0, 0, 0), 0, 800));
         fixes.push_back(Fix(47.2, 11.3, EncodeDate(2011, 3, 3) + EncodeTime(10, 0, 1, 0), 0, 801));
     }
-    void TearDown() override { SetIgcHeaderAsk(nullptr); }
 
     testkit::TempDir dir;
     IgcFileLayout layout;
     std::vector<TIgcFix> fixes;
     int asked = 0;
-    bool cancel = false;
 };
 
 TEST_F(IgcFromFixesFile, WritesSignsAndHandsOver)
@@ -249,7 +243,9 @@ TEST_F(IgcFromFixesFile, WritesSignsAndHandsOver)
     QFile f(r.FileName);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray content = f.readAll();
-    EXPECT_TRUE(content.startsWith("AXVT Test logger\r\nHFDTE030311\r\n"));
+    EXPECT_TRUE(content.startsWith("AXVT Test logger\r\nHFDTE030311\r\nHOPLTPILOT: Erika Muster\r\n"));
+    EXPECT_TRUE(content.contains("\r\nHOCCLCOMPETITION CLASS: Paraglider open\r\nHOSITSite: Brauneck\r\n"));
+    EXPECT_EQ(asked, 1);
     EXPECT_TRUE(content.contains("\r\nB1000004706000N01112000EA0000000800\r\n"));
     EXPECT_EQ(VerifyIgcSignature(content, DefaultPublicKey()).Status, IgcVerifyStatus::Valid);
 
@@ -265,7 +261,7 @@ TEST_F(IgcFromFixesFile, ShortNamesAndTheThirtySecondFlightRefused)
     fixes[0].Time = EncodeDate(2011, 3, 3) + EncodeTime(10, 0, 0, 0);
     for (const char c : QByteArray("123456789ABCDEFGHIJKLMNOPQRSTUV"))
         dir.write(QStringLiteral("133XABC") + QLatin1Char(c) + QStringLiteral(".igc"), "x");
-    testkit::prompt().clear();
+    testkit::prompt().messages.clear();
     loadedFlight().IgcDownloaded = false;
     const IgcFromFixesResult r = WriteIgcFromFixes(layout, fixes);
     EXPECT_EQ(r.Status, IgcFromFixesStatus::NoFreeName);
@@ -277,16 +273,15 @@ TEST_F(IgcFromFixesFile, ShortNamesAndTheThirtySecondFlightRefused)
 TEST_F(IgcFromFixesFile, CancelledDialogOrNothingSelectedWritesNothing)
 {
     loadedFlight().DownloadedIgcFile = QStringLiteral("old.igc");
-    cancel = true;
+    testkit::AnswerIgcHeaderDialog(dir.path(), &asked, false);
     EXPECT_EQ(WriteIgcFromFixes(layout, fixes).Status, IgcFromFixesStatus::Cancelled);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(loadedFlight().DownloadedIgcFile.isEmpty());
     EXPECT_FALSE(loadedFlight().IgcDownloaded);
 
-    cancel = false;
     for (TIgcFix &f : fixes)
         f.Selected = false;
-    testkit::prompt().clear();
+    testkit::prompt().messages.clear();
     EXPECT_EQ(WriteIgcFromFixes(layout, fixes).Status, IgcFromFixesStatus::NothingSelected);
     EXPECT_EQ(asked, 1);   // no header dialog
     EXPECT_EQ(testkit::prompt().texts(), QStringList{QString::fromUtf8(NoFixSelectedText)});
@@ -296,9 +291,10 @@ TEST_F(IgcFromFixesFile, CancelledDialogOrNothingSelectedWritesNothing)
 
 TEST_F(IgcFromFixesFile, UnwritableFolderRaisesAndHandsNothingOver)
 {
-    SetIgcHeaderAsk([this]() -> std::optional<IgcHeaderValues> {
-        return Header(dir.path() + QStringLiteral("/missing"));
-    });
+    // The folder goes away between the dialog and the writing.
+    const QString folder = dir.file(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    testkit::AnswerIgcHeaderDialog(folder, &asked, true, [folder] { QDir().rmdir(folder); });
     EXPECT_THROW(WriteIgcFromFixes(layout, fixes), rtl::EInOutError);
     EXPECT_FALSE(loadedFlight().IgcDownloaded);
     EXPECT_TRUE(loadedFlight().DownloadedIgcFile.isEmpty());

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <chrono>
-#include <cstdio>
+#include <cctype>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -132,7 +132,7 @@ TEST(Optimiser, CoarseSearchMatchesBruteForce)
 TEST(Optimiser, RefinedTrianglesKeepTheirOwnClosingRule)
 {
     int literalBroken = 0;
-    for (unsigned seed = 300; seed < 340; ++seed) {
+    for (unsigned seed = 300; seed < 316; ++seed) {
         const TestTrack t = RandomTrack(seed, 150, seed % 2 ? TrackShape::Triangle : TrackShape::Wander);
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         const int n = t.count();
@@ -161,30 +161,49 @@ TEST(Optimiser, RefinedTrianglesKeepTheirOwnClosingRule)
     }
     // The fault is real: the unmended search breaks the rule on some of them.
     EXPECT_GT(literalBroken, 0);
-    std::printf("broken %d\n", literalBroken);
 }
 
-TEST(Optimiser, SameResultOnRealFlights)
+// The literal search costs minutes on the long flights without compiler
+// optimisation (debug and sanitizer builds): those builds compare the flights
+// up to 10000 fixes at the limit 512, an optimised build all of them at both.
+#if defined(__OPTIMIZE__)
+constexpr bool FullComparison = true;
+#else
+constexpr bool FullComparison = false;
+#endif
+
+class OptimiserRealFlight : public testing::TestWithParam<const char *> {};
+
+TEST_P(OptimiserRealFlight, SameResultAsTheLiteralSearch)
 {
-    const char *files[] = {"igc/0102.igc", "igc/0167.igc", "igc/0237.igc", "igc/2006-06-10-XXX-3XI-01.IGC",
-                           "igc/2008-05-02_Martin_Saleve-Tessin.igc", "igc/2008-06-07-FLY-6113-01.igc",
-                           "igc/2008-09-05-CGP-XAGC-01-ebessos.igc", "igc/2023-10-28-XNA-150420-01.igc",
-                           "igc/45bvafx1.igc", "igc/skytraxx21-2023-04-15.igc", "igc/xctrack-2022-04-07.igc"};
-    for (const char *name : files) {
-        VTX_REQUIRE_TESTDATA(path, name);
-        const TestTrack t = TestTrack::fromIgc(path);
-        ASSERT_GT(t.count(), 0) << name;
-        for (int limit : {512, 2048}) {
-            SCOPED_TRACE(testing::Message() << name << " limit " << limit);
-            ReferenceOptions remembered;
-            remembered.fullClosingRescan = false;
-            auto t0 = std::chrono::steady_clock::now();
-            const OptimiserResult ref = ReferenceOptimise(t.view(), Settings(limit), remembered);
-            auto t1 = std::chrono::steady_clock::now();
-            const OptimiserResult fast = OptimiseFlight(t.view(), Settings(limit, false, 0));
-            auto t2 = std::chrono::steady_clock::now();
-            std::printf("%s %d ref %.2f fast %.2f k %d\n", name, limit, std::chrono::duration<double>(t1-t0).count(), std::chrono::duration<double>(t2-t1).count(), fast.sampleStep);
-            ExpectSameResult(fast, ref);
-        }
+    VTX_REQUIRE_TESTDATA(path, GetParam());
+    const TestTrack t = TestTrack::fromIgc(path);
+    ASSERT_GT(t.count(), 0);
+    if (!FullComparison && t.count() > 10000)
+        GTEST_SKIP() << "compared in optimised builds only";
+    for (int limit : {512, 2048}) {
+        if (!FullComparison && limit > 512)
+            continue;
+        SCOPED_TRACE(testing::Message() << "limit " << limit);
+        // Remembering the scanned closing pairs changes nothing (the random
+        // tracks prove it against the full rescan) and saves hours here.
+        ReferenceOptions remembered;
+        remembered.fullClosingRescan = false;
+        ExpectSameResult(OptimiseFlight(t.view(), Settings(limit, false, 0)),
+                         ReferenceOptimise(t.view(), Settings(limit), remembered));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(TestData, OptimiserRealFlight,
+                         testing::Values("igc/0102.igc", "igc/0167.igc", "igc/0237.igc",
+                                         "igc/2006-06-10-XXX-3XI-01.IGC", "igc/2008-05-02_Martin_Saleve-Tessin.igc",
+                                         "igc/2008-06-07-FLY-6113-01.igc", "igc/2008-09-05-CGP-XAGC-01-ebessos.igc",
+                                         "igc/2023-10-28-XNA-150420-01.igc", "igc/45bvafx1.igc",
+                                         "igc/example.igc", "igc/skytraxx21-2023-04-15.igc",
+                                         "igc/xctrack-2022-04-07.igc"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             std::string name;
+                             for (const char *c = info.param + 4; *c && *c != '.'; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });

@@ -42,6 +42,30 @@ public:
     Reference(const Points &p, CentralAngleFunction angle, bool tenKm, const ReferenceOptions &o)
         : pts(p), ca(angle), fai10(tenKm), opt(o), n(p.n)
     {
+        for (int x = 0; x <= n; ++x)
+            cosLat.push_back(std::cos(pts.lat[x]));
+    }
+
+    // A(x, y) < closing, computed as TestCentralAngle does but without the
+    // trigonometry where it cannot be: the angle is at least the difference
+    // in latitude, and it grows with the haversine h.
+    bool shorter(int x, int y, double closing, double &angle) const
+    {
+        if (std::fabs(pts.lat[x] - pts.lat[y]) > closing * (1 + 1e-12))
+            return false;
+        const double sLat = std::sin((pts.lat[x] - pts.lat[y]) / 2);
+        const double sLon = std::sin((pts.lon[x] - pts.lon[y]) / 2);
+        const double h = sLat * sLat + cosLat[x] * cosLat[y] * sLon * sLon;
+        if (h >= closingH)
+            return false;
+        angle = 2 * std::atan2(std::sqrt(h), std::sqrt(1 - h));
+        return angle < closing;
+    }
+    void setClosing(int start, int finish)
+    {
+        const double sLat = std::sin((pts.lat[start] - pts.lat[finish]) / 2);
+        const double sLon = std::sin((pts.lon[start] - pts.lon[finish]) / 2);
+        closingH = sLat * sLat + cosLat[start] * cosLat[finish] * sLon * sLon;
     }
 
     double A(int x, int y) const { return ca(pts.lat[x], pts.lon[x], pts.lat[y], pts.lon[y]); }
@@ -183,12 +207,16 @@ public:
         const auto stride = static_cast<std::size_t>(size) + 1;
         std::vector<double> F(stride * stride, 0.0);
         auto f = [&](int x, int y) { return F[static_cast<std::size_t>(x) * stride + y]; };
+        // Only x <= y is ever used; the mirror lets the loops below read
+        // F[b][e] along row e.
         for (int x = 1; x <= size; ++x)
             for (int y = x; y <= size; ++y)
-                F[static_cast<std::size_t>(x) * stride + y] = A(L[x], L[y]);
+                F[static_cast<std::size_t>(x) * stride + y] = F[static_cast<std::size_t>(y) * stride + x]
+                    = A(L[x], L[y]);
 
         int start = r.start, finish = r.finish;
         double closing = A(start, finish);
+        setClosing(start, finish);
         std::vector<int> lowY(static_cast<std::size_t>(n) + 1, n + 1);   // pairs already scanned
 
         double bestVal = -std::numeric_limits<double>::infinity();
@@ -202,11 +230,12 @@ public:
                     for (int x = 1; x <= L[s] - 1; ++x) {
                         const int yTo = opt.fullClosingRescan ? n : std::min(n, lowY[x] - 1);
                         for (int y = L[e]; y <= yTo; ++y) {
-                            const double a = A(x, y);
-                            if (a < closing) {
+                            double a = 0;
+                            if (shorter(x, y, closing, a)) {
                                 closing = a;
                                 start = x;
                                 finish = y;
+                                setClosing(start, finish);
                             }
                         }
                         lowY[x] = std::min(lowY[x], L[e]);
@@ -216,7 +245,7 @@ public:
                 for (int b = std::max(c2 - w, 2); b <= std::min(c3 + w, n - 1); ++b) {
                     if (!(s < b && b < e))
                         continue;
-                    const double fsb = f(s, b), fbe = f(b, e), fse = f(s, e);
+                    const double fsb = f(s, b), fbe = f(e, b), fse = f(s, e);   // f(e, b) mirrors F[b][e]
                     const double value = fsb + fbe + fse - closing;
                     if (isFai
                         && !(fsb > 0.28 * (fsb + fbe + fse) && fbe > 0.28 * (fsb + fbe + fse)
@@ -258,9 +287,12 @@ public:
         const auto stride = static_cast<std::size_t>(size) + 1;
         std::vector<double> F(stride * stride, 0.0);
         auto f = [&](int x, int y) { return F[static_cast<std::size_t>(x) * stride + y]; };
+        // Only x <= y is ever used; the mirror lets the loops below read
+        // F[b][e] along row e.
         for (int x = 1; x <= size; ++x)
             for (int y = x; y <= size; ++y)
-                F[static_cast<std::size_t>(x) * stride + y] = A(L[x], L[y]);
+                F[static_cast<std::size_t>(x) * stride + y] = F[static_cast<std::size_t>(y) * stride + x]
+                    = A(L[x], L[y]);
         std::vector<int> E2(stride, 0);
         for (int e = 3; e <= size; ++e) {
             double best = 0;
@@ -288,9 +320,11 @@ public:
             }
             for (int e = s1 + 2; e <= size; ++e) {
                 double bestMid = f(s1, e);
+                const double *rowS1 = &F[static_cast<std::size_t>(s1) * stride];
+                const double *rowE = &F[static_cast<std::size_t>(e) * stride];   // F[b][e] = rowE[b]
                 for (int b = s1 + 1; b <= e - 1; ++b)
-                    if (f(s1, b) + f(b, e) >= bestMid) {
-                        bestMid = f(s1, b) + f(b, e);
+                    if (rowS1[b] + rowE[b] >= bestMid) {
+                        bestMid = rowS1[b] + rowE[b];
                         tp2 = b;
                     }
                 const int g = E2[e];
@@ -333,6 +367,8 @@ public:
     ReferenceOptions opt;
     int n;
     Five free, tri, fai;
+    std::vector<double> cosLat;
+    double closingH = 0;
 };
 
 XcRoute Indices(const Points &p, const Five &f)
@@ -348,7 +384,7 @@ OptimiserResult ReferenceOptimise(const OptimiserTrack &t, const OptimiserSettin
                                   const ReferenceOptions &options)
 {
     OptimiserResult res;
-    const CentralAngleFunction ca = st.centralAngle;
+    const CentralAngleFunction ca = TestCentralAngle;
     const int N = t.pointCount;
 
     // Start point.

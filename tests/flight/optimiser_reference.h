@@ -14,7 +14,7 @@ struct ReferenceOptions {
     bool mended = true;
 };
 
-// settings.centralAngle must be set.
+// Distances are always TestCentralAngle's; settings.centralAngle is not read.
 OptimiserResult ReferenceOptimise(const OptimiserTrack &track, const OptimiserSettings &settings,
                                   const ReferenceOptions &options = {});
 

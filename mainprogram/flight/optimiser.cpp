@@ -192,6 +192,25 @@ int FirstNear(const double *__restrict ux, const double *__restrict uy, const do
     return to + 1;
 }
 
+// Smallest squared flat-earth distance from (lat0, lon0) to the points from
+// .. to, as the bits of a non-negative double. No target with fused
+// multiply-add: every lane must round exactly as the plain expression does.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("default", "avx2")))
+#endif
+int64_t MinFlatSquareBits(const double *__restrict lat, const double *__restrict lon, int from, int to,
+                          double lat0, double lon0, double q)
+{
+    int64_t best = std::numeric_limits<int64_t>::max();
+    for (int y = from; y <= to; ++y) {
+        const double dLat = lat0 - lat[y];
+        const double dLon = (lon0 - lon[y]) * q;
+        const int64_t v = std::bit_cast<int64_t>(dLat * dLat + dLon * dLon);
+        best = v < best ? v : best;
+    }
+    return best;
+}
+
 // ---------------------------------------------------------------------------
 // Work on all cores. The body runs for every chunk 0 .. count - 1; the
 // calling thread takes part and is the only one that reports progress.
@@ -1194,16 +1213,23 @@ void FinalClosing(const Context &ctx, Route &r)
         [&](int chunk) {
             const int xTo = std::min(r.tp1, (chunk + 1) * RowsPerChunk);
             for (int x = chunk * RowsPerChunk + 1; x <= xTo; ++x) {
-                RowMin best;
                 const double lat = p.lat[x];
                 const double lon = p.lon[x];
+                // The row's smallest distance, then the first y whose
+                // square root reaches it (the squares just above the
+                // smallest may share its root).
+                const double least = FromBits(MinFlatSquareBits(p.lat.data(), p.lon.data(), r.tp3, n, lat, lon, q));
+                const double d = std::sqrt(least);
+                double upper = least;
+                while (std::sqrt(std::nextafter(upper, 2 * upper + 1)) == d)
+                    upper = std::nextafter(upper, 2 * upper + 1);
+                RowMin best;
                 for (int y = r.tp3; y <= n; ++y) {
                     const double dLat = lat - p.lat[y];
                     const double dLon = (lon - p.lon[y]) * q;
-                    const double d = std::sqrt(dLat * dLat + dLon * dLon);
-                    if (d < best.d) {
-                        best.d = d;
-                        best.y = y;
+                    if (dLat * dLat + dLon * dLon <= upper) {
+                        best = {d, y};
+                        break;
                     }
                 }
                 rowMin[x] = best;

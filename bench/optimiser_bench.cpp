@@ -7,9 +7,10 @@
 // largest working memory and the resident memory after the run, which shows
 // that the tables are freed.
 
-#include "bench/igcscan.h"
 #include "mainprogram/flight/bestturnpoints.h"
+#include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/optimiser.h"
+#include "mainprogram/flight/trackreader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,11 +43,13 @@ const Flight &LongFlight()
 {
     static const Flight flight = [] {
         Flight f;
-        for (const ScannedFix &x : ScanIgcFixes(VTX_TESTDATA_DIR "/igc/2023-10-28-XNA-150420-01.igc")) {
-            f.lat.push_back(x.lat);
-            f.lon.push_back(x.lon);
-            f.time.push_back(x.time);
-            f.valid.push_back(x.valid);
+        LoadedFlight lf;
+        ReadTrackFile(QStringLiteral(VTX_SOURCE_ROOT "/../shared/testdata/igc/2023-10-28-XNA-150420-01.igc"), lf);
+        for (int i = 1; i <= lf.TrackPointCount; ++i) {
+            f.lat.push_back(lf.TrackLat[i]);
+            f.lon.push_back(lf.TrackLon[i]);
+            f.time.push_back(lf.TrackTime[i]);
+            f.valid.push_back(lf.TrackValid[i]);
         }
         return f;
     }();

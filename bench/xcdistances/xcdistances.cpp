@@ -3,9 +3,15 @@
 // triangles), with the turnpoints as fix numbers and the run time.
 //
 //   xcdistances [--limit N] [--threads N] [--route] file.igc ...
+//
+// The file is read by the program's track reader.
 
-#include "bench/igcscan.h"
+#include "mainprogram/flight/geodesy.h"
+#include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/optimiser.h"
+#include "mainprogram/flight/trackreader.h"
+
+#include <QString>
 
 #include <chrono>
 #include <cstdio>
@@ -15,8 +21,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double EarthRadiusKm = 6371.0;
 
 void PrintRoute(const char *kind, const XcRoute &r)
 {
@@ -47,24 +51,9 @@ int main(int argc, char **argv)
     std::printf("file\tfixes\tfree_km\ttriangle_km\tfai_km\tseconds\n");
     int status = 0;
     for (const std::string &file : files) {
-        const std::vector<ScannedFix> fixes = ScanIgcFixes(file);
-        std::vector<double> lat{0}, lon{0}, time{0};
-        std::vector<uint8_t> valid{0};
-        for (const ScannedFix &f : fixes) {
-            lat.push_back(f.lat);
-            lon.push_back(f.lon);
-            time.push_back(f.time);
-            valid.push_back(f.valid);
-        }
-        OptimiserTrack track;
-        track.pointCount = static_cast<int>(fixes.size());
-        track.lat = lat.data();
-        track.lon = lon.data();
-        track.time = time.data();
-        track.valid = valid.data();
-        track.used = valid.data();
-        track.flightFirstPoint = 1;
-        track.flightLastPoint = track.pointCount;
+        LoadedFlight flight;
+        ReadTrackFile(QString::fromLocal8Bit(file.c_str()), flight);
+        const OptimiserTrack track = OptimiserTrackOf(flight);
 
         const auto t0 = std::chrono::steady_clock::now();
         const OptimiserResult r = OptimiseFlight(track, settings);

@@ -1,6 +1,7 @@
 #include "mainprogram/flight/bestturnpoints.h"
 
 #include "platform/memory.h"
+#include "mainprogram/flight/geodesy.h"
 #include "platform/rtl.h"
 
 #include <algorithm>
@@ -16,17 +17,6 @@
 
 namespace {
 
-// The FAI sphere until the geodesy unit is on main (then CentralAngle and
-// EarthRadiusKm take their place).
-constexpr double EarthRadiusKmLocal = 6371.0;
-
-double SphereCentralAngle(double lat1, double lon1, double lat2, double lon2)
-{
-    const double sLat = std::sin((lat1 - lat2) / 2);
-    const double sLon = std::sin((lon1 - lon2) / 2);
-    const double h = sLat * sLat + std::cos(lat1) * std::cos(lat2) * sLon * sLon;
-    return 2 * std::atan2(std::sqrt(h), std::sqrt(1 - h));
-}
 
 constexpr double UnitsPerKm = 10000.0;   // 0.1 m
 constexpr int Percent = 100;
@@ -109,7 +99,7 @@ BestTurnpointsResult BestTurnpoints(const OptimiserTrack &track, int n, const Be
         result.outcome = BestTurnpointsOutcome::Done;
         return result;
     }
-    const CentralAngleFunction angle = settings.centralAngle ? settings.centralAngle : SphereCentralAngle;
+    const CentralAngleFunction angle = settings.centralAngle ? settings.centralAngle : CentralAngle;
     const int threads = settings.threads > 0 ? settings.threads
                                              : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int P = track.pointCount;
@@ -154,7 +144,7 @@ BestTurnpointsResult BestTurnpoints(const OptimiserTrack &track, int n, const Be
             const int tb = b + 1;
             for (int a = 0; a <= b; ++a) {
                 const int ta = a + 1;
-                const double km = angle(track.lat[ta], track.lon[ta], track.lat[tb], track.lon[tb]) * EarthRadiusKmLocal;
+                const double km = angle(track.lat[ta], track.lon[ta], track.lat[tb], track.lon[tb]) * EarthRadiusKm;
                 r[a] = static_cast<uint32_t>(rtl::Round(km * UnitsPerKm));
             }
         },

@@ -22,7 +22,7 @@ struct BestTurnpointsResult {
 };
 
 struct BestTurnpointsSettings {
-    CentralAngleFunction centralAngle = nullptr;   // nullptr: the FAI sphere
+    CentralAngleFunction centralAngle = nullptr;   // nullptr: CentralAngle (sphere or ellipsoid)
     int threads = 0;                               // 0: every core
     std::size_t memoryLimit = 0;                   // 0: half the physical memory
 };

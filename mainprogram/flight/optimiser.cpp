@@ -1,7 +1,10 @@
 #include "mainprogram/flight/optimiser.h"
 
 #include "mainprogram/flight/loadedflight.h"
+#include "mainprogram/flight/trackchecks.h"
 #include "platform/memory.h"
+#include "mainprogram/flight/geodesy.h"
+#include "platform/datetime.h"
 #include "platform/rtl.h"
 
 #include <algorithm>
@@ -40,21 +43,7 @@
 
 namespace {
 
-// The FAI sphere until the geodesy unit is on main (then CentralAngle and
-// EarthRadiusKm take their place).
-constexpr double EarthRadiusKmLocal = 6371.0;
 
-double SphereCentralAngle(double lat1, double lon1, double lat2, double lon2)
-{
-    const double sLat = std::sin((lat1 - lat2) / 2);
-    const double sLon = std::sin((lon1 - lon2) / 2);
-    const double h = sLat * sLat + std::cos(lat1) * std::cos(lat2) * sLon * sLon;
-    return 2 * std::atan2(std::sqrt(h), std::sqrt(1 - h));
-}
-
-constexpr double MaxGapDays = 1.0 / 96.0;          // 900 s
-constexpr double LongGapDays = 60.1 / 86400.0;
-constexpr double MaxLongGapShare = 0.1;
 constexpr double TakeOffSpeedKmh = 6.0;
 constexpr int TakeOffLegs = 5;
 constexpr int TakeOffLookBack = 3;
@@ -512,7 +501,7 @@ void BuildCoarseTables(const Context &ctx, int k, CoarseTables &t)
             row[0] = 0;
             int32_t rowLongest = 0;
             for (int b = a; b <= m; ++b) {
-                const double km = ctx.between(pa, sample(b)) * EarthRadiusKmLocal;
+                const double km = ctx.between(pa, sample(b)) * EarthRadiusKm;
                 row[b] = static_cast<int32_t>(rtl::Round(km * UnitsPerKm));
                 rowLongest = std::max(rowLongest, row[b]);
             }
@@ -1079,7 +1068,7 @@ FreeBest<double> SearchFreeBlock(const AngleMatrix &f, const std::vector<int> &f
     std::vector<double> sums;
     BlockPairSums(rows, first, end, size, sums);
     MiddleTurnpoint<double> tp2(rows, first);
-    const double tenKmAngle = TenKm / EarthRadiusKmLocal;
+    const double tenKmAngle = TenKm / EarthRadiusKm;
 
     for (int s1 = first; s1 < end; ++s1) {
     const double *rowS = rows.row(s1);
@@ -1259,7 +1248,7 @@ int SettleAutoStart(const OptimiserTrack &t, const QString &setting, CentralAngl
                 const int b = a + 1;
                 const double days = t.time[b] - t.time[a];
                 const double speed
-                    = days == 0 ? 0 : angle(t.lat[a], t.lon[a], t.lat[b], t.lon[b]) * EarthRadiusKmLocal / (days * 24);
+                    = days == 0 ? 0 : angle(t.lat[a], t.lon[a], t.lat[b], t.lon[b]) * EarthRadiusKm / (days * 24);
                 fast = speed >= TakeOffSpeedKmh;
             }
             if (fast)
@@ -1273,6 +1262,14 @@ int SettleAutoStart(const OptimiserTrack &t, const QString &setting, CentralAngl
     return i;
 }
 
+// Gaps compared to the millisecond, as the track checks do, so that 60.1 s
+// is 60.1 s whatever the rounding of the day numbers.
+double GapSeconds(double days)
+{
+    return std::round(days * rtl::MSecsPerDay) / 1000.0;
+}
+
+// The gap search of the track checks (TimeGap) on the track view.
 void CheckGaps(const OptimiserTrack &t, OptimiserResult &r)
 {
     r.longGapCount = 0;
@@ -1282,7 +1279,7 @@ void CheckGaps(const OptimiserTrack &t, OptimiserResult &r)
     const int to = std::min(t.flightLastPoint, t.pointCount) - 1;
     for (int i = std::max(from, 1); i <= to; ++i) {
         const double gap = t.used[i] && t.used[i + 1] ? t.time[i + 1] - t.time[i] : 0.0;
-        if (gap > LongGapDays)
+        if (GapSeconds(gap) > CountedGapSeconds)
             ++r.longGapCount;
         if (gap > r.largestGap) {
             r.largestGap = gap;
@@ -1330,17 +1327,17 @@ OptimiserResult OptimiseFlight(const OptimiserTrack &track, const OptimiserSetti
                                const OptimiserProgress &progress)
 {
     OptimiserResult result;
-    const CentralAngleFunction angle = settings.centralAngle ? settings.centralAngle : SphereCentralAngle;
+    const CentralAngleFunction angle = settings.centralAngle ? settings.centralAngle : CentralAngle;
 
     // Start point and the checks that may refuse the flight.
     result.autoStartPoint = SettleAutoStart(track, settings.autoStart, angle);
     CheckGaps(track, result);
-    if (result.largestGap > MaxGapDays) {
+    if (GapSeconds(result.largestGap) > ReportedGapSeconds) {
         result.outcome = OptimiserOutcome::LongGap;
         return result;
     }
     if (track.pointCount > 0
-        && static_cast<double>(result.longGapCount) / track.pointCount > MaxLongGapShare) {
+        && static_cast<double>(result.longGapCount) / track.pointCount > SparseGapShare) {
         result.outcome = OptimiserOutcome::SparseRecord;
         return result;
     }

@@ -44,7 +44,7 @@ struct OptimiserSettings {
     int pointLimit = 2048;             // OptimiserPointLimit: most coarse samples
     bool fai10kmCheck = false;         // "Global"/"FAI10kmCheck"
     QString autoStart = QStringLiteral("n");   // "Global"/"AutoStartpunkt"; "ja" detects take-off
-    CentralAngleFunction centralAngle = nullptr;   // nullptr: the FAI sphere
+    CentralAngleFunction centralAngle = nullptr;   // nullptr: CentralAngle (sphere or ellipsoid)
     int threads = 0;                   // 0: every core
     // Most bytes the working tables may take; 0: half the physical memory.
     // A run that would need more ends with OptimiserOutcome::OutOfMemory.

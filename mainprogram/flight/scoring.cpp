@@ -1,22 +1,12 @@
 #include "mainprogram/flight/scoring.h"
 
+#include "mainprogram/flight/geodesy.h"
 #include "platform/rtl.h"
 
 #include <cmath>
 
 namespace {
 
-// The FAI sphere until the geodesy unit is on main (then CentralAngle and
-// EarthRadiusKm take their place).
-constexpr double EarthRadiusKmLocal = 6371.0;
-
-double SphereCentralAngle(double lat1, double lon1, double lat2, double lon2)
-{
-    const double sLat = std::sin((lat1 - lat2) / 2);
-    const double sLon = std::sin((lon1 - lon2) / 2);
-    const double h = sLat * sLat + std::cos(lat1) * std::cos(lat2) * sLon * sLon;
-    return 2 * std::atan2(std::sqrt(h), std::sqrt(1 - h));
-}
 
 constexpr double HundredthsPerKm = 100;
 constexpr double KmPerHundredth = 0.01;
@@ -44,7 +34,7 @@ struct KindScore {
 KindScore ScoreKind(double distanceAngle, double factor)
 {
     KindScore k;
-    k.hundredths = rtl::Round(distanceAngle * EarthRadiusKmLocal * HundredthsPerKm);
+    k.hundredths = rtl::Round(distanceAngle * EarthRadiusKm * HundredthsPerKm);
     k.score = static_cast<double>(k.hundredths) * KmPerHundredth * factor;
     if (k.score < 0) {
         k.score = 0;
@@ -63,7 +53,7 @@ KindScore ScoreTriangle(double angle, double closing, double factor)
 
 CentralAngleFunction AngleOr(CentralAngleFunction angle)
 {
-    return angle ? angle : SphereCentralAngle;
+    return angle ? angle : CentralAngle;
 }
 
 } // namespace
@@ -139,7 +129,7 @@ std::vector<ScorePanelLine> ScorePanelLines(const ScoreInput &in, const ScoreRes
                                             const ScorePanelRoutes &routes, bool wgs84Ellipsoid,
                                             const ScoreTranslator &tr)
 {
-    const double R = EarthRadiusKmLocal;
+    const double R = EarthRadiusKm;
     std::vector<ScorePanelLine> lines;
     const auto add = [&lines](int x, int y, const QString &text, ScorePanelLine::Style style) {
         lines.push_back({x, y, text, style});
@@ -185,7 +175,7 @@ double StraightDistanceKm(const OptimiserTrack &t, CentralAngleFunction angle)
     const int last = t.flightLastPoint;
     if (first < 1 || last < 1 || first > t.pointCount || last > t.pointCount)
         return 0;
-    return a(t.lat[first], t.lon[first], t.lat[last], t.lon[last]) * EarthRadiusKmLocal;
+    return a(t.lat[first], t.lon[first], t.lat[last], t.lon[last]) * EarthRadiusKm;
 }
 
 double TrackLengthKm(const OptimiserTrack &t, CentralAngleFunction angle)
@@ -194,7 +184,7 @@ double TrackLengthKm(const OptimiserTrack &t, CentralAngleFunction angle)
     double sum = 0;
     for (int i = 1; i < t.pointCount; ++i)
         sum += a(t.lat[i], t.lon[i], t.lat[i + 1], t.lon[i + 1]);
-    return sum * EarthRadiusKmLocal;
+    return sum * EarthRadiusKm;
 }
 
 QString StraightDistanceText(double km, const ScoreTranslator &tr)

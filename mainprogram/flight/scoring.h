@@ -86,7 +86,7 @@ std::vector<ScorePanelLine> ScorePanelLines(const ScoreInput &input, const Score
 
 // "Track Start - Ziel": the straight distance from the flight's first to its
 // last fix, and "Gesamtlänge des Tracks": the sum of all legs of the track,
-// every fix counted. Angles by `angle` (nullptr: the FAI sphere).
+// every fix counted. Angles by `angle` (nullptr: CentralAngle).
 double StraightDistanceKm(const OptimiserTrack &track, CentralAngleFunction angle = nullptr);
 double TrackLengthKm(const OptimiserTrack &track, CentralAngleFunction angle = nullptr);
 QString StraightDistanceText(double km, const ScoreTranslator &translate = {});

@@ -177,7 +177,7 @@ class OptimiserRealFlight : public testing::TestWithParam<const char *> {};
 TEST_P(OptimiserRealFlight, SameResultAsTheLiteralSearch)
 {
     VTX_REQUIRE_TESTDATA(path, GetParam());
-    const TestTrack t = TestTrack::fromIgc(path);
+    const TestTrack t = TestTrack::fromFile(path);
     ASSERT_GT(t.count(), 0);
     if (!FullComparison && t.count() > 10000)
         GTEST_SKIP() << "compared in optimised builds only";

@@ -418,7 +418,7 @@ OptimiserResult ReferenceOptimise(const OptimiserTrack &t, const OptimiserSettin
     double largest = 0;
     for (int i = std::max(res.autoStartPoint, t.flightFirstPoint); i <= t.flightLastPoint - 1; ++i) {
         const double gap = (t.used[i] && t.used[i + 1]) ? t.time[i + 1] - t.time[i] : 0;
-        if (gap > 60.1 / 86400.0)
+        if (std::round(gap * 86400000.0) / 1000.0 > 60.1)   // to the millisecond, as the track checks
             ++res.longGapCount;
         if (gap > largest) {
             largest = gap;
@@ -426,7 +426,7 @@ OptimiserResult ReferenceOptimise(const OptimiserTrack &t, const OptimiserSettin
         }
     }
     res.largestGap = largest;
-    if (largest > 1.0 / 96) {
+    if (std::round(largest * 86400000.0) / 1000.0 > 900) {
         res.outcome = OptimiserOutcome::LongGap;
         return res;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // Tracks for the optimiser tests: 1-based arrays like the loaded flight's.
 
-#include "bench/igcscan.h"
+#include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/optimiser.h"
+#include "mainprogram/flight/trackreader.h"
 
 #include <QString>
 #include <cstdint>
@@ -46,11 +47,18 @@ struct TestTrack {
         t.flightLastPoint = lastPoint < 0 ? count() : lastPoint;
         return t;
     }
-    static TestTrack fromIgc(const QString &path)
+    // The fixes of a track file as the program reads them.
+    static TestTrack fromFile(const QString &path)
     {
+        LoadedFlight lf;
+        ReadTrackFile(path, lf);
         TestTrack t;
-        for (const ScannedFix &f : ScanIgcFixes(path.toStdString()))
-            t.add(f.lat, f.lon, f.time, f.valid);
+        for (int i = 1; i <= lf.TrackPointCount; ++i) {
+            t.add(lf.TrackLat[i], lf.TrackLon[i], lf.TrackTime[i], lf.TrackValid[i]);
+            t.used.back() = lf.TrackUsed[i];
+        }
+        t.firstPoint = lf.FlightFirstPoint;
+        t.lastPoint = lf.FlightLastPoint;
         return t;
     }
 };

@@ -1,10 +1,10 @@
 #include "mainprogram/flight/optimiser.h"
 
+#include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/trackchecks.h"
-#include "platform/memory.h"
-#include "mainprogram/flight/geodesy.h"
 #include "platform/datetime.h"
+#include "platform/memory.h"
 #include "platform/rtl.h"
 
 #include <algorithm>
@@ -42,7 +42,6 @@
 // tests, which compare both on random and real flights.
 
 namespace {
-
 
 constexpr double TakeOffSpeedKmh = 6.0;
 constexpr int TakeOffLegs = 5;
@@ -636,59 +635,59 @@ CoarseBest SearchCoarseBlock(const CoarseTables &t, bool tenKm, int first, int e
     const bool wide = t.longest >= Fast32Limit;
 
     for (int i = first; i < end; ++i) {
-    const int32_t *rowI = rows.row(i);
-    const int s0 = i == 1 ? 1 : t.startOf[i];
-    const int64_t l1 = rowI[s0];
-    const int32_t *sumsI = sums.data() + static_cast<std::size_t>(i - first) * (static_cast<std::size_t>(m) + 1);
-    for (int j = i + 2; j <= m; ++j) {
-        const int32_t *rowJ = rows.row(j);
-        const int32_t side = rowI[j];
-        const int64_t close = t.close(i, j);
-        const int count = j - i - 1;
-        const int32_t mx = sumsI[j];
+        const int32_t *rowI = rows.row(i);
+        const int s0 = i == 1 ? 1 : t.startOf[i];
+        const int64_t l1 = rowI[s0];
+        const int32_t *sumsI = sums.data() + static_cast<std::size_t>(i - first) * (static_cast<std::size_t>(m) + 1);
+        for (int j = i + 2; j <= m; ++j) {
+            const int32_t *rowJ = rows.row(j);
+            const int32_t side = rowI[j];
+            const int64_t close = t.close(i, j);
+            const int count = j - i - 1;
+            const int32_t mx = sumsI[j];
 
-        const int64_t perimeter = static_cast<int64_t>(mx) + side;
-        if (ClosingFactor * close < perimeter) {
-            const int64_t value = perimeter - close;
-            if (value > best.tri.value)
-                best.tri = {value, i, FirstWithPairSum(rowI, rowJ, i + 1, j - 1, mx), j};
-            if (value > best.fai.value) {
-                const int32_t fm = wide ? MaxFaiPairSumWide(rowI + i + 1, rowJ + i + 1, count, side)
-                                        : MaxFaiPairSum(rowI + i + 1, rowJ + i + 1, count, side);
-                const int64_t faiPerimeter = static_cast<int64_t>(fm) + side;
-                if (fm >= 0 && ClosingFactor * close < faiPerimeter && faiPerimeter - close > best.fai.value)
-                    best.fai = {faiPerimeter - close, i,
-                                FirstFaiWithPairSum(rowI, rowJ, i + 1, j - 1, side, fm), j};
+            const int64_t perimeter = static_cast<int64_t>(mx) + side;
+            if (ClosingFactor * close < perimeter) {
+                const int64_t value = perimeter - close;
+                if (value > best.tri.value)
+                    best.tri = {value, i, FirstWithPairSum(rowI, rowJ, i + 1, j - 1, mx), j};
+                if (value > best.fai.value) {
+                    const int32_t fm = wide ? MaxFaiPairSumWide(rowI + i + 1, rowJ + i + 1, count, side)
+                                            : MaxFaiPairSum(rowI + i + 1, rowJ + i + 1, count, side);
+                    const int64_t faiPerimeter = static_cast<int64_t>(fm) + side;
+                    if (fm >= 0 && ClosingFactor * close < faiPerimeter && faiPerimeter - close > best.fai.value)
+                        best.fai = {faiPerimeter - close, i,
+                                    FirstFaiWithPairSum(rowI, rowJ, i + 1, j - 1, side, fm), j};
+                }
+            }
+
+            const bool middleSet = mx >= side;
+            if (middleSet)
+                tp2.set(i, j, mx);
+            const int g = t.farthest[j];
+            const int64_t l4 = rowJ[g];
+            if (middleSet) {
+                const int64_t total = l1 + mx + l4;
+                if (total <= best.free.value)
+                    continue;
+                if (tenKm && !(l1 > TenKmUnits && l4 >= TenKmUnits))
+                    continue;
+                const int b = tp2.get();
+                if (tenKm && !(rowI[b] > TenKmUnits && rowJ[b] >= TenKmUnits))
+                    continue;
+                best.free = {total, {s0, i, b, j, g}};
+            } else {
+                const int b = tp2.get();
+                if (!(i < b && b < j))
+                    continue;
+                const int64_t l2 = rowI[b];
+                const int64_t l3 = rowJ[b];
+                const int64_t total = l1 + l2 + l3 + l4;
+                if (total > best.free.value
+                    && (!tenKm || (l1 > TenKmUnits && l2 > TenKmUnits && l3 >= TenKmUnits && l4 >= TenKmUnits)))
+                    best.free = {total, {s0, i, b, j, g}};
             }
         }
-
-        const bool middleSet = mx >= side;
-        if (middleSet)
-            tp2.set(i, j, mx);
-        const int g = t.farthest[j];
-        const int64_t l4 = rowJ[g];
-        if (middleSet) {
-            const int64_t total = l1 + mx + l4;
-            if (total <= best.free.value)
-                continue;
-            if (tenKm && !(l1 > TenKmUnits && l4 >= TenKmUnits))
-                continue;
-            const int b = tp2.get();
-            if (tenKm && !(rowI[b] > TenKmUnits && rowJ[b] >= TenKmUnits))
-                continue;
-            best.free = {total, {s0, i, b, j, g}};
-        } else {
-            const int b = tp2.get();
-            if (!(i < b && b < j))
-                continue;
-            const int64_t l2 = rowI[b];
-            const int64_t l3 = rowJ[b];
-            const int64_t total = l1 + l2 + l3 + l4;
-            if (total > best.free.value
-                && (!tenKm || (l1 > TenKmUnits && l2 > TenKmUnits && l3 >= TenKmUnits && l4 >= TenKmUnits)))
-                best.free = {total, {s0, i, b, j, g}};
-        }
-    }
     }
     return best;
 }
@@ -1071,38 +1070,38 @@ FreeBest<double> SearchFreeBlock(const AngleMatrix &f, const std::vector<int> &f
     const double tenKmAngle = TenKm / EarthRadiusKm;
 
     for (int s1 = first; s1 < end; ++s1) {
-    const double *rowS = rows.row(s1);
-    const int s0 = startOf[s1];
-    const double l1 = rowS[s0];
-    const double *sumsS = sums.data() + static_cast<std::size_t>(s1 - first) * (static_cast<std::size_t>(size) + 1);
-    for (int e = s1 + 2; e <= size; ++e) {
-        const double *rowE = rows.row(e);
-        const double side = rowS[e];
-        const double mx = sumsS[e];
-        const bool middleSet = mx >= side;
-        if (middleSet)
-            tp2.set(s1, e, mx);
-        const int g = farthest[e];
-        const double l4 = rowE[g];
-        if (middleSet) {
-            // The sum in another order differs in the last bits only.
-            const double rough = l1 + mx + l4;
-            if (rough < best.value - 1e-12 * (best.value + rough))
+        const double *rowS = rows.row(s1);
+        const int s0 = startOf[s1];
+        const double l1 = rowS[s0];
+        const double *sumsS = sums.data() + static_cast<std::size_t>(s1 - first) * (static_cast<std::size_t>(size) + 1);
+        for (int e = s1 + 2; e <= size; ++e) {
+            const double *rowE = rows.row(e);
+            const double side = rowS[e];
+            const double mx = sumsS[e];
+            const bool middleSet = mx >= side;
+            if (middleSet)
+                tp2.set(s1, e, mx);
+            const int g = farthest[e];
+            const double l4 = rowE[g];
+            if (middleSet) {
+                // The sum in another order differs in the last bits only.
+                const double rough = l1 + mx + l4;
+                if (rough < best.value - 1e-12 * (best.value + rough))
+                    continue;
+                if (tenKm && !(l1 > tenKmAngle && l4 >= tenKmAngle))
+                    continue;
+            }
+            const int b = tp2.get();
+            if (!(s1 < b && b < e))
                 continue;
-            if (tenKm && !(l1 > tenKmAngle && l4 >= tenKmAngle))
-                continue;
+            const double l2 = rowS[b];
+            const double l3 = rowE[b];
+            const double total = l1 + l2 + l3 + l4;
+            if (total > best.value
+                && (!tenKm || (l1 > tenKmAngle && l2 > tenKmAngle && l3 >= tenKmAngle && l4 >= tenKmAngle))) {
+                best = {total, {s0, s1, b, e, g}};
+            }
         }
-        const int b = tp2.get();
-        if (!(s1 < b && b < e))
-            continue;
-        const double l2 = rowS[b];
-        const double l3 = rowE[b];
-        const double total = l1 + l2 + l3 + l4;
-        if (total > best.value
-            && (!tenKm || (l1 > tenKmAngle && l2 > tenKmAngle && l3 >= tenKmAngle && l4 >= tenKmAngle))) {
-            best = {total, {s0, s1, b, e, g}};
-        }
-    }
     }
     return best;
 }

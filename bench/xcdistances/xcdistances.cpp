@@ -1,0 +1,80 @@
+// Prints the free distance, flat triangle and FAI triangle that the
+// optimiser finds in an IGC file (km, perimeter minus closing for the
+// triangles), with the turnpoints as fix numbers and the run time.
+//
+//   xcdistances [--limit N] [--threads N] [--route] file.igc ...
+//
+// The file is read by the program's track reader.
+
+#include "mainprogram/flight/geodesy.h"
+#include "mainprogram/flight/loadedflight.h"
+#include "mainprogram/flight/optimiser.h"
+#include "mainprogram/flight/trackreader.h"
+
+#include <QString>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void PrintRoute(const char *kind, const XcRoute &r)
+{
+    std::printf("  %s start %d tp %d %d %d finish %d\n", kind, r.start, r.tp1, r.tp2, r.tp3, r.finish);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    OptimiserSettings settings;
+    bool route = false;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--limit") == 0 && i + 1 < argc)
+            settings.pointLimit = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc)
+            settings.threads = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--route") == 0)
+            route = true;
+        else
+            files.emplace_back(argv[i]);
+    }
+    if (files.empty()) {
+        std::fprintf(stderr, "usage: xcdistances [--limit N] [--threads N] [--route] file.igc ...\n");
+        return 2;
+    }
+    std::printf("file\tfixes\tfree_km\ttriangle_km\tfai_km\tseconds\n");
+    int status = 0;
+    for (const std::string &file : files) {
+        LoadedFlight flight;
+        ReadTrackFile(QString::fromLocal8Bit(file.c_str()), flight);
+        const OptimiserTrack track = OptimiserTrackOf(flight);
+
+        const auto t0 = std::chrono::steady_clock::now();
+        const OptimiserResult r = OptimiseFlight(track, settings);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (r.outcome != OptimiserOutcome::Done) {
+            std::printf("%s\t%d\trefused: %s\n", file.c_str(), track.pointCount,
+                        OptimiserMessage(r).toUtf8().constData());
+            status = 1;
+            continue;
+        }
+        std::printf("%s\t%d\t%.3f\t%.3f\t%.3f\t%.3f\n", file.c_str(), track.pointCount,
+                    r.freeAngle * EarthRadiusKm, (r.triangleAngle - r.triangleClosingAngle) * EarthRadiusKm,
+                    (r.faiAngle - r.faiClosingAngle) * EarthRadiusKm, seconds);
+        if (route) {
+            PrintRoute("free", r.freeRoute);
+            PrintRoute("triangle", r.triangle);
+            PrintRoute("fai", r.fai);
+            std::printf("  stages table %.3f s, search %.3f s, fine %.3f s; k %d m %d; tables %.1f MB\n",
+                        r.tableSeconds, r.searchSeconds, r.fineSeconds, r.sampleStep, r.sampleCount,
+                        static_cast<double>(r.tableBytes) / 1e6);
+        }
+    }
+    return status;
+}

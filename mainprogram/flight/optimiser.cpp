@@ -1,0 +1,1512 @@
+#include "mainprogram/flight/optimiser.h"
+
+#include "mainprogram/flight/geodesy.h"
+#include "mainprogram/flight/loadedflight.h"
+#include "mainprogram/flight/trackchecks.h"
+#include "platform/datetime.h"
+#include "platform/memory.h"
+#include "platform/rtl.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <numbers>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+// How the search is made fast without changing a single result:
+//
+// - The coarse distances live in a full symmetric table, so that the legs
+//   i-b and b-j of every candidate are read along two rows; the closing
+//   distances live in a table of their own. For one pair (i, j) the inner
+//   loop over b only needs the greatest a + c (and the greatest among the FAI
+//   shapes): every quantity the search compares is a monotone function of
+//   it, so the first or last b that reaches it is looked up only when a
+//   best value actually changes.
+// - The rows i are handed out to all cores. Each piece of rows keeps its own
+//   best values; merged in row order with "strictly greater wins" they give
+//   exactly the first best in the sequential loop order.
+// - The fine pass keeps, for every start candidate x, the lowest finish
+//   already scanned: the closing only ever falls, so a pair scanned once can
+//   never win again, and only new pairs are looked at, in the same order.
+//
+// The slow implementation that follows the rules loop by loop lives in the
+// tests, which compare both on random and real flights.
+
+namespace {
+
+constexpr double TakeOffSpeedKmh = 6.0;
+constexpr int TakeOffLegs = 5;
+constexpr int TakeOffLookBack = 3;
+constexpr double UnitsPerKm = 10000.0;             // coarse table: 0.1 m
+constexpr int64_t TenKmUnits = 100000;
+constexpr double TenKm = 10.0;
+constexpr int64_t ClosingFactor = 5;               // closing below a fifth of the perimeter
+constexpr int64_t FaiLegFactor = 25;               // 25 * leg > 7 * perimeter: more than 28 %
+constexpr int64_t FaiPerimeterFactor = 7;
+constexpr double FaiLegShare = 0.28;
+constexpr int TriangleWindowFactor = 6;
+constexpr int FreeWindowFactor = 4;
+constexpr int FineStages = 4;
+constexpr int Percent = 100;
+// Legs below this keep 25 * leg and 7 * perimeter inside 32 bits (8500 km).
+constexpr int32_t Fast32Limit = 85000000;
+// A distance function differs from the sphere's angle by less than this share.
+constexpr double AngleTolerance = 0.01;
+constexpr double ChordSlack = 1e-12;
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define VTX_VECTOR_CLONES __attribute__((target_clones("default", "avx2", "arch=x86-64-v4")))
+#else
+#define VTX_VECTOR_CLONES
+#endif
+
+// ---------------------------------------------------------------------------
+// Inner loops, written so that the compiler turns them into vector code.
+
+// Greatest a[b] + c[b].
+VTX_VECTOR_CLONES
+int32_t MaxPairSum(const int32_t *__restrict a, const int32_t *__restrict c, int count)
+{
+    int32_t best = std::numeric_limits<int32_t>::min();
+    for (int b = 0; b < count; ++b) {
+        const int32_t v = a[b] + c[b];
+        best = v > best ? v : best;
+    }
+    return best;
+}
+
+// Greatest a[b] + c[b] over the b whose three legs a[b], c[b] and t are each
+// more than 28 % of the perimeter; -1 when there is none. Needs legs below
+// Fast32Limit.
+VTX_VECTOR_CLONES
+int32_t MaxFaiPairSum(const int32_t *__restrict a, const int32_t *__restrict c, int count, int32_t t)
+{
+    const int32_t t25 = static_cast<int32_t>(FaiLegFactor) * t;
+    int32_t best = -1;
+    for (int b = 0; b < count; ++b) {
+        const int32_t s = a[b] + c[b];
+        const int32_t p7 = static_cast<int32_t>(FaiPerimeterFactor) * (s + t);
+        const bool ok = (static_cast<int32_t>(FaiLegFactor) * a[b] > p7)
+                        & (static_cast<int32_t>(FaiLegFactor) * c[b] > p7) & (t25 > p7);
+        const int32_t v = ok ? s : -1;
+        best = v > best ? v : best;
+    }
+    return best;
+}
+
+bool IsFaiShape(int64_t a, int64_t c, int64_t t)
+{
+    const int64_t p7 = FaiPerimeterFactor * (a + c + t);
+    return FaiLegFactor * a > p7 && FaiLegFactor * c > p7 && FaiLegFactor * t > p7;
+}
+
+// The same for any leg length, in 64 bits.
+int32_t MaxFaiPairSumWide(const int32_t *a, const int32_t *c, int count, int32_t t)
+{
+    int32_t best = -1;
+    for (int b = 0; b < count; ++b)
+        if (IsFaiShape(a[b], c[b], t))
+            best = std::max(best, a[b] + c[b]);
+    return best;
+}
+
+// Non-negative doubles order like their bit patterns read as integers, which
+// lets the compiler vectorise the search for the greatest sum.
+double FromBits(int64_t v) { return std::bit_cast<double>(v); }
+
+VTX_VECTOR_CLONES
+int64_t MaxPairSumBits(const double *__restrict a, const double *__restrict c, int count)
+{
+    int64_t best = std::numeric_limits<int64_t>::min();
+    for (int b = 0; b < count; ++b) {
+        const int64_t v = std::bit_cast<int64_t>(a[b] + c[b]);
+        best = v > best ? v : best;
+    }
+    return best;
+}
+
+// Greatest a[b] + c[b] over the b whose legs a[b], c[b] and side are each
+// more than 28 % of the perimeter (a[b] + c[b]) + side; -1 when none.
+VTX_VECTOR_CLONES
+int64_t MaxFaiPairSumBits(const double *__restrict a, const double *__restrict c, int count,
+                          double side)
+{
+    int64_t best = -1;
+    for (int b = 0; b < count; ++b) {
+        const double u = a[b] + c[b];
+        const double share = FaiLegShare * (u + side);
+        const bool ok = (a[b] > share) & (c[b] > share) & (side > share);
+        const int64_t v = ok ? std::bit_cast<int64_t>(u) : -1;
+        best = v > best ? v : best;
+    }
+    return best;
+}
+
+// First y in [from, to] whose squared chord to p is at most limit; to + 1
+// when there is none.
+VTX_VECTOR_CLONES
+int FirstNear(const double *__restrict ux, const double *__restrict uy, const double *__restrict uz,
+              int from, int to, double px, double py, double pz, double limit)
+{
+    constexpr int Block = 32;
+    int y = from;
+    for (; y + Block - 1 <= to; y += Block) {
+        int hits = 0;
+        for (int k = 0; k < Block; ++k) {
+            const double dx = ux[y + k] - px;
+            const double dy = uy[y + k] - py;
+            const double dz = uz[y + k] - pz;
+            hits += (dx * dx + dy * dy + dz * dz <= limit) ? 1 : 0;
+        }
+        if (hits != 0)
+            break;
+    }
+    for (; y <= to; ++y) {
+        const double dx = ux[y] - px;
+        const double dy = uy[y] - py;
+        const double dz = uz[y] - pz;
+        if (dx * dx + dy * dy + dz * dz <= limit)
+            return y;
+    }
+    return to + 1;
+}
+
+// Smallest squared flat-earth distance from (lat0, lon0) to the points from
+// .. to, as the bits of a non-negative double. No target with fused
+// multiply-add: every lane must round exactly as the plain expression does.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("default", "avx2")))
+#endif
+int64_t MinFlatSquareBits(const double *__restrict lat, const double *__restrict lon, int from, int to,
+                          double lat0, double lon0, double q)
+{
+    int64_t best = std::numeric_limits<int64_t>::max();
+    for (int y = from; y <= to; ++y) {
+        const double dLat = lat0 - lat[y];
+        const double dLon = (lon0 - lon[y]) * q;
+        const int64_t v = std::bit_cast<int64_t>(dLat * dLat + dLon * dLon);
+        best = v < best ? v : best;
+    }
+    return best;
+}
+
+// ---------------------------------------------------------------------------
+// Work on all cores. The body runs for every chunk 0 .. count - 1; the
+// calling thread takes part and is the only one that reports progress.
+
+class Runner {
+public:
+    explicit Runner(int threads) : m_threads(std::max(threads, 1)) {}
+
+    template <class Body, class Report>
+    void run(int count, Body &&body, Report &&report) const
+    {
+        std::atomic<int> next{0};
+        std::atomic<int> done{0};
+        std::atomic<bool> failed{false};
+        std::exception_ptr error;
+        std::mutex errorMutex;
+        auto one = [&](int chunk) {
+            try {
+                body(chunk);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(errorMutex);
+                if (!error)
+                    error = std::current_exception();
+                failed = true;
+            }
+            ++done;
+        };
+        auto work = [&] {
+            for (int chunk = next++; chunk < count && !failed; chunk = next++)
+                one(chunk);
+        };
+        std::vector<std::thread> pool;
+        const int extra = std::min(m_threads, count) - 1;
+        try {
+            for (int t = 0; t < extra; ++t)
+                pool.emplace_back(work);
+        } catch (const std::system_error &) {
+            // Fewer threads than asked for: the others share the work.
+        }
+        auto last = std::chrono::steady_clock::now();
+        for (int chunk = next++; chunk < count && !failed; chunk = next++) {
+            one(chunk);
+            const auto now = std::chrono::steady_clock::now();
+            if (now - last > std::chrono::milliseconds(40)) {
+                last = now;
+                report(done.load());
+            }
+        }
+        for (auto &t : pool)
+            t.join();
+        if (error)
+            std::rethrow_exception(error);
+        report(count);
+    }
+
+    int threads() const { return m_threads; }
+
+private:
+    int m_threads;
+};
+
+// The working tables stay within the memory the run may use.
+class MemoryBudget {
+public:
+    explicit MemoryBudget(std::size_t limit) : m_limit(limit) {}
+    void need(std::size_t bytes)
+    {
+        if (bytes > m_limit)
+            throw std::bad_alloc();
+        m_peak = std::max(m_peak, bytes);
+    }
+    std::size_t peak() const { return m_peak; }
+
+private:
+    std::size_t m_limit;
+    std::size_t m_peak = 0;
+};
+
+// A large table whose every used element is written before it is read:
+// left uninitialised, so that the threads that fill it touch its pages first.
+template <class T>
+class Table {
+public:
+    void allocate(std::size_t count)
+    {
+        m_data.reset(new T[count]);
+        m_size = count;
+    }
+    T *data() { return m_data.get(); }
+    const T *data() const { return m_data.get(); }
+    T &operator[](std::size_t i) { return m_data[i]; }
+    const T &operator[](std::size_t i) const { return m_data[i]; }
+    std::size_t size() const { return m_size; }
+
+private:
+    std::unique_ptr<T[]> m_data;
+    std::size_t m_size = 0;
+};
+
+// Elapsed seconds with the millisecond resolution of the original clock.
+class Stopwatch {
+public:
+    Stopwatch() : m_start(std::chrono::steady_clock::now()) {}
+    double lap()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_start).count();
+        m_start = now;
+        return static_cast<double>(ms) / 1000.0;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_start;
+};
+
+// ---------------------------------------------------------------------------
+// The point table: the usable fixes in track order, 1-based.
+
+struct PointTable {
+    int n = 0;
+    std::vector<double> lat{0.0};
+    std::vector<double> lon{0.0};
+    std::vector<int> index{0};
+};
+
+struct Context {
+    const PointTable &pts;
+    CentralAngleFunction angle;
+    bool tenKm;
+    const Runner &runner;
+    MemoryBudget &budget;
+    const OptimiserProgress &progress;
+
+    double between(int p, int q) const
+    {
+        return angle(pts.lat[p], pts.lon[p], pts.lat[q], pts.lon[q]);
+    }
+    void report(int stage, int position, int maximum) const
+    {
+        if (progress)
+            progress(stage, position, maximum);
+    }
+};
+
+// Positions of one route in the point table (or in a list, or samples).
+struct Route {
+    int start = 0;
+    int tp1 = 0;
+    int tp2 = 0;
+    int tp3 = 0;
+    int finish = 0;
+    bool found() const { return tp2 > 0; }
+};
+
+// ---------------------------------------------------------------------------
+// Last argument of the greatest pair sum, kept lazily: the free-distance
+// search only needs the middle turnpoint when a route may win, so a pair
+// (i, j) that set it is remembered and the turnpoint looked up on demand.
+
+template <class V>
+struct SymmetricRows {
+    const V *data = nullptr;
+    std::size_t stride = 0;
+    const V *row(int a) const { return data + static_cast<std::size_t>(a) * stride; }
+    V at(int a, int b) const { return row(a)[b]; }
+};
+
+template <class V>
+V GreatestPairSum(const SymmetricRows<V> &rows, int i, int j)
+{
+    const int count = j - i - 1;
+    if constexpr (std::is_same_v<V, int32_t>)
+        return MaxPairSum(rows.row(i) + i + 1, rows.row(j) + i + 1, count);
+    else
+        return FromBits(MaxPairSumBits(rows.row(i) + i + 1, rows.row(j) + i + 1, count));
+}
+
+// Greatest pair sums of the pairs (i, j), j >= i + 2, for the rows i of one
+// block: row j is read once for all rows of the block while they stay in the
+// cache. sums[(i - first) * (last + 1) + j].
+template <class V>
+void BlockPairSums(const SymmetricRows<V> &rows, int first, int end, int last, std::vector<V> &sums)
+{
+    const std::size_t width = static_cast<std::size_t>(last) + 1;
+    sums.resize(static_cast<std::size_t>(end - first) * width);
+    for (int j = first + 2; j <= last; ++j) {
+        const int iTo = std::min(end - 1, j - 2);
+        for (int i = first; i <= iTo; ++i)
+            sums[static_cast<std::size_t>(i - first) * width + j] = GreatestPairSum(rows, i, j);
+    }
+}
+
+template <class V>
+int LastWithPairSum(const SymmetricRows<V> &rows, int i, int j, V sum)
+{
+    const V *a = rows.row(i);
+    const V *c = rows.row(j);
+    for (int b = j - 1; b > i; --b)
+        if (a[b] + c[b] == sum)
+            return b;
+    return 0;
+}
+
+template <class V>
+class MiddleTurnpoint {
+public:
+    MiddleTurnpoint(const SymmetricRows<V> &rows, int firstRow) : m_rows(rows), m_firstRow(firstRow) {}
+
+    void set(int i, int j, V sum)
+    {
+        m_state = Pending;
+        m_i = i;
+        m_j = j;
+        m_sum = sum;
+    }
+
+    int get()
+    {
+        if (m_state == Unknown)
+            recallBefore();
+        if (m_state == Pending) {
+            m_value = LastWithPairSum(m_rows, m_i, m_j, m_sum);
+            m_state = Known;
+        }
+        return m_value;
+    }
+
+private:
+    // The value the sequential search carries into row m_firstRow: set by
+    // the last pair (i, j) before it whose greatest sum reached the side i-j.
+    void recallBefore()
+    {
+        const int last = lastColumn();
+        for (int i = m_firstRow - 1; i >= 1; --i)
+            for (int j = last; j >= i + 2; --j) {
+                const V sum = GreatestPairSum(m_rows, i, j);
+                if (sum >= m_rows.at(i, j)) {
+                    set(i, j, sum);
+                    return;
+                }
+            }
+        m_state = Known;
+        m_value = 0;
+    }
+    int lastColumn() const { return static_cast<int>(m_rows.stride) - 1; }
+
+    enum State { Unknown, Pending, Known };
+    const SymmetricRows<V> &m_rows;
+    int m_firstRow;
+    State m_state = Unknown;
+    int m_i = 0;
+    int m_j = 0;
+    V m_sum{};
+    int m_value = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Coarse pass.
+
+struct CoarseTables {
+    int m = 0;
+    std::size_t stride = 0;               // m + 1: row a, column b
+    Table<int32_t> dist;                  // symmetric; row and column 0 are 0
+    Table<int32_t> closing;               // row i: columns i + 1 .. m
+    std::vector<std::size_t> closingRow;  // where row i starts, minus i + 1
+    std::vector<int> farthest;            // E
+    std::vector<int> startOf;             // start candidate of each first turnpoint
+    int32_t longest = 0;
+
+    SymmetricRows<int32_t> rows() const { return {dist.data(), stride}; }
+    int32_t d(int a, int b) const { return dist[static_cast<std::size_t>(a) * stride + b]; }
+    int32_t close(int i, int j) const { return closing[closingRow[i] + j]; }
+};
+
+std::size_t CoarseBytes(int m)
+{
+    const auto mm = static_cast<std::size_t>(m);
+    return ((mm + 1) * (mm + 1) + mm * (mm - 1) / 2) * sizeof(int32_t)
+           + (mm + 1) * (2 * sizeof(int) + sizeof(std::size_t));
+}
+
+void BuildCoarseTables(const Context &ctx, int k, CoarseTables &t)
+{
+    const int m = t.m;
+    t.stride = static_cast<std::size_t>(m) + 1;
+    t.dist.allocate(t.stride * t.stride);
+    std::fill(t.dist.data(), t.dist.data() + t.stride, 0);
+    std::atomic<int32_t> longest{0};
+    const auto sample = [k](int s) { return (s - 1) * k + 1; };
+
+    // Distances between samples in 0.1 m: the upper half computed row by
+    // row, then mirrored tile by tile.
+    ctx.runner.run(
+        m,
+        [&](int chunk) {
+            const int a = chunk + 1;
+            const int pa = sample(a);
+            int32_t *row = t.dist.data() + static_cast<std::size_t>(a) * t.stride;
+            row[0] = 0;
+            int32_t rowLongest = 0;
+            for (int b = a; b <= m; ++b) {
+                const double km = ctx.between(pa, sample(b)) * EarthRadiusKm;
+                row[b] = static_cast<int32_t>(rtl::Round(km * UnitsPerKm));
+                rowLongest = std::max(rowLongest, row[b]);
+            }
+            for (int32_t seen = longest.load(); rowLongest > seen && !longest.compare_exchange_weak(seen, rowLongest);) {
+            }
+        },
+        [&](int done) { ctx.report(2, done * Percent / m, Percent); });
+    constexpr int Tile = 64;
+    const int tiles = (m + Tile) / Tile;
+    ctx.runner.run(
+        tiles,
+        [&](int chunk) {
+            // Rows b of this tile row take column b of the rows a < b.
+            const int bFrom = std::max(chunk * Tile, 1);
+            const int bTo = std::min(chunk * Tile + Tile - 1, m);
+            for (int a0 = 1; a0 <= bTo; a0 += Tile) {
+                const int aTo = std::min(a0 + Tile - 1, bTo);
+                for (int b = bFrom; b <= bTo; ++b) {
+                    int32_t *lower = t.dist.data() + static_cast<std::size_t>(b) * t.stride;
+                    for (int a = a0; a <= std::min(aTo, b - 1); ++a)
+                        lower[a] = t.dist[static_cast<std::size_t>(a) * t.stride + b];
+                }
+            }
+        },
+        [](int) {});
+
+    // Closing table: the shortest distance from a sample at or before i to
+    // one at or after j.
+    t.closingRow.assign(t.stride, 0);
+    std::size_t offset = 0;
+    for (int i = 1; i < m; ++i) {
+        t.closingRow[i] = offset - static_cast<std::size_t>(i + 1);
+        offset += static_cast<std::size_t>(m - i);
+    }
+    t.closing.allocate(offset);
+    for (int i = 1; i < m; ++i) {
+        const int32_t *row = t.dist.data() + static_cast<std::size_t>(i) * t.stride;
+        int32_t *cur = t.closing.data() + t.closingRow[i];
+        const int32_t *prev = i > 1 ? t.closing.data() + t.closingRow[i - 1] : nullptr;
+        int32_t suffix = std::numeric_limits<int32_t>::max();
+        for (int j = m; j > i; --j) {
+            int32_t v = std::min(row[j], suffix);
+            if (prev)
+                v = std::min(v, prev[j]);
+            cur[j] = v;
+            suffix = v;
+        }
+    }
+
+    t.longest = longest.load();
+
+    // Farthest later sample (first of the farthest, m when all are 0) and the
+    // start candidate (last of the farthest earlier samples).
+    t.farthest.assign(t.stride, 0);
+    t.startOf.assign(t.stride, 1);
+    ctx.runner.run(
+        m,
+        [&](int chunk) {
+            const int a = chunk + 1;
+            const int32_t *row = t.dist.data() + static_cast<std::size_t>(a) * t.stride;
+            if (a >= 3) {
+                int32_t best = 0;
+                int e = m;
+                for (int b = a; b <= m; ++b)
+                    if (row[b] > best) {
+                        best = row[b];
+                        e = b;
+                    }
+                t.farthest[a] = e;
+            }
+            if (a >= 2) {
+                int32_t best = 0;
+                int s = 1;
+                for (int x = 1; x < a; ++x)
+                    if (row[x] >= best) {
+                        best = row[x];
+                        s = x;
+                    }
+                t.startOf[a] = s;
+            }
+        },
+        [](int) {});
+}
+
+struct TripleBest {
+    int64_t value = 0;
+    int i = 0;
+    int b = 0;
+    int j = 0;
+};
+
+template <class V>
+struct FreeBest {
+    V value{};
+    Route route;
+};
+
+struct CoarseBest {
+    TripleBest tri;
+    TripleBest fai;
+    FreeBest<int64_t> free;
+};
+
+int FirstWithPairSum(const int32_t *a, const int32_t *c, int from, int to, int32_t sum)
+{
+    for (int b = from; b <= to; ++b)
+        if (a[b] + c[b] == sum)
+            return b;
+    return 0;
+}
+
+int FirstFaiWithPairSum(const int32_t *a, const int32_t *c, int from, int to, int32_t t, int32_t sum)
+{
+    for (int b = from; b <= to; ++b)
+        if (a[b] + c[b] == sum && IsFaiShape(a[b], c[b], t))
+            return b;
+    return 0;
+}
+
+constexpr int RowsPerBlock = 16;
+
+// Rows first .. end - 1 of the coarse search, in the loop order of the
+// sequential search.
+CoarseBest SearchCoarseBlock(const CoarseTables &t, bool tenKm, int first, int end)
+{
+    CoarseBest best;
+    const int m = t.m;
+    const SymmetricRows<int32_t> rows = t.rows();
+    std::vector<int32_t> sums;
+    BlockPairSums(rows, first, end, m, sums);
+    MiddleTurnpoint<int32_t> tp2(rows, first);
+    const bool wide = t.longest >= Fast32Limit;
+
+    for (int i = first; i < end; ++i) {
+        const int32_t *rowI = rows.row(i);
+        const int s0 = i == 1 ? 1 : t.startOf[i];
+        const int64_t l1 = rowI[s0];
+        const int32_t *sumsI = sums.data() + static_cast<std::size_t>(i - first) * (static_cast<std::size_t>(m) + 1);
+        for (int j = i + 2; j <= m; ++j) {
+            const int32_t *rowJ = rows.row(j);
+            const int32_t side = rowI[j];
+            const int64_t close = t.close(i, j);
+            const int count = j - i - 1;
+            const int32_t mx = sumsI[j];
+
+            const int64_t perimeter = static_cast<int64_t>(mx) + side;
+            if (ClosingFactor * close < perimeter) {
+                const int64_t value = perimeter - close;
+                if (value > best.tri.value)
+                    best.tri = {value, i, FirstWithPairSum(rowI, rowJ, i + 1, j - 1, mx), j};
+                if (value > best.fai.value) {
+                    const int32_t fm = wide ? MaxFaiPairSumWide(rowI + i + 1, rowJ + i + 1, count, side)
+                                            : MaxFaiPairSum(rowI + i + 1, rowJ + i + 1, count, side);
+                    const int64_t faiPerimeter = static_cast<int64_t>(fm) + side;
+                    if (fm >= 0 && ClosingFactor * close < faiPerimeter && faiPerimeter - close > best.fai.value)
+                        best.fai = {faiPerimeter - close, i,
+                                    FirstFaiWithPairSum(rowI, rowJ, i + 1, j - 1, side, fm), j};
+                }
+            }
+
+            const bool middleSet = mx >= side;
+            if (middleSet)
+                tp2.set(i, j, mx);
+            const int g = t.farthest[j];
+            const int64_t l4 = rowJ[g];
+            if (middleSet) {
+                const int64_t total = l1 + mx + l4;
+                if (total <= best.free.value)
+                    continue;
+                if (tenKm && !(l1 > TenKmUnits && l4 >= TenKmUnits))
+                    continue;
+                const int b = tp2.get();
+                if (tenKm && !(rowI[b] > TenKmUnits && rowJ[b] >= TenKmUnits))
+                    continue;
+                best.free = {total, {s0, i, b, j, g}};
+            } else {
+                const int b = tp2.get();
+                if (!(i < b && b < j))
+                    continue;
+                const int64_t l2 = rowI[b];
+                const int64_t l3 = rowJ[b];
+                const int64_t total = l1 + l2 + l3 + l4;
+                if (total > best.free.value
+                    && (!tenKm || (l1 > TenKmUnits && l2 > TenKmUnits && l3 >= TenKmUnits && l4 >= TenKmUnits)))
+                    best.free = {total, {s0, i, b, j, g}};
+            }
+        }
+    }
+    return best;
+}
+
+// The closing pair of a coarse triangle: the first pair (x <= tp1, y >= tp3)
+// with the shortest distance, (1, m) unless one is shorter.
+void CoarseClosing(const CoarseTables &t, Route &r)
+{
+    int32_t best = t.d(1, t.m);
+    r.start = 1;
+    r.finish = t.m;
+    for (int x = 1; x <= r.tp1; ++x)
+        for (int y = r.tp3; y <= t.m; ++y)
+            if (t.d(x, y) < best) {
+                best = t.d(x, y);
+                r.start = x;
+                r.finish = y;
+            }
+}
+
+struct CoarseResult {
+    Route free;
+    Route tri;
+    Route fai;
+};
+
+CoarseResult CoarsePass(const Context &ctx, int k, int m, Stopwatch &clock, double &tableSeconds,
+                        double &searchSeconds)
+{
+    CoarseResult result;
+    if (m < 3) {
+        tableSeconds = clock.lap();
+        searchSeconds = clock.lap();
+        return result;
+    }
+    ctx.budget.need(CoarseBytes(m));
+    CoarseTables t;
+    t.m = m;
+    BuildCoarseTables(ctx, k, t);
+    tableSeconds = clock.lap();
+    ctx.report(3, 0, Percent);
+
+    // Blocks of rows are handed out heaviest first; each keeps its own bests,
+    // merged below in row order.
+    const int blocks = (m - 2 + RowsPerBlock - 1) / RowsPerBlock;
+    std::vector<CoarseBest> blockBest(static_cast<std::size_t>(blocks));
+    std::atomic<int64_t> workDone{0};
+    const int64_t workTotal = static_cast<int64_t>(m) * m * m / 6 + 1;
+    ctx.runner.run(
+        blocks,
+        [&](int chunk) {
+            const int first = 1 + chunk * RowsPerBlock;
+            const int end = std::min(first + RowsPerBlock, m - 1);
+            blockBest[static_cast<std::size_t>(chunk)] = SearchCoarseBlock(t, ctx.tenKm, first, end);
+            for (int i = first; i < end; ++i) {
+                const int64_t left = m - i;
+                workDone += left * left / 2;
+            }
+        },
+        [&](int) {
+            ctx.report(3, static_cast<int>(std::min<int64_t>(workDone * Percent / workTotal, Percent)),
+                       Percent);
+        });
+
+    CoarseBest best;
+    for (const CoarseBest &r : blockBest) {
+        if (r.tri.value > best.tri.value)
+            best.tri = r.tri;
+        if (r.fai.value > best.fai.value)
+            best.fai = r.fai;
+        if (r.free.value > best.free.value)
+            best.free = r.free;
+    }
+
+    if (best.tri.i > 0) {
+        result.tri = {0, best.tri.i, best.tri.b, best.tri.j, 0};
+        CoarseClosing(t, result.tri);
+    }
+    if (best.fai.i > 0) {
+        result.fai = {0, best.fai.i, best.fai.b, best.fai.j, 0};
+        CoarseClosing(t, result.fai);
+    }
+    if (best.free.route.tp1 > 0)
+        result.free = best.free.route;
+
+    const auto toPosition = [k](Route &r) {
+        if (!r.found())
+            return;
+        for (int *s : {&r.start, &r.tp1, &r.tp2, &r.tp3, &r.finish})
+            *s = (*s - 1) * k + 1;
+    };
+    toPosition(result.free);
+    toPosition(result.tri);
+    toPosition(result.fai);
+    searchSeconds = clock.lap();
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Fine pass.
+
+// A candidate list of table positions, strictly increasing: a window that
+// overlaps the one before it adds only the positions after it.
+class CandidateList {
+public:
+    CandidateList() : m_positions{0} {}
+    // Slot at which `centre` is (or would have been) entered.
+    int addWindow(int centre, int w, int lowest, int below, int n)
+    {
+        int slot = 0;
+        for (int d = -w; d <= w; ++d) {
+            const int p = centre + d;
+            if (d == 0)
+                slot = size() + 1;
+            if (p >= lowest && p <= n && p < below && p > m_positions.back())
+                m_positions.push_back(p);
+        }
+        return slot;
+    }
+    void add(int p) { m_positions.push_back(p); }
+    int size() const { return static_cast<int>(m_positions.size()) - 1; }
+    int operator[](int slot) const { return m_positions[slot]; }
+
+private:
+    std::vector<int> m_positions;   // slot 0 unused
+};
+
+// Symmetric matrix of central angles between the list's positions.
+struct AngleMatrix {
+    int size = 0;
+    std::size_t stride = 0;
+    std::vector<double> v;
+    SymmetricRows<double> rows() const { return {v.data(), stride}; }
+    double at(int x, int y) const { return v[static_cast<std::size_t>(x) * stride + y]; }
+};
+
+void BuildAngles(const Context &ctx, const CandidateList &list, AngleMatrix &f)
+{
+    f.size = list.size();
+    f.stride = static_cast<std::size_t>(f.size) + 1;
+    ctx.budget.need(f.stride * f.stride * sizeof(double));
+    f.v.assign(f.stride * f.stride, 0.0);
+    ctx.runner.run(
+        f.size,
+        [&](int chunk) {
+            const int x = chunk + 1;
+            for (int y = x; y <= f.size; ++y) {
+                const double a = ctx.between(list[x], list[y]);
+                f.v[static_cast<std::size_t>(x) * f.stride + y] = a;
+                f.v[static_cast<std::size_t>(y) * f.stride + x] = a;
+            }
+        },
+        [](int) {});
+}
+
+// The closing search of the fine pass: the pairs (x < first turnpoint,
+// y >= third turnpoint) are scanned in order for a shorter closing; each
+// pair is looked at once, since a pair that did not win then cannot win
+// later against a closing that only falls.
+class ClosingScan {
+public:
+    ClosingScan(const Context &ctx, int start, int finish)
+        : m_ctx(ctx), m_n(ctx.pts.n), m_lowY(static_cast<std::size_t>(ctx.pts.n) + 2, ctx.pts.n + 1),
+          m_start(start), m_finish(finish), m_closing(ctx.between(start, finish))
+    {
+        m_ux.resize(static_cast<std::size_t>(m_n) + 1);
+        m_uy.resize(static_cast<std::size_t>(m_n) + 1);
+        m_uz.resize(static_cast<std::size_t>(m_n) + 1);
+        for (int p = 1; p <= m_n; ++p) {
+            const double c = std::cos(ctx.pts.lat[p]);
+            m_ux[p] = c * std::cos(ctx.pts.lon[p]);
+            m_uy[p] = c * std::sin(ctx.pts.lon[p]);
+            m_uz[p] = std::sin(ctx.pts.lat[p]);
+        }
+        updateLimit();
+    }
+
+    // Looks at the pairs x < firstTp, y >= thirdTp not yet seen.
+    void scan(int firstTp, int thirdTp)
+    {
+        const int last = firstTp - 1;
+        if (last < 1)
+            return;
+        const int y0 = thirdTp;
+        // m_lowY never falls from one x to the next: the rows still to scan
+        // are the last ones.
+        int x = static_cast<int>(std::upper_bound(m_lowY.begin() + 1, m_lowY.begin() + last + 1, y0)
+                                 - m_lowY.begin());
+        for (; x <= last; ++x) {
+            const int to = std::min(m_n, m_lowY[x] - 1);
+            for (int y = y0; y <= to; ++y) {
+                y = FirstNear(m_ux.data(), m_uy.data(), m_uz.data(), y, to, m_ux[x], m_uy[x], m_uz[x],
+                              m_limit);
+                if (y > to)
+                    break;
+                const double a = m_ctx.between(x, y);
+                if (a < m_closing) {
+                    m_closing = a;
+                    m_start = x;
+                    m_finish = y;
+                    updateLimit();
+                }
+            }
+            m_lowY[x] = y0;
+        }
+    }
+
+    int start() const { return m_start; }
+    int finish() const { return m_finish; }
+    double closing() const { return m_closing; }
+    static std::size_t bytes(int n) { return (static_cast<std::size_t>(n) + 2) * (sizeof(int) + 3 * sizeof(double)); }
+
+private:
+    // Squared chord of the largest sphere angle that a pair may have and
+    // still be shorter than the closing by the distance function.
+    void updateLimit()
+    {
+        const double angle = (m_closing + ChordSlack) / (1 - AngleTolerance);
+        if (!(angle < std::numbers::pi)) {
+            m_limit = std::numeric_limits<double>::infinity();
+            return;
+        }
+        const double chord = 2 * std::sin(angle / 2) + ChordSlack;
+        m_limit = chord * chord;
+    }
+
+    const Context &m_ctx;
+    int m_n;
+    std::vector<int> m_lowY;   // per start x: lowest finish already scanned
+    std::vector<double> m_ux, m_uy, m_uz;
+    int m_start;
+    int m_finish;
+    double m_closing;
+    double m_limit = 0;
+};
+
+struct FineTriangle {
+    bool found = false;
+    double value = 0;
+    int s = 0, b = 0, e = 0;
+    int start = 0, finish = 0;
+};
+
+// Refines a triangle on the fixes around its turnpoints. A candidate counts
+// only with a start and finish valid for it whose closing is below a fifth
+// of its perimeter; when none does, the coarse triangle stays.
+void RefineTriangle(const Context &ctx, int k, bool fai, Route &r)
+{
+    const int n = ctx.pts.n;
+    const int w = TriangleWindowFactor * k;
+    CandidateList list;
+    const int c1 = list.addWindow(r.tp1, w, 2, r.tp2, n);
+    const int c2 = list.addWindow(r.tp2, w, 1, r.tp3, n);
+    const int c3 = list.addWindow(r.tp3, w, 1, std::numeric_limits<int>::max(), n);
+    const int size = list.size();
+
+    AngleMatrix f;
+    BuildAngles(ctx, list, f);
+
+    const int sFrom = std::max(c1 - w, 1);
+    const int sTo = std::min(c1 + w, size - 2);
+    const int eFrom = std::max(c3 - w, 3);
+    const int eTo = std::min(c3 + w, size);
+    if (sFrom > sTo || eFrom > eTo)
+        return;
+    const int eCount = eTo - eFrom + 1;
+
+    // The closing of every candidate pair (s, e), in the sequential order:
+    // it only depends on the pairs before it. A pair with e before s holds no
+    // triangle; scanning it would only bring pairs with the finish before the
+    // start into the closing.
+    ctx.budget.need(ClosingScan::bytes(n) + static_cast<std::size_t>(sTo - sFrom + 1) * eCount
+                                                * (sizeof(double) + 2 * sizeof(int)));
+    ClosingScan scan(ctx, r.start, r.finish);
+    std::vector<double> closing(static_cast<std::size_t>(sTo - sFrom + 1) * eCount);
+    std::vector<int> starts(closing.size());
+    std::vector<int> finishes(closing.size());
+    for (int s = sFrom; s <= sTo; ++s)
+        for (int e = eFrom; e <= eTo; ++e) {
+            const std::size_t at = static_cast<std::size_t>(s - sFrom) * eCount + (e - eFrom);
+            if (e <= s) {
+                closing[at] = -1;
+                continue;
+            }
+            if (list[s] < scan.start() || list[e] > scan.finish())
+                scan.scan(list[s], list[e]);
+            const bool valid = !(list[s] < scan.start() || list[e] > scan.finish());
+            closing[at] = valid ? scan.closing() : -1;
+            starts[at] = scan.start();
+            finishes[at] = scan.finish();
+        }
+
+    const int bFrom = std::max(c2 - w, 2);
+    const int bTo = std::min(c3 + w, n - 1);
+    const SymmetricRows<double> rows = f.rows();
+    const int sCount = sTo - sFrom + 1;
+    const int blocks = (sCount + RowsPerBlock - 1) / RowsPerBlock;
+    std::vector<FineTriangle> rowBest(static_cast<std::size_t>(blocks));
+    ctx.runner.run(
+        blocks,
+        [&](int chunk) {
+            const int first = sFrom + chunk * RowsPerBlock;
+            const int end = std::min(first + RowsPerBlock, sTo + 1);
+            // Greatest leg sums (as bits, -1: no candidate) of the block's
+            // rows, each row e read once for all of them.
+            std::vector<int64_t> sums(static_cast<std::size_t>(end - first) * eCount, -1);
+            for (int e = eFrom; e <= eTo; ++e) {
+                const double *rowE = rows.row(e);
+                for (int s = first; s < end; ++s) {
+                    const std::size_t at = static_cast<std::size_t>(s - sFrom) * eCount + (e - eFrom);
+                    const int from = std::max(bFrom, s + 1);
+                    const int to = std::min(bTo, e - 1);
+                    if (closing[at] < 0 || from > to)
+                        continue;
+                    const double *rowS = rows.row(s);
+                    sums[static_cast<std::size_t>(s - first) * eCount + (e - eFrom)]
+                        = fai ? MaxFaiPairSumBits(rowS + from, rowE + from, to - from + 1, rowS[e])
+                              : MaxPairSumBits(rowS + from, rowE + from, to - from + 1);
+                }
+            }
+            FineTriangle best;
+            for (int s = first; s < end; ++s) {
+                const double *rowS = rows.row(s);
+                for (int e = eFrom; e <= eTo; ++e) {
+                    const int64_t bits = sums[static_cast<std::size_t>(s - first) * eCount + (e - eFrom)];
+                    if (bits < 0)
+                        continue;
+                    const std::size_t at = static_cast<std::size_t>(s - sFrom) * eCount + (e - eFrom);
+                    const double cl = closing[at];
+                    const double *rowE = rows.row(e);
+                    const double side = rowS[e];
+                    const double perimeter = FromBits(bits) + side;
+                    if (!(ClosingFactor * cl < perimeter))
+                        continue;
+                    const double value = perimeter - cl;
+                    if (best.found && !(value > best.value))
+                        continue;
+                    // The first b whose own value reaches it.
+                    const int from = std::max(bFrom, s + 1);
+                    const int to = std::min(bTo, e - 1);
+                    for (int b = from; b <= to; ++b) {
+                        const double p = rowS[b] + rowE[b] + side;
+                        if (fai
+                            && !(rowS[b] > FaiLegShare * p && rowE[b] > FaiLegShare * p
+                                 && side > FaiLegShare * p))
+                            continue;
+                        if (!(ClosingFactor * cl < p))
+                            continue;
+                        if (p - cl == value) {
+                            best = {true, value, s, b, e, starts[at], finishes[at]};
+                            break;
+                        }
+                    }
+                }
+            }
+            rowBest[static_cast<std::size_t>(chunk)] = best;
+        },
+        [](int) {});
+
+    FineTriangle best;
+    for (const FineTriangle &c : rowBest)
+        if (c.found && (!best.found || c.value > best.value))
+            best = c;
+    if (!best.found)
+        return;
+    r = {best.start, list[best.s], list[best.b], list[best.e], best.finish};
+}
+
+// Free distance over a list of slots (the fine pass) with angles in F, for
+// the first turnpoints first .. end - 1.
+FreeBest<double> SearchFreeBlock(const AngleMatrix &f, const std::vector<int> &farthest,
+                                 const std::vector<int> &startOf, bool tenKm, int first, int end)
+{
+    FreeBest<double> best;
+    const int size = f.size;
+    const SymmetricRows<double> rows = f.rows();
+    std::vector<double> sums;
+    BlockPairSums(rows, first, end, size, sums);
+    MiddleTurnpoint<double> tp2(rows, first);
+    const double tenKmAngle = TenKm / EarthRadiusKm;
+
+    for (int s1 = first; s1 < end; ++s1) {
+        const double *rowS = rows.row(s1);
+        const int s0 = startOf[s1];
+        const double l1 = rowS[s0];
+        const double *sumsS = sums.data() + static_cast<std::size_t>(s1 - first) * (static_cast<std::size_t>(size) + 1);
+        for (int e = s1 + 2; e <= size; ++e) {
+            const double *rowE = rows.row(e);
+            const double side = rowS[e];
+            const double mx = sumsS[e];
+            const bool middleSet = mx >= side;
+            if (middleSet)
+                tp2.set(s1, e, mx);
+            const int g = farthest[e];
+            const double l4 = rowE[g];
+            if (middleSet) {
+                // The sum in another order differs in the last bits only.
+                const double rough = l1 + mx + l4;
+                if (rough < best.value - 1e-12 * (best.value + rough))
+                    continue;
+                if (tenKm && !(l1 > tenKmAngle && l4 >= tenKmAngle))
+                    continue;
+            }
+            const int b = tp2.get();
+            if (!(s1 < b && b < e))
+                continue;
+            const double l2 = rowS[b];
+            const double l3 = rowE[b];
+            const double total = l1 + l2 + l3 + l4;
+            if (total > best.value
+                && (!tenKm || (l1 > tenKmAngle && l2 > tenKmAngle && l3 >= tenKmAngle && l4 >= tenKmAngle))) {
+                best = {total, {s0, s1, b, e, g}};
+            }
+        }
+    }
+    return best;
+}
+
+void RefineFree(const Context &ctx, int k, Route &r)
+{
+    const int n = ctx.pts.n;
+    const int w = FreeWindowFactor * k;
+    const int none = std::numeric_limits<int>::max();
+    CandidateList list;
+    list.add(1);
+    list.addWindow(r.start, w, 2, r.tp1, n);
+    list.addWindow(r.tp1, w, 1, r.tp2, n);
+    list.addWindow(r.tp2, w, 1, r.tp3, n);
+    list.addWindow(r.tp3, w, 1, r.finish, n);
+    list.addWindow(r.finish, w, 1, none, n);
+    const int size = list.size();
+
+    AngleMatrix f;
+    BuildAngles(ctx, list, f);
+    const SymmetricRows<double> rows = f.rows();
+
+    std::vector<int> farthest(static_cast<std::size_t>(size) + 1, 0);
+    std::vector<int> startOf(static_cast<std::size_t>(size) + 1, 1);
+    for (int a = 1; a <= size; ++a) {
+        const double *row = rows.row(a);
+        if (a >= 3) {
+            double best = 0;
+            int e = size;
+            for (int y = a; y <= size; ++y)
+                if (row[y] > best) {
+                    best = row[y];
+                    e = y;
+                }
+            farthest[a] = e;
+        }
+        if (a >= 2) {
+            double best = 0;
+            int s = 1;
+            for (int x = 1; x < a; ++x)
+                if (row[x] >= best) {
+                    best = row[x];
+                    s = x;
+                }
+            startOf[a] = s;
+        }
+    }
+
+    if (size < 3)
+        return;
+    const int blocks = (size - 2 + RowsPerBlock - 1) / RowsPerBlock;
+    std::vector<FreeBest<double>> blockBest(static_cast<std::size_t>(blocks));
+    ctx.runner.run(
+        blocks,
+        [&](int chunk) {
+            const int first = 1 + chunk * RowsPerBlock;
+            const int end = std::min(first + RowsPerBlock, size - 1);
+            blockBest[static_cast<std::size_t>(chunk)] = SearchFreeBlock(f, farthest, startOf, ctx.tenKm, first, end);
+        },
+        [](int) {});
+
+    FreeBest<double> best;
+    for (const FreeBest<double> &c : blockBest)
+        if (c.value > best.value)
+            best = c;
+    // Nothing qualifies (the 10 km rule): the coarse route stays.
+    if (!best.route.found())
+        return;
+    const Route &b = best.route;
+    r = {list[b.start], list[b.tp1], list[b.tp2], list[b.tp3], list[b.finish]};
+}
+
+// ---------------------------------------------------------------------------
+// Final lengths and closings.
+
+double TriangleAngleOf(const Context &ctx, const Route &r)
+{
+    return ctx.between(r.tp1, r.tp2) + ctx.between(r.tp2, r.tp3) + ctx.between(r.tp3, r.tp1);
+}
+
+// The closing pair searched anew over the whole table with the flat-earth
+// distance of the original: the first pair with the smallest one.
+void FinalClosing(const Context &ctx, Route &r)
+{
+    const PointTable &p = ctx.pts;
+    const int n = p.n;
+    const double q = std::cos((p.lat[r.tp1] + p.lat[r.tp3]) / 2);
+    struct RowMin {
+        double d = std::numeric_limits<double>::infinity();
+        int y = 0;
+    };
+    std::vector<RowMin> rowMin(static_cast<std::size_t>(r.tp1) + 1);
+    constexpr int RowsPerChunk = 64;
+    const int chunks = (r.tp1 + RowsPerChunk - 1) / RowsPerChunk;
+    ctx.runner.run(
+        chunks,
+        [&](int chunk) {
+            const int xTo = std::min(r.tp1, (chunk + 1) * RowsPerChunk);
+            for (int x = chunk * RowsPerChunk + 1; x <= xTo; ++x) {
+                const double lat = p.lat[x];
+                const double lon = p.lon[x];
+                // The row's smallest distance, then the first y whose
+                // square root reaches it (the squares just above the
+                // smallest may share its root).
+                const double least = FromBits(MinFlatSquareBits(p.lat.data(), p.lon.data(), r.tp3, n, lat, lon, q));
+                const double d = std::sqrt(least);
+                double upper = least;
+                while (std::sqrt(std::nextafter(upper, 2 * upper + 1)) == d)
+                    upper = std::nextafter(upper, 2 * upper + 1);
+                RowMin best;
+                for (int y = r.tp3; y <= n; ++y) {
+                    const double dLat = lat - p.lat[y];
+                    const double dLon = (lon - p.lon[y]) * q;
+                    if (dLat * dLat + dLon * dLon <= upper) {
+                        best = {d, y};
+                        break;
+                    }
+                }
+                rowMin[x] = best;
+            }
+        },
+        [](int) {});
+    double best = 1000.0;
+    r.start = 1;
+    r.finish = n;
+    for (int x = 1; x <= r.tp1; ++x)
+        if (rowMin[x].d < best) {
+            best = rowMin[x].d;
+            r.start = x;
+            r.finish = rowMin[x].y;
+        }
+}
+
+int SettleAutoStart(const OptimiserTrack &t, const QString &setting, CentralAngleFunction angle)
+{
+    const int count = t.pointCount;
+    if (setting == QLatin1String("ja") && t.flightFirstPoint == 1) {
+        int i = 1;
+        for (; i < count - 10; ++i) {
+            bool fast = true;
+            for (int j = 0; j < TakeOffLegs && fast; ++j) {
+                const int a = i + j;
+                const int b = a + 1;
+                const double days = t.time[b] - t.time[a];
+                const double speed
+                    = days == 0 ? 0 : angle(t.lat[a], t.lon[a], t.lat[b], t.lon[b]) * EarthRadiusKm / (days * 24);
+                fast = speed >= TakeOffSpeedKmh;
+            }
+            if (fast)
+                break;
+        }
+        return std::max(i - TakeOffLookBack, 1);
+    }
+    int i = 1;
+    while (i < count && !t.used[i])
+        ++i;
+    return i;
+}
+
+// Gaps compared to the millisecond, as the track checks do, so that 60.1 s
+// is 60.1 s whatever the rounding of the day numbers.
+double GapSeconds(double days)
+{
+    return std::round(days * rtl::MSecsPerDay) / 1000.0;
+}
+
+// The gap search of the track checks (TimeGap) on the track view.
+void CheckGaps(const OptimiserTrack &t, OptimiserResult &r)
+{
+    r.longGapCount = 0;
+    r.largestGap = 0;
+    r.largestGapIndex = 0;
+    const int from = std::max(r.autoStartPoint, t.flightFirstPoint);
+    const int to = std::min(t.flightLastPoint, t.pointCount) - 1;
+    for (int i = std::max(from, 1); i <= to; ++i) {
+        const double gap = t.used[i] && t.used[i + 1] ? t.time[i + 1] - t.time[i] : 0.0;
+        if (GapSeconds(gap) > CountedGapSeconds)
+            ++r.longGapCount;
+        if (gap > r.largestGap) {
+            r.largestGap = gap;
+            r.largestGapIndex = i;
+        }
+    }
+    if (r.largestGapIndex > 0) {
+        r.gapStart = t.time[r.largestGapIndex];
+        r.gapEnd = t.time[r.largestGapIndex + 1];
+    }
+}
+
+std::size_t DefaultMemoryLimit()
+{
+    const std::uint64_t physical = rtl::PhysicalMemoryBytes();
+    if (physical == 0)
+        return std::numeric_limits<std::size_t>::max();
+    return static_cast<std::size_t>(std::min<std::uint64_t>(physical / 2, std::numeric_limits<std::size_t>::max()));
+}
+
+XcRoute TrackIndices(const PointTable &p, const Route &r)
+{
+    const auto idx = [&p](int pos) { return pos > 0 ? p.index[pos] : 0; };
+    return {idx(r.start), idx(r.tp1), idx(r.tp2), idx(r.tp3), idx(r.finish)};
+}
+
+QString Tr(const TextTranslator &translate, const char *german)
+{
+    const QString text = QString::fromUtf8(german);
+    return translate ? translate(text) : text;
+}
+
+} // namespace
+
+OptimiserSampling SampleSpacing(int usablePoints, int pointLimit)
+{
+    const int limit = std::max(pointLimit, 1);
+    int k = 1;
+    while (usablePoints / k > limit)
+        ++k;
+    return {k, usablePoints / k};
+}
+
+OptimiserResult OptimiseFlight(const OptimiserTrack &track, const OptimiserSettings &settings,
+                               const OptimiserProgress &progress)
+{
+    OptimiserResult result;
+    const CentralAngleFunction angle = settings.centralAngle ? settings.centralAngle : CentralAngle;
+
+    // Start point and the checks that may refuse the flight.
+    result.autoStartPoint = SettleAutoStart(track, settings.autoStart, angle);
+    CheckGaps(track, result);
+    if (GapSeconds(result.largestGap) > ReportedGapSeconds) {
+        result.outcome = OptimiserOutcome::LongGap;
+        return result;
+    }
+    if (track.pointCount > 0
+        && static_cast<double>(result.longGapCount) / track.pointCount > SparseGapShare) {
+        result.outcome = OptimiserOutcome::SparseRecord;
+        return result;
+    }
+    if (progress)
+        progress(1, 1, Percent);
+
+    const int threads = settings.threads > 0 ? settings.threads
+                                             : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const Runner runner(threads);
+    MemoryBudget budget(settings.memoryLimit > 0 ? settings.memoryLimit : DefaultMemoryLimit());
+    Stopwatch clock;
+
+    try {
+        // Point table.
+        PointTable pts;
+        const int from = std::max(result.autoStartPoint, track.flightFirstPoint);
+        const int to = std::min(track.pointCount, track.flightLastPoint);
+        for (int p = std::max(from, 1); p <= to; ++p)
+            if (track.valid[p] && track.used[p]) {
+                pts.lat.push_back(track.lat[p]);
+                pts.lon.push_back(track.lon[p]);
+                pts.index.push_back(p);
+            }
+        pts.n = static_cast<int>(pts.index.size()) - 1;
+        result.usablePointCount = pts.n;
+        clock.lap();
+
+        const OptimiserSampling sampling = SampleSpacing(pts.n, settings.pointLimit);
+        const int k = sampling.step;
+        const int m = sampling.count;
+        result.sampleStep = k;
+        result.sampleCount = m;
+
+        const Context ctx{pts, angle, settings.fai10kmCheck, runner, budget, progress};
+        ctx.report(2, 0, Percent);
+        CoarseResult coarse = CoarsePass(ctx, k, m, clock, result.tableSeconds, result.searchSeconds);
+
+        if (k > 1) {
+            ctx.report(4, 1, FineStages);
+            if (coarse.tri.found())
+                RefineTriangle(ctx, k, false, coarse.tri);
+            ctx.report(4, 2, FineStages);
+            if (coarse.fai.found())
+                RefineTriangle(ctx, k, true, coarse.fai);
+            ctx.report(4, 3, FineStages);
+            if (coarse.free.found())
+                RefineFree(ctx, k, coarse.free);
+        }
+        result.fineSeconds = clock.lap();
+
+        if (coarse.tri.found())
+            result.triangleAngle = TriangleAngleOf(ctx, coarse.tri);
+        if (coarse.fai.found())
+            result.faiAngle = TriangleAngleOf(ctx, coarse.fai);
+        if (coarse.free.found()) {
+            const Route &r = coarse.free;
+            result.freeAngle = ctx.between(r.start, r.tp1) + ctx.between(r.tp1, r.tp2)
+                               + ctx.between(r.tp2, r.tp3) + ctx.between(r.tp3, r.finish);
+        }
+        if (k > 1)
+            ctx.report(4, FineStages, FineStages);
+        if (coarse.tri.found()) {
+            FinalClosing(ctx, coarse.tri);
+            result.triangleClosingAngle = ctx.between(coarse.tri.start, coarse.tri.finish);
+        }
+        if (coarse.fai.found()) {
+            FinalClosing(ctx, coarse.fai);
+            result.faiClosingAngle = ctx.between(coarse.fai.start, coarse.fai.finish);
+        }
+
+        result.freeRoute = TrackIndices(pts, coarse.free);
+        result.triangle = TrackIndices(pts, coarse.tri);
+        result.fai = TrackIndices(pts, coarse.fai);
+    } catch (const std::bad_alloc &) {
+        const OptimiserResult settled = result;
+        result = OptimiserResult();
+        result.outcome = OptimiserOutcome::OutOfMemory;
+        result.autoStartPoint = settled.autoStartPoint;
+        result.largestGap = settled.largestGap;
+        result.largestGapIndex = settled.largestGapIndex;
+        result.longGapCount = settled.longGapCount;
+        result.usablePointCount = settled.usablePointCount;
+        result.sampleStep = settled.sampleStep;
+        result.sampleCount = settled.sampleCount;
+    }
+    result.tableBytes = budget.peak();
+    return result;
+}
+
+OptimiserTrack OptimiserTrackOf(const LoadedFlight &flight)
+{
+    OptimiserTrack t;
+    t.pointCount = flight.TrackPointCount;
+    t.lat = flight.TrackLat.data();
+    t.lon = flight.TrackLon.data();
+    t.time = flight.TrackTime.data();
+    t.valid = flight.TrackValid.data();
+    t.used = flight.TrackUsed.data();
+    t.flightFirstPoint = flight.FlightFirstPoint;
+    t.flightLastPoint = flight.FlightLastPoint;
+    return t;
+}
+
+OptimiserResult OptimiseLoadedFlight(LoadedFlight &flight, const OptimiserSettings &settings,
+                                     const OptimiserProgress &progress)
+{
+    OptimiserResult r = OptimiseFlight(OptimiserTrackOf(flight), settings, progress);
+    flight.AutoStartPoint = r.autoStartPoint;
+    for (int i = 1; i < r.autoStartPoint && i <= flight.TrackPointCount; ++i)
+        flight.TrackUsed[i] = 0;
+    flight.LongGapCount = r.longGapCount;
+    if (r.largestGapIndex > 0)
+        flight.LargestGapIndex = r.largestGapIndex;
+    return r;
+}
+
+QString OptimiserMessage(const OptimiserResult &r, const TextTranslator &tr)
+{
+    const QString blocked = Tr(tr, "Laut Reglement wird er deshalb im OLC für HG und GS nicht gewertet")
+                            + QStringLiteral(". ")
+                            + Tr(tr, "Die Routinen zum Optimieren des Fluges sind deshalb blockiert")
+                            + QStringLiteral(".");
+    const QString paragraph = QStringLiteral("\n\r\n\r");
+    switch (r.outcome) {
+    case OptimiserOutcome::Done:
+        return {};
+    case OptimiserOutcome::LongGap:
+        return Tr(tr, "Dieser Track enthält eine Lücke von mehr als 900 Sekunden (15 min)") + QStringLiteral(". ")
+               + blocked + paragraph
+               + Tr(tr, "Die größte Lücke beginnt am") + QLatin1Char(' ') + rtl::DateToStr(r.gapStart)
+               + QLatin1Char(' ') + Tr(tr, "um") + QLatin1Char(' ') + rtl::TimeToStr(r.gapStart) + QLatin1Char(' ')
+               + Tr(tr, "und endet am") + QLatin1Char(' ') + rtl::DateToStr(r.gapEnd) + QStringLiteral(" um ")
+               + rtl::TimeToStr(r.gapEnd) + QStringLiteral(" UTC. ")
+               + Tr(tr, "Möglicherweise gibt es weitere Lücken") + QStringLiteral(".") + paragraph
+               + Tr(tr, "In der Regel wurden versehentlich mehrere Tracks zusammen ausgelesen") + QStringLiteral(". ")
+               + Tr(tr, "Geräte neu auslesen und vor dem Speichern des IGC-Files nur die richtigen Trackpunkte auswählen")
+               + QStringLiteral(".") + paragraph
+               + Tr(tr, "Du kannst alternativ auch ungültige Punkte von der Optimierung ausschließen")
+               + QStringLiteral(". ") + paragraph
+               + Tr(tr, "Wenn tatsächlich ein Aussetzer von mehr als 15 Minuten im Track ist und kein Backup-Gerät "
+                        "einen vollständigen Track aufgezeichnet hat, dann kann man sich nur noch über den Flug "
+                        "freuen, auch ohne gültige Dokumentation")
+               + QStringLiteral(".");
+    case OptimiserOutcome::SparseRecord:
+        return Tr(tr, "Bei diesem Track sind weniger als 1 Trackpunkt alle 60 Sekunden aufgezeichnet")
+               + QStringLiteral(". ") + blocked;
+    case OptimiserOutcome::OutOfMemory:
+        return Tr(tr, "Nicht genug Arbeitsspeicher für die Optimierung mit") + QLatin1Char(' ')
+               + rtl::IntToStr(r.sampleCount) + QLatin1Char(' ') + Tr(tr, "Punkten") + QStringLiteral(". ")
+               + Tr(tr, "Bitte in den Einstellungen weniger Punkte für die Optimierung wählen")
+               + QStringLiteral(".");
+    }
+    return {};
+}
+
+QString OptimiserStageText(int stage, const TextTranslator &tr)
+{
+    return Tr(tr, "Optimieren...") + QStringLiteral(" (") + rtl::IntToStr(stage) + QLatin1Char(')');
+}
+
+OptimiserSummary OptimiserSummaryTexts(const OptimiserResult &r, const TextTranslator &tr)
+{
+    OptimiserSummary s;
+    s.label1 = Tr(tr, "optimale Strecken für") + QLatin1Char(' ') + rtl::IntToStr(r.sampleCount) + QLatin1Char(' ')
+               + Tr(tr, "TrPkte o.k.");
+    s.label2 = Tr(tr, "Zeit Felderaufbau") + QStringLiteral(":  ") + rtl::FloatToStr(r.tableSeconds)
+               + QStringLiteral(" s");
+    s.label3 = Tr(tr, "Zeit Optimierung") + QStringLiteral(": ") + rtl::FloatToStr(r.searchSeconds)
+               + QStringLiteral(" s");
+    s.label4 = Tr(tr, "Zeit Feinoptimierung") + QStringLiteral(": ") + rtl::FloatToStr(r.fineSeconds)
+               + QStringLiteral(" s");
+    return s;
+}

@@ -1,0 +1,209 @@
+#include "mainprogram/flight/loadedflight.h"
+#include "mainprogram/flight/optimiser.h"
+#include "optimiser_reference.h"
+#include "optimiser_testtrack.h"
+#include "testkit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cctype>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+OptimiserSettings Settings(int limit, bool tenKm = false, int threads = 3)
+{
+    OptimiserSettings s;
+    s.pointLimit = limit;
+    s.fai10kmCheck = tenKm;
+    s.centralAngle = TestCentralAngle;
+    s.threads = threads;
+    return s;
+}
+
+void ExpectSameResult(const OptimiserResult &fast, const OptimiserResult &ref)
+{
+    EXPECT_EQ(fast.outcome, ref.outcome);
+    EXPECT_EQ(fast.sampleStep, ref.sampleStep);
+    EXPECT_EQ(fast.sampleCount, ref.sampleCount);
+    EXPECT_EQ(fast.freeRoute, ref.freeRoute);
+    EXPECT_EQ(fast.triangle, ref.triangle);
+    EXPECT_EQ(fast.fai, ref.fai);
+    EXPECT_EQ(fast.freeAngle, ref.freeAngle);
+    EXPECT_EQ(fast.triangleAngle, ref.triangleAngle);
+    EXPECT_EQ(fast.faiAngle, ref.faiAngle);
+    EXPECT_EQ(fast.triangleClosingAngle, ref.triangleClosingAngle);
+    EXPECT_EQ(fast.faiClosingAngle, ref.faiClosingAngle);
+}
+
+// Distance in the coarse table's units (0.1 m).
+int64_t Units(const TestTrack &t, int a, int b)
+{
+    return std::llround(TestCentralAngle(t.lat[a], t.lon[a], t.lat[b], t.lon[b]) * TestEarthRadiusKm * 10000);
+}
+
+} // namespace
+
+TEST(Optimiser, SameRoutesAsTheLiteralSearchOnRandomTracks)
+{
+    struct Case {
+        TrackShape shape;
+        int n;
+        int limit;
+        bool tenKm;
+    };
+    const Case cases[] = {
+        {TrackShape::Wander, 90, 90, false},   {TrackShape::Wander, 120, 40, false},
+        {TrackShape::Wander, 130, 30, true},   {TrackShape::Wander, 100, 20, false},
+        {TrackShape::Grid, 80, 80, false},     {TrackShape::Grid, 110, 36, false},
+        {TrackShape::Grid, 100, 20, true},     {TrackShape::Triangle, 120, 60, false},
+        {TrackShape::Triangle, 140, 35, false}, {TrackShape::Triangle, 90, 18, true},
+        {TrackShape::Line, 60, 60, false},     {TrackShape::Line, 80, 20, false},
+        {TrackShape::Wander, 25, 5, false},    {TrackShape::Grid, 30, 6, false},
+    };
+    unsigned seed = 1;
+    for (const Case &c : cases)
+        for (int round = 0; round < 3; ++round, ++seed) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " n " << c.n << " limit " << c.limit);
+            const TestTrack t = RandomTrack(seed, c.n, c.shape);
+            const OptimiserResult ref = ReferenceOptimise(t.view(), Settings(c.limit, c.tenKm));
+            ExpectSameResult(OptimiseFlight(t.view(), Settings(c.limit, c.tenKm, 3)), ref);
+            ExpectSameResult(OptimiseFlight(t.view(), Settings(c.limit, c.tenKm, 1)), ref);
+        }
+}
+
+// With one sample per fix the coarse search is exhaustive: an O(n^5) search
+// over the same rules on the same integer distances finds the same values.
+TEST(Optimiser, CoarseSearchMatchesBruteForce)
+{
+    for (unsigned seed = 100; seed < 120; ++seed) {
+        const int n = 20 + static_cast<int>(seed * 7 % 41);
+        const TestTrack t = RandomTrack(seed, n, seed % 3 == 0 ? TrackShape::Triangle : TrackShape::Wander);
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " n " << n);
+        std::vector<std::vector<int64_t>> D(n + 1, std::vector<int64_t>(n + 1, 0));
+        for (int a = 1; a <= n; ++a)
+            for (int b = a; b <= n; ++b)
+                D[a][b] = D[b][a] = Units(t, a, b);
+
+        int64_t bestFree = 0, bestTri = 0, bestFai = 0;
+        for (int i = 1; i <= n; ++i)
+            for (int b = i + 1; b <= n; ++b)
+                for (int j = b + 1; j <= n; ++j) {
+                    const int64_t P = D[i][b] + D[b][j] + D[i][j];
+                    const bool faiShape = 25 * D[i][b] > 7 * P && 25 * D[b][j] > 7 * P && 25 * D[i][j] > 7 * P;
+                    for (int x = 1; x <= i; ++x)
+                        for (int y = j; y <= n; ++y) {
+                            const int64_t close = D[x][y];
+                            // start x .. finish y also spans a free distance
+                            bestFree = std::max(bestFree, D[x][i] + D[i][b] + D[b][j] + D[j][y]);
+                            if (5 * close >= P)
+                                continue;
+                            bestTri = std::max(bestTri, P - close);
+                            if (faiShape)
+                                bestFai = std::max(bestFai, P - close);
+                        }
+                }
+
+        const OptimiserResult r = OptimiseFlight(t.view(), Settings(n));
+        ASSERT_EQ(r.sampleStep, 1);
+        const auto triangleValue = [&](const XcRoute &q) -> int64_t {
+            if (q.tp1 == 0)
+                return 0;
+            int64_t close = D[1][n];
+            for (int x = 1; x <= q.tp1; ++x)
+                for (int y = q.tp3; y <= n; ++y)
+                    close = std::min(close, D[x][y]);
+            return D[q.tp1][q.tp2] + D[q.tp2][q.tp3] + D[q.tp1][q.tp3] - close;
+        };
+        const XcRoute &f = r.freeRoute;
+        EXPECT_EQ(D[f.start][f.tp1] + D[f.tp1][f.tp2] + D[f.tp2][f.tp3] + D[f.tp3][f.finish], bestFree);
+        EXPECT_EQ(triangleValue(r.triangle), bestTri);
+        EXPECT_EQ(triangleValue(r.fai), bestFai);
+    }
+}
+
+// The fine pass keeps a triangle only when it is closed by a start and
+// finish of its own within a fifth of its perimeter (and, for the FAI
+// triangle, every leg is above 28 %); the literal search may not.
+TEST(Optimiser, RefinedTrianglesKeepTheirOwnClosingRule)
+{
+    int literalBroken = 0;
+    for (unsigned seed = 300; seed < 316; ++seed) {
+        const TestTrack t = RandomTrack(seed, 150, seed % 2 ? TrackShape::Triangle : TrackShape::Wander);
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const int n = t.count();
+        const auto check = [&](const XcRoute &q, bool fai) {
+            if (q.tp1 == 0)
+                return true;
+            const auto a = [&](int x, int y) { return TestCentralAngle(t.lat[x], t.lon[x], t.lat[y], t.lon[y]); };
+            double close = a(q.tp1, q.tp3);
+            for (int x = 1; x <= q.tp1; ++x)
+                for (int y = q.tp3; y <= n; ++y)
+                    close = std::min(close, a(x, y));
+            const double l1 = a(q.tp1, q.tp2), l2 = a(q.tp2, q.tp3), l3 = a(q.tp3, q.tp1);
+            const double p = l1 + l2 + l3;
+            const bool legs = !fai || (l1 > 0.28 * p && l2 > 0.28 * p && l3 > 0.28 * p);
+            return 5 * close < p && legs;
+        };
+        const OptimiserResult r = OptimiseFlight(t.view(), Settings(25));
+        ASSERT_GT(r.sampleStep, 1);
+        EXPECT_TRUE(check(r.triangle, false));
+        EXPECT_TRUE(check(r.fai, true));
+        ReferenceOptions literal;
+        literal.mended = false;
+        literal.fullClosingRescan = false;
+        const OptimiserResult old = ReferenceOptimise(t.view(), Settings(25), literal);
+        literalBroken += !check(old.triangle, false) + !check(old.fai, true);
+    }
+    // The fault is real: the unmended search breaks the rule on some of them.
+    EXPECT_GT(literalBroken, 0);
+}
+
+// The literal search costs minutes on the long flights without compiler
+// optimisation (debug and sanitizer builds): those builds compare the flights
+// up to 10000 fixes at the limit 512, an optimised build all of them at both.
+#if defined(__OPTIMIZE__)
+constexpr bool FullComparison = true;
+#else
+constexpr bool FullComparison = false;
+#endif
+
+class OptimiserRealFlight : public testing::TestWithParam<const char *> {};
+
+TEST_P(OptimiserRealFlight, SameResultAsTheLiteralSearch)
+{
+    VTX_REQUIRE_TESTDATA(path, GetParam());
+    const TestTrack t = TestTrack::fromFile(path);
+    ASSERT_GT(t.count(), 0);
+    if (!FullComparison && t.count() > 10000)
+        GTEST_SKIP() << "compared in optimised builds only";
+    for (int limit : {512, 2048}) {
+        if (!FullComparison && limit > 512)
+            continue;
+        SCOPED_TRACE(testing::Message() << "limit " << limit);
+        // Remembering the scanned closing pairs changes nothing (the random
+        // tracks prove it against the full rescan) and saves hours here.
+        ReferenceOptions remembered;
+        remembered.fullClosingRescan = false;
+        ExpectSameResult(OptimiseFlight(t.view(), Settings(limit, false, 0)),
+                         ReferenceOptimise(t.view(), Settings(limit), remembered));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TestData, OptimiserRealFlight,
+                         testing::Values("igc/0102.igc", "igc/0167.igc", "igc/0237.igc",
+                                         "igc/2006-06-10-XXX-3XI-01.IGC", "igc/2008-05-02_Martin_Saleve-Tessin.igc",
+                                         "igc/2008-06-07-FLY-6113-01.igc", "igc/2008-09-05-CGP-XAGC-01-ebessos.igc",
+                                         "igc/2023-10-28-XNA-150420-01.igc", "igc/45bvafx1.igc",
+                                         "igc/example.igc", "igc/skytraxx21-2023-04-15.igc",
+                                         "igc/xctrack-2022-04-07.igc"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             std::string name;
+                             for (const char *c = info.param + 4; *c && *c != '.'; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });

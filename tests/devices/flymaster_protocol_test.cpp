@@ -1,0 +1,230 @@
+// The Flymaster protocol without a transport: sentences, packet checks,
+// decoding into fixes and the texts made from replies.
+
+#include "mainprogram/devices/flymaster/flymasterprotocol.h"
+#include "mainprogram/flight/geodesy.h"
+
+#include <QtEndian>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Packet(quint8 id, const QByteArray &payload)
+{
+    QByteArray p;
+    p.append(char(id)).append(char(id)).append(char(payload.size())).append(payload);
+    quint8 x = quint8(payload.size());
+    for (char c : payload)
+        x ^= quint8(c);
+    return p.append(char(x));
+}
+
+QByteArray KeyPayload(quint8 flags, qint32 lat, qint32 lon, quint16 gnss, quint16 pressure, qint32 seconds)
+{
+    QByteArray b(FlymasterKeyPositionSize, '\0');
+    auto *d = reinterpret_cast<uchar *>(b.data());
+    d[0] = flags;
+    qToLittleEndian(lat, d + 1);
+    qToLittleEndian(lon, d + 5);
+    qToLittleEndian(gnss, d + 9);
+    qToLittleEndian(pressure, d + 11);
+    qToLittleEndian(seconds, d + 13);
+    return b;
+}
+
+QByteArray Delta(quint8 flags, qint8 lat, qint8 lon, qint8 alt, qint8 pressure, quint8 seconds)
+{
+    const char bytes[] = {char(flags), char(lat), char(lon), char(alt), char(pressure), char(seconds)};
+    return QByteArray(bytes, sizeof bytes);
+}
+
+const QString ListLine = QStringLiteral("$PFMLST,012,003,28.07.11,12:34:56,01:23:45*37");
+
+} // namespace
+
+TEST(FlymasterProtocol, SentencesCarryTheirChecksum)
+{
+    EXPECT_EQ(FlymasterChecksum(QStringLiteral("$PFMSNP,")), "3A");
+    EXPECT_EQ(FlymasterSentenceText(QString::fromLatin1(FlymasterIdentifySentence)), "$PFMSNP,*3A");
+    EXPECT_EQ(FlymasterSentenceText(QString::fromLatin1(FlymasterListSentence)), "$PFMDNL,LST,*56");
+    // Two hex digits also below 0x10.
+    EXPECT_EQ(FlymasterChecksum(QStringLiteral("$AB")), "03");
+}
+
+TEST(FlymasterProtocol, ListLineGivesItemAndDownloadCommand)
+{
+    EXPECT_EQ(FlymasterListItem(ListLine), "Nr.:003   Datum: 28.07.11   Start UTC: 12:34:56  Dauer: 01:23:45");
+    EXPECT_EQ(FlymasterDownloadCommand(ListLine), "$PFMDNL,110728123456,");
+}
+
+TEST(FlymasterProtocol, IdentificationTexts)
+{
+    const QString line = QStringLiteral("$PFMSNP,GPS SD,,12345*00");
+    EXPECT_EQ(FlymasterSdIdentification(line), "GPS SD,,12345*00");
+    EXPECT_EQ(FlymasterDeviceName(FlymasterSdIdentification(line)), "GPS SD");
+    EXPECT_EQ(FlymasterB1Identification(QStringLiteral("$PFMSNP,B1NAV,,1234*5C\r\n")), "B1NAV,,1234");
+    EXPECT_EQ(FlymasterB1Identification(QStringLiteral("$PFMSNP")), "");
+    EXPECT_EQ(FlymasterB1Identification(QStringLiteral("$PFMSNP,") + QString(40, QLatin1Char('x'))).size(), 30);
+    // Without a comma after the name the name is empty.
+    EXPECT_EQ(FlymasterDeviceName(QStringLiteral("B1NAV*12")), "");
+}
+
+TEST(FlymasterProtocol, ReplyLinesEndAtCrLf)
+{
+    EXPECT_EQ(FlymasterReplyLines("$PFMLST,a\r\n$PFMLST,b\r\n$PFMLST,c"), QStringList({"$PFMLST,a", "$PFMLST,b"}));
+    EXPECT_TRUE(FlymasterReplyLines("no line end").isEmpty());
+}
+
+TEST(FlymasterProtocol, PacketChecks)
+{
+    using V = FlymasterPacketVerdict;
+    const QByteArray key = Packet(FlymasterKeyPositionId, KeyPayload(0x80, 1, 2, 3, 4, 5));
+    const QByteArray full = Packet(FlymasterDeltasId, QByteArray(FlymasterMaxPayload, '\x01'));
+    ASSERT_EQ(full.size(), FlymasterPacketBufferSize);
+    QByteArray badSum = key;
+    badSum[badSum.size() - 1] = char(badSum[badSum.size() - 1] ^ 0x10);
+    QByteArray differingIds = key;
+    differingIds[1] = char(FlymasterDeltasId);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        V verdict;
+    } cases[] = {
+        {"key position", key, V::Accepted},
+        {"full-size packet", full, V::Accepted},
+        {"empty payload", Packet(FlymasterDeltasId, QByteArray()), V::Accepted},
+        {"bad checksum", badSum, V::Rejected},
+        {"differing ids", differingIds, V::Rejected},
+        {"end of flight", QByteArray("\xA3\xA3"), V::EndOfFlight},
+        {"end with differing ids", QByteArray("\xA3\xA1"), V::Rejected},
+        {"one byte short", key.left(key.size() - 1), V::Rejected},
+        {"one byte too many", key + key.left(1), V::Rejected},
+        {"only the ids", key.left(2), V::Rejected},
+        {"nothing", QByteArray(), V::Rejected},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CheckFlymasterPacket(c.bytes), c.verdict) << c.name;
+}
+
+TEST(FlymasterProtocol, FlightInformation)
+{
+    QByteArray info(FlymasterFlightInfoSize, '\0');
+    info[0] = 2;
+    info[1] = 15;
+    info[2] = 1;
+    info[3] = 0;
+    qToLittleEndian<quint32>(4000000000u, reinterpret_cast<uchar *>(info.data()) + 4);
+    info.replace(31, 5, "Ad\0va", 5);   // a zero byte inside a text is skipped
+    info.replace(46, 4, "Epsi", 4);
+    FlymasterSession s;
+    const FlymasterDecodeResult r = DecodeFlymasterPacket(s, Packet(FlymasterFlightInfoId, info));
+    EXPECT_TRUE(r.FlightInformation);
+    EXPECT_TRUE(r.Stored.empty());
+    EXPECT_EQ(s.Device.Firmware, "2.15");
+    EXPECT_EQ(s.Device.Hardware, "1.0");
+    EXPECT_EQ(s.Device.SerialNumber, 4000000000u);
+    EXPECT_EQ(s.Device.GliderType1, "Adva");
+    EXPECT_EQ(s.Device.GliderType2, "Epsi");
+    s.Device.DeviceName = QStringLiteral("B1NAV");
+    EXPECT_EQ(FlymasterARecord(s.Device), "AXVT Flymaster B1NAV SN 4000000000");
+    EXPECT_EQ(FlymasterHLines(s.Device, QStringLiteral("Hans Muster")),
+              QStringList({"HFRFWFIRMWAREVERSION: 2.15", "HFRHWHARDWAREVERSION: 1.0", "HFPLTPILOT: Hans Muster",
+                           "HFGTYGLIDERTYPE: Adva Epsi"}));
+}
+
+TEST(FlymasterProtocol, KeyPositionBecomesAFix)
+{
+    FlymasterSession s;
+    // 47° N, 1° W (west positive), 1013.2 hPa, 2011-07-26 00:00:00 UTC.
+    DecodeFlymasterPacket(s, Packet(FlymasterKeyPositionId, KeyPayload(0x80, 47 * 60000, 60000, 1234, 10132, 364953600)));
+    ASSERT_EQ(s.FixCount, 1);
+    const TFlymasterFix &f = s.Fixes[1];
+    EXPECT_DOUBLE_EQ(f.Lat, 47 * DegToRad);
+    EXPECT_DOUBLE_EQ(f.Lon, -1 * DegToRad);
+    EXPECT_DOUBLE_EQ(f.Time, rtl::EncodeDate(2011, 7, 26));
+    EXPECT_EQ(f.GnssAlt, 1234);
+    EXPECT_EQ(f.PressureAlt, 0);
+    EXPECT_EQ(f.FixValidity, QLatin1Char('A'));
+
+    const FlymasterDecodeResult r =
+        DecodeFlymasterPacket(s, Packet(FlymasterKeyPositionId, KeyPayload(0x7F, 0, 0, 500, 8988, 364953600 + 3661)));
+    ASSERT_EQ(r.Stored.size(), 1u);
+    EXPECT_TRUE(r.Stored[0].FromKeyPosition);
+    EXPECT_EQ(FlymasterFixText(r.Stored[0].Key), "26.07.2011 01:01:01 0.000000 0.000000 500m 898.8hPa > 999.1m Flags: V");
+    EXPECT_EQ(s.Fixes[2].FixValidity, QLatin1Char('V'));
+    EXPECT_EQ(s.Fixes[2].PressureAlt, 999);
+}
+
+TEST(FlymasterProtocol, PressureAltitude)
+{
+    EXPECT_NEAR(FlymasterPressureAltitude(10132), 0.416, 0.0005);
+    EXPECT_NEAR(FlymasterPressureAltitude(8988), 999.09, 0.005);
+    EXPECT_DOUBLE_EQ(FlymasterPressureAltitude(0), 44307.69);
+}
+
+TEST(FlymasterProtocol, DeltaRecords)
+{
+    FlymasterSession s;
+    // Before the first key position deltas move the running values only.
+    DecodeFlymasterPacket(s, Packet(FlymasterDeltasId, Delta(0x80, 5, 5, 5, 5, 5)));
+    EXPECT_EQ(s.FixCount, 0);
+    EXPECT_EQ(s.Key.RawLat, 5);
+    EXPECT_EQ(s.Key.Seconds, 5);
+
+    DecodeFlymasterPacket(s, Packet(FlymasterKeyPositionId, KeyPayload(0x80, 1000, 2000, 300, 9000, 100)));
+    // N = 13: two records, the last byte ignored; 0xFF is -1 except for the
+    // seconds, which are unsigned.
+    const QByteArray deltas = Delta(0x80, -1, -1, -1, -1, 0xFF) + Delta(0x00, 127, -128, 2, 3, 1) + QByteArray(1, '\x55');
+    ASSERT_EQ(deltas.size(), 13);
+    const FlymasterDecodeResult r = DecodeFlymasterPacket(s, Packet(FlymasterDeltasId, deltas));
+    ASSERT_EQ(s.FixCount, 3);
+    ASSERT_EQ(r.Stored.size(), 2u);
+    EXPECT_FALSE(r.Stored[0].FromKeyPosition);
+    EXPECT_EQ(r.Stored[1].Index, 3);
+    EXPECT_DOUBLE_EQ(s.Fixes[2].Lat, 999 / 60000.0 * DegToRad);
+    EXPECT_DOUBLE_EQ(s.Fixes[2].Lon, -1999 / 60000.0 * DegToRad);
+    EXPECT_EQ(s.Fixes[2].GnssAlt, 299);
+    EXPECT_DOUBLE_EQ(s.Fixes[2].Time, FlymasterTime(100 + 255));
+    EXPECT_EQ(s.Key.RawLat, 999 + 127);
+    EXPECT_EQ(s.Key.RawLon, 1999 - 128);
+    EXPECT_EQ(s.Key.Pressure, 9002);
+    EXPECT_EQ(s.Key.Seconds, 356);
+    EXPECT_EQ(s.Fixes[3].FixValidity, QLatin1Char('V'));
+
+    // Running values wrap instead of overflowing.
+    DecodeFlymasterPacket(s, Packet(FlymasterKeyPositionId, KeyPayload(0x80, INT32_MAX, INT32_MIN, 0, 0, INT32_MAX)));
+    DecodeFlymasterPacket(s, Packet(FlymasterDeltasId, Delta(0x80, 1, -1, -1, -1, 1)));
+    EXPECT_EQ(s.Key.RawLat, INT32_MIN);
+    EXPECT_EQ(s.Key.RawLon, INT32_MAX);
+    EXPECT_EQ(s.Key.Seconds, INT32_MIN);
+}
+
+TEST(FlymasterProtocol, FixListKeepsItsStorageAndGrows)
+{
+    FlymasterSession s;
+    const QByteArray key = Packet(FlymasterKeyPositionId, KeyPayload(0x80, 0, 0, 0, 10000, 0));
+    const QByteArray deltas = Packet(FlymasterDeltasId, QByteArray(42 * FlymasterDeltaSize, '\x01'));
+    DecodeFlymasterPacket(s, key);
+    for (int i = 0; i < 2500; ++i)
+        DecodeFlymasterPacket(s, deltas);
+    EXPECT_EQ(s.FixCount, 1 + 2500 * 42);
+    EXPECT_DOUBLE_EQ(s.Fixes[s.FixCount].Time, FlymasterTime(2500 * 42));
+    const size_t storage = s.Fixes.size();
+    s.StartDownload();
+    EXPECT_EQ(s.FixCount, 0);
+    EXPECT_EQ(s.Fixes.size(), storage);
+    // A new download's first deltas store nothing until its key position.
+    DecodeFlymasterPacket(s, deltas);
+    EXPECT_EQ(s.FixCount, 0);
+}
+
+TEST(FlymasterProtocol, ShortPayloadsDecodeNothing)
+{
+    FlymasterSession s;
+    DecodeFlymasterPacket(s, Packet(FlymasterKeyPositionId, QByteArray(5, '\x01')));
+    DecodeFlymasterPacket(s, Packet(FlymasterFlightInfoId, QByteArray(10, '\x01')));
+    DecodeFlymasterPacket(s, Packet(0xA7, QByteArray(20, '\x01')));
+    EXPECT_EQ(s.FixCount, 0);
+    EXPECT_TRUE(s.Device.Firmware.isEmpty());
+}

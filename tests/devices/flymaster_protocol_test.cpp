@@ -2,6 +2,7 @@
 // decoding into fixes and the texts made from replies.
 
 #include "mainprogram/devices/flymaster/flymasterprotocol.h"
+#include "flymastersim.h"
 #include "mainprogram/flight/geodesy.h"
 
 #include <QtEndian>
@@ -56,6 +57,14 @@ TEST(FlymasterProtocol, ListLineGivesItemAndDownloadCommand)
 {
     EXPECT_EQ(FlymasterListItem(ListLine), "Nr.:003   Datum: 28.07.11   Start UTC: 12:34:56  Dauer: 01:23:45");
     EXPECT_EQ(FlymasterDownloadCommand(ListLine), "$PFMDNL,110728123456,");
+
+    // The simulated instrument lists its flights in the same form.
+    flymastersim::Flight flight;
+    flight.Number = 3;
+    flight.Fixes.resize(2);
+    flight.Fixes[0].Seconds = flymastersim::SecondsOf(QDateTime(QDate(2011, 7, 28), QTime(12, 34, 56), Qt::UTC));
+    flight.Fixes[1].Seconds = flight.Fixes[0].Seconds + 5025;
+    EXPECT_EQ(flymastersim::ListLine(12, flight), ListLine.toLatin1() + "\r\n");
 }
 
 TEST(FlymasterProtocol, IdentificationTexts)
@@ -227,4 +236,46 @@ TEST(FlymasterProtocol, ShortPayloadsDecodeNothing)
     DecodeFlymasterPacket(s, Packet(0xA7, QByteArray(20, '\x01')));
     EXPECT_EQ(s.FixCount, 0);
     EXPECT_TRUE(s.Device.Firmware.isEmpty());
+}
+
+// The packets of the simulated instrument, made by its own encoder, decode
+// into the fixes it recorded.
+TEST(FlymasterProtocol, SimulatedDownloadsDecodeToTheRecordedFixes)
+{
+    const flymastersim::Flight flight = flymastersim::MakeFlight(
+        1, QDateTime(QDate(2011, 7, 26), QTime(10, 0, 0), Qt::UTC), 700, 13);
+    flymastersim::Options full;
+    full.DeltasPerPacket = 42;
+    flymastersim::Options deltaFirst;
+    deltaFirst.DeltaBeforeFirstKey = true;
+    for (const flymastersim::Options &options : {flymastersim::Options(), full, deltaFirst}) {
+        FlymasterSession s;
+        s.Fixes.resize(5);   // storage of an earlier download
+        s.FixCount = 4;
+        s.StartDownload();
+        const std::vector<QByteArray> packets = flymastersim::Packets(options, flight);
+        bool sawFull = false;
+        for (size_t i = 0; i + 1 < packets.size(); ++i) {
+            ASSERT_EQ(CheckFlymasterPacket(packets[i]), FlymasterPacketVerdict::Accepted) << i;
+            sawFull = sawFull || packets[i].size() == FlymasterPacketBufferSize;
+            DecodeFlymasterPacket(s, packets[i]);
+        }
+        EXPECT_EQ(CheckFlymasterPacket(packets.back()), FlymasterPacketVerdict::EndOfFlight);
+        EXPECT_EQ(sawFull, options.DeltasPerPacket == 42);
+        EXPECT_EQ(s.Device.SerialNumber, options.SerialNumber);
+        EXPECT_EQ(s.Device.Firmware, "2.3");
+        EXPECT_EQ(s.Device.Hardware, "1.4");
+        EXPECT_EQ(s.Device.GliderType1 + " " + s.Device.GliderType2, "Advance Epsilon 6");
+        ASSERT_EQ(s.FixCount, int(flight.Fixes.size()));
+        for (int i = 1; i <= s.FixCount; ++i) {
+            const flymastersim::Fix &r = flight.Fixes[size_t(i - 1)];
+            const TFlymasterFix &f = s.Fixes[size_t(i)];
+            ASSERT_DOUBLE_EQ(f.Lat / DegToRad * 60000, r.Lat) << i;
+            ASSERT_DOUBLE_EQ(-f.Lon / DegToRad * 60000, r.LonWest) << i;
+            ASSERT_NEAR(f.Time, FlymasterTime(r.Seconds), 1e-9) << i;
+            ASSERT_EQ(f.GnssAlt, r.GnssAlt) << i;
+            ASSERT_EQ(f.PressureAlt, std::lround(flymastersim::PressureAltitudeOf(r))) << i;
+            ASSERT_EQ(f.FixValidity, r.Valid ? QLatin1Char('A') : QLatin1Char('V')) << i;
+        }
+    }
 }

@@ -5,6 +5,10 @@
 // descriptor given (one end of a socket pair served by a simulated
 // instrument); -1 for a device that moves no bytes. Words are 32 bits, as
 // in the vendor's current headers.
+//
+// FAKE_FTD2XX_TIMEOUT_SCALE (a factor, read on every call; 1 when unset)
+// shortens the read time-outs, so that a test of a conversation that ends
+// with seconds of silence does not wait them out.
 
 #include <algorithm>
 #include <cerrno>
@@ -88,6 +92,13 @@ std::vector<Device> Devices()
         devices.push_back(d);
     }
     return devices;
+}
+
+double TimeoutScale()
+{
+    const char *env = std::getenv("FAKE_FTD2XX_TIMEOUT_SCALE");
+    const double scale = env ? std::atof(env) : 1.0;
+    return scale > 0 ? scale : 1.0;
 }
 
 // Handles are 1-based device indices; 0 is never valid.
@@ -176,7 +187,8 @@ FAKE_EXPORT FT_STATUS FT_Read(FT_HANDLE h, void *buffer, DWORD count, DWORD *don
     if (fd < 0)
         return FT_OK;
     using Clock = std::chrono::steady_clock;
-    const auto end = Clock::now() + std::chrono::milliseconds(states[i].readTimeoutMs);
+    const auto end = Clock::now()
+                     + std::chrono::microseconds(static_cast<long long>(states[i].readTimeoutMs * 1000.0 * TimeoutScale()));
     // As the driver does: return when the count is there or the time-out ends.
     while (*done < count) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();

@@ -102,6 +102,8 @@ TEST(FlymasterProtocol, PacketChecks)
     } cases[] = {
         {"key position", key, V::Accepted},
         {"full-size packet", full, V::Accepted},
+        {"payload beyond the buffer", Packet(FlymasterDeltasId, QByteArray(FlymasterMaxPayload + 1, '\x01')),
+         V::Rejected},
         {"empty payload", Packet(FlymasterDeltasId, QByteArray()), V::Accepted},
         {"bad checksum", badSum, V::Rejected},
         {"differing ids", differingIds, V::Rejected},
@@ -114,6 +116,12 @@ TEST(FlymasterProtocol, PacketChecks)
     };
     for (const auto &c : cases)
         EXPECT_EQ(CheckFlymasterPacket(c.bytes), c.verdict) << c.name;
+
+    // Framing by the length byte, whatever the ids say.
+    EXPECT_EQ(FlymasterPacketLength(differingIds + key), key.size());
+    EXPECT_EQ(FlymasterPacketLength(key.left(key.size() - 1)), 0);
+    EXPECT_EQ(FlymasterPacketLength(QByteArray("\xA3\xA3\xA1")), 2);
+    EXPECT_EQ(FlymasterPacketLength(QByteArray("\xA1\xA1")), 0);
 }
 
 TEST(FlymasterProtocol, FlightInformation)

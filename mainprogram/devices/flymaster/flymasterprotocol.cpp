@@ -123,13 +123,23 @@ FlymasterPacketVerdict CheckFlymasterPacket(const QByteArray &packet)
     if (packet.size() < HeaderSize)
         return FlymasterPacketVerdict::Rejected;
     const int n = static_cast<quint8>(packet[2]);
-    if (packet.size() != n + FlymasterPacketOverhead)
+    if (n > FlymasterMaxPayload || packet.size() != n + FlymasterPacketOverhead)
         return FlymasterPacketVerdict::Rejected;
     quint8 x = 0;
     for (int i = 2; i < packet.size() - 1; ++i)
         x ^= static_cast<quint8>(packet[i]);
     return x == static_cast<quint8>(packet[packet.size() - 1]) ? FlymasterPacketVerdict::Accepted
                                                                  : FlymasterPacketVerdict::Rejected;
+}
+
+int FlymasterPacketLength(const QByteArray &received)
+{
+    if (received.size() >= 2 && static_cast<quint8>(received[1]) == FlymasterEndOfFlightId)
+        return 2;
+    if (received.size() < HeaderSize)
+        return 0;
+    const int length = static_cast<quint8>(received[2]) + FlymasterPacketOverhead;
+    return received.size() >= length ? length : 0;
 }
 
 FlymasterDecodeResult DecodeFlymasterPacket(FlymasterSession &session, const QByteArray &packet)

@@ -58,15 +58,20 @@ constexpr int FlymasterFlightInfoSize = 61;
 constexpr int FlymasterKeyPositionSize = 17;
 constexpr int FlymasterDeltaSize = 6;
 
+// How many bytes the packet at the start of `received` occupies, framed by
+// its length byte (also when its id bytes differ, so that a rejected packet
+// is dropped whole); 0 while too few bytes are there to tell.
+int FlymasterPacketLength(const QByteArray &received);
+
 enum class FlymasterPacketVerdict {
     Accepted,      // decode it and answer FlymasterAccept
     Rejected,      // answer FlymasterReject, the instrument sends it again
     EndOfFlight,   // 0xA3 0xA3: no answer, the flight can be saved
 };
 
-// Judges the bytes of one reception: differing id bytes, a byte count other
-// than N + 4 (a full packet of 252 payload bytes included) or a wrong
-// checksum reject it.
+// Judges the bytes of one packet: differing id bytes, a byte count other
+// than N + 4, a payload longer than the receive buffers take (252 bytes fit)
+// or a wrong checksum reject it.
 FlymasterPacketVerdict CheckFlymasterPacket(const QByteArray &packet);
 
 // ---- Decoded data

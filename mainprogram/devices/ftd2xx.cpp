@@ -106,8 +106,23 @@ void ResetFtdiState()
     s.LastStatus = FT_OK;
 }
 
+namespace {
+
+// Qt keeps one handle per library file for all its QLibrary objects, and
+// unloading any of them unloads the file for all: the bound library is
+// never probed or loaded through a second object.
+bool BoundToRequestedLibrary()
+{
+    const FtdiState &s = ftdi();
+    return s.Library && s.Library->isLoaded() && s.BoundName == s.LibraryName;
+}
+
+} // namespace
+
 bool FTD2XXLibraryPresent()
 {
+    if (BoundToRequestedLibrary())
+        return true;
     QLibrary probe(ftdi().LibraryName);
     if (!probe.load())
         return false;
@@ -123,14 +138,17 @@ bool FTD2XXLibraryLoaded()
 void LoadFTD2XXLibrary()
 {
     FtdiState &s = ftdi();
-    // Load anew before letting the old binding go, so that a library that is
-    // in use is never unloaded under an open device.
-    auto lib = std::make_unique<QLibrary>(s.LibraryName);
-    if (!lib->load())
-        return;
-    if (s.Library)
-        s.Library->unload();
-    s.Library = std::move(lib);
+    if (!BoundToRequestedLibrary()) {
+        // Load anew before letting the old binding go, so that a library that
+        // is in use is never unloaded under an open device.
+        auto lib = std::make_unique<QLibrary>(s.LibraryName);
+        if (!lib->load())
+            return;
+        if (s.Library)
+            s.Library->unload();
+        s.Library = std::move(lib);
+        s.BoundName = s.LibraryName;
+    }
     s.Entry = FtdiEntryPoints{};
     QLibrary &l = *s.Library;
     FtdiEntryPoints &e = s.Entry;
@@ -163,6 +181,7 @@ void FreeFTD2XXLibrary()
         s.Library->unload();
         s.Library.reset();
     }
+    s.BoundName.clear();
 }
 
 FT_STATUS GetFTDeviceCount()

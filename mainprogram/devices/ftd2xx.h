@@ -104,6 +104,7 @@ struct FtdiState {
     // full path (the settings may name another).
     QString LibraryName = QString::fromLatin1(DefaultFTD2XXLibraryName);
     std::unique_ptr<QLibrary> Library;
+    QString BoundName;              // the LibraryName the binding was made from
     FtdiEntryPoints Entry;
 
     quintptr FtHandle = 0;          // the open device; one at a time

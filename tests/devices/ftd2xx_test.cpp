@@ -65,6 +65,19 @@ TEST_F(D2xx, ListsTwoDevicesBySerialNumberAndDescription)
     EXPECT_EQ(testkit::prompt().texts(), QStringList({"GetFTDeviceSerialNo - Device not found..."}));
 }
 
+// A window that searches its device every half second probes and loads the
+// library on every search; the binding must survive that.
+TEST_F(D2xx, ProbingAndLoadingAgainKeepTheBinding)
+{
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(FTD2XXLibraryPresent()) << i;
+        LoadFTD2XXLibrary();
+        ASSERT_EQ(GetFTDeviceCount(), FT_OK) << i;
+        EXPECT_EQ(ftdi().FtDeviceCount, 2u);
+    }
+    EXPECT_TRUE(testkit::prompt().texts().isEmpty());
+}
+
 TEST_F(D2xx, FindFtdiComPortsScansTheDevicesQuietly)
 {
     EXPECT_EQ(FindFtdiComPorts(QStringLiteral("FT232R")), QStringList({"COM3"}));

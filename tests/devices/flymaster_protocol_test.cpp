@@ -121,6 +121,7 @@ TEST(FlymasterProtocol, PacketChecks)
     EXPECT_EQ(FlymasterPacketLength(differingIds + key), key.size());
     EXPECT_EQ(FlymasterPacketLength(key.left(key.size() - 1)), 0);
     EXPECT_EQ(FlymasterPacketLength(QByteArray("\xA3\xA3\xA1")), 2);
+    EXPECT_EQ(FlymasterPacketLength(QByteArray("\xA2\xA3\x01\x05\x04")), 5);
     EXPECT_EQ(FlymasterPacketLength(QByteArray("\xA1\xA1")), 0);
 }
 

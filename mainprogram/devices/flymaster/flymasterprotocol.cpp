@@ -134,7 +134,8 @@ FlymasterPacketVerdict CheckFlymasterPacket(const QByteArray &packet)
 
 int FlymasterPacketLength(const QByteArray &received)
 {
-    if (received.size() >= 2 && static_cast<quint8>(received[1]) == FlymasterEndOfFlightId)
+    if (received.size() >= 2 && static_cast<quint8>(received[0]) == FlymasterEndOfFlightId
+        && static_cast<quint8>(received[1]) == FlymasterEndOfFlightId)
         return 2;
     if (received.size() < HeaderSize)
         return 0;

@@ -58,9 +58,10 @@ constexpr int FlymasterFlightInfoSize = 61;
 constexpr int FlymasterKeyPositionSize = 17;
 constexpr int FlymasterDeltaSize = 6;
 
-// How many bytes the packet at the start of `received` occupies, framed by
-// its length byte (also when its id bytes differ, so that a rejected packet
-// is dropped whole); 0 while too few bytes are there to tell.
+// How many bytes the packet at the start of `received` occupies: 2 for the
+// end packet (0xA3 0xA3), else framed by its length byte, also when its id
+// bytes differ, so that a rejected packet is dropped whole; 0 while too few
+// bytes are there to tell.
 int FlymasterPacketLength(const QByteArray &received);
 
 enum class FlymasterPacketVerdict {

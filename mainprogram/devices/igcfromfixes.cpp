@@ -132,6 +132,8 @@ QStringList IgcFromFixesLines(const IgcFileLayout &layout, const std::vector<TIg
     lines << layout.ARecord;
     lines << IgcDateLine(first >= 0 ? fixes[first].Time : now);
     lines << layout.DeviceHLines;
+    if (layout.HeaderHLines)
+        lines << layout.HeaderHLines(header);
     lines << QStringLiteral("HOPLTPILOT: ") + header.IgcPilot;
     lines << QStringLiteral("HOGTYGLIDERTYPE: ") + header.IgcGliderType;
     lines << QStringLiteral("HOGIDGLIDERID: ") + header.IgcGliderId;

@@ -25,6 +25,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct TIgcHeader;
@@ -62,6 +63,9 @@ TIgcFix IgcFixFrom(const Fix &fix)
 struct IgcFileLayout {
     QString ARecord;                 // the whole first line, "AXVT ..."
     QStringList DeviceHLines;        // after HFDTE: firmware, hardware, datum ...
+    // Device H lines that take values of the confirmed header (the pilot's
+    // name), made once the dialog is answered; written after DeviceHLines.
+    std::function<QStringList(const TIgcHeader &)> HeaderHLines;
     // "HODTM100GPSDATUM: WGS-84" between the competition-ID and class lines.
     bool HoDatumLine = true;
     QString IRecord;                 // empty: none

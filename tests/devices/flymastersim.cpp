@@ -214,14 +214,11 @@ void Instrument::onBytes(testkit::PtyInstrument &self, const QByteArray &bytes)
     for (char c : bytes) {
         // During a download single answer bytes come between the packets.
         if (m_current >= 0 && m_lineBuffer.isEmpty() && (c == Accept || c == Reject)) {
-            if (!m_awake || m_stopped)
+            ++(c == Accept ? m_accepts : m_rejects);
+            if (m_stopped)
                 continue;
-            if (c == Accept) {
-                ++m_accepts;
+            if (c == Accept)
                 ++m_current;
-            } else {
-                ++m_rejects;
-            }
             sendPacket(self, c == Reject);
             continue;
         }
@@ -291,7 +288,6 @@ void Instrument::sendPacket(testkit::PtyInstrument &self, bool again)
         const QByteArray &next = m_packets[size_t(m_current)];
         if (m_options.HalfPacketAtStop)
             self.send(next.left(next.size() / 2));
-        m_current = -1;
         return;
     }
     QByteArray p = m_packets[size_t(m_current)];

@@ -1,0 +1,538 @@
+#include "mainprogram/devices/flymaster/formflymasterb1.h"
+
+#include "mainprogram/devices/clock.h"
+#include "mainprogram/devices/devicetimer.h"
+#include "mainprogram/devices/flymaster/flymasterigc.h"
+#include "mainprogram/flight/settingskeys/flymaster.h"
+#include "platform/codepage.h"
+#include "platform/prompt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstring>
+#include <typeinfo>
+
+namespace {
+
+constexpr int FirstSearchMs = 100;
+constexpr int SearchIntervalMs = 500;
+constexpr int CommandTimerMs = 500;
+constexpr quint32 ReadTimeoutMs = 200;
+constexpr quint32 WriteTimeoutMs = 100;
+constexpr quint32 ListReadTimeoutMs = 3000;
+constexpr quint32 ListWriteTimeoutMs = 300;
+constexpr int IdentifyAttempts = 3;
+constexpr int IdentifyPolls = 50;
+constexpr int PollPauseMs = 100;
+constexpr int IdentifyPauseMs = 200;
+constexpr int ListPauseMs = 100;
+constexpr int WakeUpPauseMs = 100;
+constexpr quint32 ReadChunk = 100;
+// A flight list longer than this (some 20000 flights) is no list: the
+// reading stops there instead of waiting for the end of an endless stream.
+constexpr int MaxListBytes = 1 << 20;
+constexpr int LabelTextLimit = 100;
+constexpr int MemoLineLimit = 50;
+// The diagnostic dump of the packet buffer.
+constexpr int DumpBytes = 261;
+constexpr int DumpBytesPerLine = 20;
+
+constexpr char ListFont[] = "Courier New";
+constexpr char DriverAddresses[] = "https://ftdichip.com/drivers/d2xx-drivers/ and https://www.flymaster.net";
+constexpr char InterruptedText[] = "Datenübertragung unterbrochen";
+constexpr char RejectedText[] = "Fehlerhaftes Paket, Datenübertragung abgebrochen";
+
+const char *const Instructions[] = {
+    "Anleitung",
+    "",
+    "Das Gerät einschalten und über USB Kabel verbinden",
+    "Gerät wird automatisch erkannt",
+    "Trackliste auslesen, Track zum Auslesen in der Liste anklicken",
+    "Nach dem Auslesen eines Tracks erscheint der Button <igc-Datei speichern>",
+    "",
+    "Wenn alles gespeichert ist, <Beenden> anklicken",
+};
+
+DeviceWindowStyle B1Style()
+{
+    DeviceWindowStyle s = DeviceWindowStyle::Logger(QString::fromLatin1(SettingsKeys::Flymaster::Section),
+                                                    QStringLiteral("Flymaster B1 Nav "));
+    s.WaitingDevice = QStringLiteral(" Flymaster B1 nav");
+    // No serial port: the instrument is reached through the D2XX library.
+    s.PortSearch = [] { return QStringList(); };
+    s.WatchdogMs = CommandTimerMs;
+    s.HideCommandsWhileBusy = true;
+    s.WaitingTextInPanel = true;
+    s.ShowRxChecked = false;
+    s.MemoDoubleClickClears = false;
+    return s;
+}
+
+QString Status(FT_STATUS status)
+{
+    return QStringLiteral("Error: ") + D2xxStatusName(status);
+}
+
+int MemoLines(const QPlainTextEdit *memo)
+{
+    return memo->document()->isEmpty() ? 0 : memo->document()->blockCount();
+}
+
+QString WithoutLineEnd(QString text)
+{
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+FlymasterB1State &flymasterB1()
+{
+    static FlymasterB1State state;
+    return state;
+}
+
+TFormFlymaster::TFormFlymaster()
+    : TDeviceWindow(B1Style())
+{
+    setObjectName(QStringLiteral("TFormFlymaster"));
+    ComboBoxCom->hide();
+    BitBtnRefresh->hide();
+    LabelComErr->hide();
+
+    ButtonSN = addCommandButton(QStringLiteral("ButtonSN"), QStringLiteral("S-Nr. auslesen"), [this] { ButtonSNClick(); });
+    ButtonTracklist = addCommandButton(QStringLiteral("ButtonTracklist"), QStringLiteral("Trackliste auslesen"),
+                                       [this] { ButtonTracklistClick(); });
+    ButtonSN->setEnabled(false);
+    ButtonTracklist->setEnabled(false);
+    ButtonAuswertung = addButton(QStringLiteral("ButtonAuswertung"), QStringLiteral("igc-Datei speichern"),
+                                 [this] { ButtonIGCClick(); });
+    ButtonAuswertung->hide();
+
+    cbRxTx = new QCheckBox(QStringLiteral("Zeige RxTx"), this);
+    cbRxTx->setObjectName(QStringLiteral("cbRxTx"));
+    Content->addWidget(cbRxTx);
+    CheckListBoxFlights = new QListWidget(this);
+    CheckListBoxFlights->setObjectName(QStringLiteral("CheckListBoxFlights"));
+    CheckListBoxFlights->hide();
+    connect(CheckListBoxFlights, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { CheckListBoxFlightsClick(CheckListBoxFlights->row(item)); });
+    Content->addWidget(CheckListBoxFlights, 1);
+
+    Label1->setWordWrap(true);
+    Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QStringList lines;
+    for (const char *line : Instructions)
+        lines << QString::fromUtf8(line);
+    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+
+    TimerD2XX = new DeviceTimer(this);
+    TimerD2XX->setObjectName(QStringLiteral("TimerD2XX"));
+    TimerD2XX->setInterval(FirstSearchMs);
+    connect(TimerD2XX, &DeviceTimer::timeout, this, &TFormFlymaster::findD2XXdevice);
+    resize(640, 480);
+}
+
+TFormFlymaster::~TFormFlymaster()
+{
+    TimerD2XX->stop();
+    closeDevice();
+}
+
+void TFormFlymaster::FormShow()
+{
+    TDeviceWindow::FormShow();
+    flymasterB1() = FlymasterB1State();
+    ButtonEnable();
+    Label1->clear();
+    for (int i = 0; i < 3; ++i)
+        SetPanelText(i, QString());
+    TimerD2XX->start();
+}
+
+void TFormFlymaster::done(int result)
+{
+    TimerD2XX->stop();
+    closeDevice();
+    SetPanelText(0, QStringLiteral("Close"));
+    TDeviceWindow::done(result);
+}
+
+void TFormFlymaster::setLabelColour(bool red)
+{
+    Label1->setStyleSheet(red ? QStringLiteral("color: red") : QString());
+}
+
+// ---- The device
+
+void TFormFlymaster::closeDevice()
+{
+    FlymasterB1State &st = flymasterB1();
+    if (!st.DeviceOpen)
+        return;
+    st.DeviceOpen = false;
+    D2xxClose();
+}
+
+QByteArray TFormFlymaster::readBytes(quint32 count)
+{
+    const quint32 n = qMin<quint32>(D2xxRead(count), count);
+    return QByteArray(reinterpret_cast<const char *>(ftdi().FtInBuffer.data()), static_cast<int>(n));
+}
+
+void TFormFlymaster::searchFailed(FT_STATUS status, const QString &mark)
+{
+    SetPanelText(2, Status(status) + QLatin1Char(' ') + mark);
+    TimerD2XX->start();
+}
+
+void TFormFlymaster::findD2XXdevice()
+{
+    FlymasterB1State &st = flymasterB1();
+    TimerD2XX->stop();
+    if (!FTD2XXLibraryPresent()) {
+        Label1->setText(QFileInfo(ftdi().LibraryName).fileName()
+                        + QStringLiteral(" not found. Please install D2XX-driver from ")
+                        + QString::fromLatin1(DriverAddresses));
+        setLabelColour(true);
+        Label1->show();
+        return;
+    }
+    LoadFTD2XXLibrary();
+    TimerD2XX->setInterval(SearchIntervalMs);
+    SetPanelText(2, QString());
+    st.Found = false;
+    if (st.SearchCount == 0 || Label1->text().size() > LabelTextLimit)
+        Label1->setText(T(QStringLiteral("Suche Flymaster")));
+    Label1->show();
+    repaint();
+
+    FtdiState &ft = ftdi();
+    ft.FtReportErrors = false;
+    GetFTDeviceCount();
+    ft.FtHandle = 0;
+    st.MatchIndex = FlymasterB1NoDevice;
+    st.Matches = 0;
+    const quint32 count = ft.FtDeviceCount;
+    for (quint32 i = 0; i < count; ++i) {
+        QString text = QStringLiteral("Device %1(%2)").arg(i + 1).arg(count);
+        FT_STATUS status = GetFTDeviceSerialNo(i);
+        if (status != FT_OK)
+            return searchFailed(status, QStringLiteral("@1"));
+        text += QStringLiteral(" | DevString: ") + ft.FtDeviceString;
+        status = GetFTDeviceDescription(i);
+        if (status != FT_OK)
+            return searchFailed(status, QStringLiteral("@2"));
+        text += QStringLiteral(" | DevDescription: ") + ft.FtDeviceString;
+        if (text.contains(QLatin1String(FlymasterB1DeviceDescription))) {
+            st.MatchIndex = i;
+            st.MatchText = text;
+            ++st.Matches;
+        }
+    }
+    if (st.Matches > 0) {
+        FT_STATUS status = GetFTDeviceSerialNo(st.MatchIndex);
+        if (status != FT_OK)
+            return searchFailed(status, QStringLiteral("@3"));
+        st.DeviceSerial = ft.FtDeviceString;
+        status = Open_USB_Device_By_Serial_Number(st.DeviceSerial);
+        if (status != FT_OK)
+            return searchFailed(status, QStringLiteral("@4"));
+        st.DeviceOpen = true;
+        // An instrument that was not there at the first search may be asleep.
+        if (st.SearchCount > 0)
+            UnlockFlymaster();
+        D2xxPurgeRx();
+        D2xxPurgeTx();
+        closeDevice();
+        st.Found = true;
+    }
+    Label1->setText(Label1->text() + QLatin1Char('>'));
+    ++st.SearchCount;
+    if (!st.Found) {
+        setLabelColour(true);
+        TimerD2XX->start();
+        return;
+    }
+    setLabelColour(false);
+    QString found = T(QStringLiteral("Flymaster gefunden")) + QStringLiteral(": ") + st.MatchText;
+    if (st.Matches > 1)
+        found += QStringLiteral(" *****") + T(QStringLiteral("mehr als ein Gerät angeschlossen")) + QStringLiteral("*****");
+    Label1->setText(found);
+    if (st.Matches != 1)
+        return;
+    repaint();
+    ButtonSNClick();
+    ButtonSN->setEnabled(true);
+    ButtonTracklist->setEnabled(true);
+    ft.FtReportErrors = true;
+}
+
+void TFormFlymaster::UnlockFlymaster()
+{
+    // The instrument's own USB serial line, reached through the driver: the
+    // same bytes at the same rate as on its virtual COM port.
+    ftdi().FtBaudRate = FlymasterBaudRate;
+    D2xxSetBaudRate();
+    const char wakeUp[] = "\r\n";
+    const quint32 length = sizeof wakeUp - 1;
+    std::memcpy(ftdi().FtOutBuffer.data(), wakeUp, length);
+    D2xxWrite(length);
+    DeviceDelayMs(WakeUpPauseMs);
+    std::memcpy(ftdi().FtOutBuffer.data(), wakeUp, length);
+    D2xxWrite(length);
+}
+
+// ---- Sending
+
+void TFormFlymaster::SendFlymaster(const QString &sentence)
+{
+    FlymasterB1State &st = flymasterB1();
+    closeDevice();
+    const FT_STATUS status = Open_USB_Device_By_Serial_Number(st.DeviceSerial);
+    if (status != FT_OK)
+        SetPanelText(2, Status(status) + QStringLiteral(" @SendFlymaster"));
+    else
+        st.DeviceOpen = true;
+    D2xxSetTimeouts(ReadTimeoutMs, WriteTimeoutMs);
+    ftdi().FtBaudRate = FlymasterBaudRate;
+    D2xxSetBaudRate();
+    D2xxPurgeRx();
+    D2xxPurgeTx();
+    const QString text = FlymasterSentenceText(sentence);
+    if (cbRxTx->isChecked())
+        AddMemoLine(QStringLiteral("Tx: ") + text);
+    const QByteArray bytes = rtl::Encode(text + QStringLiteral("\r\n"));
+    const quint32 length = static_cast<quint32>(qMin<qsizetype>(bytes.size(), FtBufferSize));
+    std::memcpy(ftdi().FtOutBuffer.data(), bytes.constData(), length);
+    if (D2xxWrite(length) < length)
+        SetPanelText(2, QStringLiteral("Write error"));
+}
+
+void TFormFlymaster::SendByte(quint8 value)
+{
+    ftdi().FtOutBuffer[0] = value;
+    D2xxWrite(1);
+}
+
+// ---- Commands
+
+void TFormFlymaster::checkNeu()
+{
+    CheckListBoxFlights->hide();
+    Memo1->show();
+    Memo1->clear();
+    SetPanelText(2, QString());
+    ButtonDisable();
+    ButtonAuswertung->hide();
+    Timer1->start(CommandTimerMs);
+    SetPanelText(0, WaitingText);
+    repaint();
+}
+
+void TFormFlymaster::ButtonSNClick()
+{
+    FlymasterB1State &st = flymasterB1();
+    st.Identification.clear();
+    AddMemoLine(QString());
+    for (int attempt = 0; attempt < IdentifyAttempts && st.Identification.isEmpty(); ++attempt) {
+        SendFlymaster(QString::fromLatin1(FlymasterIdentifySentence));
+        QByteArray reply;
+        for (int poll = 0; poll < IdentifyPolls && reply.isEmpty(); ++poll) {
+            DeviceDelayMs(PollPauseMs);
+            reply = readBytes(ReadChunk);
+        }
+        if (reply.isEmpty()) {
+            SetPanelText(2, QStringLiteral("Flymaster ") + T(QStringLiteral("antwortet nicht")) + QLatin1Char('!'));
+            UnlockFlymaster();
+        }
+        SetPanelText(0, QString());
+        const QString text = rtl::Decode(reply);
+        AddMemoLine(WithoutLineEnd(text));
+        closeDevice();
+        SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(reply.size()));
+        st.Identification = FlymasterB1Identification(text);
+        DeviceDelayMs(IdentifyPauseMs);
+    }
+    // After three unanswered attempts the notice stays.
+    if (!st.Identification.isEmpty()) {
+        st.Session.Device.DeviceName = FlymasterDeviceName(st.Identification);
+        SetPanelText(2, QString());
+    }
+}
+
+void TFormFlymaster::ButtonTracklistClick()
+{
+    FlymasterB1State &st = flymasterB1();
+    st.ByteCounter = 0;
+    SetPanelText(1, QStringLiteral("..."));
+    checkNeu();
+    CheckListBoxFlights->setFont(QFont(QString::fromLatin1(ListFont)));
+
+    SendFlymaster(QString::fromLatin1(FlymasterListSentence));
+    D2xxSetTimeouts(ListReadTimeoutMs, ListWriteTimeoutMs);
+    DeviceDelayMs(ListPauseMs);
+    QByteArray reply;
+    // The list ends with 3 s of silence.
+    for (QByteArray chunk; !(chunk = readBytes(ReadChunk)).isEmpty() && reply.size() < MaxListBytes;) {
+        reply += chunk;
+        st.ByteCounter += chunk.size();
+        SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(st.ByteCounter));
+        repaint();
+    }
+    AddMemoLine(WithoutLineEnd(rtl::Decode(reply)));
+    SetPanelText(0, QString());
+    closeDevice();
+
+    if (reply.contains(FlymasterListReply)) {
+        CheckListBoxFlights->clear();
+        st.ListLines.clear();
+        Label1->setText(T(QStringLiteral("Zum Auslesen eines Flugs markiere diesen Flug")));
+        QFont font = Label1->font();
+        font.setBold(true);
+        Label1->setFont(font);
+        Label1->show();
+    }
+    const QStringList lines = FlymasterReplyLines(reply);
+    if (lines.isEmpty()) {
+        AddMemoLine(QStringLiteral("Flymaster ") + T(QStringLiteral("antwortet nicht")) + QLatin1Char('!'));
+        if (MemoLines(Memo1) > MemoLineLimit)
+            Memo1->clear();
+    }
+    for (const QString &line : lines) {
+        AddMemoLine(line);
+        if (st.SaveButtonFlag)
+            ButtonAuswertung->show();
+        CheckListBoxFlights->show();
+        Memo1->hide();
+        CheckListBoxFlights->addItem(FlymasterListItem(line));
+        st.ListLines << line;
+    }
+    ButtonEnable();
+    SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(st.ByteCounter));
+}
+
+void TFormFlymaster::CheckListBoxFlightsClick(int row)
+{
+    FlymasterB1State &st = flymasterB1();
+    if (row < 0 || row >= st.ListLines.size())
+        return;
+    const QString line = st.ListLines[row];
+    Label1->hide();
+    QFont font = Label1->font();
+    font.setBold(false);
+    Label1->setFont(font);
+    checkNeu();
+
+    const QString command = FlymasterDownloadCommand(line);
+    st.Session.StartDownload();
+    st.BlockCounter = 0;
+    SetPanelText(0, QString());
+    st.SaveButtonFlag = true;
+    SendFlymaster(command);
+
+    enum class End { Finished, Interrupted, Rejected };
+    End end = End::Interrupted;
+    try {
+        for (;;) {
+            st.PacketBuffer = readBytes(2);
+            if (st.PacketBuffer.size() < 2)
+                break;
+            SetPanelText(0, QString());
+            if (static_cast<quint8>(st.PacketBuffer[0]) == FlymasterEndOfFlightId) {
+                ButtonAuswertung->show();
+                AddMemoLine(QStringLiteral("OK"));
+                end = End::Finished;
+                break;
+            }
+            const QByteArray length = readBytes(1);
+            st.PacketBuffer += length;
+            if (length.isEmpty())
+                break;
+            const quint32 n = static_cast<quint8>(length[0]);
+            const QByteArray rest = readBytes(n + 1);
+            st.PacketBuffer += rest;
+            if (static_cast<quint32>(rest.size()) < n + 1)
+                break;
+            st.ByteCounter += n + FlymasterPacketOverhead;
+            SetPanelText(0, BytesInBufferCaption + QStringLiteral(": ") + QString::number(n + 1));
+            SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(st.ByteCounter));
+            repaint();
+            ++st.BlockCounter;
+            SetPanelText(2, T(QStringLiteral("Block ")) + QString::number(st.BlockCounter));
+            if (CheckFlymasterPacket(st.PacketBuffer) != FlymasterPacketVerdict::Accepted) {
+                SendByte(FlymasterReject);
+                end = End::Rejected;
+                break;
+            }
+            const FlymasterDecodeResult r = DecodeFlymasterPacket(st.Session, st.PacketBuffer);
+            if (cbRxTx->isChecked())
+                for (const FlymasterDecodeResult::StoredFix &fix : r.Stored)
+                    AddMemoLine(FlymasterFixText(fix.Key));
+            SendByte(FlymasterAccept);
+        }
+    } catch (const std::exception &e) {
+        showReadError(e, command);
+    }
+    closeDevice();
+    if (end != End::Finished) {
+        const QString text = T(QString::fromUtf8(end == End::Rejected ? RejectedText : InterruptedText));
+        AddMemoLine(text + QStringLiteral(" (") + T(QStringLiteral("Block ")) + QString::number(st.BlockCounter)
+                    + QLatin1Char(')'));
+        SetPanelText(2, text);
+    }
+}
+
+void TFormFlymaster::showReadError(const std::exception &e, const QString &command)
+{
+    const FlymasterB1State &st = flymasterB1();
+    QByteArray buffer = st.PacketBuffer.left(DumpBytes);
+    buffer.append(QByteArray(DumpBytes - buffer.size(), '\0'));
+    QString dump;
+    for (int i = 0; i < buffer.size(); ++i) {
+        dump += QStringLiteral("%1 ").arg(static_cast<quint8>(buffer[i]), 2, 16, QLatin1Char('0')).toUpper();
+        if (i % DumpBytesPerLine == 0)
+            dump += QLatin1Char('\n');
+    }
+    rtl::ErrorMessage(T(QStringLiteral("Fehler Flymaster Track lesen")) + QLatin1Char('\n')
+                      + QString::fromLatin1(typeid(e).name()) + QStringLiteral(":  ") + QString::fromLocal8Bit(e.what())
+                      + QLatin1Char('\n') + T(QStringLiteral("Kommando")) + QStringLiteral(": ") + command
+                      + QLatin1Char('\n') + T(QStringLiteral("Trackpunkt Nr")) + QStringLiteral(".: ")
+                      + QString::number(st.Session.FixCount) + QLatin1Char('\n') + T(QStringLiteral("BinData"))
+                      + QStringLiteral(": \n") + dump);
+}
+
+void TFormFlymaster::ButtonIGCClick()
+{
+    ButtonAuswertung->hide();
+    Memo1->clear();
+    const IgcFromFixesResult r = WriteFlymasterIgc(flymasterB1().Session);
+    if (r.Status != IgcFromFixesStatus::Written)
+        return;
+    const QString text = T(QStringLiteral("IGC-Datei geschrieben mit G-Record"));
+    AddMemoLine(text + QLatin1Char(' ') + r.FileName);
+    SetPanelText(2, text);
+}
+
+void TFormFlymaster::Timer1Timer()
+{
+    Timer1->stop();
+    SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
+    ButtonEnable();
+    flymasterB1().SaveButtonFlag = false;
+}
+
+void ShowFlymaster()
+{
+    ShowDeviceWindow<TFormFlymaster>();
+}

@@ -1,0 +1,339 @@
+#include "mainprogram/devices/flymaster/formflymastersd.h"
+
+#include "mainprogram/devices/clock.h"
+#include "mainprogram/devices/comportlists.h"
+#include "mainprogram/devices/devicetimer.h"
+#include "mainprogram/devices/devicewait.h"
+#include "mainprogram/devices/flymaster/flymasterigc.h"
+#include "mainprogram/flight/settingskeys/flymaster.h"
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr char PortSearchText[] = "Flymaster";
+constexpr char NoPortText[] = "no FlymasterSD conn.";
+constexpr char NoDataText[] = "*** no data received ***";
+constexpr char InterruptedText[] = "Datenübertragung unterbrochen";
+constexpr char ListFont[] = "Courier New";
+
+const char *const Instructions[] = {
+    "Anleitung",
+    "",
+    "Das Gerät einschalten und über USB Kabel verbinden",
+    "",
+    "Den richtigen COM-Port wählen, Trackliste auslesen, Track zum Auslesen in der Liste anklicken",
+    "",
+    "Nach dem Auslesen eines Tracks erscheint der Button <igc-Datei speichern>",
+    "",
+    "Wenn alles gespeichert ist, <Beenden> anklicken",
+};
+
+DeviceWindowStyle SdStyle()
+{
+    DeviceWindowStyle s = DeviceWindowStyle::Instrument(QString::fromLatin1(SettingsKeys::Flymaster::Section),
+                                                        QStringLiteral("Flamaster SD "), QStringLiteral("Flymaster"));
+    // The same waiting text as the B1 Nav window.
+    s.WaitingDevice = QStringLiteral(" Flymaster B1 nav");
+    s.BaudRate = FlymasterBaudRate;
+    s.ReceiveBufferSize = 2048;
+    // The search by name falls back to COM1 ... COM8 when nothing matches;
+    // the window says instead that no instrument is connected.
+    s.PortSearch = [] {
+        const QString name = QString::fromLatin1(PortSearchText);
+        const QStringList entries = ListComPortNames();
+        const bool present = std::any_of(entries.cbegin(), entries.cend(), [&name](const QString &entry) {
+            return entry.contains(name, Qt::CaseInsensitive);
+        });
+        if (!present)
+            return QStringList{TranslateText(QString::fromLatin1(ProgramTextSection), QString::fromLatin1(NoPortText))};
+        return FindComPorts(name);
+    };
+    s.ItemWithoutNumber = DeviceWindowStyle::NoNumber::FailedTest;
+    s.WatchdogMs = FlymasterSdTextWatchdogMs;
+    // Packets are answered between two passes of the collection: short
+    // passes keep the download going.
+    s.PollMs = WaitStepMs;
+    s.RemainderAsLastLine = false;
+    s.ClearPanelBeforeErrors = false;
+    s.ReportAlmostFull = false;
+    s.MemoClearAt = 0;
+    s.ShowRxChecked = false;
+    return s;
+}
+
+} // namespace
+
+FlymasterSdState &flymasterSd()
+{
+    static FlymasterSdState state;
+    return state;
+}
+
+TFormFlymasterSD::TFormFlymasterSD()
+    : TDeviceWindow(SdStyle())
+{
+    setObjectName(QStringLiteral("TFormFlymasterSD"));
+    ButtonSN = addCommandButton(QStringLiteral("ButtonSN"), QStringLiteral("S-Nr. auslesen"), [this] { ButtonSNClick(); });
+    ButtonTracklist = addCommandButton(QStringLiteral("ButtonTracklist"), QStringLiteral("Trackliste auslesen"),
+                                       [this] { ButtonTracklistClick(); });
+    ButtonTracklist->setEnabled(false);
+    ButtonAuswertung = addButton(QStringLiteral("ButtonAuswertung"), QStringLiteral("igc-Datei speichern"),
+                                 [this] { ButtonIGCClick(); });
+    ButtonAuswertung->hide();
+
+    cbRxTx = new QCheckBox(QStringLiteral("Zeige RxTx"), this);
+    cbRxTx->setObjectName(QStringLiteral("cbRxTx"));
+    Content->addWidget(cbRxTx);
+    CheckListBoxFlights = new QListWidget(this);
+    CheckListBoxFlights->setObjectName(QStringLiteral("CheckListBoxFlights"));
+    CheckListBoxFlights->hide();
+    connect(CheckListBoxFlights, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { CheckListBoxFlightsClick(CheckListBoxFlights->row(item)); });
+    Content->addWidget(CheckListBoxFlights, 1);
+
+    Label1->hide();
+    Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QStringList lines;
+    for (const char *line : Instructions)
+        lines << QString::fromUtf8(line);
+    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    resize(640, 480);
+}
+
+void TFormFlymasterSD::FormShow()
+{
+    TDeviceWindow::FormShow();
+    flymasterSd() = FlymasterSdState();
+    ButtonEnable();
+}
+
+// ---- Sending
+
+QString TFormFlymasterSD::Checksum(const QString &text) const
+{
+    return QLatin1Char('*') + FlymasterChecksum(text);
+}
+
+void TFormFlymasterSD::SendFlymaster(const QString &sentence)
+{
+    Send(sentence);
+    if (cbRxTx->isChecked())
+        AddMemoLine(QStringLiteral("Tx: ") + FlymasterSentenceText(sentence));
+}
+
+void TFormFlymasterSD::SendByte(quint8 value)
+{
+    VaComm1->write(QByteArray(1, static_cast<char>(value)));
+    flymasterSd().LastAnswerMs = deviceClock().nowMs();
+}
+
+// ---- Commands
+
+bool TFormFlymasterSD::startCommand()
+{
+    if (!checkCOM())
+        return false;
+    ButtonAuswertung->hide();
+    return true;
+}
+
+void TFormFlymasterSD::ButtonSNClick()
+{
+    if (!startCommand())
+        return;
+    flymasterSd().BinaryMode = false;
+    SendFlymaster(QString::fromLatin1(FlymasterIdentifySentence));
+}
+
+void TFormFlymasterSD::ButtonTracklistClick()
+{
+    if (!startCommand())
+        return;
+    CheckListBoxFlights->setFont(QFont(QString::fromLatin1(ListFont)));
+    flymasterSd().BinaryMode = false;
+    SendFlymaster(QString::fromLatin1(FlymasterListSentence));
+    FlightListRequested = true;
+}
+
+void TFormFlymasterSD::CheckListBoxFlightsClick(int row)
+{
+    FlymasterSdState &st = flymasterSd();
+    if (row < 0 || row >= st.ListLines.size())
+        return;
+    const QString line = st.ListLines[row];
+    Label1->hide();
+    QFont font = Label1->font();
+    font.setBold(false);
+    Label1->setFont(font);
+    if (!startCommand())
+        return;
+    Memo1->clear();
+    SetPanelText(2, QString());
+    Timer1->start(FlymasterSdDownloadWatchdogMs);
+    const QString command = FlymasterDownloadCommand(line);
+    st.BinaryMode = true;
+    st.BlockCounter = 0;
+    st.DownloadEnded = false;
+    SetPanelText(0, WaitingText);
+    st.Session.StartDownload();
+    st.SaveButtonFlag = true;
+    st.LastAnswerMs = deviceClock().nowMs();
+    SendFlymaster(command);
+}
+
+void TFormFlymasterSD::ButtonIGCClick()
+{
+    ButtonAuswertung->hide();
+    const IgcFromFixesResult r = WriteFlymasterIgc(flymasterSd().Session);
+    if (r.Status != IgcFromFixesStatus::Written)
+        return;
+    const QString text = T(QStringLiteral("IGC-Datei geschrieben mit G-Record"));
+    AddMemoLine(text + QLatin1Char(' ') + r.FileName);
+    SetPanelText(2, text);
+}
+
+// ---- Reception
+
+void TFormFlymasterSD::RxData()
+{
+    FlymasterSdState &st = flymasterSd();
+    if (!st.BinaryMode)
+        return;
+    for (int length; !st.DownloadEnded && (length = FlymasterPacketLength(RxBuffer)) > 0;) {
+        const QByteArray packet = RxBuffer.left(length);
+        RxBuffer.remove(0, length);
+        packetReceived(packet);
+    }
+    // Nothing follows the end packet.
+    if (st.DownloadEnded)
+        RxBuffer.clear();
+}
+
+void TFormFlymasterSD::packetReceived(const QByteArray &packet)
+{
+    FlymasterSdState &st = flymasterSd();
+    ++st.BlockCounter;
+    SetPanelText(2, T(QStringLiteral("Block ")) + QString::number(st.BlockCounter));
+    switch (CheckFlymasterPacket(packet)) {
+    case FlymasterPacketVerdict::EndOfFlight:
+        st.DownloadEnded = true;
+        Timer1->stop();
+        ButtonAuswertung->show();
+        ButtonEnable();
+        break;
+    case FlymasterPacketVerdict::Rejected:
+        SendByte(FlymasterReject);
+        break;
+    case FlymasterPacketVerdict::Accepted: {
+        const FlymasterDecodeResult r = DecodeFlymasterPacket(st.Session, packet);
+        if (r.FlightInformation) {
+            CheckListBoxFlights->hide();
+            Memo1->show();
+        }
+        if (cbRxTx->isChecked())
+            for (const FlymasterDecodeResult::StoredFix &fix : r.Stored)
+                if (fix.FromKeyPosition)
+                    AddMemoLine(QStringLiteral("Rx: ") + FlymasterFixText(fix.Key));
+        SendByte(FlymasterAccept);
+        break;
+    }
+    }
+}
+
+void TFormFlymasterSD::Timer1Timer()
+{
+    if (flymasterSd().BinaryMode)
+        binaryEvaluation();
+    else
+        TDeviceWindow::Timer1Timer();
+}
+
+// After a reception has ended (the line quiet) and when the watchdog fires.
+void TFormFlymasterSD::binaryEvaluation()
+{
+    FlymasterSdState &st = flymasterSd();
+    Timer1->stop();
+    SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
+    if (st.DownloadEnded)
+        return;
+    if (!RxBuffer.isEmpty()) {
+        // The line fell quiet inside a packet: ask for it again.
+        RxBuffer.clear();
+        ++st.BlockCounter;
+        SetPanelText(2, T(QStringLiteral("Block ")) + QString::number(st.BlockCounter));
+        SendByte(FlymasterReject);
+        Timer1->start(FlymasterSdAnswerWatchdogMs);
+        return;
+    }
+    if (st.BlockCounter == 0) {
+        SetPanelText(2, QString::fromLatin1(NoDataText));
+        ButtonEnable();
+        return;
+    }
+    const qint64 quiet = deviceClock().nowMs() - st.LastAnswerMs;
+    if (quiet < FlymasterSdAnswerWatchdogMs) {
+        Timer1->start(static_cast<int>(FlymasterSdAnswerWatchdogMs - quiet));
+        return;
+    }
+    const QString text = T(QString::fromUtf8(InterruptedText));
+    AddMemoLine(text + QStringLiteral(" (") + T(QStringLiteral("Block ")) + QString::number(st.BlockCounter)
+                + QLatin1Char(')'));
+    SetPanelText(2, text);
+    ButtonEnable();
+}
+
+void TFormFlymasterSD::Evaluate()
+{
+    FlymasterSdState &st = flymasterSd();
+    const QString first = RxLines.value(0);
+    if (first.contains(QLatin1String(FlymasterIdentifyReply))) {
+        st.Identification = FlymasterSdIdentification(first);
+        st.Session.Device.DeviceName = FlymasterDeviceName(st.Identification);
+        ButtonTracklist->setEnabled(true);
+    }
+    const bool list = FlightListRequested;
+    if (list && first.contains(QLatin1String(FlymasterListReply))) {
+        CheckListBoxFlights->clear();
+        st.ListLines.clear();
+        Label1->setText(T(QStringLiteral("Zum Auslesen eines Flugs markiere diesen Flug")));
+        QFont font = Label1->font();
+        font.setBold(true);
+        Label1->setFont(font);
+        Label1->show();
+    }
+    for (const QString &line : std::as_const(RxLines)) {
+        if (st.SaveButtonFlag)
+            ButtonAuswertung->show();
+        if (list) {
+            CheckListBoxFlights->show();
+            Memo1->hide();
+            CheckListBoxFlights->addItem(FlymasterListItem(line));
+            st.ListLines << line;
+        }
+    }
+    st.SaveButtonFlag = false;
+}
+
+void TFormFlymasterSD::NoAnswer()
+{
+    SetPanelText(2, QString::fromLatin1(NoDataText));
+}
+
+void TFormFlymasterSD::HideFlightList()
+{
+    CheckListBoxFlights->hide();
+}
+
+void ShowFlymasterSD()
+{
+    ShowDeviceWindow<TFormFlymasterSD>();
+}

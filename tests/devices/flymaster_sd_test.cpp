@@ -11,6 +11,7 @@
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/gsigner.h"
 #include "mainprogram/flight/loadedflight.h"
+#include "mainprogram/flight/optimiser.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/trackreader.h"
 #include "platform/codepage.h"
@@ -184,6 +185,15 @@ TEST_F(FlymasterSdTest, ReadsAFlightIntoASignedIgcFileForTheMainWindow)
     ASSERT_GT(lf.TrackPointCount, 100);
     EXPECT_NEAR(lf.TrackLat[1], flight.Fixes[0].Lat / 60000.0 * DegToRad, 1e-9);
     EXPECT_NEAR(lf.TrackLon[1], -flight.Fixes[0].LonWest / 60000.0 * DegToRad, 1e-9);
+
+    // "optimale Wendepunkte": the flight scores at least its straight line.
+    OptimiserSettings settings;
+    settings.pointLimit = 200;
+    const OptimiserResult scored = OptimiseLoadedFlight(lf, settings);
+    ASSERT_EQ(scored.outcome, OptimiserOutcome::Done);
+    const int last = lf.TrackPointCount;
+    EXPECT_GE(scored.freeAngle, CentralAngle(lf.TrackLat[1], lf.TrackLon[1], lf.TrackLat[last], lf.TrackLon[last]) - 1e-9);
+    EXPECT_GT(scored.freeAngle * EarthRadiusKm, 30);
 }
 
 // Faulty and unusual packets: each is asked for again or decoded as it is.

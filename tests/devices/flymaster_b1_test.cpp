@@ -9,6 +9,9 @@
 #include "mainprogram/devices/flymaster/formflymasterb1.h"
 #include "mainprogram/devices/ftd2xx.h"
 #include "mainprogram/devices/portcatalog.h"
+#include "mainprogram/devices/registerdevicewindows.h"
+#include "mainprogram/flight/commandnames.h"
+#include "mainprogram/flight/registry.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/gsigner.h"
 #include "mainprogram/flight/loadedflight.h"
@@ -225,7 +228,10 @@ TEST_F(FlymasterB1Test, ReadsAFlightIntoASignedIgcFileForTheMainWindow)
         w.BitBtnClose->click();
         return w.result();
     });
-    ShowFlymaster();
+    // As the device menu of the main window opens it.
+    registerDeviceWindows();
+    ASSERT_TRUE(showWindow(QLatin1String(ShowRoutines::ShowFlymaster)).has_value());
+    clearRegistries();
 
     EXPECT_EQ(sim.sentences(), (QList<QByteArray>{"$PFMSNP,", "$PFMDNL,LST,", "$PFMDNL,110726091500,"}));
     EXPECT_EQ(sim.downloadsFinished(), 1);

@@ -8,6 +8,9 @@
 #include "mainprogram/devices/flymaster/flymasterigc.h"
 #include "mainprogram/devices/flymaster/formflymastersd.h"
 #include "mainprogram/devices/portcatalog.h"
+#include "mainprogram/devices/registerdevicewindows.h"
+#include "mainprogram/flight/commandnames.h"
+#include "mainprogram/flight/registry.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/gsigner.h"
 #include "mainprogram/flight/loadedflight.h"
@@ -141,7 +144,10 @@ TEST_F(FlymasterSdTest, ReadsAFlightIntoASignedIgcFileForTheMainWindow)
         w.BitBtnClose->click();
         return w.result();
     });
-    ShowFlymasterSD();
+    // As the device menu of the main window opens it.
+    registerDeviceWindows();
+    ASSERT_TRUE(showWindow(QLatin1String(ShowRoutines::ShowFlymasterSD)).has_value());
+    clearRegistries();
 
     EXPECT_EQ(sim.sentences(), (QList<QByteArray>{"$PFMSNP,", "$PFMDNL,LST,", "$PFMDNL,110728123456,"}));
     EXPECT_EQ(sim.downloadsFinished(), 1);

@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <cstring>
 #include <typeinfo>
 

@@ -13,8 +13,11 @@ namespace MainCommands {
 inline constexpr char oeffnen1Click[] = "ffen1";
 // Applies the barogram of the hand-over with the offset "wie aufgezeichnet".
 inline constexpr char wieaufgezeichnet1Click[] = "wieaufgezeichnet1";
-// G-record check and competition task scoring after reading.
+// The G-record checks of the menu, offline and online, each showing its
+// result box. The track reader runs the offline check itself, without the box.
 inline constexpr char PruefeVALI1Click[] = "PruefeVALI1";
+inline constexpr char PruefeVALIonline1Click[] = "PruefeVALIonline1";
+// Competition task scoring, after reading with a task open.
 inline constexpr char Taskwertung1Click[] = "Taskwertung1";
 // The program reset ("Programm zurücksetzen", also "neuer Pilot").
 inline constexpr char Programmzurcksetzen1Click[] = "Programmzurcksetzen1";

@@ -379,6 +379,9 @@ void TMainForm::registerOwnCommands()
         m_ownCommands << name;
     };
     own(QLatin1String(MainCommands::oeffnen1Click), [this] { oeffnen1Click(); });
+    own(QLatin1String(MainCommands::PruefeVALI1Click), [this] { PruefeVALI1Click(Entry(QStringLiteral("PruefeVALI1"))); });
+    own(QLatin1String(MainCommands::PruefeVALIonline1Click),
+        [this] { PruefeVALIonline1Click(Entry(QStringLiteral("PruefeVALIonline1"))); });
     own(QLatin1String(MainCommands::Programmzurcksetzen1Click), [this] { Programmzurcksetzen1Click(); });
     own(QStringLiteral("Beenden"), [this] { BeendenClick(); });
     own(QStringLiteral("SaveAndExit"), [this] { SaveAndExitClick(); });
@@ -666,19 +669,21 @@ void TMainForm::FormActivate()
     // 22. - 23. The folder of the validation programs is the current folder at
     // the first activation for the whole run: a "Programmverzeichnis" taken
     // from an imported settings file never redirects where they are run from.
+    // The command-line track is already judged there, under the stored
+    // validity demand.
+    v.ForceVali = ini.ReadBool(Global::Section, Global::ForceVali, true);
     if (!v.FirstActivationDone) {
+        v.ProgramFolder = rtl::CurrentDir();
         if (!v.CommandLineTrack.isEmpty()) {
             v.StartupTrackOpen = true;
             runCommand(MainCommands::oeffnen1Click);
             v.StartupTrackOpen = false;
         }
-        v.ProgramFolder = rtl::CurrentDir();
         ini.WriteString(Global::Section, Global::Programmverzeichnis, v.ProgramFolder);
         v.FirstActivationDone = true;
     }
 
     // 24. Validation programs.
-    v.ForceVali = ini.ReadBool(Global::Section, Global::ForceVali, true);
     QAction *galileo = Entry(QStringLiteral("Galileo"));
     if (v.ForceVali) {
         bool valiBraThere = false;

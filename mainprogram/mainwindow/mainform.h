@@ -77,6 +77,17 @@ public:
     // ---- Reading a track: "Datei öffnen (Track)", the command-line track of
     // the first activation and the flight a read-out window has written
     void oeffnen1Click();
+    // The file the open dialog holds: the last one the track reader took,
+    // whichever way it came; the G-record checks judge it.
+    QString TrackFileName() const;
+
+    // ---- G-record checks of that file ("Prüfe VALI offline" by the
+    // validation programs of the program folder, "Prüfe VALI online FAI" by
+    // the FAI's service). Both set ValiValid (mainformvalues.h); the result
+    // box shows only when there is a sender: the menu entry gives itself,
+    // the track reader gives none.
+    void PruefeVALI1Click(QObject *sender);
+    void PruefeVALIonline1Click(QObject *sender);
 
     // ---- Reset, exit and the settings file
     void Programmzurcksetzen1Click();

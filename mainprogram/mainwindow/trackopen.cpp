@@ -84,6 +84,7 @@ void TMainForm::oeffnen1Click()
         Entry(QStringLiteral("IGCFilespeichernunter1"))->setText(T(QString::fromUtf8(UnsignedSaveCaption)));
     }
     ini.WriteString(Dateien::Section, Dateien::Filename_Track, fileName);
+    m_dialogs[QStringLiteral("OpenDialog1")].fileName = fileName;
 
     QFile file(rtl::NormalizePath(fileName));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -127,8 +128,8 @@ void TMainForm::oeffnen1Click()
         MainFormValues &values = mainFormValues();
         if (c.TaskActive)
             values.ValiValid = true;
-        else if (!runCommand(MainCommands::PruefeVALI1Click))
-            return;   // no check in this program: no verdict either
+        else
+            PruefeVALI1Click(nullptr);
         const ValidationView verdict = AfterValidation(c.Flight, values.ValiValid, values.ForceVali);
         Entry(QStringLiteral("OLCFilespeichernunter1"))->setText(verdict.OlcSaveCaption.Translated());
         if (verdict.ShowMessage)
@@ -137,6 +138,11 @@ void TMainForm::oeffnen1Click()
     chain.Add(AfterReadStep::TaskScoring, [](AfterReadContext &) { runCommand(MainCommands::Taskwertung1Click); });
     AfterReadContext context(flight, read, competitionState().TaskActive);
     chain.Run(context);
+}
+
+QString TMainForm::TrackFileName() const
+{
+    return m_dialogs.value(QStringLiteral("OpenDialog1")).fileName;
 }
 
 void TMainForm::applyAfterReadView(const AfterReadView &view)

@@ -5,14 +5,11 @@
 #include "platform/paths.h"
 #include "platform/rtl.h"
 
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 namespace {
 
 constexpr double kMetresPerFoot = 0.3048;
-// OziExplorer's mark of an altitude that is not known.
-constexpr int kOziNoAltitude = -777;
 
 const QString kFileSentence = QStringLiteral("Datei für Wegpunkte nicht gefunden oder fehlerhaft");
 const QString kIncompatibleSentence = QStringLiteral("Fehler, Wegpunktdateiformat nicht kompatibel");
@@ -170,46 +167,6 @@ WptLine compeLine(const QString &line, TWpt &w)
     return WptLine::Ok;
 }
 
-// GeoWpt line: name, hemisphere, degrees, minutes, seconds (twice), altitude, description.
-void geoLine(const QString &line, TWpt &w)
-{
-    static const QRegularExpression form(QStringLiteral(
-        "^(.*?)\\s+([NnSs])\\s+(\\d+)\\s+(\\d+)\\s+(\\d+(?:\\.\\d+)?)\\s+([EeWw])\\s+(\\d+)\\s+(\\d+)\\s+(\\d+(?:\\.\\d+)?)"
-        "\\s+(-?\\d+)(?:\\s{1,2}(.*))?$"));
-    const QRegularExpressionMatch m = form.match(line);
-    if (!m.hasMatch())
-        fail(QStringLiteral("'%1' is not a GeoWpt waypoint").arg(line));
-    const auto angle = [&](int first, QChar hemisphere) {
-        const double v = (m.captured(first).toDouble() + m.captured(first + 1).toDouble() / 60 +
-                          m.captured(first + 2).toDouble() / 3600) * DegToRad;
-        return hemisphere.toUpper() == u'S' || hemisphere.toUpper() == u'W' ? -v : v;
-    };
-    w.Name = m.captured(1).trimmed();
-    w.Lat = angle(3, m.captured(2)[0]);
-    w.Lon = angle(7, m.captured(6)[0]);
-    w.Altitude = rtl::StrToInt(m.captured(10));
-    w.Description = m.captured(11);
-}
-
-// OziExplorer line: number, name, latitude, longitude (signed degrees), date,
-// five display fields, description, three display fields, altitude in feet.
-void oziLine(const QString &line, TWpt &w)
-{
-    const QStringList f = line.split(u',');
-    if (f.size() < 4)
-        fail(QStringLiteral("'%1' is not an OziExplorer waypoint").arg(line));
-    w.Name = f[1].trimmed();
-    w.Lat = rtl::StrToFloat(f[2]) * DegToRad;
-    w.Lon = rtl::StrToFloat(f[3]) * DegToRad;
-    w.Description = f.value(10).trimmed();
-    const QString feet = f.value(14).trimmed();
-    if (!feet.isEmpty()) {
-        const double v = rtl::StrToFloat(feet);
-        if (v != kOziNoAltitude)
-            w.Altitude = static_cast<int32_t>(rtl::Round(v * kMetresPerFoot));
-    }
-}
-
 } // namespace
 
 WaypointData &waypointData()
@@ -365,49 +322,24 @@ WptReadResult ReadWptWaypoints(const QByteArray &bytes, const QString &fileName)
 {
     WptReadResult r;
     r.Finished = true;
-    const QStringList lines = rtl::SplitLines(decodeText(bytes, false));
-    QString first;
-    for (const QString &l : lines)
-        if (!l.trimmed().isEmpty()) {
-            first = l.trimmed();
-            break;
-        }
-    enum { Compe, Geo, Ozi } layout = Compe;
-    if (first.startsWith(QLatin1String("$FormatGEO"), Qt::CaseInsensitive))
-        layout = Geo;
-    else if (first.startsWith(QLatin1String("OziExplorer Waypoint File"), Qt::CaseInsensitive))
-        layout = Ozi;
-    // OziExplorer: four header lines before the waypoints.
-    constexpr int kOziHeaderLines = 4;
-
     int lineNo = 0;
-    for (const QString &line : lines) {
+    for (const QString &line : rtl::SplitLines(decodeText(bytes, false))) {
         ++lineNo;
         TWpt w;
         try {
-            if (layout == Compe) {
-                const WptLine kind = compeLine(line, w);
-                if (kind == WptLine::Skip)
-                    continue;
-                if (kind == WptLine::Incompatible) {
-                    r.List.assign(1, TWpt());
-                    r.Count = 0;
-                    GeodataMessage m;
-                    m.Sentence = kIncompatibleSentence;
-                    m.FileName = fileName;
-                    m.LineNumber = lineNo;
-                    m.Details << line << fileName;
-                    r.Messages.push_back(m);
-                    break;
-                }
-            } else {
-                if (line.trimmed().isEmpty() || (layout == Geo && line.trimmed() == first) ||
-                    (layout == Ozi && lineNo <= kOziHeaderLines))
-                    continue;
-                if (layout == Geo)
-                    geoLine(line, w);
-                else
-                    oziLine(line, w);
+            const WptLine kind = compeLine(line, w);
+            if (kind == WptLine::Skip)
+                continue;
+            if (kind == WptLine::Incompatible) {
+                r.List.assign(1, TWpt());
+                r.Count = 0;
+                GeodataMessage m;
+                m.Sentence = kIncompatibleSentence;
+                m.FileName = fileName;
+                m.LineNumber = lineNo;
+                m.Details << line << fileName;
+                r.Messages.push_back(m);
+                break;
             }
         } catch (const rtl::EConvertError &e) {
             r.Messages.push_back(lineMessage(fileName, lineNo, line, e.message()));

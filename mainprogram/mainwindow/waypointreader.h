@@ -1,8 +1,6 @@
 #pragma once
 // The waypoint list of the program and the readers of waypoint files:
-// SeeYou ".cup", GPX (".gpx", ".xml") and the program's own ".wpt" text
-// (whose GeoWpt and OziExplorer variants, written by the waypoint exports,
-// are read as well).
+// SeeYou ".cup", GPX (".gpx", ".xml") and the program's own ".wpt" text.
 
 #include "geodatamessage.h"
 
@@ -54,8 +52,9 @@ WptReadResult ReadCupWaypoints(const QByteArray &bytes, const QString &fileName)
 WptReadResult ReadGpxWaypoints(const QByteArray &bytes, const QString &fileName);
 // "W" lines with geographic coordinates; a line of another coordinate kind
 // empties the list with the message "Fehler, Wegpunktdateiformat nicht
-// kompatibel". Files that begin "$FormatGEO" or "OziExplorer Waypoint File"
-// are read in those layouts.
+// kompatibel". Lines that do not begin with "W" are passed over, so a
+// waypoint text of another program gives no waypoints, or the incompatible
+// message when one of its lines begins with "W".
 WptReadResult ReadWptWaypoints(const QByteArray &bytes, const QString &fileName);
 
 struct WptInitResult {

@@ -154,7 +154,7 @@ TEST(WaypointReader, ConfiguredFileByExtension)
     EXPECT_EQ(data.WptCount, 0);
 }
 
-TEST(WaypointFiles, EveryFileGivesItsWaypoints)
+TEST(WaypointFiles, RealFiles)
 {
     VTX_REQUIRE_TESTDATA(dir, "waypoints");
     const struct {
@@ -166,7 +166,7 @@ TEST(WaypointFiles, EveryFileGivesItsWaypoints)
                 {"Golden Gate", 37.8175000, -122.4783333, 227},
                 {"Red Square", 55.7541670, 37.6200000, 123},
                 {"Sydney", -33.8569500, 151.2152670, 5}};
-    for (const char *file : {"waypoints.cup", "waypoints_compe_geo.wpt", "waypoints_geo.wpt", "waypoints_ozi.wpt"}) {
+    for (const char *file : {"waypoints.cup", "waypoints_compe_geo.wpt"}) {
         WaypointData data;
         data.WptFilePath = dir + QLatin1Char('/');
         data.WptFileName = QString::fromLatin1(file);
@@ -182,6 +182,25 @@ TEST(WaypointFiles, EveryFileGivesItsWaypoints)
             EXPECT_EQ(w.Altitude, e.altitude) << file << " " << i;
         }
     }
+    // Waypoint texts of other programs under the same extension: the GeoWpt
+    // list has no "W" line and gives no waypoints; the OziExplorer list's
+    // datum line "WGS 84" reads as a waypoint of coordinate kind "84".
+    for (const char *file : {"waypoints_geo.wpt", "waypoints_ozi.wpt"}) {
+        WaypointData data;
+        data.WptFilePath = dir + QLatin1Char('/');
+        data.WptFileName = QString::fromLatin1(file);
+        const WptInitResult r = WptInit(data);
+        EXPECT_TRUE(r.Finished) << file;
+        EXPECT_EQ(data.WptCount, 0) << file;
+        EXPECT_EQ(data.WptList.size(), 1u) << file;
+        const bool ozi = QByteArray(file) == "waypoints_ozi.wpt";
+        ASSERT_EQ(r.Messages.size(), ozi ? 1u : 0u) << file;
+        if (ozi) {
+            EXPECT_EQ(r.Messages[0].Sentence, QStringLiteral("Fehler, Wegpunktdateiformat nicht kompatibel"));
+            EXPECT_EQ(r.Messages[0].LineNumber, 2);
+        }
+    }
+
     WaypointData cup;
     cup.WptFilePath = dir + QLatin1Char('/');
     cup.WptFileName = QStringLiteral("waypoints.cup");

@@ -1,0 +1,375 @@
+#include "mapcanvas.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPolygonF>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// Figures are clipped to the picture widened by this many pixels plus the
+// pen width, so that line ends and round caps just outside still show.
+constexpr double ClipMargin = 8;
+// Ellipses whose corners stay within this range go to the painter as they
+// are; larger ones are drawn as polygons and clipped.
+constexpr int NativeEllipseRange = 1 << 15;
+constexpr int LargeEllipsePoints = 2000;
+
+using PointF = std::pair<double, double>;
+
+struct ClipRect {
+    double left, top, right, bottom;
+};
+
+// Liang-Barsky: false when the segment misses the rectangle.
+bool clipSegment(const ClipRect &r, double &x1, double &y1, double &x2, double &y2)
+{
+    const double dx = x2 - x1;
+    const double dy = y2 - y1;
+    double t0 = 0;
+    double t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x1 - r.left, r.right - x1, y1 - r.top, r.bottom - y1};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) {
+            if (t > t1)
+                return false;
+            if (t > t0)
+                t0 = t;
+        } else {
+            if (t < t0)
+                return false;
+            if (t < t1)
+                t1 = t;
+        }
+    }
+    const double ox = x1;
+    const double oy = y1;
+    x1 = ox + t0 * dx;
+    y1 = oy + t0 * dy;
+    x2 = ox + t1 * dx;
+    y2 = oy + t1 * dy;
+    return true;
+}
+
+// Sutherland-Hodgman against one edge at a time.
+std::vector<PointF> clipPolygon(const ClipRect &r, std::vector<PointF> poly)
+{
+    auto clipEdge = [&](auto inside, auto intersect) {
+        std::vector<PointF> out;
+        out.reserve(poly.size() + 4);
+        for (std::size_t i = 0; i < poly.size(); ++i) {
+            const PointF &a = poly[i];
+            const PointF &b = poly[(i + 1) % poly.size()];
+            const bool ina = inside(a);
+            const bool inb = inside(b);
+            if (ina && inb) {
+                out.push_back(b);
+            } else if (ina && !inb) {
+                out.push_back(intersect(a, b));
+            } else if (!ina && inb) {
+                out.push_back(intersect(a, b));
+                out.push_back(b);
+            }
+        }
+        poly = std::move(out);
+    };
+    auto atX = [](double x) {
+        return [x](const PointF &a, const PointF &b) {
+            const double t = (x - a.first) / (b.first - a.first);
+            return PointF{x, a.second + t * (b.second - a.second)};
+        };
+    };
+    auto atY = [](double y) {
+        return [y](const PointF &a, const PointF &b) {
+            const double t = (y - a.second) / (b.second - a.second);
+            return PointF{a.first + t * (b.first - a.first), y};
+        };
+    };
+    clipEdge([&](const PointF &p) { return p.first >= r.left; }, atX(r.left));
+    if (!poly.empty())
+        clipEdge([&](const PointF &p) { return p.first <= r.right; }, atX(r.right));
+    if (!poly.empty())
+        clipEdge([&](const PointF &p) { return p.second >= r.top; }, atY(r.top));
+    if (!poly.empty())
+        clipEdge([&](const PointF &p) { return p.second <= r.bottom; }, atY(r.bottom));
+    return poly;
+}
+
+bool inNativeRange(int x1, int y1, int x2, int y2)
+{
+    auto ok = [](int v) { return v > -NativeEllipseRange && v < NativeEllipseRange; };
+    return ok(x1) && ok(y1) && ok(x2) && ok(y2);
+}
+
+int pixelSizeOf(int points)
+{
+    return static_cast<int>(std::lround(points * 96.0 / 72.0));
+}
+
+} // namespace
+
+QColor ColorOf(int32_t Color)
+{
+    return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
+}
+
+int32_t ColorValueOf(const QColor &Color)
+{
+    return RgbColor(Color.red(), Color.green(), Color.blue());
+}
+
+QFont MapCanvas::QtFont(const CanvasFont &Font)
+{
+    QFont f = QApplication::font();
+    if (!Font.Family.isEmpty())
+        f.setFamily(Font.Family);
+    f.setPixelSize(pixelSizeOf(Font.Size));
+    f.setBold(Font.Bold);
+    return f;
+}
+
+MapCanvas::MapCanvas(QImage *Image, int Width, int Height)
+    : m_image(Image)
+{
+    if (m_image && !m_image->isNull()) {
+        m_width = m_image->width();
+        m_height = m_image->height();
+        m_painter = std::make_unique<QPainter>(m_image);
+        m_painter->setRenderHint(QPainter::Antialiasing, false);
+        m_painter->setRenderHint(QPainter::TextAntialiasing, true);
+    } else {
+        m_width = Width;
+        m_height = Height;
+    }
+}
+
+MapCanvas::~MapCanvas()
+{
+    if (m_painter)
+        m_painter->end();
+}
+
+void MapCanvas::record(CanvasOpKind kind, std::vector<QPoint> points, const QString &text)
+{
+    if (!m_recorder)
+        return;
+    CanvasOp op;
+    op.Kind = kind;
+    op.Points = std::move(points);
+    op.Text = text;
+    op.Pen = Pen;
+    op.Brush = Brush;
+    op.Font = Font;
+    m_recorder->push_back(std::move(op));
+}
+
+void MapCanvas::applyPen()
+{
+    if (m_penApplied && m_appliedPen == Pen)
+        return;
+    m_appliedPen = Pen;
+    m_penApplied = true;
+    if (Pen.Style == PenStyle::Clear) {
+        m_painter->setPen(Qt::NoPen);
+        return;
+    }
+    const int width = std::max(1, Pen.Width);
+    QPen pen(ColorOf(Pen.Color));
+    pen.setWidth(width);
+    pen.setCapStyle(width > 1 ? Qt::RoundCap : Qt::FlatCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    // Only thin pens carry a pattern; the gaps show white.
+    const bool patterned = width == 1 && Pen.Style != PenStyle::Solid;
+    if (patterned) {
+        switch (Pen.Style) {
+        case PenStyle::Dash:
+            pen.setDashPattern({18, 6});
+            break;
+        case PenStyle::Dot:
+            pen.setDashPattern({3, 3});
+            break;
+        case PenStyle::DashDot:
+            pen.setDashPattern({9, 6, 3, 6});
+            break;
+        default:
+            break;
+        }
+    }
+    m_painter->setPen(pen);
+    m_painter->setBackgroundMode(patterned ? Qt::OpaqueMode : Qt::TransparentMode);
+    m_painter->setBackground(QBrush(Qt::white));
+}
+
+void MapCanvas::applyBrush()
+{
+    if (m_brushApplied && m_appliedBrush == Brush)
+        return;
+    m_appliedBrush = Brush;
+    m_brushApplied = true;
+    if (Brush.Clear)
+        m_painter->setBrush(Qt::NoBrush);
+    else
+        m_painter->setBrush(ColorOf(Brush.Color));
+}
+
+void MapCanvas::strokeSegment(double x1, double y1, double x2, double y2)
+{
+    if (!m_painter || Pen.Style == PenStyle::Clear)
+        return;
+    const double m = ClipMargin + Pen.Width;
+    const ClipRect r{-m, -m, m_width + m, m_height + m};
+    if (!clipSegment(r, x1, y1, x2, y2))
+        return;
+    applyPen();
+    m_painter->drawLine(QLineF(x1, y1, x2, y2));
+}
+
+void MapCanvas::MoveTo(int X, int Y)
+{
+    m_penPos = QPoint(X, Y);
+}
+
+void MapCanvas::LineTo(int X, int Y)
+{
+    record(CanvasOpKind::Line, {m_penPos, QPoint(X, Y)});
+    strokeSegment(m_penPos.x(), m_penPos.y(), X, Y);
+    m_penPos = QPoint(X, Y);
+}
+
+void MapCanvas::Polyline(const std::vector<QPoint> &Points)
+{
+    record(CanvasOpKind::Polyline, Points);
+    for (std::size_t i = 1; i < Points.size(); ++i)
+        strokeSegment(Points[i - 1].x(), Points[i - 1].y(), Points[i].x(), Points[i].y());
+}
+
+void MapCanvas::drawPolygonF(const std::vector<PointF> &pts, bool fill, bool outline)
+{
+    if (!m_painter || pts.size() < 2)
+        return;
+    if (fill && !Brush.Clear) {
+        const double m = ClipMargin + Pen.Width;
+        const std::vector<PointF> clipped = clipPolygon({-m, -m, m_width + m, m_height + m}, pts);
+        if (clipped.size() >= 3) {
+            QPolygonF poly;
+            poly.reserve(static_cast<int>(clipped.size()));
+            for (const PointF &p : clipped)
+                poly << QPointF(p.first, p.second);
+            applyBrush();
+            m_painter->save();
+            m_painter->setPen(Qt::NoPen);
+            m_painter->drawPolygon(poly);
+            m_painter->restore();
+        }
+    }
+    if (outline)
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            const PointF &a = pts[i];
+            const PointF &b = pts[(i + 1) % pts.size()];
+            strokeSegment(a.first, a.second, b.first, b.second);
+        }
+}
+
+void MapCanvas::Polygon(const std::vector<QPoint> &Points)
+{
+    record(CanvasOpKind::Polygon, Points);
+    std::vector<PointF> pts;
+    pts.reserve(Points.size());
+    for (const QPoint &p : Points)
+        pts.emplace_back(p.x(), p.y());
+    drawPolygonF(pts, true, true);
+}
+
+void MapCanvas::Rectangle(int X1, int Y1, int X2, int Y2)
+{
+    record(CanvasOpKind::Rectangle, {QPoint(X1, Y1), QPoint(X2, Y2)});
+    if (!m_painter)
+        return;
+    if (!Brush.Clear) {
+        const QRect inner = QRect(QPoint(X1, Y1), QPoint(X2 - 1, Y2 - 1)).normalized();
+        m_painter->fillRect(inner.intersected(QRect(-1, -1, m_width + 2, m_height + 2)),
+                            ColorOf(Brush.Color));
+    }
+    std::vector<PointF> corners{{X1, Y1}, {X2 - 1, Y1}, {X2 - 1, Y2 - 1}, {X1, Y2 - 1}};
+    drawPolygonF(corners, false, true);
+}
+
+void MapCanvas::Ellipse(int X1, int Y1, int X2, int Y2)
+{
+    record(CanvasOpKind::Ellipse, {QPoint(X1, Y1), QPoint(X2, Y2)});
+    if (!m_painter)
+        return;
+    const QRect box = QRect(QPoint(X1, Y1), QPoint(X2 - 1, Y2 - 1)).normalized();
+    const double m = ClipMargin + Pen.Width;
+    if (box.right() < -m || box.bottom() < -m || box.left() > m_width + m || box.top() > m_height + m)
+        return;
+    if (inNativeRange(X1, Y1, X2, Y2)) {
+        applyPen();
+        applyBrush();
+        if (Pen.Style == PenStyle::Clear)
+            m_painter->drawEllipse(QRect(box.left(), box.top(), box.width(), box.height()));
+        else
+            m_painter->drawEllipse(QRect(box.left(), box.top(), box.width() - 1, box.height() - 1));
+        return;
+    }
+    // Far too large for the painter: a polygon, clipped like any other.
+    const double cx = (static_cast<double>(X1) + X2) / 2;
+    const double cy = (static_cast<double>(Y1) + Y2) / 2;
+    const double rx = std::abs(static_cast<double>(X2) - X1) / 2;
+    const double ry = std::abs(static_cast<double>(Y2) - Y1) / 2;
+    std::vector<PointF> pts;
+    pts.reserve(LargeEllipsePoints);
+    for (int k = 0; k < LargeEllipsePoints; ++k) {
+        const double a = 2 * std::numbers::pi * k / LargeEllipsePoints;
+        pts.emplace_back(cx + rx * std::cos(a), cy + ry * std::sin(a));
+    }
+    drawPolygonF(pts, true, true);
+}
+
+void MapCanvas::FillRect(int X1, int Y1, int X2, int Y2)
+{
+    record(CanvasOpKind::FillRect, {QPoint(X1, Y1), QPoint(X2, Y2)});
+    if (!m_painter || X2 <= X1 || Y2 <= Y1)
+        return;
+    const QRect r = QRect(X1, Y1, X2 - X1, Y2 - Y1).intersected(QRect(0, 0, m_width, m_height));
+    if (!r.isEmpty())
+        m_painter->fillRect(r, ColorOf(Brush.Color));
+}
+
+void MapCanvas::TextOut(int X, int Y, const QString &Text)
+{
+    record(CanvasOpKind::Text, {QPoint(X, Y)}, Text);
+    if (!m_painter || X > m_width || Y > m_height || X < -100000 || Y < -1000)
+        return;
+    const QFont f = QtFont(Font);
+    const QFontMetrics fm(f);
+    if (!Brush.Clear)
+        m_painter->fillRect(QRect(X, Y, fm.horizontalAdvance(Text), fm.height()), ColorOf(Brush.Color));
+    m_painter->save();
+    m_painter->setBackgroundMode(Qt::TransparentMode);
+    m_painter->setFont(f);
+    m_painter->setPen(ColorOf(Font.Color));
+    m_painter->drawText(QPoint(X, Y + fm.ascent()), Text);
+    m_painter->restore();
+}
+
+int MapCanvas::TextWidth(const QString &Text)
+{
+    return QFontMetrics(QtFont(Font)).horizontalAdvance(Text);
+}
+
+int MapCanvas::TextHeight(const QString &)
+{
+    return QFontMetrics(QtFont(Font)).height();
+}

@@ -1,0 +1,840 @@
+#include "mapcontroller.h"
+
+#include "mapcursors.h"
+#include "mapinteraction.h"
+#include "mapsources.h"
+#include "mapstate.h"
+#include "windowprinting.h"
+
+#include "mainprogram/flight/geodesy.h"
+#include "mainprogram/flight/loadedflight.h"
+#include "mainprogram/flight/translation.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+const QColor PunktinfoBackground(192, 192, 192);
+constexpr int PunktinfoInset = 10;
+constexpr double WaypointEditRangeKm = 1;
+const QPoint PositionTextAt(8, 170);
+
+QString T(const QString &text)
+{
+    return TranslateText(translation().LanguageSection, text);
+}
+
+} // namespace
+
+MapController::MapController(QWidget *Form, MapView *Karte)
+    : QObject(Form)
+    , m_form(Form)
+    , m_karte(Karte)
+{
+    if (!m_karte)
+        m_karte = Form ? Form->findChild<MapView *>(QStringLiteral("Karte")) : nullptr;
+    if (!m_karte)
+        m_karte = new MapView(Form);
+    m_karte->OnMouseMove = [this](int x, int y) { KarteMouseMove(x, y); };
+    m_karte->OnMouseDown = [this](int x, int y) { KarteMouseDown(x, y); };
+    m_karte->OnMouseUp = [this](int x, int y) { KarteMouseUp(x, y); };
+    m_karte->OnDoubleClick = [this] { KarteDblClick(); };
+    m_karte->OnWheel = [this](bool down) {
+        if (down)
+            FormMouseWheelDown();
+        else
+            FormMouseWheelUp();
+    };
+    m_karte->OnContextMenu = [this](QPoint global) {
+        auto *menu = control<QMenu>("PopupMenu1");
+        if (menu && mapState().PopupAutoPopup)
+            menu->popup(global);
+    };
+    if (auto *info = control<QLabel>("Punktinfo"))
+        info->installEventFilter(this);
+    if (m_form) {
+        m_form->installEventFilter(this);
+        m_form->setMouseTracking(true);
+    }
+}
+
+template <class T> T *MapController::control(const char *name) const
+{
+    return m_form ? m_form->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+}
+
+QAction *MapController::action(const char *name) const
+{
+    return control<QAction>(name);
+}
+
+bool MapController::ticked(const char *name) const
+{
+    const QAction *a = action(name);
+    return a && a->isChecked();
+}
+
+void MapController::setTicked(const char *name, bool on)
+{
+    if (QAction *a = action(name)) {
+        a->setCheckable(true);
+        a->setChecked(on);
+    }
+}
+
+void MapController::setEnabled(const char *name, bool on)
+{
+    if (QAction *a = action(name))
+        a->setEnabled(on);
+}
+
+void MapController::setVisible(const char *name, bool on)
+{
+    if (QAction *a = action(name))
+        a->setVisible(on);
+}
+
+bool MapController::trackLoaded() const
+{
+    if (const auto *menu = control<QMenu>("BerechnenMenu"))
+        return menu->isEnabled() && menu->menuAction()->isEnabled();
+    return loadedFlight().TrackPointCount > 0;
+}
+
+MapOptions MapController::ReadMapOptions() const
+{
+    MapOptions o;
+    const QAction *relief = action("Gelaende");
+    o.Gelaende = ticked("Gelaende");
+    o.GelaendeEnabled = relief && relief->isEnabled();
+    o.Map = ticked("Map");
+    o.Wegpunkte1 = ticked("Wegpunkte1");
+    o.Luftraeume1 = ticked("Luftraeume1");
+    o.Hoehe = ticked("Hoehe");
+    o.Groundspeed = ticked("Groundspeed");
+    o.Vario = ticked("Vario");
+    o.schwarz = ticked("schwarz");
+    o.TrLr = ticked("TrLr");
+    o.freieStrecke1 = ticked("freieStrecke1");
+    o.Dreieck1 = ticked("Dreieck1");
+    o.FAIDreieck1 = ticked("FAIDreieck1");
+    const QAction *beilrode = action("AuswertungUL2003Beilrode1");
+    o.AuswertungUL2003Beilrode1Visible = beilrode && beilrode->isVisible();
+    o.KarteGrau = ticked("KarteGrau");
+    o.TrackLoaded = trackLoaded();
+    return o;
+}
+
+QLabel *MapController::PositionLabel()
+{
+    if (!m_positionLabel) {
+        m_positionLabel = control<QLabel>("MausPosition");
+        if (!m_positionLabel && m_form) {
+            m_positionLabel = new QLabel(m_form);
+            m_positionLabel->setObjectName(QStringLiteral("MausPosition"));
+            QFont f = m_positionLabel->font();
+            f.setBold(true);
+            m_positionLabel->setFont(f);
+            QPalette pal = m_positionLabel->palette();
+            pal.setColor(QPalette::WindowText, Qt::red);
+            m_positionLabel->setPalette(pal);
+            m_positionLabel->move(PositionTextAt);
+        }
+    }
+    return m_positionLabel;
+}
+
+void MapController::showProgress(const QString &text)
+{
+    if (auto *label = control<QLabel>("LabelProgress")) {
+        label->setText(text);
+        label->show();
+        label->repaint();
+    }
+}
+
+void MapController::xy(double Lon, double Lat, int &X, int &Y) const
+{
+    ::xy(Lon, Lat, X, Y);
+}
+
+void MapController::xy1(double FX, double FY, int &X, int &Y) const
+{
+    ::xy1(FX, FY, X, Y);
+}
+
+// ---------------------------------------------------------------- drawing
+
+void MapController::KarteZeichnen()
+{
+    MapState &s = mapState();
+    m_karte->show();
+    if (auto *list = control<QWidget>("CheckListBoxTrk"))
+        list->hide();
+    m_karte->ClearPicture();
+    s.PictureWidth = m_karte->Picture().width();
+    s.PictureHeight = m_karte->Picture().height();
+
+    const MapOptions options = ReadMapOptions();
+    mapSources().ReliefFlatland = ticked("KarteFlachland");
+    s.TrackColorModel = TrackColorModelOf(options, s.TrackColorModel);
+
+    if (s.ZoomAllPending) {
+        s.ZoomAllPending = false;
+        const LoadedFlight &f = loadedFlight();
+        const MapSources &src = mapSources();
+        std::vector<TLatLon> waypoints(src.Waypoints.begin() + 1, src.Waypoints.end());
+        std::vector<TLatLon> taskPoints;
+        for (int k = 1; k <= src.Task.TaskPointCount(); ++k)
+            taskPoints.push_back({src.Task.TaskPoints[k].Lat, src.Task.TaskPoints[k].Lon});
+        ZoomSources z;
+        z.ToWaypoints = s.ZoomToWaypoints;
+        z.Waypoints = &waypoints;
+        z.TrackLat = f.TrackLat.data();
+        z.TrackLon = f.TrackLon.data();
+        z.TrackPointCount = f.TrackPointCount;
+        z.TaskPoints = &taskPoints;
+        s.ZoomToWaypoints = false;
+        // Nothing to zoom to keeps the extent as it is.
+        if (const auto e = ZoomAllExtent(z, s.PictureWidth, s.PictureHeight))
+            s.SetExtent(*e);
+    }
+
+    KarteInhaltZeichnen();
+
+    s.PopupAutoPopup = true;
+    s.MapDrawn = true;
+    if (auto *info = control<QLabel>("Punktinfo")) {
+        info->setAutoFillBackground(true);
+        QPalette pal = info->palette();
+        pal.setColor(QPalette::Window, PunktinfoBackground);
+        info->setPalette(pal);
+        info->show();
+    }
+    auto *legend = control<QLabel>("Farbkeil");
+    if (legend && !legend->isVisible() && ticked("Gelaende")) {
+        FarbkeilZeichnen();
+        legend->show();
+    }
+    m_karte->update();
+}
+
+void MapController::KarteInhaltZeichnen()
+{
+    const LoadedFlight &f = loadedFlight();
+    if (f.TrackPointCount < 1)
+        return;
+    MapState &s = mapState();
+    showProgress(T(QStringLiteral("Karte zeichnen")));
+    auto *legend = control<QLabel>("Farbkeil");
+    const bool legendVisible = legend && legend->isVisible();
+    if (legend)
+        legend->hide();
+    m_karte->show();
+    if (auto *list = control<QWidget>("CheckListBoxTrk"))
+        list->hide();
+
+    m_karte->ClearPicture();
+    s.PictureWidth = m_karte->Picture().width();
+    s.PictureHeight = m_karte->Picture().height();
+    const MapOptions options = ReadMapOptions();
+    MapDrawResult result;
+    {
+        MapCanvas canvas(&m_karte->Picture());
+        MapDrawContext ctx{canvas, s.Projection(), options, s, f, mapSources(),
+                           [this](const QString &text) { showProgress(text); }};
+        result = DrawMapContent(ctx);
+    }
+    if (result.LegsShown) {
+        setTicked("Dreieck1", *result.LegsShown == ResultLegKind::Triangle);
+        setTicked("FAIDreieck1", *result.LegsShown == ResultLegKind::Fai);
+        setTicked("freieStrecke1", *result.LegsShown == ResultLegKind::Free);
+        applyLegTexts(result.LegTexts);
+    }
+    setEnabled("N3DPlotWelt1", options.Gelaende && mapSources().Direct3DAvailable);
+
+    if (auto *label = control<QLabel>("LabelProgress"))
+        label->hide();
+    if (legend) {
+        legend->setVisible(legendVisible);
+        if (legendVisible)
+            FarbkeilZeichnen();
+    }
+    m_karte->update();
+}
+
+void MapController::FarbkeilZeichnen()
+{
+    auto *legend = control<QLabel>("Farbkeil");
+    if (!legend)
+        return;
+    legend->setPixmap(
+        QPixmap::fromImage(DrawColourLegend(legend->width(), legend->height(), mapSources().ReliefColors)));
+    legend->repaint();
+}
+
+// ---------------------------------------------------------------- zoom and modes
+
+void MapController::Zoomalles1Click()
+{
+    mapState().ZoomAllPending = true;
+    KarteZeichnen();
+    if (auto *timer = control<QTimer>("Timer1"))
+        timer->stop();
+}
+
+void MapController::ZoomWPTs1Click()
+{
+    mapState().ZoomAllPending = true;
+    mapState().ZoomToWaypoints = true;
+    KarteZeichnen();
+}
+
+void MapController::Zoomout2x1Click()
+{
+    redrawAfterPan(ZoomOut2x(mapState().Extent()));
+}
+
+void MapController::redrawAfterPan(const MapExtent &e)
+{
+    mapState().SetExtent(e);
+    KarteInhaltZeichnen();
+}
+
+void MapController::MouseZoom1Click()
+{
+    setTicked("MouseZoom1", true);
+    setTicked("MousePan1", false);
+    setTicked("Entfernungmessen1", false);
+    mapState().MouseMode = MapMouseMode::Zoom;
+    mapState().MapCursor = 0;
+    m_karte->setCursor(MapCursorShape(0));
+}
+
+void MapController::MousePan1Click()
+{
+    setTicked("MouseZoom1", false);
+    setTicked("MousePan1", true);
+    setTicked("Entfernungmessen1", false);
+    mapState().MouseMode = MapMouseMode::Pan;
+    mapState().MapCursor = MapCursorPan;
+    m_karte->setCursor(MapCursorShape(MapCursorPan));
+}
+
+void MapController::Entfernungmessen1Click()
+{
+    setTicked("MouseZoom1", false);
+    setTicked("MousePan1", false);
+    setTicked("Entfernungmessen1", true);
+    mapState().MouseMode = MapMouseMode::Measure;
+    mapState().MapCursor = 0;
+    m_karte->setCursor(MapCursorShape(0));
+}
+
+// ---------------------------------------------------------------- layers and colours
+
+void MapController::tickColour(const char *name, int setting)
+{
+    for (const char *entry : {"Hoehe", "Groundspeed", "Vario", "Drehrichtung", "schwarz", "TrLr"})
+        setTicked(entry, qstrcmp(entry, name) == 0);
+    mapState().TrackColorSetting = setting;
+    KarteInhaltZeichnen();
+}
+
+void MapController::HoeheClick() { tickColour("Hoehe", 1); }
+void MapController::GroundspeedClick() { tickColour("Groundspeed", 2); }
+void MapController::VarioClick() { tickColour("Vario", 3); }
+void MapController::DrehrichtungClick() { tickColour("Drehrichtung", 4); }
+void MapController::schwarzClick() { tickColour("schwarz", 5); }
+void MapController::TrLrClick() { tickColour("TrLr", 6); }
+
+void MapController::Wegpunkte1Click()
+{
+    setTicked("Wegpunkte1", !ticked("Wegpunkte1"));
+    KarteInhaltZeichnen();
+}
+
+void MapController::Luftraeume1Click()
+{
+    setTicked("Luftraeume1", !ticked("Luftraeume1"));
+    setVisible("LuftraumInfo1", ticked("Luftraeume1"));
+    setVisible("MarkiertenLuftraum1", ticked("LuftraumInfo1"));
+    KarteInhaltZeichnen();
+}
+
+void MapController::LuftraumInfo1Click()
+{
+    setTicked("LuftraumInfo1", !ticked("LuftraumInfo1"));
+    setVisible("MarkiertenLuftraum1", ticked("LuftraumInfo1"));
+    KarteInhaltZeichnen();
+}
+
+void MapController::GelaendeClick()
+{
+    if (ticked("Gelaende") && ticked("Map")) {
+        setTicked("Gelaende", true);
+        setTicked("Map", false);
+    } else {
+        setTicked("Gelaende", !ticked("Gelaende"));
+        if (ticked("Gelaende"))
+            setTicked("Map", false);
+    }
+    KarteInhaltZeichnen();
+    if (ticked("Gelaende"))
+        FarbkeilZeichnen();
+    if (auto *legend = control<QLabel>("Farbkeil"))
+        legend->setVisible(ticked("Gelaende"));
+}
+
+void MapController::MapClick()
+{
+    auto *legend = control<QLabel>("Farbkeil");
+    if (ticked("Gelaende") && ticked("Map")) {
+        setTicked("Map", true);
+        setTicked("Gelaende", false);
+        if (legend)
+            legend->hide();
+    } else {
+        setTicked("Map", !ticked("Map"));
+        if (ticked("Map")) {
+            setTicked("Gelaende", false);
+            if (legend)
+                legend->hide();
+        }
+    }
+    KarteInhaltZeichnen();
+}
+
+void MapController::Neuzeichnen2Click()
+{
+    KarteInhaltZeichnen();
+}
+
+// ---------------------------------------------------------------- result legs
+
+void MapController::applyLegTexts(const ResultLegTexts &texts)
+{
+    for (int k = 1; k <= 7; ++k) {
+        if (!texts.Label[k])
+            continue;
+        auto *label = control<QLabel>(qPrintable(QStringLiteral("Label%1").arg(k)));
+        if (!label)
+            continue;
+        label->setText(*texts.Label[k]);
+        if (k <= 5) {
+            QFont font = label->font();
+            font.setBold(false);
+            font.setPointSize(8);
+            label->setFont(font);
+        }
+    }
+}
+
+void MapController::WPToLabel(int Start, int Tp1, int Tp2, int Tp3, int Goal)
+{
+    const LoadedFlight &f = loadedFlight();
+    ResultLegTexts texts;
+    const std::array<int, 5> points{Start, Tp1, Tp2, Tp3, Goal};
+    for (int k = 1; k <= 5; ++k)
+        texts.Label[k] = points[k - 1] >= 1 && points[k - 1] <= f.TrackPointCount
+                             ? LegPointText(k, points[k - 1], f)
+                             : QString();
+    applyLegTexts(texts);
+}
+
+void MapController::showLegs(ResultLegKind kind)
+{
+    setTicked("Dreieck1", kind == ResultLegKind::Triangle);
+    setTicked("FAIDreieck1", kind == ResultLegKind::Fai);
+    setTicked("freieStrecke1", kind == ResultLegKind::Free);
+    const MapSources &src = mapSources();
+    const MapRoute &route = kind == ResultLegKind::Triangle ? src.Triangle
+                            : kind == ResultLegKind::Fai    ? src.Fai
+                                                            : src.Free;
+    MapState &s = mapState();
+    ResultLegTexts texts;
+    {
+        MapCanvas canvas(&m_karte->Picture());
+        const MapOptions options = ReadMapOptions();
+        MapDrawContext ctx{canvas, s.Projection(), options, s, loadedFlight(), src, {}};
+        texts = DrawResultLegs(ctx, route, kind);
+    }
+    applyLegTexts(texts);
+    m_karte->update();
+}
+
+void MapController::Dreieck1Click() { showLegs(ResultLegKind::Triangle); }
+void MapController::FAIDreieck1Click() { showLegs(ResultLegKind::Fai); }
+void MapController::freieStrecke1Click() { showLegs(ResultLegKind::Free); }
+
+void MapController::Neuzeichnen1Click()
+{
+    setTicked("Dreieck1", false);
+    setTicked("FAIDreieck1", false);
+    setTicked("freieStrecke1", false);
+    const QAction *entry = action("Neuzeichnen1");
+    if (entry && !entry->isEnabled())
+        return;
+    KarteZeichnen();
+    ResultLegTexts empty;
+    for (int k = 1; k <= 7; ++k)
+        empty.Label[k] = QString();
+    applyLegTexts(empty);
+}
+
+void MapController::MultipunktWeg1Click()
+{
+    MapState &s = mapState();
+    {
+        MapCanvas canvas(&m_karte->Picture());
+        const MapOptions options = ReadMapOptions();
+        MapDrawContext ctx{canvas, s.Projection(), options, s, loadedFlight(), mapSources(), {}};
+        DrawMultiRoute(ctx, mapSources().MultiRoute);
+    }
+    m_karte->update();
+}
+
+// ---------------------------------------------------------------- mouse
+
+void MapController::KarteMouseMove(int X, int Y)
+{
+    MapState &s = mapState();
+    auto *airspaceTimer = control<QTimer>("TimerAirspace");
+    if (airspaceTimer)
+        airspaceTimer->stop();
+    if (!s.MapDrawn)
+        return;
+    const MapZone zone = MapZoneAt(X, Y, s.PictureWidth, s.PictureHeight, s.MapCursor);
+    s.MouseZone = zone.Zone;
+    m_karte->setCursor(MapCursorShape(zone.Cursor));
+
+    const MapProjection p = s.Projection();
+    const TLatLon pos = p.PositionOf(X, Y);
+    s.MouseLat = pos.Lat;
+    s.MouseLon = pos.Lon;
+    const MapOptions options = ReadMapOptions();
+    if (options.TrackLoaded) {
+        if (QLabel *label = PositionLabel()) {
+            label->setText(MousePositionText(pos.Lat, pos.Lon, options.GelaendeEnabled ? &mapSources().Dem : nullptr));
+            label->adjustSize();
+            label->show();
+        }
+    }
+
+    if (s.MapDragging) {
+        if (s.MouseMode == MapMouseMode::Zoom) {
+            m_karte->SetRubberBand(MapView::Band::Box, s.MouseDownPoint, QPoint(X, Y));
+        } else {
+            m_karte->SetRubberBand(MapView::Band::Line, s.MouseDownPoint, QPoint(X, Y));
+            if (auto *label = control<QLabel>("lbEntf")) {
+                label->setText(MeasureLabelText(s.MouseDownLat, s.MouseDownLon, s.MouseLat, s.MouseLon));
+                label->adjustSize();
+                label->move(m_karte->mapTo(label->parentWidget(), QPoint(X + 3, Y - 5)));
+            }
+        }
+    } else {
+        const LoadedFlight &f = loadedFlight();
+        s.MarkedPoint = NearestTrackPoint(f, s.MouseLat, s.MouseLon);
+        if (s.MarkedPoint != s.RingedPoint && s.MarkedPoint >= 1) {
+            Markieren(s.MarkedPoint);
+            setEnabled("TrackpunktistAnfang1", s.MarkedPoint < f.FlightLastPoint || f.FlightLastPoint == 0);
+            setEnabled("TRackpunktistEnde1", s.MarkedPoint > f.FlightFirstPoint);
+        }
+        if (airspaceTimer)
+            airspaceTimer->start();
+    }
+    s.MouseLastPoint = QPoint(X, Y);
+}
+
+void MapController::FormMouseMove()
+{
+    if (!trackLoaded())
+        return;
+    if (QLabel *label = PositionLabel()) {
+        label->setText(T(QStringLiteral("Maus außerhalb des Kartenbereichs")) + QString(18, QLatin1Char(' ')));
+        label->adjustSize();
+        label->show();
+    }
+}
+
+void MapController::KarteMouseDown(int X, int Y)
+{
+    MapState &s = mapState();
+    if (s.MouseMode == MapMouseMode::Measure) {
+        if (auto *label = control<QLabel>("lbEntf")) {
+            label->clear();
+            label->move(m_karte->mapTo(label->parentWidget(), QPoint(X + 3, Y - 5)));
+            label->show();
+        }
+        m_karte->SetMeasureMark(QPoint(X, Y));
+    }
+    if (s.IgnoreNextMapMouseDown) {
+        s.IgnoreNextMapMouseDown = false;
+        return;
+    }
+    if (!trackLoaded())
+        return;
+    s.MapDragging = true;
+    s.MouseDownPoint = s.MouseLastPoint = QPoint(X, Y);
+    const TLatLon pos = s.Projection().PositionOf(X, Y);
+    s.MouseDownLat = pos.Lat;
+    s.MouseDownLon = pos.Lon;
+}
+
+void MapController::KarteMouseUp(int, int)
+{
+    MapState &s = mapState();
+    s.MapDragging = false;
+    if (auto *label = control<QLabel>("lbEntf"))
+        label->hide();
+    m_karte->SetRubberBand(MapView::Band::None);
+    if (s.MouseZone == MapZoneInside) {
+        if (!DragLargeEnough(s.MouseDownPoint, s.MouseLastPoint) || !s.PopupAutoPopup || s.MouseDownPoint.x() == 0
+            || s.MouseDownPoint.y() == 0)
+            return;
+        if (s.MapDrawn) {
+            const auto e = DragExtent(s.MouseMode, s.Projection(), s.MouseDownPoint, s.MouseLastPoint);
+            if (e)
+                s.SetExtent(*e);
+        }
+        KarteInhaltZeichnen();
+        return;
+    }
+    if (s.MapDrawn)
+        redrawAfterPan(PanToZone(s.Extent(), s.MouseZone));
+}
+
+void MapController::KarteDblClick()
+{
+    MapSources &src = mapSources();
+    MapState &s = mapState();
+    if (src.WptCount() <= 0)
+        return;
+    double angle = 0;
+    const int nearest = NearestWaypoint(src.Waypoints, s.MouseLat, s.MouseLon, angle);
+    if (nearest < 1 || angle * EarthRadiusKm >= WaypointEditRangeKm)
+        return;
+    if (src.EditWaypoint)
+        src.EditWaypoint(nearest);
+    s.IgnoreNextMapMouseDown = true;
+    KarteZeichnen();
+}
+
+void MapController::FormMouseWheelDown()
+{
+    if (!m_karte->isVisible() || !trackLoaded())
+        return;
+    redrawAfterPan(WheelZoom(mapState().Extent(), true));
+}
+
+void MapController::FormMouseWheelUp()
+{
+    if (!m_karte->isVisible() || !trackLoaded())
+        return;
+    redrawAfterPan(WheelZoom(mapState().Extent(), false));
+}
+
+void MapController::Markieren(int Index)
+{
+    const LoadedFlight &f = loadedFlight();
+    if (Index < 1 || Index > f.TrackPointCount)
+        return;
+    MapState &s = mapState();
+    const MapOptions options = ReadMapOptions();
+
+    if (auto *info = control<QLabel>("Punktinfo")) {
+        QImage panel(std::max(1, info->width()), std::max(1, info->height()), QImage::Format_RGB32);
+        panel.fill(PunktinfoBackground);
+        {
+            QPainter p(&panel);
+            QFont font = info->font();
+            if (!translation().LanguageFontName.isEmpty())
+                font.setFamily(translation().LanguageFontName);
+            font.setBold(false);
+            p.setFont(font);
+            p.setPen(options.KarteGrau && options.Gelaende ? Qt::red : Qt::blue);
+            const int ascent = p.fontMetrics().ascent();
+            for (const PointInfoLine &line : PointInfoLines(f, Index, options.GelaendeEnabled))
+                p.drawText(PointInfoTextX, line.Y + ascent, line.Text);
+        }
+        info->setPixmap(QPixmap::fromImage(panel));
+    }
+
+    const QPoint px = s.Projection().xy(f.TrackLon[Index], f.TrackLat[Index]);
+    m_karte->SetRing(px);
+    s.RingedPoint = Index;
+
+    if (auto *sign = control<QLabel>("ASVerlInfo")) {
+        if (f.TrackInAirspace[Index]) {
+            sign->move(m_karte->x() + px.x() + 5, px.y() - 10);
+            sign->show();
+        } else {
+            sign->hide();
+        }
+    }
+
+    if (ticked("ZeigemarkiertenPunktinIGCFile1")) {
+        if (auto *list = control<QListWidget>("ListBox1")) {
+            const int row = f.BRecordLineNumbers[s.RingedPoint] - 1;
+            if (row >= 0 && row < list->count())
+                list->setCurrentRow(row);
+        }
+    }
+}
+
+void MapController::PunktinfoMouseDown(QPoint P)
+{
+    m_punktinfoDown = P;
+}
+
+void MapController::PunktinfoMouseUp(QPoint P)
+{
+    if (auto *info = control<QLabel>("Punktinfo"))
+        info->move(info->pos() + (P - m_punktinfoDown));
+}
+
+// ---------------------------------------------------------------- layout
+
+void MapController::FormResize()
+{
+    if (QApplication::closingDown() || !m_karte->parentWidget())
+        return;
+    QWidget *client = m_karte->parentWidget();
+    const int cw = client->width();
+    const int ch = client->height();
+    const int mapWidth = MapAreaWidth(cw, mapState().MapAreaFraction);
+    m_karte->setGeometry(cw - mapWidth, 0, mapWidth, ch);
+    if (auto *list = control<QWidget>("CheckListBoxTrk"))
+        list->setGeometry(m_karte->geometry());
+    if (auto *info = control<QWidget>("Punktinfo"))
+        info->move(m_karte->geometry().right() + 1 - PunktinfoInset - info->width(),
+                   m_karte->geometry().bottom() + 1 - PunktinfoInset - info->height());
+    layoutBesideMap();
+}
+
+void MapController::SplitMoved()
+{
+    QWidget *client = m_karte->parentWidget();
+    if (!client)
+        return;
+    if (client->width() > 0)
+        mapState().MapAreaFraction = static_cast<double>(m_karte->width()) / client->width();
+    layoutBesideMap();
+}
+
+void MapController::layoutBesideMap()
+{
+    QWidget *client = m_karte->parentWidget();
+    const int cw = client->width();
+    const int ch = client->height();
+    const int mapWidth = m_karte->width();
+    auto *progress = control<QWidget>("ProgressBar1");
+    auto *label = control<QWidget>("LabelProgress");
+    if (progress) {
+        const int top = ch - 12;
+        if (label)
+            label->setGeometry(8, top - 4, 120, label->height());
+        const int left = 8 + 120 + 18;
+        progress->setGeometry(left, top, std::max(0, cw - left - mapWidth - 8), progress->height());
+        if (auto *legend = control<QWidget>("Farbkeil"))
+            legend->setGeometry(legend->x(), top - 2, std::max(0, cw - legend->x() - mapWidth - 8), legend->height());
+    }
+    if (auto *list = control<QWidget>("ListBox1")) {
+        list->resize(std::min(500, cw - mapWidth - 2 * list->x()), std::max(0, ch - list->y() - 20));
+        if (auto *rich = control<QWidget>("RichEdit1"))
+            rich->setGeometry(list->x(), list->y() + 20, list->width(), std::max(0, list->height() - 20));
+    }
+    if (auto *score = control<QWidget>("Wertung"))
+        score->resize(std::min(265, cw - mapWidth - 16), score->height());
+    mapState().ZoomAllPending = true;
+    if (trackLoaded() && m_karte->isVisible())
+        KarteZeichnen();
+    if (ticked("Gelaende"))
+        FarbkeilZeichnen();
+}
+
+// ---------------------------------------------------------------- printing
+
+void MapController::DruckereinrichtenClick()
+{
+    ::DruckereinrichtenClick(m_form);
+}
+
+void MapController::DruckenClick()
+{
+    ::DruckenClick(m_form);
+}
+
+// ---------------------------------------------------------------- commands
+
+std::vector<MapController::Command> MapController::Commands()
+{
+    return {
+        {"Zoomalles1", [this] { Zoomalles1Click(); }},
+        {"ZoomWPTs1", [this] { ZoomWPTs1Click(); }},
+        {"Zoomout2x1", [this] { Zoomout2x1Click(); }},
+        {"MouseZoom1", [this] { MouseZoom1Click(); }},
+        {"MousePan1", [this] { MousePan1Click(); }},
+        {"Entfernungmessen1", [this] { Entfernungmessen1Click(); }},
+        {"Hoehe", [this] { HoeheClick(); }},
+        {"Groundspeed", [this] { GroundspeedClick(); }},
+        {"Vario", [this] { VarioClick(); }},
+        {"Drehrichtung", [this] { DrehrichtungClick(); }},
+        {"schwarz", [this] { schwarzClick(); }},
+        {"TrLr", [this] { TrLrClick(); }},
+        {"Wegpunkte1", [this] { Wegpunkte1Click(); }},
+        {"Luftraeume1", [this] { Luftraeume1Click(); }},
+        {"LuftraumInfo1", [this] { LuftraumInfo1Click(); }},
+        {"Gelaende", [this] { GelaendeClick(); }},
+        {"Map", [this] { MapClick(); }},
+        {"Neuzeichnen2", [this] { Neuzeichnen2Click(); }},
+        {"NeuZeichnen3", [this] { Neuzeichnen2Click(); }},
+        {"Dreieck1", [this] { Dreieck1Click(); }},
+        {"FAIDreieck1", [this] { FAIDreieck1Click(); }},
+        {"freieStrecke1", [this] { freieStrecke1Click(); }},
+        {"Neuzeichnen1", [this] { Neuzeichnen1Click(); }},
+        {"MultipunktWeg1", [this] { MultipunktWeg1Click(); }},
+        {"Druckereinrichten1", [this] { DruckereinrichtenClick(); }},
+        {"Drucken1", [this] { DruckenClick(); }},
+    };
+}
+
+void MapController::ConnectCommands()
+{
+    for (Command &c : Commands()) {
+        QAction *a = action(c.ActionName);
+        if (!a)
+            continue;
+        connect(a, &QAction::triggered, this, [a, run = std::move(c.Run)](bool checked) {
+            // A checkable entry has toggled itself already; the handler
+            // decides the tick from the state before the click.
+            if (a->isCheckable())
+                a->setChecked(!checked);
+            run();
+        });
+    }
+    if (auto *timer = control<QTimer>("Timer1"))
+        connect(timer, &QTimer::timeout, this, [this] { Zoomalles1Click(); });
+}
+
+bool MapController::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == m_form && Event->type() == QEvent::MouseMove) {
+        FormMouseMove();
+    } else if (Watched == control<QLabel>("Punktinfo")) {
+        if (Event->type() == QEvent::MouseButtonPress)
+            PunktinfoMouseDown(static_cast<QMouseEvent *>(Event)->position().toPoint());
+        else if (Event->type() == QEvent::MouseButtonRelease)
+            PunktinfoMouseUp(static_cast<QMouseEvent *>(Event)->position().toPoint());
+    }
+    return QObject::eventFilter(Watched, Event);
+}

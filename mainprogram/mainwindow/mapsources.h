@@ -1,0 +1,127 @@
+#pragma once
+// What the map reads of the rest of the program beyond the loaded flight:
+// the optimiser's result, the competition task and its scoring, the league
+// rules, the barogram clock, the comparison tracks, the waypoints, the
+// elevation grid and the relief colours, and the waypoint editor.
+//
+// The owners of these values write them here (or point the functions at
+// their own data); the map only reads them. Indices are track point numbers
+// (1-based) and task point numbers (1-based); 0 means none.
+
+#include "mainprogram/flight/loadedflight.h"   // TLatLon
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// Five track points of one optimiser result.
+struct MapRoute {
+    int Start = 0;
+    int Tp1 = 0;
+    int Tp2 = 0;
+    int Tp3 = 0;
+    int Goal = 0;
+};
+
+// A task point as the map draws it.
+struct MapTaskPoint {
+    double Lat = 0;        // the waypoint's position, radians
+    double Lon = 0;
+    double TouchLat = 0;   // where the shortest task line touches the cylinder
+    double TouchLon = 0;
+    int Kind = 0;          // 1 take-off, 2 start of speed section, 3 turnpoint, 4 end of speed section
+    int Radius = 0;        // metres
+    int Shape = 0;         // 1 line, 0 circle
+    double OpenTime = 0;   // opening time of the day (TDateTime fraction)
+};
+
+// The open competition task and what the task scoring left for the flight.
+struct MapTaskData {
+    bool TaskActive = false;
+    int TaskType = 0;           // 0 .. 7
+    double TaskDateUtc = 0;     // TDateTime of the task's day
+    double TaskUtcOffset = 0;   // days
+    std::vector<MapTaskPoint> TaskPoints{1};   // 1 .. TaskPointCount; element 0 unused
+    int TaskPointCount() const { return static_cast<int>(TaskPoints.size()) - 1; }
+
+    std::vector<int> TaskReachedTrackIdx{0};   // 1 .. TaskReachedCount
+    std::vector<int> TaskReachedOrder{0};      // 1 .. TaskReachedCount, task point numbers
+    int TaskReachedCount = 0;
+    int TaskStartTrackIdx = 0;
+    TLatLon TaskStartPos;
+    double TaskStartTime = 0;
+    int TaskEndTrackIdx = 0;
+    TLatLon TaskEndPos;
+    double TaskEndTime = 0;
+    int TaskBestTrackIdx = 0;
+    double TaskBestDistanceKm = 0;
+    double TaskCourseBearing = 0;   // radians
+    int TaskMissedPoint = 0;
+    int TaskMissedTrackIdx = 0;
+    double TaskMissedDistance = 0;   // metres
+    std::array<int, 5> TaskOptTrackIdx{};   // 1 .. 4
+    TLatLon GoalLineA;
+    TLatLon GoalLineB;
+};
+
+// A comparison track, positions in single precision, 1 .. Count.
+struct MapComparisonTrack {
+    int Count = 0;
+    std::vector<float> Lat{0.0f};
+    std::vector<float> Lon{0.0f};
+};
+constexpr int MapComparisonTrackCount = 5;
+
+// The elevation grid as the mouse position text reads it.
+struct MapDemView {
+    int RowCount = 0;
+    int ColCount = 0;
+    double North = 0;     // radians
+    double West = 0;
+    double LatStep = 0;   // radians per row
+    double LonStep = 0;
+    std::function<int(int Row, int Col)> Sample;
+};
+
+struct MapSources {
+    // Optimiser.
+    MapRoute Free;
+    MapRoute Triangle;
+    MapRoute Fai;
+    bool Fai10kmCheck = false;
+    std::vector<int> MultiRoute;   // 0-based list of track points
+
+    // Competition task and league rules.
+    MapTaskData Task;
+    bool EggishornRouteActive = false;
+    TLatLon EggishornPoint1;
+    TLatLon EggishornPoint2;
+    double EggishornRadiusKm = 0.4;
+
+    // Barogram clock offset, days.
+    double BaroClockOffset = 0;
+
+    // Comparison tracks 1 .. 5 (element 0 unused).
+    std::array<MapComparisonTrack, MapComparisonTrackCount + 1> ExtraTracks;
+
+    // Waypoints 1 .. count (element 0 unused), positions and names.
+    std::vector<TLatLon> Waypoints{1};
+    std::vector<QString> WaypointNames{1};
+    int WptCount() const { return static_cast<int>(Waypoints.size()) - 1; }
+    // Shows the waypoint editor on waypoint Index; true when it was changed.
+    std::function<bool(int Index)> EditWaypoint;
+
+    // Elevation grid, relief colours (levels 0 .. 1002) and the sample counts
+    // of the 3D terrain.
+    MapDemView Dem;
+    std::array<int32_t, 1003> ReliefColors{};
+    bool ReliefFlatland = false;   // copied from "Relief: Flachlandoptimiert" by each full drawing
+    int Terrain3DGX = 104;
+    int Terrain3DGY = 104;
+    bool Direct3DAvailable = false;
+};
+
+MapSources &mapSources();
+void ResetMapSources();

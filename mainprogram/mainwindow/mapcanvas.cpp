@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPolygonF>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -187,7 +188,7 @@ void MapCanvas::applyPen()
     const int width = std::max(1, Pen.Width);
     QPen pen(ColorOf(Pen.Color));
     pen.setWidth(width);
-    pen.setCapStyle(width > 1 ? Qt::RoundCap : Qt::FlatCap);
+    pen.setCapStyle(width > 1 ? Qt::RoundCap : Qt::SquareCap);
     pen.setJoinStyle(Qt::RoundJoin);
     // Only thin pens carry a pattern; the gaps show white.
     const bool patterned = width == 1 && Pen.Style != PenStyle::Solid;
@@ -297,9 +298,20 @@ void MapCanvas::Rectangle(int X1, int Y1, int X2, int Y2)
     if (!m_painter)
         return;
     if (!Brush.Clear) {
-        const QRect inner = QRect(QPoint(X1, Y1), QPoint(X2 - 1, Y2 - 1)).normalized();
-        m_painter->fillRect(inner.intersected(QRect(-1, -1, m_width + 2, m_height + 2)),
-                            ColorOf(Brush.Color));
+        auto cx = [&](int v) { return std::clamp(v, -2, m_width + 2); };
+        auto cy = [&](int v) { return std::clamp(v, -2, m_height + 2); };
+        const QRect inner = QRect(QPoint(cx(X1), cy(Y1)), QPoint(cx(X2) - 1, cy(Y2) - 1)).normalized();
+        m_painter->fillRect(inner, ColorOf(Brush.Color));
+    }
+    if (Pen.Style == PenStyle::Clear)
+        return;
+    if (inNativeRange(X1, Y1, X2, Y2)) {
+        applyPen();
+        m_painter->save();
+        m_painter->setBrush(Qt::NoBrush);
+        m_painter->drawRect(QRect(QPoint(X1, Y1), QPoint(X2 - 1, Y2 - 1)).normalized().adjusted(0, 0, -1, -1));
+        m_painter->restore();
+        return;
     }
     std::vector<PointF> corners{{X1, Y1}, {X2 - 1, Y1}, {X2 - 1, Y2 - 1}, {X1, Y2 - 1}};
     drawPolygonF(corners, false, true);
@@ -342,7 +354,12 @@ void MapCanvas::FillRect(int X1, int Y1, int X2, int Y2)
     record(CanvasOpKind::FillRect, {QPoint(X1, Y1), QPoint(X2, Y2)});
     if (!m_painter || X2 <= X1 || Y2 <= Y1)
         return;
-    const QRect r = QRect(X1, Y1, X2 - X1, Y2 - Y1).intersected(QRect(0, 0, m_width, m_height));
+    // Clamped first: far corners would overflow the rectangle's width.
+    const int x1 = std::clamp(X1, -1, m_width + 1);
+    const int x2 = std::clamp(X2, -1, m_width + 1);
+    const int y1 = std::clamp(Y1, -1, m_height + 1);
+    const int y2 = std::clamp(Y2, -1, m_height + 1);
+    const QRect r = QRect(x1, y1, x2 - x1, y2 - y1).intersected(QRect(0, 0, m_width, m_height));
     if (!r.isEmpty())
         m_painter->fillRect(r, ColorOf(Brush.Color));
 }

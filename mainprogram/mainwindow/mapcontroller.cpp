@@ -1,9 +1,11 @@
 #include "mapcontroller.h"
 
+#include "elevationgrid.h"
 #include "mapcursors.h"
 #include "mapinteraction.h"
 #include "mapsources.h"
 #include "mapstate.h"
+#include "waypointreader.h"
 #include "windowprinting.h"
 
 #include "mainprogram/flight/geodesy.h"
@@ -192,7 +194,10 @@ void MapController::KarteZeichnen()
         s.ZoomAllPending = false;
         const LoadedFlight &f = loadedFlight();
         const MapSources &src = mapSources();
-        std::vector<TLatLon> waypoints(src.Waypoints.begin() + 1, src.Waypoints.end());
+        const WaypointData &wpts = waypointData();
+        std::vector<TLatLon> waypoints;
+        for (int k = 1; k <= wpts.WptCount && k < static_cast<int>(wpts.WptList.size()); ++k)
+            waypoints.push_back({wpts.WptList[k].Lat, wpts.WptList[k].Lon});
         std::vector<TLatLon> taskPoints;
         for (int k = 1; k <= src.Task.TaskPointCount(); ++k)
             taskPoints.push_back({src.Task.TaskPoints[k].Lat, src.Task.TaskPoints[k].Lon});
@@ -524,7 +529,7 @@ void MapController::KarteMouseMove(int X, int Y)
     const MapOptions options = ReadMapOptions();
     if (options.TrackLoaded) {
         if (QLabel *label = PositionLabel()) {
-            label->setText(MousePositionText(pos.Lat, pos.Lon, options.GelaendeEnabled ? &mapSources().Dem : nullptr));
+            label->setText(MousePositionText(pos.Lat, pos.Lon, options.GelaendeEnabled ? &demData() : nullptr));
             label->adjustSize();
             label->show();
         }
@@ -617,10 +622,11 @@ void MapController::KarteDblClick()
 {
     MapSources &src = mapSources();
     MapState &s = mapState();
-    if (src.WptCount() <= 0)
+    const WaypointData &wpts = waypointData();
+    if (wpts.WptCount <= 0)
         return;
     double angle = 0;
-    const int nearest = NearestWaypoint(src.Waypoints, s.MouseLat, s.MouseLon, angle);
+    const int nearest = NearestWaypoint(wpts.WptList, wpts.WptCount, s.MouseLat, s.MouseLon, angle);
     if (nearest < 1 || angle * EarthRadiusKm >= WaypointEditRangeKm)
         return;
     if (src.EditWaypoint)

@@ -1,8 +1,11 @@
 #include "mapdrawing.h"
 
+#include "airspaces.h"
+#include "hotspotreader.h"
 #include "mapsources.h"
 #include "mapstate.h"
 #include "resultlegs.h"
+#include "waypointreader.h"
 
 #include "mainprogram/flight/formatters.h"
 #include "mainprogram/flight/geodesy.h"
@@ -317,27 +320,74 @@ MapDrawResult drawResultLegs(MapDrawContext &ctx)
     return r;
 }
 
-void drawDefaultWaypoints(MapDrawContext &ctx)
+// Steps 17, 19 and 20 draw the program's geodata lists unless a layer step
+// replaces them.
+void drawHotspots(MapDrawContext &ctx)
 {
-    const MapSources &s = ctx.Sources;
-    for (int i = 1; i <= s.WptCount(); ++i)
-        DrawWaypointMark(ctx, s.Waypoints[i], i < static_cast<int>(s.WaypointNames.size()) ? s.WaypointNames[i] : QString());
+    const HotspotData &h = hotspotData();
+    for (int i = 1; i <= h.HotspotCount && i < static_cast<int>(h.HotspotList.size()); ++i)
+        DrawHotspotDot(ctx, h.HotspotList[i]);
 }
 
-// The arrow of the map until another drawer is set: the line alone.
-void lineArrow(MapCanvas &c, int32_t color, int, int, bool, QPoint tail, QPoint tip)
+void drawWaypoints(MapDrawContext &ctx)
+{
+    const WaypointData &w = waypointData();
+    for (int i = 1; i <= w.WptCount && i < static_cast<int>(w.WptList.size()); ++i)
+        DrawWaypointMark(ctx, {w.WptList[i].Lat, w.WptList[i].Lon}, w.WptList[i].Name);
+}
+
+void drawAirspaces(MapDrawContext &ctx)
+{
+    const AirspaceData &a = airspaceData();
+    for (int i = 1; i <= a.AirspaceCount && i < static_cast<int>(a.AirspaceList.size()); ++i) {
+        const TAirspace &as = a.AirspaceList[i];
+        if (as.PointCount <= 0)
+            continue;
+        DrawAirspaceOutline(ctx, {as.Name, as.Lower, as.Upper, as.Class, &as.Points, as.LabelLat, as.LabelLon,
+                                  as.Color});
+    }
+}
+
+// A head far outside the picture is not drawn; a tail far outside is moved
+// along the line towards the tip, so the head keeps its direction without
+// the pixel differences overflowing.
+constexpr double ArrowRange = 1 << 20;
+
+void canvasArrow(MapCanvas &c, int32_t color, int size, int angle, bool filled, QPoint tail, QPoint tip)
 {
     const CanvasPen pen = c.Pen;
+    const CanvasBrush brush = c.Brush;
     c.Pen.Color = color;
     c.Pen.Style = PenStyle::Solid;
+    c.Brush = {color, false};
     c.MoveTo(tail.x(), tail.y());
     c.LineTo(tip.x(), tip.y());
+    const bool tipNear = std::abs(tip.x()) < ArrowRange && std::abs(tip.y()) < ArrowRange;
+    if (tipNear) {
+        QPoint from = tail;
+        const double dx = static_cast<double>(tail.x()) - tip.x();
+        const double dy = static_cast<double>(tail.y()) - tip.y();
+        const double len = std::hypot(dx, dy);
+        if (len > ArrowRange)
+            from = QPoint(tip.x() + static_cast<int>(std::lround(dx / len * ArrowRange)),
+                          tip.y() + static_cast<int>(std::lround(dy / len * ArrowRange)));
+        const ArrowHead head = ArrowHeadPoints(from, tip, size, angle);
+        if (filled) {
+            c.Polygon({tip, head.P1, head.P2});
+        } else {
+            c.MoveTo(tip.x(), tip.y());
+            c.LineTo(head.P1.x(), head.P1.y());
+            c.MoveTo(tip.x(), tip.y());
+            c.LineTo(head.P2.x(), head.P2.y());
+        }
+    }
     c.Pen = pen;
+    c.Brush = brush;
 }
 
 MapArrowDrawer &arrowDrawer()
 {
-    static MapArrowDrawer drawer = lineArrow;
+    static MapArrowDrawer drawer = canvasArrow;
     return drawer;
 }
 
@@ -353,7 +403,7 @@ void SetMapLayerStep(MapLayer Layer, MapLayerStep Step)
 
 void SetMapArrowDrawer(MapArrowDrawer Drawer)
 {
-    arrowDrawer() = Drawer ? std::move(Drawer) : MapArrowDrawer(lineArrow);
+    arrowDrawer() = Drawer ? std::move(Drawer) : MapArrowDrawer(canvasArrow);
 }
 
 void DrawMapArrow(MapCanvas &Canvas, int32_t Color, QPoint Tail, QPoint Tip)
@@ -507,14 +557,16 @@ MapDrawResult DrawMapContent(MapDrawContext &Ctx)
     drawTrack(Ctx);
     drawComparisonTracks(Ctx);
     result = drawResultLegs(Ctx);
-    runLayer(MapLayer::Hotspots, Ctx);
+    if (!runLayer(MapLayer::Hotspots, Ctx))
+        drawHotspots(Ctx);
     if (Ctx.Sources.Task.TaskActive)
         DrawTaskOverlay(Ctx, Ctx.Sources.Task);
     if (Ctx.Options.Wegpunkte1 && !runLayer(MapLayer::Waypoints, Ctx))
-        drawDefaultWaypoints(Ctx);
+        drawWaypoints(Ctx);
     if (Ctx.Options.Luftraeume1) {
         progress(T(QStringLiteral("Lufträume zeichnen")));
-        runLayer(MapLayer::Airspaces, Ctx);
+        if (!runLayer(MapLayer::Airspaces, Ctx))
+            drawAirspaces(Ctx);
     }
     return result;
 }

@@ -7,10 +7,12 @@
 // legend under the map.
 //
 // The layers that come from geodata files (relief, raster map, hotspots,
-// waypoints, airspaces) are steps: callbacks that the owners of those files
-// set with SetMapLayerStep and that run at their place in the order. The
-// helpers DrawHotspotDot, DrawWaypointMark and DrawAirspaceOutline draw one
-// item the way the map shows it.
+// waypoints, airspaces) are steps: callbacks set with SetMapLayerStep that
+// run at their place in the order. Hotspots, waypoints and airspaces are
+// drawn from the program's lists (hotspotData, waypointData, airspaceData)
+// while no step replaces them; relief and raster map only by their steps.
+// The helpers DrawHotspotDot, DrawWaypointMark and DrawAirspaceOutline draw
+// one item the way the map shows it.
 
 #include "mapcanvas.h"
 #include "mapprojection.h"
@@ -62,8 +64,7 @@ enum class MapLayer { Relief, RasterMap, Hotspots, Waypoints, Airspaces };
 using MapLayerStep = std::function<void(MapDrawContext &)>;
 // Sets (or with an empty function removes) the step of a layer. Relief and
 // raster map run only while their entries are ticked, waypoints and
-// airspaces only while theirs are; hotspots always. The waypoint layer
-// draws MapSources' waypoints until a step is set.
+// airspaces only while theirs are; hotspots always.
 void SetMapLayerStep(MapLayer Layer, MapLayerStep Step);
 
 // Colour model of the ticked colour entry (altitude 0, ground speed 1,
@@ -84,9 +85,9 @@ struct MapDrawResult {
 // the 3D track in the state.
 MapDrawResult DrawMapContent(MapDrawContext &Ctx);
 
-// The arrows of the map (a line from Tail to Tip with a head of Size pixels
-// and an opening of Angle degrees). Until a drawer is set the map draws the
-// line alone.
+// The arrows of the map: a line from Tail to Tip with a head of Size pixels
+// and an opening of Angle degrees (ArrowHeadPoints), on the map's canvas. A
+// drawer set here replaces it; an empty one restores it.
 constexpr int MapArrowSize = 14;
 constexpr int MapArrowAngle = 22;
 using MapArrowDrawer = std::function<void(MapCanvas &Canvas, int32_t Color, int Size, int Angle, bool Filled,

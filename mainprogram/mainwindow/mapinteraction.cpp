@@ -1,6 +1,7 @@
 #include "mapinteraction.h"
 
-#include "mapsources.h"
+#include "elevationgrid.h"
+#include "waypointreader.h"
 
 #include "mainprogram/flight/formatters.h"
 #include "mainprogram/flight/geodesy.h"
@@ -89,17 +90,19 @@ QString MeasureLabelText(double DownLat, double DownLon, double Lat, double Lon)
            + rtl::FloatToStrFixed(BearingDeg(DownLat, DownLon, Lat, Lon), 0, 3) + QChar(0x00B0);
 }
 
-QString MousePositionText(double Lat, double Lon, const MapDemView *Dem)
+QString MousePositionText(double Lat, double Lon, const DemData *Dem)
 {
     QString text = T(QStringLiteral("Maus")) + QStringLiteral(":   ") + (Lat >= 0 ? QStringLiteral("N ") : QStringLiteral("S "))
                    + FormatDegMin(std::fabs(Lat)) + (Lon >= 0 ? QStringLiteral("   E ") : QStringLiteral("   W "))
                    + FormatDegMin(std::fabs(Lon)) + QStringLiteral("  ");
     if (Dem) {
-        const auto row = roundIndex((Dem->North - Lat) / Dem->LatStep);
-        const auto col = roundIndex((Lon - Dem->West) / Dem->LonStep);
-        if (row && col && *col >= 1 && *col < Dem->ColCount && *row >= 1 && *row < Dem->RowCount && Dem->Sample)
-            text += QString::number(Dem->Sample(static_cast<int>(*row), static_cast<int>(*col)))
-                    + QStringLiteral(" m     ");
+        const auto row = roundIndex((Dem->DemNorth - Lat) / Dem->DemLatStep);
+        const auto col = roundIndex((Lon - Dem->DemWest) / Dem->DemLonStep);
+        // Row and column 0 are never read here, as the read-out always was.
+        if (row && col && *col >= 1 && *col < Dem->DemColCount && *row >= 1 && *row < Dem->DemRowCount
+            && *row < static_cast<int64_t>(Dem->DemGrid.size())
+            && *col < static_cast<int64_t>(Dem->DemGrid[*row].size()))
+            text += QString::number(Dem->DemGrid[*row][*col]) + QStringLiteral(" m     ");
         else
             text += QString(10, QLatin1Char(' '));
     }
@@ -188,11 +191,12 @@ int NearestTrackPoint(const LoadedFlight &Flight, double Lat, double Lon)
     return best;
 }
 
-int NearestWaypoint(const std::vector<TLatLon> &Waypoints, double Lat, double Lon, double &Angle)
+int NearestWaypoint(const std::vector<TWpt> &Waypoints, int Count, double Lat, double Lon, double &Angle)
 {
     int best = 0;
     Angle = 0;
-    for (int i = 1; i < static_cast<int>(Waypoints.size()); ++i) {
+    Count = std::min(Count, static_cast<int>(Waypoints.size()) - 1);
+    for (int i = 1; i <= Count; ++i) {
         const double a = CentralAngle(Waypoints[i].Lat, Waypoints[i].Lon, Lat, Lon);
         if (best == 0 || a < Angle) {
             best = i;

@@ -13,7 +13,8 @@
 #include <vector>
 
 struct LoadedFlight;
-struct MapDemView;
+struct DemData;
+struct TWpt;
 
 // Border zones: 0 north, 1 north-east, 2 east, 3 south-east, 4 south,
 // 5 south-west, 6 west, 7 north-west, 8 inside.
@@ -41,7 +42,7 @@ QString MeasureLabelText(double DownLat, double DownLon, double Lat, double Lon)
 
 // "Maus:   N 47°05.118'   E 9°30.000'  ", with the ground height of the
 // grid (or ten blanks outside it) when Dem is given.
-QString MousePositionText(double Lat, double Lon, const MapDemView *Dem);
+QString MousePositionText(double Lat, double Lon, const DemData *Dem);
 
 // The extent after a drag from Down to Last: the box fitted to the picture
 // (zoom), or the view moved with the mouse (pan); nullopt in measuring mode.
@@ -58,9 +59,9 @@ MapExtent WheelZoom(const MapExtent &Extent, bool WheelDown);
 // The track point (1 .. count) nearest to a position, the lowest number on
 // equal distances; 0 without points.
 int NearestTrackPoint(const LoadedFlight &Flight, double Lat, double Lon);
-// The waypoint (1 .. count of a 1-based list) nearest to a position and its
+// The waypoint (1 .. Count of a 1-based list) nearest to a position and its
 // central angle; 0 without waypoints.
-int NearestWaypoint(const std::vector<TLatLon> &Waypoints, double Lat, double Lon, double &Angle);
+int NearestWaypoint(const std::vector<TWpt> &Waypoints, int Count, double Lat, double Lon, double &Angle);
 
 // The lines of the point information panel for track point Index: y and text.
 constexpr int PointInfoTextX = 5;

@@ -1,8 +1,8 @@
 #pragma once
-// What the map reads of the rest of the program beyond the loaded flight:
-// the optimiser's result, the competition task and its scoring, the league
-// rules, the barogram clock, the comparison tracks, the waypoints, the
-// elevation grid and the relief colours, and the waypoint editor.
+// What the map reads of the rest of the program beyond the loaded flight and
+// the geodata lists: the optimiser's result, the competition task and its
+// scoring, the league rules, the barogram clock, the comparison tracks, the
+// relief colours, and the waypoint editor.
 //
 // The owners of these values write them here (or point the functions at
 // their own data); the map only reads them. Indices are track point numbers
@@ -74,17 +74,6 @@ struct MapComparisonTrack {
 };
 constexpr int MapComparisonTrackCount = 5;
 
-// The elevation grid as the mouse position text reads it.
-struct MapDemView {
-    int RowCount = 0;
-    int ColCount = 0;
-    double North = 0;     // radians
-    double West = 0;
-    double LatStep = 0;   // radians per row
-    double LonStep = 0;
-    std::function<int(int Row, int Col)> Sample;
-};
-
 struct MapSources {
     // Optimiser.
     MapRoute Free;
@@ -106,16 +95,12 @@ struct MapSources {
     // Comparison tracks 1 .. 5 (element 0 unused).
     std::array<MapComparisonTrack, MapComparisonTrackCount + 1> ExtraTracks;
 
-    // Waypoints 1 .. count (element 0 unused), positions and names.
-    std::vector<TLatLon> Waypoints{1};
-    std::vector<QString> WaypointNames{1};
-    int WptCount() const { return static_cast<int>(Waypoints.size()) - 1; }
-    // Shows the waypoint editor on waypoint Index; true when it was changed.
+    // Shows the waypoint editor on waypoint Index of the waypoint list;
+    // true when it was changed.
     std::function<bool(int Index)> EditWaypoint;
 
-    // Elevation grid, relief colours (levels 0 .. 1002) and the sample counts
-    // of the 3D terrain.
-    MapDemView Dem;
+    // Relief colours (levels 0 .. 1002) and the sample counts of the 3D
+    // terrain.
     std::array<int32_t, 1003> ReliefColors{};
     bool ReliefFlatland = false;   // copied from "Relief: Flachlandoptimiert" by each full drawing
     int Terrain3DGX = 104;

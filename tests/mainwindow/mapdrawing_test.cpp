@@ -212,8 +212,7 @@ TEST_F(MapDrawing, WaypointsWithNames)
 {
     SetFiveFixFlight();
     FitExtent();
-    mapSources().Waypoints.push_back({0.8205, 0.1572});
-    mapSources().WaypointNames.push_back(QStringLiteral("Gipfel"));
+    AddWaypoint(0.8205, 0.1572, QStringLiteral("Gipfel"));
     MapOptions options;
     EXPECT_TRUE(TextsStartingWith(Draw(options), QStringLiteral("Gipfel")).empty());
     options.Wegpunkte1 = true;
@@ -363,6 +362,70 @@ TEST(MapCanvasRules, FarPointsAreClipped)
         c.TextOut(MapPixelFar, MapPixelFar, QStringLiteral("far"));
     }
     EXPECT_EQ(img.pixelColor(49, 10), QColor(Qt::blue));   // inside the huge figures
+}
+
+} // namespace
+
+namespace {
+
+TEST(MapArrows, HeadOnTheCanvas)
+{
+    std::vector<CanvasOp> ops;
+    MapCanvas canvas(nullptr, 505, 505);
+    canvas.SetRecorder(&ops);
+    DrawMapArrow(canvas, MapColor::Red, QPoint(0, 0), QPoint(100, 0));
+    ASSERT_EQ(ops.size(), 2u);
+    EXPECT_EQ(ops[0].Kind, CanvasOpKind::Line);
+    EXPECT_EQ(ops[1].Kind, CanvasOpKind::Polygon);
+    EXPECT_EQ(ops[1].Points, (std::vector<QPoint>{{100, 0}, {86, -3}, {86, 3}}));
+    EXPECT_EQ(ops[1].Brush.Color, MapColor::Red);
+    EXPECT_EQ(canvas.Pen.Color, MapColor::Black);   // the pen is given back
+
+    // A tail far away keeps the head's direction; a far tip has no head.
+    ops.clear();
+    DrawMapArrow(canvas, MapColor::Red, QPoint(-MapPixelFar, 0), QPoint(100, 0));
+    ASSERT_EQ(ops.size(), 2u);
+    EXPECT_EQ(ops[1].Points, (std::vector<QPoint>{{100, 0}, {86, -3}, {86, 3}}));
+    ops.clear();
+    DrawMapArrow(canvas, MapColor::Red, QPoint(100, 0), QPoint(MapPixelFar, MapPixelFar));
+    EXPECT_EQ(ops.size(), 1u);
+}
+
+using MapGeodata = mapfixture::MapTest;
+
+TEST_F(MapGeodata, ProgramListsAreDrawn)
+{
+    SetFiveFixFlight();
+    FitExtent();
+    TAirspace a;
+    a.Name = QStringLiteral("CTR TEST");
+    a.Lower = QStringLiteral("SFC");
+    a.Upper = QStringLiteral("FL100");
+    a.Class = QLatin1Char('D');
+    a.Points = {{0.8204, 0.1571}, {0.8206, 0.1571}, {0.8206, 0.1573}};
+    a.PointCount = 3;
+    a.LabelLat = 0.8205;
+    a.LabelLon = 0.1572;
+    a.Color = RgbColor(0, 128, 255);
+    airspaceData().AirspaceList.push_back(a);
+    airspaceData().AirspaceCount = 1;
+    hotspotData().HotspotList.push_back({0.8205, 0.1572});
+    hotspotData().HotspotCount = 1;
+
+    MapOptions options;
+    auto ops = Draw(options);
+    int hotspots = 0;
+    for (const CanvasOp &op : ops)
+        hotspots += op.Kind == CanvasOpKind::Ellipse && op.Brush.Color == MapColor::Green && op.Pen.Color == MapColor::Red;
+    EXPECT_EQ(hotspots, 1);
+    EXPECT_TRUE(TextsStartingWith(ops, QStringLiteral("CTR TEST")).empty());
+
+    options.Luftraeume1 = true;
+    ops = Draw(options);
+    const auto labels = TextsStartingWith(ops, QStringLiteral("CTR TEST"));
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0]->Text, QStringLiteral("CTR TEST SFC FL100"));
+    EXPECT_EQ(labels[0]->Font.Color, RgbColor(0, 128, 255));
 }
 
 } // namespace

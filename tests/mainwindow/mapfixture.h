@@ -4,9 +4,12 @@
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/settingsstore.h"
+#include "mainprogram/mainwindow/airspaces.h"
+#include "mainprogram/mainwindow/hotspotreader.h"
 #include "mainprogram/mainwindow/mapdrawing.h"
 #include "mainprogram/mainwindow/mapsources.h"
 #include "mainprogram/mainwindow/mapstate.h"
+#include "mainprogram/mainwindow/waypointreader.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -71,6 +74,9 @@ protected:
         mapState() = MapState();
         ResetMapSources();
         ResetLoadedFlight();
+        waypointData() = WaypointData();
+        hotspotData() = HotspotData();
+        airspaceData() = AirspaceData();
     }
     void TearDown() override
     {
@@ -109,6 +115,17 @@ protected:
 
     std::unique_ptr<QImage> picture;
 };
+
+// Appends a waypoint to the program's list.
+inline void AddWaypoint(double lat, double lon, const QString &name)
+{
+    TWpt w;
+    w.Lat = lat;
+    w.Lon = lon;
+    w.Name = name;
+    waypointData().WptList.push_back(w);
+    waypointData().WptCount = static_cast<int>(waypointData().WptList.size()) - 1;
+}
 
 inline std::vector<const CanvasOp *> TextsStartingWith(const std::vector<CanvasOp> &ops, const QString &start)
 {

@@ -1,6 +1,7 @@
 #include "mapfixture.h"
 
 #include "mainprogram/mainwindow/mapcontroller.h"
+#include "mainprogram/mainwindow/elevationgrid.h"
 #include "mainprogram/mainwindow/mapinteraction.h"
 
 #include <QAction>
@@ -88,6 +89,25 @@ TEST(MapPanAndZoom, ExtentArithmetic)
 
     EXPECT_FALSE(DragLargeEnough(QPoint(100, 100), QPoint(120, 80)));
     EXPECT_TRUE(DragLargeEnough(QPoint(100, 100), QPoint(100, 121)));
+}
+
+TEST(MapMousePosition, TextWithTheGroundHeight)
+{
+    EXPECT_EQ(MousePositionText(0.8, -0.1, nullptr), QStringLiteral("Maus:   N 45°50.197'   W 5°43.775'  "));
+    EXPECT_TRUE(MousePositionText(-0.8, 0, nullptr).startsWith(QStringLiteral("Maus:   S 45°50.197'   E 0°")));
+
+    DemData dem;
+    dem.DemRowCount = 3;
+    dem.DemColCount = 3;
+    dem.DemNorth = 0.8;
+    dem.DemWest = 0.1;
+    dem.DemLatStep = 0.01;
+    dem.DemLonStep = 0.01;
+    dem.DemGrid = {{1, 2, 3}, {4, 567, 6}, {7, 8, 9}};
+    EXPECT_TRUE(MousePositionText(0.79, 0.11, &dem).endsWith(QStringLiteral("  567 m     ")));
+    // Row and column 0 and the last ones are outside the read-out.
+    EXPECT_TRUE(MousePositionText(0.80, 0.11, &dem).endsWith(QStringLiteral("  ") + QString(10, QLatin1Char(' '))));
+    EXPECT_TRUE(MousePositionText(0.79, 0.13, &dem).endsWith(QString(12, QLatin1Char(' '))));
 }
 
 using MapPoints = MapTest;
@@ -246,8 +266,7 @@ TEST_F(MapMouse, MarkingRingsTheNearestPoint)
 TEST_F(MapMouse, DoubleClickDoesNotSwallowTheNextClick)
 {
     const LoadedFlight &f = loadedFlight();
-    mapSources().Waypoints.push_back({f.TrackLat[3], f.TrackLon[3]});
-    mapSources().WaypointNames.push_back(QStringLiteral("WP"));
+    AddWaypoint(f.TrackLat[3], f.TrackLon[3], QStringLiteral("WP"));
     int edits = 0;
     mapSources().EditWaypoint = [&](int index) {
         EXPECT_EQ(index, 1);

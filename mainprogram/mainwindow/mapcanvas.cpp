@@ -107,6 +107,42 @@ std::vector<PointF> clipPolygon(const ClipRect &r, std::vector<PointF> poly)
     return poly;
 }
 
+QRgb rgbOf(int32_t color)
+{
+    return qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+// Dots up to this size in pixels are stamped from a mask.
+constexpr int DirectEllipseMax = 16;
+
+// Which pixels the painter gives a small ellipse's outline (1) and inside (2),
+// row by row, for a bounding box of w x h pixels as Ellipse covers it.
+const std::vector<uint8_t> &ellipseMask(int w, int h)
+{
+    static std::vector<std::vector<uint8_t>> masks((DirectEllipseMax + 1) * (DirectEllipseMax + 1));
+    std::vector<uint8_t> &mask = masks[h * (DirectEllipseMax + 1) + w];
+    if (!mask.empty())
+        return mask;
+    QImage probe(w + 2, h + 2, QImage::Format_RGB32);
+    probe.fill(Qt::black);
+    {
+        QPainter p(&probe);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        QPen pen(Qt::red);
+        pen.setWidth(1);
+        p.setPen(pen);
+        p.setBrush(Qt::green);
+        p.drawEllipse(QRect(1, 1, w - 1, h - 1));
+    }
+    mask.assign(static_cast<std::size_t>(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = probe.pixel(x + 1, y + 1);
+            mask[static_cast<std::size_t>(y) * w + x] = qRed(c) > 128 ? 1 : qGreen(c) > 128 ? 2 : 0;
+        }
+    return mask;
+}
+
 bool inNativeRange(int x1, int y1, int x2, int y2)
 {
     auto ok = [](int v) { return v > -NativeEllipseRange && v < NativeEllipseRange; };
@@ -146,6 +182,11 @@ MapCanvas::MapCanvas(QImage *Image, int Width, int Height)
     if (m_image && !m_image->isNull()) {
         m_width = m_image->width();
         m_height = m_image->height();
+        if (m_image->format() == QImage::Format_RGB32 || m_image->format() == QImage::Format_ARGB32) {
+            // Taken before the painter starts: it works on the same pixels.
+            m_bits = m_image->bits();
+            m_stride = m_image->bytesPerLine();
+        }
         m_painter = std::make_unique<QPainter>(m_image);
         m_painter->setRenderHint(QPainter::Antialiasing, false);
         m_painter->setRenderHint(QPainter::TextAntialiasing, true);
@@ -188,8 +229,10 @@ void MapCanvas::applyPen()
     const int width = std::max(1, Pen.Width);
     QPen pen(ColorOf(Pen.Color));
     pen.setWidth(width);
-    pen.setCapStyle(width > 1 ? Qt::RoundCap : Qt::SquareCap);
-    pen.setJoinStyle(Qt::RoundJoin);
+    // Round ends and corners show from 3 pixels on; below, plain ones look
+    // the same and spare the painter an arc at every corner of a long line.
+    pen.setCapStyle(width > 2 ? Qt::RoundCap : Qt::SquareCap);
+    pen.setJoinStyle(width > 2 ? Qt::RoundJoin : Qt::BevelJoin);
     // Only thin pens carry a pattern; the gaps show white.
     const bool patterned = width == 1 && Pen.Style != PenStyle::Solid;
     if (patterned) {
@@ -224,10 +267,72 @@ void MapCanvas::applyBrush()
         m_painter->setBrush(ColorOf(Brush.Color));
 }
 
+bool MapCanvas::directPixels() const
+{
+    return m_bits && m_painter && Pen.Style == PenStyle::Solid && Pen.Width <= 1;
+}
+
+void MapCanvas::directLine(int x0, int y0, int x1, int y1)
+{
+    const QRgb c = rgbOf(Pen.Color);
+    const int dx = std::abs(x1 - x0);
+    const int dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1;
+    const int sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+        reinterpret_cast<QRgb *>(m_bits + y0 * m_stride)[x0] = c;
+        if (x0 == x1 && y0 == y1)
+            break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+}
+
+bool MapCanvas::directEllipse(int x1, int y1, int x2, int y2)
+{
+    if (!directPixels() || x2 <= x1 || y2 <= y1 || x2 - x1 > DirectEllipseMax || y2 - y1 > DirectEllipseMax
+        || !inside(x1, y1) || !inside(x2 - 1, y2 - 1))
+        return false;
+    const int w = x2 - x1;
+    const int h = y2 - y1;
+    const std::vector<uint8_t> &mask = ellipseMask(w, h);
+    const QRgb pen = rgbOf(Pen.Color);
+    const QRgb brush = rgbOf(Brush.Color);
+    for (int y = 0; y < h; ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(m_bits + (y1 + y) * m_stride) + x1;
+        const uint8_t *m = mask.data() + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            if (m[x] == 1)
+                row[x] = pen;
+            else if (m[x] == 2 && !Brush.Clear)
+                row[x] = brush;
+        }
+    }
+    return true;
+}
+
 void MapCanvas::strokeSegment(double x1, double y1, double x2, double y2)
 {
     if (!m_painter || Pen.Style == PenStyle::Clear)
         return;
+    if (directPixels()) {
+        const int ix1 = static_cast<int>(x1);
+        const int iy1 = static_cast<int>(y1);
+        const int ix2 = static_cast<int>(x2);
+        const int iy2 = static_cast<int>(y2);
+        if (ix1 == x1 && iy1 == y1 && ix2 == x2 && iy2 == y2 && inside(ix1, iy1) && inside(ix2, iy2)) {
+            directLine(ix1, iy1, ix2, iy2);
+            return;
+        }
+    }
     const double m = ClipMargin + Pen.Width;
     const ClipRect r{-m, -m, m_width + m, m_height + m};
     if (!clipSegment(r, x1, y1, x2, y2))
@@ -251,6 +356,20 @@ void MapCanvas::LineTo(int X, int Y)
 void MapCanvas::Polyline(const std::vector<QPoint> &Points)
 {
     record(CanvasOpKind::Polyline, Points);
+    if (!m_painter || Points.size() < 2 || Pen.Style == PenStyle::Clear)
+        return;
+    // Wide or patterned lines go to the painter in one piece where every
+    // point is near enough for it, so the pen joins them and the pattern runs on.
+    if (!directPixels()) {
+        const bool near = std::all_of(Points.begin(), Points.end(), [](const QPoint &p) {
+            return std::abs(p.x()) < NativeEllipseRange && std::abs(p.y()) < NativeEllipseRange;
+        });
+        if (near) {
+            applyPen();
+            m_painter->drawPolyline(Points.data(), static_cast<int>(Points.size()));
+            return;
+        }
+    }
     for (std::size_t i = 1; i < Points.size(); ++i)
         strokeSegment(Points[i - 1].x(), Points[i - 1].y(), Points[i].x(), Points[i].y());
 }
@@ -325,6 +444,8 @@ void MapCanvas::Ellipse(int X1, int Y1, int X2, int Y2)
     const QRect box = QRect(QPoint(X1, Y1), QPoint(X2 - 1, Y2 - 1)).normalized();
     const double m = ClipMargin + Pen.Width;
     if (box.right() < -m || box.bottom() < -m || box.left() > m_width + m || box.top() > m_height + m)
+        return;
+    if (X1 < X2 && Y1 < Y2 && directEllipse(X1, Y1, X2, Y2))
         return;
     if (inNativeRange(X1, Y1, X2, Y2)) {
         applyPen();

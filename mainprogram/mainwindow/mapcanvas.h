@@ -127,6 +127,12 @@ private:
     void applyBrush();
     void strokeSegment(double x1, double y1, double x2, double y2);
     void drawPolygonF(const std::vector<std::pair<double, double>> &pts, bool fill, bool outline);
+    // Thin solid lines and small dots inside the picture are written into
+    // the picture's pixels directly: the track has one of each per fix.
+    bool directPixels() const;
+    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
+    void directLine(int x0, int y0, int x1, int y1);
+    bool directEllipse(int x1, int y1, int x2, int y2);
 
     QImage *m_image = nullptr;
     std::unique_ptr<QPainter> m_painter;
@@ -138,4 +144,6 @@ private:
     CanvasBrush m_appliedBrush;
     bool m_penApplied = false;
     bool m_brushApplied = false;
+    uchar *m_bits = nullptr;
+    qsizetype m_stride = 0;
 };

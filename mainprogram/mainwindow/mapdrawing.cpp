@@ -290,13 +290,13 @@ void drawComparisonTracks(MapDrawContext &ctx)
         if (count < 1)
             continue;
         c.Pen = {ComparisonColors[k], 2, PenStyle::Solid};
-        const QPoint first = p.xy(t.Lon[1], t.Lat[1]);
-        DrawDot(c, first, 2);
-        c.MoveTo(first.x(), first.y());
-        for (int i = 2; i <= count; ++i) {
-            const QPoint px = p.xy(t.Lon[i], t.Lat[i]);
-            c.LineTo(px.x(), px.y());
-        }
+        std::vector<QPoint> line;
+        line.reserve(count);
+        for (int i = 1; i <= count; ++i)
+            line.push_back(p.xy(t.Lon[i], t.Lat[i]));
+        DrawDot(c, line.front(), 2);
+        if (count >= 2)
+            c.Polyline(line);
     }
 }
 

@@ -37,7 +37,7 @@ std::optional<int> TruncPixel(double Value)
     if (!(Value > static_cast<double>(std::numeric_limits<int>::min()) - 1.0
           && Value < static_cast<double>(std::numeric_limits<int>::max()) + 1.0))
         return std::nullopt;
-    return static_cast<int>(std::trunc(Value));
+    return static_cast<int>(Value);   // the conversion cuts towards zero
 }
 
 QPoint MapProjection::xy1(double FX, double FY) const

@@ -56,6 +56,15 @@ MapController::MapController(QWidget *Form, MapView *Karte)
         else
             FormMouseWheelUp();
     };
+    // A map resized by the window's layout refits as after FormResize; the
+    // resize FormResize makes itself is left to it.
+    m_karte->OnResize = [this] {
+        if (m_inLayout)
+            return;
+        mapState().ZoomAllPending = true;
+        if (trackLoaded() && m_karte->isVisible())
+            KarteZeichnen();
+    };
     m_karte->OnContextMenu = [this](QPoint global) {
         auto *menu = control<QMenu>("PopupMenu1");
         if (menu && mapState().PopupAutoPopup)
@@ -718,7 +727,9 @@ void MapController::FormResize()
     const int cw = client->width();
     const int ch = client->height();
     const int mapWidth = MapAreaWidth(cw, mapState().MapAreaFraction);
+    m_inLayout = true;
     m_karte->setGeometry(cw - mapWidth, 0, mapWidth, ch);
+    m_inLayout = false;
     if (auto *list = control<QWidget>("CheckListBoxTrk"))
         list->setGeometry(m_karte->geometry());
     if (auto *info = control<QWidget>("Punktinfo"))

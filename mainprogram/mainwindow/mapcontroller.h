@@ -137,4 +137,5 @@ private:
     QPointer<MapView> m_karte;
     QPointer<QLabel> m_positionLabel;
     QPoint m_punktinfoDown;
+    bool m_inLayout = false;
 };

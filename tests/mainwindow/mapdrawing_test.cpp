@@ -74,7 +74,8 @@ TEST_F(MapDrawing, PointsOutsideTheFlightAreGrey)
     f.FlightFirstPoint = 2;
     f.FlightLastPoint = 4;
     FitExtent();
-    auto lines = TrackLines(Draw(MapOptions{}));
+    auto ops = Draw(MapOptions{});
+    auto lines = TrackLines(ops);
     ASSERT_EQ(lines.size(), 4u);   // to fixes 2 .. 5
     EXPECT_NE(lines[0]->Pen.Color, Grey192);   // fix 2 is the flight's first
     EXPECT_NE(lines[1]->Pen.Color, Grey192);
@@ -89,7 +90,8 @@ TEST_F(MapDrawing, PointsOutsideTheFlightAreGrey)
     task.TaskActive = true;
     task.TaskDateUtc = 45000;
     task.TaskPoints.push_back(MapTaskPoint{0.82, 0.157, 0.82, 0.157, 1, 400, 0, 36130 / 86400.0});
-    lines = TrackLines(Draw(MapOptions{}));
+    ops = Draw(MapOptions{});
+    lines = TrackLines(ops);
     std::vector<int32_t> colours;
     for (const CanvasOp *l : lines)
         if (l->Pen.Color != MapColor::Blue)

@@ -8,7 +8,10 @@
 //
 // Data: VTX_TESTDATA, or ../shared/testdata beside the source tree.
 
+#include "mainprogram/competition/competitionstate.h"
 #include "mainprogram/flight/geodesy.h"
+#include "mainprogram/flight/trackchecks.h"
+#include "mainprogram/flight/trackreader.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/mainwindow/airspaces.h"
 #include "mainprogram/mainwindow/hotspotreader.h"
@@ -18,7 +21,6 @@
 #include "mainprogram/mainwindow/mapstate.h"
 #include "mainprogram/mainwindow/openairreader.h"
 #include "mainprogram/mainwindow/waypointreader.h"
-#include "tests/mainwindow/mapsampleflight.h"
 
 #include "platform/application.h"
 #include "platform/codepage.h"
@@ -44,8 +46,10 @@ bool prepare()
 {
     static const bool ok = [] {
         LoadedFlight &f = loadedFlight();
-        if (!mapsample::loadIgcFixes(testDataFile(QStringLiteral("igc/2023-10-28-XNA-150420-01.igc")), f))
+        const TrackReadResult read = ReadTrackFile(testDataFile(QStringLiteral("igc/2023-10-28-XNA-150420-01.igc")), f);
+        if (read.Outcome != TrackReadOutcome::Read)
             return false;
+        RunTrackChecks(f, read);
         // From north-east Brazil to southern Germany.
         const double dLat = 48.3 * DegToRad - f.TrackLat[f.TrackPointCount / 2];
         const double dLon = 10.5 * DegToRad - f.TrackLon[f.TrackPointCount / 2];
@@ -62,11 +66,11 @@ bool prepare()
         QByteArray bytes;
         if (!rtl::ReadFileBytes(testDataFile(QStringLiteral("openair/2026_03_Airspace_Germany_OA1.txt")), bytes))
             return false;
-        OpenAirResult read = ReadOpenAir(bytes, QStringLiteral("germany"), 1);
+        OpenAirResult openair = ReadOpenAir(bytes, QStringLiteral("germany"), 1);
         GeodataMessages messages;
-        FinishAirspaces(read.List, read.Count, messages, QStringLiteral("germany"));
-        airspaceData().AirspaceList = std::move(read.List);
-        airspaceData().AirspaceCount = read.Count;
+        FinishAirspaces(openair.List, openair.Count, messages, QStringLiteral("germany"));
+        airspaceData().AirspaceList = std::move(openair.List);
+        airspaceData().AirspaceCount = openair.Count;
 
         // Hotspots and waypoints along the track.
         HotspotData &h = hotspotData();
@@ -95,7 +99,7 @@ bool prepare()
             }
             t.Count = 8192;
         }
-        MapTaskData &task = s.Task;
+        CompetitionState &task = competitionState();
         task.TaskActive = true;
         task.TaskType = 2;
         task.TaskDateUtc = std::floor(f.TrackTime[1]);
@@ -107,7 +111,7 @@ bool prepare()
             p.Kind = k == 0 ? 1 : k == 4 ? 4 : 3;
             p.Radius = 2000;
             p.OpenTime = 0.4;
-            task.TaskPoints.push_back(p);
+            s.TaskPoints.push_back(p);
         }
         task.TaskReachedCount = 3;
         task.TaskReachedTrackIdx = {0, 1, n / 4, n / 2};
@@ -178,11 +182,13 @@ void BM_MapContentTrackOnly(benchmark::State &state)
     mapSources() = MapSources();
     loadedFlight().CRecordPoints.clear();
     hotspotData().HotspotCount = 0;
+    competitionState().TaskActive = false;
     for (auto _ : state)
         drawOnce(picture, options);
     mapSources() = kept;
     loadedFlight().CRecordPoints = keptCRecords;
     hotspotData().HotspotCount = keptHotspots;
+    competitionState().TaskActive = true;
 }
 BENCHMARK(BM_MapContentTrackOnly)->Unit(benchmark::kMillisecond);
 

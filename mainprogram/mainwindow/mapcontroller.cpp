@@ -46,6 +46,7 @@ MapController::MapController(QWidget *Form, MapView *Karte)
         m_karte = Form ? Form->findChild<MapView *>(QStringLiteral("Karte")) : nullptr;
     if (!m_karte)
         m_karte = new MapView(Form);
+    InstallMapViewReaders();
     m_karte->OnMouseMove = [this](int x, int y) { KarteMouseMove(x, y); };
     m_karte->OnMouseDown = [this](int x, int y) { KarteMouseDown(x, y); };
     m_karte->OnMouseUp = [this](int x, int y) { KarteMouseUp(x, y); };
@@ -208,8 +209,8 @@ void MapController::KarteZeichnen()
         for (int k = 1; k <= wpts.WptCount && k < static_cast<int>(wpts.WptList.size()); ++k)
             waypoints.push_back({wpts.WptList[k].Lat, wpts.WptList[k].Lon});
         std::vector<TLatLon> taskPoints;
-        for (int k = 1; k <= src.Task.TaskPointCount(); ++k)
-            taskPoints.push_back({src.Task.TaskPoints[k].Lat, src.Task.TaskPoints[k].Lon});
+        for (std::size_t k = 1; k < src.TaskPoints.size(); ++k)
+            taskPoints.push_back({src.TaskPoints[k].Lat, src.TaskPoints[k].Lon});
         ZoomSources z;
         z.ToWaypoints = s.ZoomToWaypoints;
         z.Waypoints = &waypoints;

@@ -7,6 +7,7 @@
 #include "resultlegs.h"
 #include "waypointreader.h"
 
+#include "mainprogram/competition/competitionstate.h"
 #include "mainprogram/flight/formatters.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/loadedflight.h"
@@ -167,10 +168,10 @@ void drawMarkers(MapDrawContext &ctx)
     marker(f.FlightFirstPoint, MapColor::Green);
 
     c.Brush = {MapColor::Aqua, false};
-    const MapSources &s = ctx.Sources;
+    const CompetitionState &s = competitionState();
     if (s.EggishornRouteActive) {
-        DrawGroundCircle(ctx, s.EggishornPoint1.Lat, s.EggishornPoint1.Lon, s.EggishornRadiusKm * 1000);
-        DrawGroundCircle(ctx, s.EggishornPoint2.Lat, s.EggishornPoint2.Lon, s.EggishornRadiusKm * 1000);
+        DrawGroundCircle(ctx, s.EggishornStartLat, s.EggishornStartLon, s.EggishornRadiusKm * 1000);
+        DrawGroundCircle(ctx, s.EggishornGoalLat, s.EggishornGoalLon, s.EggishornRadiusKm * 1000);
     } else if (ctx.Options.AuswertungUL2003Beilrode1Visible) {
         for (const TLatLon &b : BeilrodePoints)
             DrawGroundCircle(ctx, b.Lat, b.Lon, BeilrodeRadiusM);
@@ -222,7 +223,7 @@ void refreshOstrawind(MapDrawContext &ctx)
     const double startLon = readDegrees(store, Ostrawindline::Start_Longitude, OstrawindDefaultLon);
     const double goalLat = readDegrees(store, Ostrawindline::Goal_Latitude, OstrawindDefaultLat);
     const double goalLon = readDegrees(store, Ostrawindline::Goal_Longitude, OstrawindDefaultLon);
-    MapState &s = ctx.State;
+    CompetitionState &s = competitionState();
     s.OstrawindMinFlyingPercent = store.ReadInteger(QString::fromLatin1(Ostrawindline::Section),
                                                     QString::fromLatin1(Ostrawindline::MinProzentFliegen),
                                                     OstrawindDefaultMinFlying);
@@ -248,9 +249,10 @@ void drawTrack(MapDrawContext &ctx)
     const LoadedFlight &f = ctx.Flight;
     const MapProjection &p = ctx.Projection;
     const int n = f.TrackPointCount;
-    const MapTaskData &task = ctx.Sources.Task;
-    const bool taskGrey = task.TaskActive && task.TaskPointCount() >= 1;
-    const double taskOpens = taskGrey ? task.TaskPoints[1].OpenTime + task.TaskDateUtc : 0;
+    const CompetitionState &competition = competitionState();
+    const std::vector<MapTaskPoint> &taskPoints = ctx.Sources.TaskPoints;
+    const bool taskGrey = competition.TaskActive && taskPoints.size() >= 2;
+    const double taskOpens = taskGrey ? taskPoints[1].OpenTime + competition.TaskDateUtc : 0;
     const double gx = ctx.Sources.Terrain3DGX;
     const double gy = ctx.Sources.Terrain3DGY;
 
@@ -549,7 +551,8 @@ MapDrawResult DrawMapContent(MapDrawContext &Ctx)
     }
     drawScaleBar(Ctx);
     drawAltitudeLine(Ctx);
-    if (Ctx.Sources.Task.TaskActive)
+    const bool taskActive = competitionState().TaskActive;
+    if (taskActive)
         drawCompetitionBanner(Ctx);
     drawMarkers(Ctx);
     drawDeclaredTaskPoints(Ctx);
@@ -559,8 +562,8 @@ MapDrawResult DrawMapContent(MapDrawContext &Ctx)
     result = drawResultLegs(Ctx);
     if (!runLayer(MapLayer::Hotspots, Ctx))
         drawHotspots(Ctx);
-    if (Ctx.Sources.Task.TaskActive)
-        DrawTaskOverlay(Ctx, Ctx.Sources.Task);
+    if (taskActive)
+        DrawTaskOverlay(Ctx, TaskOverlayData(competitionState(), Ctx.Sources));
     if (Ctx.Options.Wegpunkte1 && !runLayer(MapLayer::Waypoints, Ctx))
         drawWaypoints(Ctx);
     if (Ctx.Options.Luftraeume1) {

@@ -81,8 +81,8 @@ struct MapDrawResult {
 
 // The content drawing onto a white picture. Does nothing without track
 // points. Sets the colour model, the scale bar, the ringed point and
-// highlighted airspace (none), the Ostrawind race values, the result legs and
-// the 3D track in the state.
+// highlighted airspace (none), the result legs and the 3D track in the
+// state, and the Ostrawind race values in the competition state.
 MapDrawResult DrawMapContent(MapDrawContext &Ctx);
 
 // The arrows of the map: a line from Tail to Tip with a head of Size pixels

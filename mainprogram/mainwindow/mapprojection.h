@@ -9,6 +9,7 @@
 //
 // Everything here is pure: extent and picture size in, pixels or extent out.
 
+#include "flightviewsources.h"                 // MapExtent
 #include "mainprogram/flight/loadedflight.h"   // TLatLon
 
 #include <QPoint>
@@ -23,13 +24,10 @@ constexpr int MapPixelFar = 1073741824;   // 2^30
 constexpr int MapDesignWidth = 505;
 constexpr int MapDesignHeight = 505;
 
-struct MapExtent {
-    double North = 0;   // radians
-    double South = 0;
-    double East = 0;
-    double West = 0;
-    bool operator==(const MapExtent &) const = default;
-};
+inline bool operator==(const MapExtent &A, const MapExtent &B)
+{
+    return A.North == B.North && A.South == B.South && A.East == B.East && A.West == B.West;
+}
 
 // The view extent mapped onto a picture of Width x Height pixels.
 struct MapProjection {

@@ -1,7 +1,7 @@
 #pragma once
-// What the map reads of the rest of the program beyond the loaded flight and
-// the geodata lists: the optimiser's result, the competition task and its
-// scoring, the league rules, the barogram clock, the comparison tracks, the
+// What the map reads of the rest of the program beyond the loaded flight, the
+// geodata lists and the competition state: the optimiser's result, the
+// points of the open task, the barogram clock, the comparison tracks, the
 // relief colours, and the waypoint editor.
 //
 // The owners of these values write them here (or point the functions at
@@ -37,7 +37,8 @@ struct MapTaskPoint {
     double OpenTime = 0;   // opening time of the day (TDateTime fraction)
 };
 
-// The open competition task and what the task scoring left for the flight.
+// The open competition task and what the task scoring left for the flight,
+// as the task overlay draws them (TaskOverlayData gathers them).
 struct MapTaskData {
     bool TaskActive = false;
     int TaskType = 0;           // 0 .. 7
@@ -82,12 +83,8 @@ struct MapSources {
     bool Fai10kmCheck = false;
     std::vector<int> MultiRoute;   // 0-based list of track points
 
-    // Competition task and league rules.
-    MapTaskData Task;
-    bool EggishornRouteActive = false;
-    TLatLon EggishornPoint1;
-    TLatLon EggishornPoint2;
-    double EggishornRadiusKm = 0.4;
+    // Points of the open competition task, 1 .. count (element 0 unused).
+    std::vector<MapTaskPoint> TaskPoints{1};
 
     // Barogram clock offset, days.
     double BaroClockOffset = 0;

@@ -6,6 +6,23 @@ MapState &mapState()
     return state;
 }
 
+void InstallMapViewReaders()
+{
+    FlightViewSources &v = flightViewSources();
+    v.TrackColorModel = [] { return mapState().TrackColorModel; };
+    v.MapView = [] { return mapState().Extent(); };
+    v.Legs = [] {
+        const MapState &s = mapState();
+        ResultLegs legs;
+        legs.LegPointCount = s.LegPointCount;
+        legs.LegPointLat = s.LegPointLat;
+        legs.LegPointLon = s.LegPointLon;
+        legs.LegPointAlt = s.LegPointAlt;
+        legs.LegsClosed = s.LegsClosed;
+        return legs;
+    };
+}
+
 void ResetMapState()
 {
     MapState &s = mapState();

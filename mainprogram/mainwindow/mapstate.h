@@ -49,14 +49,6 @@ struct MapState {
     int HighlightedAirspace = 0;
     int RingedPoint = 0;
 
-    // Start and goal of the Ostrawind race (radians), refreshed from the
-    // settings by every drawing for the race scoring.
-    double OstrawindStartLat = 0;
-    double OstrawindStartLon = 0;
-    double OstrawindGoalLat = 0;
-    double OstrawindGoalLon = 0;
-    int OstrawindMinFlyingPercent = 20;
-
     // The track for the 3D view, element i for track point i.
     std::vector<T3DPoint> TrackPoints3D;
 
@@ -94,6 +86,10 @@ struct MapState {
 };
 
 MapState &mapState();
+
+// Lets the flight views read the colour model, the extent and the result
+// legs of the map (flightviewsources.h). The map window calls it once.
+void InstallMapViewReaders();
 
 // The map part of the program reset: extent 0, no drawing, no zoom pending,
 // no drag, no ring, no scale bar, no legs.

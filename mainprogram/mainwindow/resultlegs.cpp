@@ -3,6 +3,7 @@
 #include "mapdrawing.h"
 #include "mapstate.h"
 
+#include "mainprogram/competition/competitionstate.h"
 #include "mainprogram/flight/formatters.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/loadedflight.h"
@@ -196,6 +197,33 @@ QString BestDistanceText(double Km)
     return QLatin1Char(' ') + rtl::FloatToStrFixed(Km, 2, 6) + QStringLiteral(" km ");
 }
 
+MapTaskData TaskOverlayData(const CompetitionState &c, const MapSources &s)
+{
+    MapTaskData t;
+    t.TaskActive = c.TaskActive;
+    t.TaskType = c.TaskType;
+    t.TaskDateUtc = c.TaskDateUtc;
+    t.TaskUtcOffset = c.TaskUtcOffset;
+    t.TaskPoints = s.TaskPoints.empty() ? std::vector<MapTaskPoint>(1) : s.TaskPoints;
+    t.TaskReachedCount = c.TaskReachedCount;
+    t.TaskReachedTrackIdx = c.TaskReachedTrackIdx.empty() ? std::vector<int>(1) : c.TaskReachedTrackIdx;
+    t.TaskReachedOrder = c.TaskReachedOrder.empty() ? std::vector<int>(1) : c.TaskReachedOrder;
+    t.TaskStartTrackIdx = c.TaskStartTrackIdx;
+    t.TaskStartPos = c.TaskStartPos;
+    t.TaskStartTime = c.TaskStartTime;
+    t.TaskEndTrackIdx = c.TaskEndTrackIdx;
+    t.TaskEndPos = c.TaskEndPos;
+    t.TaskEndTime = c.TaskEndTime;
+    t.TaskBestTrackIdx = c.TaskBestTrackIdx;
+    t.TaskBestDistanceKm = c.TaskBestDistanceKm;
+    t.TaskCourseBearing = c.TaskCourseBearing;
+    t.TaskMissedPoint = c.TaskMissedPoint;
+    t.TaskMissedTrackIdx = c.TaskMissedTrackIdx;
+    t.TaskMissedDistance = c.TaskMissedDistance;
+    t.TaskOptTrackIdx = {0, c.TaskOptTrackIdx1, c.TaskOptTrackIdx2, c.TaskOptTrackIdx3, c.TaskOptTrackIdx4};
+    return t;
+}
+
 void DrawTaskOverlay(MapDrawContext &Ctx, const MapTaskData &Task)
 {
     MapCanvas &c = Ctx.Canvas;
@@ -230,7 +258,7 @@ void DrawTaskOverlay(MapDrawContext &Ctx, const MapTaskData &Task)
 
     if (Task.TaskType == 4) {
         c.Pen = {MapColor::Blue, 1, PenStyle::Solid};
-        for (int k = 2; k <= Task.TaskReachedCount; ++k) {
+        for (int k = 2; k <= Task.TaskReachedCount && k < static_cast<int>(Task.TaskReachedOrder.size()); ++k) {
             const int a = Task.TaskReachedOrder[k - 1];
             const int b = Task.TaskReachedOrder[k];
             if (validTask(a) && validTask(b))

@@ -13,6 +13,7 @@
 #include <array>
 #include <optional>
 
+struct CompetitionState;
 struct LoadedFlight;
 struct MapDrawContext;
 
@@ -46,6 +47,8 @@ void DrawMultiRoute(MapDrawContext &Ctx, const std::vector<int> &Route);
 
 // The open competition task and the marks of its scoring.
 void DrawTaskOverlay(MapDrawContext &Ctx, const MapTaskData &Task);
+// The task as the overlay reads it: the competition state and the task points.
+MapTaskData TaskOverlayData(const CompetitionState &Competition, const MapSources &Sources);
 
 // " r + 123 m ": the distance in metres by which the closest approach stayed
 // outside a missed turnpoint, halves rounded up.

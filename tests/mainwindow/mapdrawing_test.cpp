@@ -86,10 +86,9 @@ TEST_F(MapDrawing, PointsOutsideTheFlightAreGrey)
     // Before the first task point opens, fixes are grey too.
     f.FlightFirstPoint = 1;
     f.FlightLastPoint = 5;
-    MapTaskData &task = mapSources().Task;
-    task.TaskActive = true;
-    task.TaskDateUtc = 45000;
-    task.TaskPoints.push_back(MapTaskPoint{0.82, 0.157, 0.82, 0.157, 1, 400, 0, 36130 / 86400.0});
+    competitionState().TaskActive = true;
+    competitionState().TaskDateUtc = 45000;
+    mapSources().TaskPoints.push_back(MapTaskPoint{0.82, 0.157, 0.82, 0.157, 1, 400, 0, 36130 / 86400.0});
     ops = Draw(MapOptions{});
     lines = TrackLines(ops);
     std::vector<int32_t> colours;
@@ -265,7 +264,7 @@ TEST_F(MapDrawing, OstrawindGoalFromTheSettings)
     store.WriteString(Ostrawindline::Section, Ostrawindline::Goal_Latitude, QStringLiteral("47.5"));
     store.WriteString(Ostrawindline::Section, Ostrawindline::Goal_Longitude, QStringLiteral("nine"));
     Draw(MapOptions{});
-    const MapState &s = mapState();
+    const CompetitionState &s = competitionState();
     EXPECT_DOUBLE_EQ(s.OstrawindGoalLat, 47.5 * DegToRad);
     EXPECT_DOUBLE_EQ(s.OstrawindGoalLon, 12.235277777777778 * DegToRad);
     EXPECT_DOUBLE_EQ(s.OstrawindStartLat, 47.76972222222222 * DegToRad);

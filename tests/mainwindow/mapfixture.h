@@ -1,6 +1,7 @@
 #pragma once
 // A small flight, a fresh map state and a recording canvas for the map tests.
 
+#include "mainprogram/competition/competitionstate.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/settingsstore.h"
@@ -77,6 +78,7 @@ protected:
         waypointData() = WaypointData();
         hotspotData() = HotspotData();
         airspaceData() = AirspaceData();
+        competitionState() = CompetitionState();
     }
     void TearDown() override
     {

@@ -2,8 +2,9 @@
 // main window uses it.
 
 #include "mapfixture.h"
-#include "mapsampleflight.h"
 
+#include "mainprogram/flight/trackchecks.h"
+#include "mainprogram/flight/trackreader.h"
 #include "mainprogram/mainwindow/mapcontroller.h"
 #include "testkit.h"
 
@@ -61,7 +62,9 @@ protected:
 TEST_F(SampleMap, LongFlightInItsColours)
 {
     VTX_REQUIRE_TESTDATA(igc, "igc/2023-10-28-XNA-150420-01.igc");
-    ASSERT_TRUE(mapsample::loadIgcFixes(igc, loadedFlight()));
+    const TrackReadResult read = ReadTrackFile(igc, loadedFlight());
+    ASSERT_EQ(read.Outcome, TrackReadOutcome::Read);
+    RunTrackChecks(loadedFlight(), read);
     ASSERT_EQ(loadedFlight().TrackPointCount, 41703);
 
     form->findChild<QAction *>(QStringLiteral("Hoehe"))->trigger();

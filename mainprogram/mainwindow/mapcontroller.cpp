@@ -37,6 +37,22 @@ QString T(const QString &text)
 
 } // namespace
 
+std::function<bool(QWidget *, const QImage &)> &ControlPictureSetter()
+{
+    static std::function<bool(QWidget *, const QImage &)> setter;
+    return setter;
+}
+
+void SetControlPicture(QWidget *Control, const QImage &Picture)
+{
+    if (!Control)
+        return;
+    if (const auto &setter = ControlPictureSetter(); setter && setter(Control, Picture))
+        return;
+    if (auto *label = qobject_cast<QLabel *>(Control))
+        label->setPixmap(QPixmap::fromImage(Picture));
+}
+
 MapController::MapController(QWidget *Form, MapView *Karte)
     : QObject(Form)
     , m_form(Form)
@@ -60,18 +76,15 @@ MapController::MapController(QWidget *Form, MapView *Karte)
     // A map resized by the window's layout refits as after FormResize; the
     // resize FormResize makes itself is left to it.
     m_karte->OnResize = [this] {
-        if (m_inLayout)
-            return;
-        mapState().ZoomAllPending = true;
-        if (trackLoaded() && m_karte->isVisible())
-            KarteZeichnen();
+        if (!m_inLayout)
+            MapResized();
     };
     m_karte->OnContextMenu = [this](QPoint global) {
         auto *menu = control<QMenu>("PopupMenu1");
         if (menu && mapState().PopupAutoPopup)
             menu->popup(global);
     };
-    if (auto *info = control<QLabel>("Punktinfo"))
+    if (auto *info = control<QWidget>("Punktinfo"))
         info->installEventFilter(this);
     if (m_form) {
         m_form->installEventFilter(this);
@@ -197,7 +210,7 @@ void MapController::KarteZeichnen()
     s.PictureHeight = m_karte->Picture().height();
 
     const MapOptions options = ReadMapOptions();
-    mapSources().ReliefFlatland = ticked("KarteFlachland");
+    s.ReliefFlatland = ticked("KarteFlachland");
     s.TrackColorModel = TrackColorModelOf(options, s.TrackColorModel);
 
     if (s.ZoomAllPending) {
@@ -228,14 +241,13 @@ void MapController::KarteZeichnen()
 
     s.PopupAutoPopup = true;
     s.MapDrawn = true;
-    if (auto *info = control<QLabel>("Punktinfo")) {
-        info->setAutoFillBackground(true);
-        QPalette pal = info->palette();
-        pal.setColor(QPalette::Window, PunktinfoBackground);
-        info->setPalette(pal);
+    if (auto *info = control<QWidget>("Punktinfo")) {
+        QImage silver(std::max(1, info->width()), std::max(1, info->height()), QImage::Format_RGB32);
+        silver.fill(PunktinfoBackground);
+        SetControlPicture(info, silver);
         info->show();
     }
-    auto *legend = control<QLabel>("Farbkeil");
+    auto *legend = control<QWidget>("Farbkeil");
     if (legend && !legend->isVisible() && ticked("Gelaende")) {
         FarbkeilZeichnen();
         legend->show();
@@ -250,7 +262,7 @@ void MapController::KarteInhaltZeichnen()
         return;
     MapState &s = mapState();
     showProgress(T(QStringLiteral("Karte zeichnen")));
-    auto *legend = control<QLabel>("Farbkeil");
+    auto *legend = control<QWidget>("Farbkeil");
     const bool legendVisible = legend && legend->isVisible();
     if (legend)
         legend->hide();
@@ -289,11 +301,10 @@ void MapController::KarteInhaltZeichnen()
 
 void MapController::FarbkeilZeichnen()
 {
-    auto *legend = control<QLabel>("Farbkeil");
+    auto *legend = control<QWidget>("Farbkeil");
     if (!legend)
         return;
-    legend->setPixmap(
-        QPixmap::fromImage(DrawColourLegend(legend->width(), legend->height(), mapSources().ReliefColors)));
+    SetControlPicture(legend, DrawColourLegend(legend->width(), legend->height(), mapSources().ReliefColors));
     legend->repaint();
 }
 
@@ -406,13 +417,13 @@ void MapController::GelaendeClick()
     KarteInhaltZeichnen();
     if (ticked("Gelaende"))
         FarbkeilZeichnen();
-    if (auto *legend = control<QLabel>("Farbkeil"))
+    if (auto *legend = control<QWidget>("Farbkeil"))
         legend->setVisible(ticked("Gelaende"));
 }
 
 void MapController::MapClick()
 {
-    auto *legend = control<QLabel>("Farbkeil");
+    auto *legend = control<QWidget>("Farbkeil");
     if (ticked("Gelaende") && ticked("Map")) {
         setTicked("Map", true);
         setTicked("Gelaende", false);
@@ -667,7 +678,7 @@ void MapController::Markieren(int Index)
     MapState &s = mapState();
     const MapOptions options = ReadMapOptions();
 
-    if (auto *info = control<QLabel>("Punktinfo")) {
+    if (auto *info = control<QWidget>("Punktinfo")) {
         QImage panel(std::max(1, info->width()), std::max(1, info->height()), QImage::Format_RGB32);
         panel.fill(PunktinfoBackground);
         {
@@ -682,14 +693,14 @@ void MapController::Markieren(int Index)
             for (const PointInfoLine &line : PointInfoLines(f, Index, options.GelaendeEnabled))
                 p.drawText(PointInfoTextX, line.Y + ascent, line.Text);
         }
-        info->setPixmap(QPixmap::fromImage(panel));
+        SetControlPicture(info, panel);
     }
 
     const QPoint px = s.Projection().xy(f.TrackLon[Index], f.TrackLat[Index]);
     m_karte->SetRing(px);
     s.RingedPoint = Index;
 
-    if (auto *sign = control<QLabel>("ASVerlInfo")) {
+    if (auto *sign = control<QWidget>("ASVerlInfo")) {
         if (f.TrackInAirspace[Index]) {
             sign->move(m_karte->x() + px.x() + 5, px.y() - 10);
             sign->show();
@@ -714,7 +725,7 @@ void MapController::PunktinfoMouseDown(QPoint P)
 
 void MapController::PunktinfoMouseUp(QPoint P)
 {
-    if (auto *info = control<QLabel>("Punktinfo"))
+    if (auto *info = control<QWidget>("Punktinfo"))
         info->move(info->pos() + (P - m_punktinfoDown));
 }
 
@@ -737,6 +748,7 @@ void MapController::FormResize()
         info->move(m_karte->geometry().right() + 1 - PunktinfoInset - info->width(),
                    m_karte->geometry().bottom() + 1 - PunktinfoInset - info->height());
     layoutBesideMap();
+    MapResized();
 }
 
 void MapController::SplitMoved()
@@ -747,6 +759,16 @@ void MapController::SplitMoved()
     if (client->width() > 0)
         mapState().MapAreaFraction = static_cast<double>(m_karte->width()) / client->width();
     layoutBesideMap();
+    MapResized();
+}
+
+void MapController::MapResized()
+{
+    mapState().ZoomAllPending = true;
+    if (trackLoaded() && m_karte->isVisible())
+        KarteZeichnen();
+    if (ticked("Gelaende"))
+        FarbkeilZeichnen();
 }
 
 void MapController::layoutBesideMap()
@@ -773,11 +795,6 @@ void MapController::layoutBesideMap()
     }
     if (auto *score = control<QWidget>("Wertung"))
         score->resize(std::min(265, cw - mapWidth - 16), score->height());
-    mapState().ZoomAllPending = true;
-    if (trackLoaded() && m_karte->isVisible())
-        KarteZeichnen();
-    if (ticked("Gelaende"))
-        FarbkeilZeichnen();
 }
 
 // ---------------------------------------------------------------- printing
@@ -848,7 +865,7 @@ bool MapController::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == m_form && Event->type() == QEvent::MouseMove) {
         FormMouseMove();
-    } else if (Watched == control<QLabel>("Punktinfo")) {
+    } else if (Watched == control<QWidget>("Punktinfo")) {
         if (Event->type() == QEvent::MouseButtonPress)
             PunktinfoMouseDown(static_cast<QMouseEvent *>(Event)->position().toPoint());
         else if (Event->type() == QEvent::MouseButtonRelease)

@@ -6,8 +6,9 @@
 //
 // The controller works on the window it is given (the main window) and finds
 // the controls and menu entries there by their object names: the labels
-// Label1 .. Label7, LabelProgress, lbEntf, Punktinfo, Farbkeil and
-// ASVerlInfo (QLabel), CheckListBoxTrk, ListBox1 (QListWidget), ProgressBar1,
+// Label1 .. Label7, LabelProgress and lbEntf (QLabel), the picture controls
+// Punktinfo, Farbkeil and ASVerlInfo (any widget; SetControlPicture gives
+// them their pictures), CheckListBoxTrk, ListBox1 (QListWidget), ProgressBar1,
 // Wertung, RichEdit1, the timers Timer1 and TimerAirspace, the popup menu
 // PopupMenu1 and the menu BerechnenMenu (QMenu), and the menu entries
 // (QAction) named in the handlers. A control or entry that the window does
@@ -34,6 +35,12 @@
 class QAction;
 class QLabel;
 class QWidget;
+
+// Gives a picture control its picture: a QLabel shows it as its pixmap;
+// another kind of control needs a setter, which returns true when it took
+// the picture.
+std::function<bool(QWidget *, const QImage &)> &ControlPictureSetter();
+void SetControlPicture(QWidget *Control, const QImage &Picture);
 
 class MapController : public QObject {
     Q_OBJECT
@@ -95,9 +102,12 @@ public:
     void PunktinfoMouseDown(QPoint P);
     void PunktinfoMouseUp(QPoint P);
 
-    // Layout.
+    // Layout. FormResize and SplitMoved place the map and the controls beside
+    // it, then MapResized refits the map to its new size (the map control
+    // calls MapResized itself whenever anything else resizes it).
     void FormResize();
     void SplitMoved();
+    void MapResized();
 
     // Printing of the window.
     void DruckereinrichtenClick();

@@ -232,11 +232,15 @@ std::vector<PointInfoLine> PointInfoLines(const LoadedFlight &f, int i, bool Gro
     if (i >= 2 && i < f.TrackPointCount && f.TrackTime[i + 1] != f.TrackTime[i - 1]) {
         const double dt = (f.TrackTime[i + 1] - f.TrackTime[i - 1]) * rtl::SecsPerDay;
         const double vario = (static_cast<double>(f.TrackAlt[i + 1]) - f.TrackAlt[i - 1]) / dt;
-        lines.push_back({y, T(QStringLiteral("Vario")) + QStringLiteral(": ") + rtl::FloatToStrFixed(vario, 1, 3)
+        const MapState &s = mapState();
+        const QString varioText = s.VarioLegendText.isEmpty() ? T(QStringLiteral("Vario")) : s.VarioLegendText;
+        const QString speedText =
+            s.GroundspeedLegendText.isEmpty() ? T(QStringLiteral("Groundspeed")) : s.GroundspeedLegendText;
+        lines.push_back({y, varioText + QStringLiteral(": ") + rtl::FloatToStrFixed(vario, 1, 3)
                                 + QStringLiteral(" m/s   ")});
         const double km = CentralAngle(f.TrackLat[i - 1], f.TrackLon[i - 1], f.TrackLat[i + 1], f.TrackLon[i + 1])
                           * EarthRadiusKm;
-        lines.push_back({y + PointInfoLineStep, T(QStringLiteral("Groundspeed")) + QStringLiteral(": ")
+        lines.push_back({y + PointInfoLineStep, speedText + QStringLiteral(": ")
                                                     + rtl::FloatToStrFixed(km / (dt / 3600), 1, 5)
                                                     + QStringLiteral(" km/h   ")});
     }

@@ -99,7 +99,6 @@ struct MapSources {
     // Relief colours (levels 0 .. 1002) and the sample counts of the 3D
     // terrain.
     std::array<int32_t, 1003> ReliefColors{};
-    bool ReliefFlatland = false;   // copied from "Relief: Flachlandoptimiert" by each full drawing
     int Terrain3DGX = 104;
     int Terrain3DGY = 104;
     bool Direct3DAvailable = false;

@@ -10,8 +10,20 @@
 #include "mapprojection.h"
 
 #include <QPoint>
+#include <QString>
 #include <array>
+#include <cstdint>
 #include <vector>
+
+// Raster operations of the map-over-relief combinations.
+constexpr uint32_t RopSrcCopy = 0x00CC0020;
+constexpr uint32_t RopSrcPaint = 0x00EE0086;
+constexpr uint32_t RopSrcInvert = 0x00660046;
+constexpr uint32_t RopSrcAnd = 0x008800C6;
+constexpr uint32_t RopMergePaint = 0x00BB0226;
+
+// The map's share of the client width when none is stored.
+constexpr double DefaultMapAreaFraction = 0.63125;
 
 // One track point of the 3D view: X across, Y the altitude in metres, Z down
 // the picture.
@@ -31,8 +43,8 @@ struct MapState {
     double MapEast = 0;
     double MapWest = 0;
     // The next full drawing recomputes the extent from the data (from the
-    // waypoints with ZoomToWaypoints).
-    bool ZoomAllPending = true;
+    // waypoints with ZoomToWaypoints). The window's show step sets it.
+    bool ZoomAllPending = false;
     bool ZoomToWaypoints = false;
     // Drawn at least once since the last reset; the mouse does nothing before.
     bool MapDrawn = false;
@@ -48,6 +60,18 @@ struct MapState {
     double ScaleBarKm = 0;
     int HighlightedAirspace = 0;
     int RingedPoint = 0;
+
+    // Relief under the map content.
+    bool ReliefFlatland = false;
+    int ReliefColorModel = 0;
+    int ReliefHeightMax = 0;
+    int ReliefHeightMin = 0;
+    uint32_t MapReliefRop = RopSrcCopy;
+
+    // Labels of the point information, translated at every show of the
+    // window; empty: translated when used.
+    QString VarioLegendText;
+    QString GroundspeedLegendText;
 
     // The track for the 3D view, element i for track point i.
     std::vector<T3DPoint> TrackPoints3D;
@@ -65,7 +89,7 @@ struct MapState {
     double MouseLon = 0;
     int MarkedPoint = 0;
     bool IgnoreNextMapMouseDown = false;
-    double MapAreaFraction = 0.63125;
+    double MapAreaFraction = DefaultMapAreaFraction;
 
     // Result legs on the picture, 1 .. 5.
     int LegPointCount = 0;

@@ -847,8 +847,9 @@ void MapController::ConnectCommands()
 {
     for (Command &c : Commands()) {
         QAction *a = action(c.ActionName);
-        if (!a)
+        if (!a || m_connected.contains(a))
             continue;
+        m_connected.insert(a);
         connect(a, &QAction::triggered, this, [a, run = std::move(c.Run)](bool checked) {
             // A checkable entry has toggled itself already; the handler
             // decides the tick from the state before the click.
@@ -857,8 +858,11 @@ void MapController::ConnectCommands()
             run();
         });
     }
-    if (auto *timer = control<QTimer>("Timer1"))
+    auto *timer = control<QTimer>("Timer1");
+    if (timer && !m_connected.contains(timer)) {
+        m_connected.insert(timer);
         connect(timer, &QTimer::timeout, this, [this] { Zoomalles1Click(); });
+    }
 }
 
 bool MapController::eventFilter(QObject *Watched, QEvent *Event)

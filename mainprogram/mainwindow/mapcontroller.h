@@ -29,6 +29,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 #include <vector>
 
@@ -119,7 +120,8 @@ public:
         std::function<void()> Run;
     };
     std::vector<Command> Commands();
-    // Connects every entry of Commands() the window has, and Timer1.
+    // Connects every entry of Commands() the window has, and Timer1; again
+    // after new entries were added (each is connected once).
     void ConnectCommands();
 
     // The label that shows the position under the cursor ("Maus: ...").
@@ -148,4 +150,5 @@ private:
     QPointer<QLabel> m_positionLabel;
     QPoint m_punktinfoDown;
     bool m_inLayout = false;
+    QSet<QObject *> m_connected;
 };

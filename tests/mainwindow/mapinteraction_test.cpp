@@ -263,6 +263,45 @@ TEST_F(MapMouse, MarkingRingsTheNearestPoint)
     EXPECT_EQ(mapState().RingedPoint, 0);
 }
 
+TEST_F(MapMouse, ResultEntriesFillTheLabels)
+{
+    std::vector<QLabel *> labels(8);
+    for (int k = 1; k <= 7; ++k) {
+        labels[k] = new QLabel(form.get());
+        labels[k]->setObjectName(QStringLiteral("Label%1").arg(k));
+        labels[k]->setText(QStringLiteral("old"));
+    }
+    auto *draw = new QMenu(form.get());
+    for (const char *name : {"Dreieck1", "FAIDreieck1", "freieStrecke1", "Neuzeichnen1"}) {
+        auto *a = new QAction(QString::fromLatin1(name), draw);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setCheckable(qstrcmp(name, "Neuzeichnen1") != 0);
+        draw->addAction(a);
+    }
+    controller->ConnectCommands();
+    mapSources().Triangle = {1, 2, 3, 5, 1};
+    Entry("freieStrecke1")->setChecked(true);
+    Entry("Dreieck1")->trigger();
+    EXPECT_TRUE(Entry("Dreieck1")->isChecked());
+    EXPECT_FALSE(Entry("freieStrecke1")->isChecked());
+    EXPECT_TRUE(labels[6]->text().endsWith(QStringLiteral(" - 0.000 km")));
+    EXPECT_TRUE(labels[7]->text().endsWith(QStringLiteral("% - 0.00%")));
+    EXPECT_TRUE(labels[1]->text().startsWith(QStringLiteral("StartP:  N 47")));
+    EXPECT_EQ(mapState().LegPointCount, 5);
+
+    // The free distance was not found: no legs, empty labels.
+    Entry("freieStrecke1")->trigger();
+    EXPECT_TRUE(labels[1]->text().isEmpty());
+    EXPECT_TRUE(labels[7]->text().isEmpty());
+    // A full redraw shows the ticked entry again and leaves the legs at 0.
+    controller->KarteInhaltZeichnen();
+    EXPECT_EQ(mapState().LegPointCount, 0);
+
+    Entry("Neuzeichnen1")->trigger();
+    EXPECT_FALSE(Entry("freieStrecke1")->isChecked());
+    EXPECT_TRUE(labels[6]->text().isEmpty());
+}
+
 TEST_F(MapMouse, ResizeRefitsTheMapAndLaysOutTheWindow)
 {
     auto *info = new QLabel(form.get());

@@ -86,9 +86,12 @@ MapController::MapController(QWidget *Form, MapView *Karte)
     };
     if (auto *info = control<QWidget>("Punktinfo"))
         info->installEventFilter(this);
-    if (m_form) {
-        m_form->installEventFilter(this);
-        m_form->setMouseTracking(true);
+    // The window's client area: where the map lies, the texts written "on the
+    // window" go and the mouse outside the map is followed.
+    m_client = m_karte->parentWidget() ? m_karte->parentWidget() : m_form.data();
+    if (m_client) {
+        m_client->installEventFilter(this);
+        m_client->setMouseTracking(true);
     }
 }
 
@@ -163,8 +166,8 @@ QLabel *MapController::PositionLabel()
 {
     if (!m_positionLabel) {
         m_positionLabel = control<QLabel>("MausPosition");
-        if (!m_positionLabel && m_form) {
-            m_positionLabel = new QLabel(m_form);
+        if (!m_positionLabel && m_client) {
+            m_positionLabel = new QLabel(m_client);
             m_positionLabel->setObjectName(QStringLiteral("MausPosition"));
             QFont f = m_positionLabel->font();
             f.setBold(true);
@@ -867,7 +870,7 @@ void MapController::ConnectCommands()
 
 bool MapController::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == m_form && Event->type() == QEvent::MouseMove) {
+    if (Watched == m_client && Event->type() == QEvent::MouseMove) {
         FormMouseMove();
     } else if (Watched == control<QWidget>("Punktinfo")) {
         if (Event->type() == QEvent::MouseButtonPress)

@@ -124,7 +124,9 @@ public:
     // after new entries were added (each is connected once).
     void ConnectCommands();
 
-    // The label that shows the position under the cursor ("Maus: ...").
+    // The label that shows the position under the cursor ("Maus: ...") at
+    // (8, 170) of the client area (the map's parent); the window's own
+    // "MausPosition" label when it has one.
     QLabel *PositionLabel();
 
 protected:
@@ -147,6 +149,7 @@ private:
 
     QPointer<QWidget> m_form;
     QPointer<MapView> m_karte;
+    QPointer<QWidget> m_client;
     QPointer<QLabel> m_positionLabel;
     QPoint m_punktinfoDown;
     bool m_inLayout = false;

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -261,6 +262,19 @@ TEST_F(MapMouse, MarkingRingsTheNearestPoint)
     controller->KarteInhaltZeichnen();
     EXPECT_FALSE(karte->Ring());
     EXPECT_EQ(mapState().RingedPoint, 0);
+}
+
+TEST_F(MapMouse, PositionTextFollowsTheMouse)
+{
+    controller->KarteMouseMove(252, 252);
+    QLabel *text = controller->PositionLabel();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->pos(), QPoint(8, 170));
+    EXPECT_TRUE(text->text().startsWith(QStringLiteral("Maus:   N 47°")));
+    QMouseEvent outside(QEvent::MouseMove, QPointF(100, 300), form->mapToGlobal(QPointF(100, 300)), Qt::NoButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &outside);
+    EXPECT_EQ(text->text(), QStringLiteral("Maus außerhalb des Kartenbereichs") + QString(18, QLatin1Char(' ')));
 }
 
 TEST_F(MapMouse, ResultEntriesFillTheLabels)

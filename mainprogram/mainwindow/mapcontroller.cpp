@@ -1,7 +1,7 @@
 #include "mapcontroller.h"
 
 #include "elevationgrid.h"
-#include "mapcursors.h"
+#include "cursors.h"
 #include "mapinteraction.h"
 #include "mapsources.h"
 #include "mapstate.h"
@@ -9,6 +9,7 @@
 #include "windowprinting.h"
 
 #include "mainprogram/flight/geodesy.h"
+#include "mainprogram/flight/mainformvalues.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/translation.h"
 
@@ -26,7 +27,6 @@
 namespace {
 
 const QColor PunktinfoBackground(192, 192, 192);
-constexpr int PunktinfoInset = 10;
 constexpr double WaypointEditRangeKm = 1;
 const QPoint PositionTextAt(8, 170);
 
@@ -37,19 +37,11 @@ QString T(const QString &text)
 
 } // namespace
 
-std::function<bool(QWidget *, const QImage &)> &ControlPictureSetter()
-{
-    static std::function<bool(QWidget *, const QImage &)> setter;
-    return setter;
-}
-
 void SetControlPicture(QWidget *Control, const QImage &Picture)
 {
-    if (!Control)
-        return;
-    if (const auto &setter = ControlPictureSetter(); setter && setter(Control, Picture))
-        return;
-    if (auto *label = qobject_cast<QLabel *>(Control))
+    if (auto *image = dynamic_cast<TImage *>(Control))
+        image->setPicture(Picture);
+    else if (auto *label = qobject_cast<QLabel *>(Control))
         label->setPixmap(QPixmap::fromImage(Picture));
 }
 
@@ -73,25 +65,26 @@ MapController::MapController(QWidget *Form, MapView *Karte)
         else
             FormMouseWheelUp();
     };
-    // A map resized by the window's layout refits as after FormResize; the
-    // resize FormResize makes itself is left to it.
-    m_karte->OnResize = [this] {
-        if (!m_inLayout)
-            MapResized();
-    };
     m_karte->OnContextMenu = [this](QPoint global) {
         auto *menu = control<QMenu>("PopupMenu1");
         if (menu && mapState().PopupAutoPopup)
             menu->popup(global);
     };
-    if (auto *info = control<QWidget>("Punktinfo"))
-        info->installEventFilter(this);
+    m_punktinfo = control<QWidget>("Punktinfo");
+    if (m_punktinfo)
+        m_punktinfo->installEventFilter(this);
     // The window's client area: where the map lies, the texts written "on the
     // window" go and the mouse outside the map is followed.
     m_client = m_karte->parentWidget() ? m_karte->parentWidget() : m_form.data();
     if (m_client) {
         m_client->installEventFilter(this);
         m_client->setMouseTracking(true);
+        // The measuring label belongs to the map; a window without one gets it.
+        if (!control<QLabel>("lbEntf")) {
+            auto *measure = new QLabel(m_client);
+            measure->setObjectName(QStringLiteral("lbEntf"));
+            measure->hide();
+        }
     }
 }
 
@@ -290,7 +283,7 @@ void MapController::KarteInhaltZeichnen()
         setTicked("freieStrecke1", *result.LegsShown == ResultLegKind::Free);
         applyLegTexts(result.LegTexts);
     }
-    setEnabled("N3DPlotWelt1", options.Gelaende && mapSources().Direct3DAvailable);
+    setEnabled("N3DPlotWelt1", options.Gelaende && mainFormValues().Direct3DAvailable);
 
     if (auto *label = control<QLabel>("LabelProgress"))
         label->hide();
@@ -346,7 +339,7 @@ void MapController::MouseZoom1Click()
     setTicked("Entfernungmessen1", false);
     mapState().MouseMode = MapMouseMode::Zoom;
     mapState().MapCursor = 0;
-    m_karte->setCursor(MapCursorShape(0));
+    m_karte->setCursor(ScreenCursor(0));
 }
 
 void MapController::MousePan1Click()
@@ -356,7 +349,7 @@ void MapController::MousePan1Click()
     setTicked("Entfernungmessen1", false);
     mapState().MouseMode = MapMouseMode::Pan;
     mapState().MapCursor = MapCursorPan;
-    m_karte->setCursor(MapCursorShape(MapCursorPan));
+    m_karte->setCursor(ScreenCursor(MapCursorPan));
 }
 
 void MapController::Entfernungmessen1Click()
@@ -366,7 +359,7 @@ void MapController::Entfernungmessen1Click()
     setTicked("Entfernungmessen1", true);
     mapState().MouseMode = MapMouseMode::Measure;
     mapState().MapCursor = 0;
-    m_karte->setCursor(MapCursorShape(0));
+    m_karte->setCursor(ScreenCursor(0));
 }
 
 // ---------------------------------------------------------------- layers and colours
@@ -544,7 +537,7 @@ void MapController::KarteMouseMove(int X, int Y)
         return;
     const MapZone zone = MapZoneAt(X, Y, s.PictureWidth, s.PictureHeight, s.MapCursor);
     s.MouseZone = zone.Zone;
-    m_karte->setCursor(MapCursorShape(zone.Cursor));
+    m_karte->setCursor(ScreenCursor(zone.Cursor));
 
     const MapProjection p = s.Projection();
     const TLatLon pos = p.PositionOf(X, Y);
@@ -732,38 +725,7 @@ void MapController::PunktinfoMouseUp(QPoint P)
         info->move(info->pos() + (P - m_punktinfoDown));
 }
 
-// ---------------------------------------------------------------- layout
-
-void MapController::FormResize()
-{
-    if (QApplication::closingDown() || !m_karte->parentWidget())
-        return;
-    QWidget *client = m_karte->parentWidget();
-    const int cw = client->width();
-    const int ch = client->height();
-    const int mapWidth = MapAreaWidth(cw, mapState().MapAreaFraction);
-    m_inLayout = true;
-    m_karte->setGeometry(cw - mapWidth, 0, mapWidth, ch);
-    m_inLayout = false;
-    if (auto *list = control<QWidget>("CheckListBoxTrk"))
-        list->setGeometry(m_karte->geometry());
-    if (auto *info = control<QWidget>("Punktinfo"))
-        info->move(m_karte->geometry().right() + 1 - PunktinfoInset - info->width(),
-                   m_karte->geometry().bottom() + 1 - PunktinfoInset - info->height());
-    layoutBesideMap();
-    MapResized();
-}
-
-void MapController::SplitMoved()
-{
-    QWidget *client = m_karte->parentWidget();
-    if (!client)
-        return;
-    if (client->width() > 0)
-        mapState().MapAreaFraction = static_cast<double>(m_karte->width()) / client->width();
-    layoutBesideMap();
-    MapResized();
-}
+// ---------------------------------------------------------------- size
 
 void MapController::MapResized()
 {
@@ -772,32 +734,6 @@ void MapController::MapResized()
         KarteZeichnen();
     if (ticked("Gelaende"))
         FarbkeilZeichnen();
-}
-
-void MapController::layoutBesideMap()
-{
-    QWidget *client = m_karte->parentWidget();
-    const int cw = client->width();
-    const int ch = client->height();
-    const int mapWidth = m_karte->width();
-    auto *progress = control<QWidget>("ProgressBar1");
-    auto *label = control<QWidget>("LabelProgress");
-    if (progress) {
-        const int top = ch - 12;
-        if (label)
-            label->setGeometry(8, top - 4, 120, label->height());
-        const int left = 8 + 120 + 18;
-        progress->setGeometry(left, top, std::max(0, cw - left - mapWidth - 8), progress->height());
-        if (auto *legend = control<QWidget>("Farbkeil"))
-            legend->setGeometry(legend->x(), top - 2, std::max(0, cw - legend->x() - mapWidth - 8), legend->height());
-    }
-    if (auto *list = control<QWidget>("ListBox1")) {
-        list->resize(std::min(500, cw - mapWidth - 2 * list->x()), std::max(0, ch - list->y() - 20));
-        if (auto *rich = control<QWidget>("RichEdit1"))
-            rich->setGeometry(list->x(), list->y() + 20, list->width(), std::max(0, list->height() - 20));
-    }
-    if (auto *score = control<QWidget>("Wertung"))
-        score->resize(std::min(265, cw - mapWidth - 16), score->height());
 }
 
 // ---------------------------------------------------------------- printing
@@ -814,36 +750,73 @@ void MapController::DruckenClick()
 
 // ---------------------------------------------------------------- commands
 
+namespace {
+
+struct CommandEntry {
+    const char *Name;
+    void (MapController::*Handler)();
+};
+
+// The map's menu entries and the handlers their commands run.
+const std::vector<CommandEntry> &commandTable()
+{
+    static const std::vector<CommandEntry> table{
+        {"Zoomalles1", &MapController::Zoomalles1Click},
+        {"ZoomWPTs1", &MapController::ZoomWPTs1Click},
+        {"Zoomout2x1", &MapController::Zoomout2x1Click},
+        {"MouseZoom1", &MapController::MouseZoom1Click},
+        {"MousePan1", &MapController::MousePan1Click},
+        {"Entfernungmessen1", &MapController::Entfernungmessen1Click},
+        {"Hoehe", &MapController::HoeheClick},
+        {"Groundspeed", &MapController::GroundspeedClick},
+        {"Vario", &MapController::VarioClick},
+        {"Drehrichtung", &MapController::DrehrichtungClick},
+        {"schwarz", &MapController::schwarzClick},
+        {"TrLr", &MapController::TrLrClick},
+        {"Wegpunkte1", &MapController::Wegpunkte1Click},
+        {"Luftraeume1", &MapController::Luftraeume1Click},
+        {"LuftraumInfo1", &MapController::LuftraumInfo1Click},
+        {"Gelaende", &MapController::GelaendeClick},
+        {"Map", &MapController::MapClick},
+        {"Neuzeichnen2", &MapController::Neuzeichnen2Click},
+        {"NeuZeichnen3", &MapController::Neuzeichnen2Click},
+        {"Dreieck1", &MapController::Dreieck1Click},
+        {"FAIDreieck1", &MapController::FAIDreieck1Click},
+        {"freieStrecke1", &MapController::freieStrecke1Click},
+        {"Neuzeichnen1", &MapController::Neuzeichnen1Click},
+        {"MultipunktWeg1", &MapController::MultipunktWeg1Click},
+        {"Druckereinrichten1", &MapController::DruckereinrichtenClick},
+        {"Drucken1", &MapController::DruckenClick},
+    };
+    return table;
+}
+
+} // namespace
+
 std::vector<MapController::Command> MapController::Commands()
 {
-    return {
-        {"Zoomalles1", [this] { Zoomalles1Click(); }},
-        {"ZoomWPTs1", [this] { ZoomWPTs1Click(); }},
-        {"Zoomout2x1", [this] { Zoomout2x1Click(); }},
-        {"MouseZoom1", [this] { MouseZoom1Click(); }},
-        {"MousePan1", [this] { MousePan1Click(); }},
-        {"Entfernungmessen1", [this] { Entfernungmessen1Click(); }},
-        {"Hoehe", [this] { HoeheClick(); }},
-        {"Groundspeed", [this] { GroundspeedClick(); }},
-        {"Vario", [this] { VarioClick(); }},
-        {"Drehrichtung", [this] { DrehrichtungClick(); }},
-        {"schwarz", [this] { schwarzClick(); }},
-        {"TrLr", [this] { TrLrClick(); }},
-        {"Wegpunkte1", [this] { Wegpunkte1Click(); }},
-        {"Luftraeume1", [this] { Luftraeume1Click(); }},
-        {"LuftraumInfo1", [this] { LuftraumInfo1Click(); }},
-        {"Gelaende", [this] { GelaendeClick(); }},
-        {"Map", [this] { MapClick(); }},
-        {"Neuzeichnen2", [this] { Neuzeichnen2Click(); }},
-        {"NeuZeichnen3", [this] { Neuzeichnen2Click(); }},
-        {"Dreieck1", [this] { Dreieck1Click(); }},
-        {"FAIDreieck1", [this] { FAIDreieck1Click(); }},
-        {"freieStrecke1", [this] { freieStrecke1Click(); }},
-        {"Neuzeichnen1", [this] { Neuzeichnen1Click(); }},
-        {"MultipunktWeg1", [this] { MultipunktWeg1Click(); }},
-        {"Druckereinrichten1", [this] { DruckereinrichtenClick(); }},
-        {"Drucken1", [this] { DruckenClick(); }},
-    };
+    std::vector<Command> commands;
+    for (const CommandEntry &e : commandTable())
+        commands.push_back({e.Name, [this, h = e.Handler] { (this->*h)(); }});
+    return commands;
+}
+
+std::vector<const char *> MapController::CommandNames()
+{
+    std::vector<const char *> names;
+    for (const CommandEntry &e : commandTable())
+        names.push_back(e.Name);
+    return names;
+}
+
+bool MapController::RunCommand(const QString &Name)
+{
+    for (const CommandEntry &e : commandTable())
+        if (Name == QLatin1String(e.Name)) {
+            (this->*e.Handler)();
+            return true;
+        }
+    return false;
 }
 
 void MapController::ConnectCommands()
@@ -872,7 +845,7 @@ bool MapController::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == m_client && Event->type() == QEvent::MouseMove) {
         FormMouseMove();
-    } else if (Watched == control<QWidget>("Punktinfo")) {
+    } else if (m_punktinfo && Watched == m_punktinfo) {
         if (Event->type() == QEvent::MouseButtonPress)
             PunktinfoMouseDown(static_cast<QMouseEvent *>(Event)->position().toPoint());
         else if (Event->type() == QEvent::MouseButtonRelease)

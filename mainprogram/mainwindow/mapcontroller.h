@@ -6,22 +6,18 @@
 //
 // The controller works on the window it is given (the main window) and finds
 // the controls and menu entries there by their object names: the labels
-// Label1 .. Label7, LabelProgress and lbEntf (QLabel), the picture controls
-// Punktinfo, Farbkeil and ASVerlInfo (any widget; SetControlPicture gives
-// them their pictures), CheckListBoxTrk, ListBox1 (QListWidget), ProgressBar1,
-// Wertung, RichEdit1, the timers Timer1 and TimerAirspace, the popup menu
-// PopupMenu1 and the menu BerechnenMenu (QMenu), and the menu entries
-// (QAction) named in the handlers. A control or entry that the window does
-// not have is skipped. The map control itself (MapView, "Karte") is created
-// by the controller when the window does not bring one.
+// Label1 .. Label7 and LabelProgress, the picture controls Punktinfo,
+// Farbkeil and ASVerlInfo, CheckListBoxTrk, ListBox1 (QListWidget), the
+// timers Timer1 and TimerAirspace, the popup menu PopupMenu1 and the menu
+// BerechnenMenu, and the menu entries (QAction) named in the handlers. A
+// control or entry the window does not have is skipped. The map control
+// (MapView, "Karte") and the measuring label lbEntf are created when the
+// window does not bring them; the position text goes to a label of its own.
 //
-// How the window plugs it in:
-//   auto *map = new MapController(this, karte);   // karte: the MapView in the layout
-//   map->ConnectCommands();                          // menu entries and timers by name
-//   resizeEvent -> map->FormResize(); splitter moved -> map->SplitMoved();
-//   the redraw hooks -> map->KarteZeichnen() / map->KarteInhaltZeichnen().
-// Handlers of checkable entries act on the tick as it was before the click,
-// as the commands were written; ConnectCommands takes care of that.
+// In the program the main window's registries reach it (mapcommands.h); a
+// window without registries connects its entries with ConnectCommands.
+// Handlers of checkable entries set the ticks themselves, from the tick as it
+// was before the click.
 
 #include "mapdrawing.h"
 #include "mapview.h"
@@ -37,10 +33,7 @@ class QAction;
 class QLabel;
 class QWidget;
 
-// Gives a picture control its picture: a QLabel shows it as its pixmap;
-// another kind of control needs a setter, which returns true when it took
-// the picture.
-std::function<bool(QWidget *, const QImage &)> &ControlPictureSetter();
+// Gives a picture control (TImage, or a QLabel) its picture.
 void SetControlPicture(QWidget *Control, const QImage &Picture);
 
 class MapController : public QObject {
@@ -103,11 +96,9 @@ public:
     void PunktinfoMouseDown(QPoint P);
     void PunktinfoMouseUp(QPoint P);
 
-    // Layout. FormResize and SplitMoved place the map and the controls beside
-    // it, then MapResized refits the map to its new size (the map control
-    // calls MapResized itself whenever anything else resizes it).
-    void FormResize();
-    void SplitMoved();
+    // The map's part of the window's resize and splitter handling, after the
+    // window has laid out its controls: the extent refitted to the new size,
+    // the map and the legend drawn again.
     void MapResized();
 
     // Printing of the window.
@@ -120,6 +111,9 @@ public:
         std::function<void()> Run;
     };
     std::vector<Command> Commands();
+    // The names alone, and one command by its name (false: no such command).
+    static std::vector<const char *> CommandNames();
+    bool RunCommand(const QString &Name);
     // Connects every entry of Commands() the window has, and Timer1; again
     // after new entries were added (each is connected once).
     void ConnectCommands();
@@ -145,13 +139,12 @@ private:
     void applyLegTexts(const ResultLegTexts &texts);
     void showLegs(ResultLegKind kind);
     void redrawAfterPan(const MapExtent &e);
-    void layoutBesideMap();
 
     QPointer<QWidget> m_form;
     QPointer<MapView> m_karte;
     QPointer<QWidget> m_client;
+    QPointer<QWidget> m_punktinfo;   // watched for its drag; found once, not while windows close
     QPointer<QLabel> m_positionLabel;
     QPoint m_punktinfoDown;
-    bool m_inLayout = false;
     QSet<QObject *> m_connected;
 };

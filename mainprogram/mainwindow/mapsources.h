@@ -101,7 +101,6 @@ struct MapSources {
     std::array<int32_t, 1003> ReliefColors{};
     int Terrain3DGX = 104;
     int Terrain3DGY = 104;
-    bool Direct3DAvailable = false;
 };
 
 MapSources &mapSources();

@@ -19,19 +19,19 @@ QPoint pixelOf(const QMouseEvent *e)
 } // namespace
 
 MapView::MapView(QWidget *Parent)
-    : QWidget(Parent)
+    : TImage(Parent)
 {
     setObjectName(QStringLiteral("Karte"));
     setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    setStretch(true);
     resize(505, 505);
     ClearPicture();
 }
 
 void MapView::ClearPicture()
 {
-    m_picture = QImage(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
-    m_picture.fill(Qt::white);
+    Picture() = QImage(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
+    Picture().fill(Qt::white);
     ClearOverlays();
 }
 
@@ -109,7 +109,7 @@ void MapView::paintOverlays(QPainter &p) const
 
 QImage MapView::ComposedPicture() const
 {
-    QImage img = m_picture.copy();
+    QImage img = Picture().copy();
     if (hasOverlays()) {
         QPainter p(&img);
         paintOverlays(p);
@@ -117,22 +117,14 @@ QImage MapView::ComposedPicture() const
     return img;
 }
 
-void MapView::paintEvent(QPaintEvent *)
+void MapView::paintEvent(QPaintEvent *Event)
 {
-    QPainter p(this);
-    const QRect target = rect();
-    if (!hasOverlays()) {
-        p.drawImage(target, m_picture);
+    if (Picture().isNull() || !hasOverlays()) {
+        TImage::paintEvent(Event);
         return;
     }
-    p.drawImage(target, ComposedPicture());
-}
-
-void MapView::resizeEvent(QResizeEvent *Event)
-{
-    QWidget::resizeEvent(Event);
-    if (OnResize)
-        OnResize();
+    QPainter p(this);
+    p.drawImage(rect(), ComposedPicture());
 }
 
 void MapView::mouseMoveEvent(QMouseEvent *Event)

@@ -6,6 +6,8 @@
 // cursor. These are painted in not-XOR mode over a copy, so the picture
 // itself never holds them. Mouse events go to the callbacks the window sets.
 
+#include "timage.h"
+
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
@@ -14,13 +16,12 @@
 
 class QPainter;
 
-class MapView : public QWidget {
+// A picture control (TImage) that always stretches its picture to its size.
+class MapView : public TImage {
     Q_OBJECT
 public:
     explicit MapView(QWidget *Parent = nullptr);
 
-    // The map picture. Drawing on it is followed by update().
-    QImage &Picture() { return m_picture; }
     // A fresh white picture of the control's size; the marks are removed.
     void ClearPicture();
 
@@ -48,11 +49,9 @@ public:
     std::function<void()> OnDoubleClick;
     std::function<void(bool WheelDown)> OnWheel;
     std::function<void(QPoint GlobalPos)> OnContextMenu;
-    std::function<void()> OnResize;
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
-    void resizeEvent(QResizeEvent *Event) override;
     void mouseMoveEvent(QMouseEvent *Event) override;
     void mousePressEvent(QMouseEvent *Event) override;
     void mouseReleaseEvent(QMouseEvent *Event) override;
@@ -64,7 +63,6 @@ private:
     bool hasOverlays() const;
     void paintOverlays(QPainter &p) const;
 
-    QImage m_picture;
     Band m_band = Band::None;
     QPoint m_bandFrom;
     QPoint m_bandTo;

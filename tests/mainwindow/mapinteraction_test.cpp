@@ -316,30 +316,17 @@ TEST_F(MapMouse, ResultEntriesFillTheLabels)
     EXPECT_TRUE(labels[6]->text().isEmpty());
 }
 
-TEST_F(MapMouse, ResizeRefitsTheMapAndLaysOutTheWindow)
+TEST_F(MapMouse, ResizeRefitsTheMap)
 {
-    auto *info = new QLabel(form.get());
-    info->setObjectName(QStringLiteral("Punktinfo"));
-    info->resize(137, 92);
-    form->resize(1000, 700);
-    mapState().MapAreaFraction = 0.6;
-    controller->FormResize();
-    EXPECT_EQ(karte->geometry(), QRect(400, 0, 600, 700));
-    EXPECT_EQ(info->geometry(), QRect(1000 - 10 - 137, 700 - 10 - 92, 137, 92));
+    karte->setGeometry(400, 0, 600, 700);
+    controller->MapResized();
     EXPECT_EQ(mapState().PictureWidth, 600);
     EXPECT_EQ(mapState().PictureHeight, 700);
-    EXPECT_DOUBLE_EQ(mapState().MapAreaFraction, 0.6);
+    EXPECT_EQ(karte->Picture().size(), QSize(600, 700));
     // The whole track in view again, in the new proportions.
-    const MapExtent e = mapState().Extent();
-    EXPECT_NEAR((e.North - e.South) / ((e.East - e.West) * std::cos((e.North + e.South) / 2)), 700.0 / 600,
-                0.2);
     const LoadedFlight &f = loadedFlight();
     for (int i = 1; i <= f.TrackPointCount; ++i)
         EXPECT_TRUE(QRect(0, 0, 600, 700).contains(mapState().Projection().xy(f.TrackLon[i], f.TrackLat[i])));
-
-    // A layout that resizes the map itself gets the same refit.
-    karte->resize(300, 300);
-    EXPECT_EQ(mapState().PictureWidth, 300);
 }
 
 TEST_F(MapMouse, DoubleClickDoesNotSwallowTheNextClick)

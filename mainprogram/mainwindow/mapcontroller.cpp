@@ -169,6 +169,8 @@ QLabel *MapController::PositionLabel()
             pal.setColor(QPalette::WindowText, Qt::red);
             m_positionLabel->setPalette(pal);
             m_positionLabel->move(PositionTextAt);
+            // Written on the window itself: the controls lie over it.
+            m_positionLabel->lower();
         }
     }
     return m_positionLabel;
@@ -679,11 +681,9 @@ void MapController::Markieren(int Index)
         panel.fill(PunktinfoBackground);
         {
             QPainter p(&panel);
-            QFont font = info->font();
-            if (!translation().LanguageFontName.isEmpty())
-                font.setFamily(translation().LanguageFontName);
-            font.setBold(false);
-            p.setFont(font);
+            CanvasFont font;
+            font.Family = translation().LanguageFontName;
+            p.setFont(MapCanvas::QtFont(font));
             p.setPen(options.KarteGrau && options.Gelaende ? Qt::red : Qt::blue);
             const int ascent = p.fontMetrics().ascent();
             for (const PointInfoLine &line : PointInfoLines(f, Index, options.GelaendeEnabled))

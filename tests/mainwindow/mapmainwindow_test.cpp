@@ -67,6 +67,18 @@ TEST_F(MapInMainWindow, SampleFlightDrawnZoomedAndPanned)
     QTest::mouseRelease(karte(), Qt::LeftButton, Qt::NoModifier, a + QPoint(60, 0));
     EXPECT_LT(mapState().MapWest, zoomed.West);
 
+    // Over the track: the ring, the point information and the position text.
+    entry("Zoomalles1")->trigger();
+    const LoadedFlight &flight = loadedFlight();
+    const QPoint fix = mapState().Projection().xy(flight.TrackLon[8000], flight.TrackLat[8000]);
+    QTest::mouseMove(karte(), fix);
+    EXPECT_NEAR(mapState().MarkedPoint, 8000, 5);   // within the fixes of that pixel
+    EXPECT_EQ(mapState().RingedPoint, mapState().MarkedPoint);
+    ASSERT_TRUE(karte()->Ring());
+    EXPECT_FALSE(dynamic_cast<TImage *>(f.Punktinfo)->Picture().isNull());
+    if (!shots.isEmpty())
+        f.grab().save(shots + QStringLiteral("/main-window-marked.png"));
+
     // "Zoom ganzer Track" brings the whole flight back.
     entry("Zoomalles1")->trigger();
     EXPECT_EQ(mapState().Extent(), whole);

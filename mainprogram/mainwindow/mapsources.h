@@ -9,6 +9,7 @@
 // (1-based) and task point numbers (1-based); 0 means none.
 
 #include "mainprogram/flight/loadedflight.h"   // TLatLon
+#include "mainprogram/flight/optimiser.h"      // XcRoute
 
 #include <QString>
 #include <array>
@@ -24,6 +25,10 @@ struct MapRoute {
     int Tp3 = 0;
     int Goal = 0;
 };
+inline MapRoute MapRouteOf(const XcRoute &R)
+{
+    return {R.start, R.tp1, R.tp2, R.tp3, R.finish};
+}
 
 // A task point as the map draws it.
 struct MapTaskPoint {
@@ -76,7 +81,9 @@ struct MapComparisonTrack {
 constexpr int MapComparisonTrackCount = 5;
 
 struct MapSources {
-    // Optimiser.
+    // Optimiser: the fifteen result indices of the last run
+    // (MapRouteOf(result.freeRoute) ...), its 10 km rule and the route of the
+    // n-turnpoint optimisation (BestTurnpoints' route).
     MapRoute Free;
     MapRoute Triangle;
     MapRoute Fai;

@@ -26,6 +26,7 @@
 #include "mainprogram/mainwindow/hotspotreader.h"
 #include "mainprogram/mainwindow/mainmenu.h"
 #include "mainprogram/mainwindow/mapstate.h"
+#include "mainprogram/mainwindow/mapview.h"
 #include "mainprogram/mainwindow/startpicture.h"
 #include "mainprogram/mainwindow/startupprobes.h"
 #include "mainprogram/mainwindow/timage.h"
@@ -265,7 +266,7 @@ void TMainForm::buildControls()
         *labels[i] = l;
     }
 
-    Karte = static_cast<TImage *>(named(new TImage(Client), "Karte"));
+    Karte = static_cast<TImage *>(named(new MapView(Client), "Karte"));
     Karte->setStretch(true);
     Karte->resize(MapDesignSize, MapDesignSize);
 
@@ -450,7 +451,7 @@ void TMainForm::FormCreate()
         LabelN(i)->clear();
 
     LoadDirectionCursors();
-    mapState().PendingDoubleClick = false;
+    mapState().IgnoreNextMapMouseDown = false;
 
     LoadLanguageFile();
     translation().LanguageSection = QLatin1String(ProgramTextSection);

@@ -9,6 +9,7 @@
 #include "mainprogram/mainwindow/formperspektive.h"
 #include "mainprogram/mainwindow/formpolar.h"
 #include "mainprogram/mainwindow/formstatistik.h"
+#include "mainprogram/mainwindow/mapcommands.h"
 
 namespace {
 
@@ -32,5 +33,6 @@ void registerMainWindowParts()
     registerShowRoutine(QLatin1String(ShowRoutines::ShowPerspektive), plain(&::ShowPerspektive));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowPolar), plain(&::ShowPolar));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowStatistik), plain(&::ShowStatistik));
-    // The map and the geodata layers add their commands and hooks here.
+    registerMapCommands();
+    // The geodata layers add their commands and hooks here.
 }

@@ -1,0 +1,12 @@
+#include "mapsources.h"
+
+MapSources &mapSources()
+{
+    static MapSources sources;
+    return sources;
+}
+
+void ResetMapSources()
+{
+    mapSources() = MapSources();
+}

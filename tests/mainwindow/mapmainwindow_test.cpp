@@ -1,0 +1,114 @@
+// The map inside the main window: the sample flight read at start is drawn,
+// the mouse zooms and pans it, the menu entries reach the map's commands and
+// "Drucken" prints the window.
+
+#include "mainwindowfixture.h"
+
+#include "mainprogram/mainwindow/mapcommands.h"
+#include "mainprogram/mainwindow/mapcontroller.h"
+#include "mainprogram/mainwindow/mapview.h"
+#include "mainprogram/mainwindow/timage.h"
+#include "mainprogram/mainwindow/windowprinting.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QTest>
+#include <set>
+
+namespace {
+
+const QString SampleFlight = QStringLiteral(VTX_SOURCE_ROOT "/samples/sample.igc");
+
+class MapInMainWindow : public MainWindowTest {
+protected:
+    MapView *karte() const { return dynamic_cast<MapView *>(form->Karte); }
+};
+
+TEST_F(MapInMainWindow, SampleFlightDrawnZoomedAndPanned)
+{
+    TMainForm &f = start({SampleFlight});
+    ASSERT_TRUE(karte());
+    ASSERT_EQ(loadedFlight().TrackPointCount, 16163);
+    EXPECT_TRUE(mapState().MapDrawn);
+    EXPECT_EQ(MapWindowController()->Karte(), karte());
+
+    const QImage &img = karte()->Picture();
+    EXPECT_EQ(img.size(), karte()->size());
+    std::set<QRgb> colours;
+    for (int y = 0; y < img.height(); y += 2)
+        for (int x = 0; x < img.width(); x += 2)
+            colours.insert(img.pixel(x, y));
+    EXPECT_GT(colours.size(), 20u);
+    EXPECT_EQ(img.pixelColor(15, img.height() - 20), QColor(255, 255, 0));   // the scale bar
+
+    const QString shots = qEnvironmentVariable("VTX_MAP_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        f.grab().save(shots + QStringLiteral("/main-window.png"));
+    }
+
+    // A drag with the zoom box, then with the pan mode.
+    const MapExtent whole = mapState().Extent();
+    const QPoint a(karte()->width() / 3, karte()->height() / 3);
+    const QPoint b(2 * karte()->width() / 3, 2 * karte()->height() / 3);
+    QTest::mouseMove(karte(), a);
+    QTest::mousePress(karte(), Qt::LeftButton, Qt::NoModifier, a);
+    QTest::mouseMove(karte(), b);
+    QTest::mouseRelease(karte(), Qt::LeftButton, Qt::NoModifier, b);
+    const MapExtent zoomed = mapState().Extent();
+    EXPECT_LT(zoomed.North - zoomed.South, 0.5 * (whole.North - whole.South));
+
+    entry("MousePan1")->trigger();
+    EXPECT_TRUE(entry("MousePan1")->isChecked());
+    EXPECT_FALSE(entry("MouseZoom1")->isChecked());
+    QTest::mouseMove(karte(), a);
+    QTest::mousePress(karte(), Qt::LeftButton, Qt::NoModifier, a);
+    QTest::mouseMove(karte(), a + QPoint(60, 0));
+    QTest::mouseRelease(karte(), Qt::LeftButton, Qt::NoModifier, a + QPoint(60, 0));
+    EXPECT_LT(mapState().MapWest, zoomed.West);
+
+    // Over the track: the ring, the point information and the position text.
+    entry("Zoomalles1")->trigger();
+    const LoadedFlight &flight = loadedFlight();
+    const QPoint fix = mapState().Projection().xy(flight.TrackLon[8000], flight.TrackLat[8000]);
+    QTest::mouseMove(karte(), fix);
+    EXPECT_NEAR(mapState().MarkedPoint, 8000, 5);   // within the fixes of that pixel
+    EXPECT_EQ(mapState().RingedPoint, mapState().MarkedPoint);
+    ASSERT_TRUE(karte()->Ring());
+    EXPECT_FALSE(dynamic_cast<TImage *>(f.Punktinfo)->Picture().isNull());
+    if (!shots.isEmpty())
+        f.grab().save(shots + QStringLiteral("/main-window-marked.png"));
+
+    // "Zoom ganzer Track" brings the whole flight back.
+    entry("Zoomalles1")->trigger();
+    EXPECT_EQ(mapState().Extent(), whole);
+
+    // The reset takes the marks off and forgets the legs.
+    f.Programmzurcksetzen1Click();
+    EXPECT_FALSE(karte()->Ring());
+    EXPECT_EQ(mapState().LegPointCount, 0);
+}
+
+TEST_F(MapInMainWindow, ColourEntriesAndPrinting)
+{
+    TMainForm &f = start({SampleFlight});
+    entry("Vario")->trigger();
+    EXPECT_TRUE(entry("Vario")->isChecked());
+    EXPECT_FALSE(entry("Hoehe")->isChecked());
+    EXPECT_EQ(mapState().TrackColorModel, 2);
+    EXPECT_EQ(mapState().TrackColorSetting, 3);
+
+    QPrinter &printer = ProgramPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.file(QStringLiteral("window.pdf")));
+    const auto messagesBefore = prompt().messages.size();
+    entry("Drucken1")->trigger();
+    QFile pdf(dir.file(QStringLiteral("window.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
+    EXPECT_EQ(prompt().messages.size(), messagesBefore);   // no printer error
+    printer.setOutputFileName(QString());
+    (void)f;
+}
+
+} // namespace

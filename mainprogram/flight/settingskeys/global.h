@@ -34,4 +34,38 @@ inline constexpr char PilotNN[] = "PilotNN";
 inline constexpr char Programmverzeichnis[] = "Programmverzeichnis";
 inline constexpr char ForceVali[] = "ForceVali";
 
+// Pilot and glider data for the direct submission (settings dialog, page 1).
+inline constexpr char PilotVN[] = "PilotVN";
+// Birth date "dd.MM.yyyy"; "01.01.1900" means none.
+inline constexpr char PilotGDate[] = "PilotGDate";
+inline constexpr char Startplatz[] = "Startplatz";
+inline constexpr char Kennzeichen[] = "Kennzeichen";
+inline constexpr char GleiterBrand[] = "GleiterBrand";
+inline constexpr char GleiterTyp[] = "GleiterTyp";
+// Positions in the dialog's lists.
+inline constexpr char StartArt[] = "StartArt";
+inline constexpr char GliderKategorie[] = "GliderKategorie";
+inline constexpr char GliderCertification[] = "GliderCertification";
+inline constexpr char KlasseIndex[] = "KlasseIndex";
+inline constexpr char HGmitTurm[] = "HGmitTurm";
+// The pilot's comment lines as comma text.
+inline constexpr char Pilotenkommentar[] = "Pilotenkommentar";
+
+// Optimisation and distances (page 2).
+inline constexpr char MaxOptimierung[] = "MaxOptimierung";
+inline constexpr char AutoStartpunkt[] = "AutoStartpunkt";
+inline constexpr char AirspaceCheck[] = "AirspaceCheck";
+inline constexpr char FAI10kmCheck[] = "FAI10kmCheck";
+
+// The Google Earth export (page 4).
+inline constexpr char GoogleEarth_Option[] = "GoogleEarth Option";
+inline constexpr char GoogleEarth_AirspaceOption[] = "GoogleEarth AirspaceOption";
+inline constexpr char GoogleEarth_Wendepunkte[] = "GoogleEarth Wendepunkte";
+inline constexpr char GoogleEarth_Farbe[] = "GoogleEarth Farbe";
+inline constexpr char GoogleEarth_GroundtrackDunkel[] = "GoogleEarth GroundtrackDunkel";
+inline constexpr char GoogleEarth_PolyFarbe[] = "GoogleEarth PolyFarbe";
+inline constexpr char GoogleEarth_SpeedFarbe[] = "GoogleEarth SpeedFarbe";
+inline constexpr char GoogleEarth_Linienbreite[] = "GoogleEarth Linienbreite";
+inline constexpr char GoogleEarth_Verschiebung[] = "GoogleEarth Verschiebung";
+
 } // namespace SettingsKeys::Global

@@ -9,9 +9,6 @@ namespace {
 
 // TrackAltLow when no fix has an altitude of at least 1 m.
 constexpr int NoLowAltitude = 100000;
-// Positions this close to a sample (in samples) are on it: an offset
-// computed to put a sample on a fix must not miss it by a rounding error.
-constexpr double OnSampleTolerance = 1e-6;
 
 } // namespace
 
@@ -51,17 +48,19 @@ int32_t BaroAltitudeAt(const BarogramView &baro, rtl::TDateTime baroClockTime)
 {
     if (!baro.IsPresent())
         return 0;
-    // Position on the samples: 1 at sample 1, SampleCount at the last.
-    double position = (baroClockTime - baro.StartTime) / baro.Interval + 1;
-    const double nearest = std::round(position);
-    if (std::fabs(position - nearest) < OnSampleTolerance)
-        position = nearest;
-    if (!(position >= 1) || position > baro.SampleCount)
+    // In whole milliseconds, the resolution of every time the program
+    // keeps, so that a fix halfway between two samples is exactly halfway.
+    const int64_t intervalMs = std::max<int64_t>(1, std::llround(baro.Interval * rtl::MSecsPerDay));
+    const int64_t elapsedMs = std::llround((baroClockTime - baro.StartTime) * rtl::MSecsPerDay);
+    if (elapsedMs < 0)
         return 0;
-    if (position == baro.SampleCount)
-        return baro.Altitude[baro.SampleCount];
-    const int k = static_cast<int>(rtl::Trunc(position));
-    const double f = position - k;
+    const int64_t k = elapsedMs / intervalMs + 1;   // the sample at or before the time
+    const int64_t rest = elapsedMs % intervalMs;
+    if (k > baro.SampleCount || (k == baro.SampleCount && rest != 0))
+        return 0;
+    if (rest == 0)
+        return baro.Altitude[k];
+    const double f = static_cast<double>(rest) / static_cast<double>(intervalMs);
     return static_cast<int32_t>(rtl::Trunc((1 - f) * baro.Altitude[k] + f * baro.Altitude[k + 1] + 0.5));
 }
 

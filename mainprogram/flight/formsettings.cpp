@@ -207,8 +207,9 @@ QString WithCurrentDhvHost(const QString &entry)
 {
     if (!entry.toLower().contains(QLatin1String(DhvServerFormerDomain)))
         return entry;
+    // An entry without a path is all host.
     const qsizetype slash = entry.indexOf(u'/');
-    return QLatin1String(DhvServerHost) + (slash < 0 ? entry : entry.mid(slash));
+    return QLatin1String(DhvServerHost) + (slash < 0 ? QString() : entry.mid(slash));
 }
 
 int32_t DarkGroundLineColor(int32_t colour)
@@ -268,7 +269,7 @@ void TFormSettings::storeOnFocusOut(QWidget *control, std::function<void()> stor
 
 void TFormSettings::storeFocusedControl()
 {
-    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+    for (QWidget *w = focusWidget(); w; w = w->parentWidget()) {
         const auto it = m_focusStores.constFind(w);
         if (it != m_focusStores.constEnd()) {
             it.value()();
@@ -851,8 +852,13 @@ void TFormSettings::ComboBoxServerChange()
     SettingsStore &ini = settingsObjects().SettingsIni;
     const int n = selectedServer();
     const QString suffix = QString::number(n);
-    edUname->setText(ini.ReadString(OLCdirect::Section, QLatin1String(OLCdirect::UsernamePrefix) + suffix,
-                                    QStringLiteral("username")));
+    // The shown user name becomes a stored value, the default included.
+    const QString userKey = QLatin1String(OLCdirect::UsernamePrefix) + suffix;
+    {
+        const QSignalBlocker block(edUname);
+        edUname->setText(ini.ReadString(OLCdirect::Section, userKey, QStringLiteral("username")));
+    }
+    ini.WriteString(OLCdirect::Section, userKey, edUname->text());
     // The field shows what is kept; only a change by the user is written.
     m_passwordKept = ReadServerPassword(ini, n, QLatin1String(PasswordPlaceholder));
     edPassword->setText(m_passwordKept);

@@ -1,6 +1,7 @@
 #include "mainprogram/flight/barogrammenu.h"
 
 #include "mainprogram/flight/barogramfiles.h"
+#include "mainprogram/flight/mainformvalues.h"
 #include "mainprogram/flight/settingskeys/dateien.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
@@ -167,8 +168,9 @@ void verschiebungeingeben1Click(BarogramMenuContext &ctx)
 {
     if (QLabel *label = control<QLabel>(ctx, "Label1")) {
         label->setText(T(QStringLiteral("Differenz BaroZeit zu UTC")) + QStringLiteral(" hh:mm:ss"));
+        const QColor normal = mainFormValues().FormColor;
         QPalette p = label->palette();
-        p.setColor(QPalette::Window, ctx.Form->palette().color(QPalette::Window));
+        p.setColor(QPalette::Window, normal.isValid() ? normal : ctx.Form->palette().color(QPalette::Window));
         label->setPalette(p);
     }
     for (int n = 2; n <= OffsetLabelCount; ++n) {

@@ -18,6 +18,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -64,3 +65,15 @@ bool ExtraTrackClick(int n, ComparisonTrack &slot, const ComparisonTrackUi &ui);
 
 // "Track <n> entfernen": the slot is emptied.
 void ExtraTrackRemove(ComparisonTrack &slot);
+
+// The five slots the map draws (ExtraTrack[1 .. 5]; element 0 unused), in
+// the colours of the menu: red, yellow, brown, navy, yellow-green.
+struct ComparisonTracks {
+    std::array<ComparisonTrack, ComparisonTrackSlots + 1> ExtraTrack;
+};
+ComparisonTracks &comparisonTracks();
+
+// The main window's commands "Track1" ... "Track5" (load; the slot's
+// "Track<n>entfernen" entry shows while it holds a track) and
+// "Track1entfernen" ... "Track5entfernen".
+void RegisterComparisonTrackCommands();

@@ -1,10 +1,13 @@
 #include "mainprogram/flight/pointlist.h"
 
+#include "mainprogram/flight/commandnames.h"
 #include "mainprogram/flight/formatters.h"
 #include "mainprogram/flight/geodesy.h"
+#include "mainprogram/flight/registry.h"
 #include "platform/datetime.h"
 #include "platform/rtl.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -138,6 +141,42 @@ void ConnectTrackPointList(QListWidget &list)
                      [l](QListWidgetItem *item) { CheckListBoxTrkClick(*l, loadedFlight(), l->row(item)); });
     QObject::connect(l, &QListWidget::itemClicked, l,
                      [l](QListWidgetItem *item) { CheckListBoxTrkClick(*l, loadedFlight(), l->row(item)); });
+}
+
+void FehlerhafteTrackpunkteMarkieren1Click()
+{
+    QListWidget *list = MainControl<QListWidget>(QStringLiteral("CheckListBoxTrk"));
+    if (!list)
+        return;
+    for (const char *name : {"ComboBoxPilots", "Karte"}) {
+        if (QWidget *w = MainControl<QWidget>(QLatin1String(name)))
+            w->hide();
+    }
+    // The list lives as long as the main window: wired once.
+    static const char WiredProperty[] = "vtxTrackListWired";
+    if (!list->property(WiredProperty).toBool()) {
+        ConnectTrackPointList(*list);
+        list->setProperty(WiredProperty, true);
+    }
+    FillTrackPointList(*list, loadedFlight());
+    list->show();
+}
+
+void ZeigeIGCFile1Click()
+{
+    QAction *entry = MainControl<QAction>(QStringLiteral("ZeigeIGCFile1"));
+    if (!entry)
+        return;
+    entry->setCheckable(true);
+    entry->setChecked(!entry->isChecked());
+    if (QWidget *text = MainControl<QWidget>(QStringLiteral("ListBox1")))
+        text->setVisible(entry->isChecked());
+}
+
+void RegisterPointListCommands()
+{
+    registerCommand(QStringLiteral("FehlerhafteTrackpunkteMarkieren1"), &FehlerhafteTrackpunkteMarkieren1Click);
+    registerCommand(QStringLiteral("ZeigeIGCFile1"), &ZeigeIGCFile1Click);
 }
 
 namespace {

@@ -43,6 +43,16 @@ void CheckListBoxTrkKey(Qt::KeyboardModifiers modifiers);
 // and the list's key events.
 void ConnectTrackPointList(QListWidget &list);
 
+// The main window's commands (registered by RegisterPointListCommands):
+// "fehlerhafte Trackpunkte markieren" shows the list "CheckListBoxTrk" in
+// place of the map ("Karte") and the pilot list ("ComboBoxPilots"); the
+// map's next drawing puts the map back.
+void FehlerhafteTrackpunkteMarkieren1Click();
+// "Zeige IGC-File": the entry's tick toggles, and the file's text list
+// "ListBox1" is visible exactly while it is ticked.
+void ZeigeIGCFile1Click();
+void RegisterPointListCommands();
+
 // What the flight-limit commands need of the main window.
 struct FlightLimitUi {
     // The online submission needs a new optimisation: "OLC File speichern

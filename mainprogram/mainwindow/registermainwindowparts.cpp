@@ -3,6 +3,7 @@
 #include "mainprogram/flight/commandnames.h"
 #include "mainprogram/flight/registry.h"
 #include "mainprogram/mainwindow/aboutbox.h"
+#include "mainprogram/mainwindow/flightcommandwiring.h"
 #include "mainprogram/mainwindow/formbarogramm.h"
 #include "mainprogram/mainwindow/formfrecord.h"
 #include "mainprogram/mainwindow/formmemory.h"
@@ -34,5 +35,6 @@ void registerMainWindowParts()
     registerShowRoutine(QLatin1String(ShowRoutines::ShowPolar), plain(&::ShowPolar));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowStatistik), plain(&::ShowStatistik));
     registerMapCommands();
+    registerBarogramAndSettingsCommands();
     // The geodata layers add their commands and hooks here.
 }

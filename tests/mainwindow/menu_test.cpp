@@ -68,7 +68,7 @@ TEST_F(MainWindowTest, WindowEntryWaitsForItsShowRoutine)
     start();
     // The activation enabled the device entries, but there is no window yet.
     EXPECT_FALSE(entry("GarminGPS")->isEnabled());
-    EXPECT_FALSE(entry("GlobaleEinstellungen1")->isEnabled());
+    EXPECT_FALSE(entry("PilotendatenausCSVDateiholen1")->isEnabled());
     EXPECT_TRUE(entry("Programmzurcksetzen1")->isEnabled());
     // The flight views of this library are there from the start.
     EXPECT_TRUE(entry("ueber1")->isEnabled());
@@ -80,8 +80,8 @@ TEST_F(MainWindowTest, WindowEntryWaitsForItsShowRoutine)
     entry("BraeunigerVario")->setEnabled(false);
     registerShowRoutine(QLatin1String(ShowRoutines::ShowBrVario), [](const QString &) { return false; });
     EXPECT_FALSE(entry("BraeunigerVario")->isEnabled());
-    registerShowRoutine(QLatin1String(ShowRoutines::ShowSettings), [](const QString &) { return false; });
-    EXPECT_TRUE(entry("GlobaleEinstellungen1")->isEnabled());
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowPilotCSV), [](const QString &) { return false; });
+    EXPECT_TRUE(entry("PilotendatenausCSVDateiholen1")->isEnabled());
 }
 
 TEST_F(MainWindowTest, MainWindowIsDimmedWhileAWindowIsOpen)

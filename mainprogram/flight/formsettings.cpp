@@ -4,6 +4,7 @@
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/passwordstore.h"
+#include "mainprogram/flight/registry.h"
 #include "mainprogram/flight/settingskeys/global.h"
 #include "mainprogram/flight/settingskeys/olcdirect.h"
 #include "mainprogram/flight/settingsstore.h"
@@ -1015,6 +1016,8 @@ bool ShowSettings(const SelectionLists &lists)
 {
     settingsDialog().SettingsOk = false;
     TFormSettings dialog(lists);
+    if (const QMainWindow *main = MainWindow())
+        dialog.move(main->frameGeometry().center() - QPoint(dialog.width() / 2, dialog.height() / 2));
     dialog.FormShow();
     rtl::prompts().execDialog(dialog);
     return settingsDialog().SettingsOk;

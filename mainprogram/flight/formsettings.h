@@ -11,10 +11,11 @@
 // Server passwords go to the system keyring (passwordstore.h), never into
 // the store.
 //
-// The main window's "Einstellungen" and the online submission open it with
-// ShowSettings, through the show routine "ShowSettings" of the registry:
+// The main window's "Einstellungen" and the online submission open it through
+// the show routine "ShowSettings" of the registry, which the main window's
+// library registers with its selection lists (flightcommandwiring.h):
 //
-//     registerShowRoutine("ShowSettings", [](const QString &) { return ShowSettings(selectionLists()); });
+//     const bool confirmed = showWindow("ShowSettings").value_or(false);
 
 #include <QDialog>
 #include <QHash>

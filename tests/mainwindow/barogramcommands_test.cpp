@@ -9,6 +9,7 @@
 #include "mainprogram/mainwindow/timage.h"
 
 #include <QListWidget>
+#include "platform/codepage.h"
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimeEdit>
@@ -105,6 +106,34 @@ TEST_F(BarogramMenus, BarogramFileLaidOverARealFlight)
     entry("wieaufgezeichnet1")->trigger();
     EXPECT_TRUE(f.DateTimePicker1->isHidden());
     expectAltitudesAt(0);
+
+    // Saved as IGC: the pressure altitudes are the barogram's, and the file
+    // stays unsigned with the reason shown.
+    const QString saved = dir.file(QStringLiteral("mitbarogramm.igc"));
+    prompt().answerFile(saved);
+    entry("IGCFilespeichernunter1")->trigger();
+    QStringList lines;
+    ASSERT_TRUE(rtl::ReadTextFile(saved, lines));
+    QStringList fixes;
+    for (const QString &line : lines) {
+        EXPECT_FALSE(line.startsWith(u'G'));
+        if (line.startsWith(u'B'))
+            fixes << line;
+    }
+    ASSERT_EQ(fixes.size(), flight.TrackPointCount);
+    int held = 0;   // fixes before the barogram's start: the first covered fix's altitude
+    for (const QString &fix : fixes) {
+        const double t = FlightDay + rtl::EncodeTime(fix.mid(1, 2).toInt(), fix.mid(3, 2).toInt(), fix.mid(5, 2).toInt(), 0);
+        if (t < BaroStart)
+            continue;
+        if (held == 0)
+            held = baroAltitude(t);
+        ASSERT_EQ(fix.mid(25, 5).toInt(), baroAltitude(t)) << fix.toStdString();
+    }
+    EXPECT_EQ(fixes.front().mid(25, 5).toInt(), held);
+    EXPECT_EQ(f.Label1->text(), QStringLiteral("igc-Datei geschrieben (unsigniert)"));
+    EXPECT_EQ(f.Label3->text(), QStringLiteral("Höhenwerte aus Datei verwendet"));
+    EXPECT_TRUE(f.DateTimePicker1->isHidden());
 }
 
 TEST_F(BarogramMenus, VariometerHandOverIsAppliedAsRecorded)

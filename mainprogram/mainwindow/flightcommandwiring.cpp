@@ -74,6 +74,8 @@ void registerBarogramAndSettingsCommands()
     barogramCommand("verschiebungeingeben1", &verschiebungeingeben1Click);
     connectOffsetControls();
     addHook(QLatin1String(MainHooks::FormShow), &connectOffsetControls);
+    // The reset forgets the offset; the hand-over itself stays.
+    addHook(QLatin1String(MainHooks::ProgramReset), [] { baroClock().BaroClockOffset = 0; });
 
     registerShowRoutine(QLatin1String(ShowRoutines::ShowSettings),
                         [](const QString &) { return ShowSettings(selectionLists()); });

@@ -7,6 +7,6 @@
 // Barogramm" ("wieaufgezeichnet1" is also what the main window runs after a
 // variometer window handed a barogram over), the offset controls
 // "DateTimePicker1", "rbClkVor" and "rbClkNach", and the show routine
-// "ShowSettings".
+// "ShowSettings"; the program reset sets the barogram clock's offset to 0.
 
 void registerBarogramAndSettingsCommands();

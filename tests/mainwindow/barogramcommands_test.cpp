@@ -106,6 +106,9 @@ TEST_F(BarogramMenus, BarogramFileLaidOverARealFlight)
     entry("wieaufgezeichnet1")->trigger();
     EXPECT_TRUE(f.DateTimePicker1->isHidden());
     expectAltitudesAt(0);
+    baroClock().BaroClockOffset = 0.5;
+    runHooks(QLatin1String(MainHooks::ProgramReset));
+    EXPECT_EQ(baroClock().BaroClockOffset, 0);
 
     // Saved as IGC: the pressure altitudes are the barogram's, and the file
     // stays unsigned with the reason shown.

@@ -105,7 +105,6 @@ QString PressureSensorLine(const QString &model, int serialNumber)
 void DateiffnenBarogramm1Click(BarogramMenuContext &ctx)
 {
     using namespace SettingsKeys;
-    baroClock().BaroClockOffset = 0;
     SettingsStore &ini = settingsObjects().MainSettingsIni;
     const QString last = rtl::NormalizePath(ini.ReadString(Dateien::Section, Dateien::Filename_Baro, rtl::DocumentsFolder()));
     rtl::FileDialogRequest request;
@@ -193,6 +192,8 @@ void BaroZeiten(BarogramMenuContext &ctx)
 {
     if (ctx.Flight)
         BaroZeiten(*ctx.Flight, ctx.Baro.View(), baroClock().BaroClockOffset);
+    if (ctx.ShowOffset)
+        ctx.ShowOffset(baroClock().BaroClockOffset);
     const QAction *calc = control<QAction>(ctx, "BerechnenMenu");
     if (calc && calc->isEnabled()) {
         if (ctx.RedrawMap)

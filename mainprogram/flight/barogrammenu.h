@@ -41,6 +41,8 @@ struct BarogramMenuContext {
     // took a barogram over; otherwise the hand-over must be as before.
     std::function<bool(const QString &fileName)> ShowFlytecVario;
     std::function<void()> RedrawMap;
+    // The offset in use, each time the barogram is applied (the map shows it).
+    std::function<void(double offset)> ShowOffset;
 };
 
 // "HFPRSPRESSUREALTSENSOR: " + model + " S/N " + serial number.
@@ -53,8 +55,8 @@ inline constexpr char IgcSaveUnsignedCaption[] = "IGC-File speichern unter   War
 
 // Opens a barogram file (".cmp" read here, ".fcm" through the Flytec 40xx
 // window) and applies it as recorded. A file that cannot be read whole is
-// reported and changes nothing. Once a barogram is applied the flight may no
-// longer be signed.
+// reported and changes nothing, the offset in use included. Once a barogram
+// is applied the flight may no longer be signed.
 void DateiffnenBarogramm1Click(BarogramMenuContext &ctx);
 
 // The four offset modes; each applies the barogram again.

@@ -1,9 +1,7 @@
 #include "mainprogram/flight/comparisontracks.h"
 
-#include "mainprogram/flight/commandnames.h"
 #include "mainprogram/flight/fixthinning.h"
 #include "mainprogram/flight/geodesy.h"
-#include "mainprogram/flight/registry.h"
 #include "mainprogram/flight/settingskeys/dateien.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
@@ -11,9 +9,6 @@
 #include "platform/paths.h"
 #include "platform/prompt.h"
 #include "platform/rtl.h"
-
-#include <QAction>
-#include <QWidget>
 
 namespace {
 
@@ -149,48 +144,3 @@ void ExtraTrackRemove(ComparisonTrack &slot)
     slot = ComparisonTrack();
 }
 
-ComparisonTracks &comparisonTracks()
-{
-    static ComparisonTracks tracks;
-    return tracks;
-}
-
-namespace {
-
-void showRemoveEntry(int n, bool visible)
-{
-    if (QAction *entry = MainControl<QAction>(QStringLiteral("Track%1entfernen").arg(n)))
-        entry->setVisible(visible);
-}
-
-ComparisonTrackUi mainWindowUi()
-{
-    ComparisonTrackUi ui;
-    ui.HideColourLegend = [] {
-        if (QWidget *legend = MainControl<QWidget>(QStringLiteral("Farbkeil")))
-            legend->hide();
-    };
-    ui.ShowProgress = [](const QString &text, int percent) { ShowMainProgress(text, percent); };
-    ui.HideProgress = [] { HideMainProgress(); };
-    ui.RedrawMapContent = [] { runCommand(QLatin1String(MainCommands::KarteInhaltZeichnen)); };
-    return ui;
-}
-
-} // namespace
-
-void RegisterComparisonTrackCommands()
-{
-    for (int n = 1; n <= ComparisonTrackSlots; ++n) {
-        registerCommand(QStringLiteral("Track%1").arg(n), [n] {
-            ComparisonTrack &slot = comparisonTracks().ExtraTrack[static_cast<size_t>(n)];
-            ExtraTrackClick(n, slot, mainWindowUi());
-            if (slot.Count > 0)
-                showRemoveEntry(n, true);
-        });
-        registerCommand(QStringLiteral("Track%1entfernen").arg(n), [n] {
-            showRemoveEntry(n, false);
-            ExtraTrackRemove(comparisonTracks().ExtraTrack[static_cast<size_t>(n)]);
-            runCommand(QLatin1String(MainCommands::KarteZeichnen));
-        });
-    }
-}

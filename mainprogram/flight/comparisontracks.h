@@ -9,16 +9,14 @@
 // the stored single-precision positions) loses its later point, so a long
 // track is thinned where its own fixes lie closest together.
 //
-// The main window's commands Track1Click ... Track5Click:
-//
-//     if (ExtraTrackClick(n, slotOfTheMap, ui))   // asks, reads, reports
-//         show the entry "Track<n>entfernen";
+// The main window's commands "Track1" ... "Track5" load into the map's slots
+// (MapSources::ExtraTracks, drawn red, yellow, brown, navy, yellow-green)
+// with ExtraTrackClick; "Track1entfernen" ... empty them (flightcommandwiring.h).
 
 #include "mainprogram/flight/trackreader.h"   // TrText, ReadProgress
 
 #include <QByteArray>
 #include <QString>
-#include <array>
 #include <functional>
 #include <vector>
 
@@ -66,14 +64,3 @@ bool ExtraTrackClick(int n, ComparisonTrack &slot, const ComparisonTrackUi &ui);
 // "Track <n> entfernen": the slot is emptied.
 void ExtraTrackRemove(ComparisonTrack &slot);
 
-// The five slots the map draws (ExtraTrack[1 .. 5]; element 0 unused), in
-// the colours of the menu: red, yellow, brown, navy, yellow-green.
-struct ComparisonTracks {
-    std::array<ComparisonTrack, ComparisonTrackSlots + 1> ExtraTrack;
-};
-ComparisonTracks &comparisonTracks();
-
-// The main window's commands "Track1" ... "Track5" (load; the slot's
-// "Track<n>entfernen" entry shows while it holds a track) and
-// "Track1entfernen" ... "Track5entfernen".
-void RegisterComparisonTrackCommands();

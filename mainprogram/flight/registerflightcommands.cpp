@@ -1,7 +1,6 @@
 #include "mainprogram/flight/registerflightcommands.h"
 
 #include "mainprogram/flight/commandnames.h"
-#include "mainprogram/flight/comparisontracks.h"
 #include "mainprogram/flight/igcwriter.h"
 #include "mainprogram/flight/pointlist.h"
 #include "mainprogram/flight/registry.h"
@@ -11,5 +10,4 @@ void registerFlightCommands()
     // Each unit of this library adds its commands and show routines here.
     registerIgcFileCommands();
     RegisterPointListCommands();
-    RegisterComparisonTrackCommands();
 }

@@ -1,14 +1,20 @@
 #include "mainprogram/mainwindow/flightcommandwiring.h"
 
+#include "mainprogram/competition/competitionstate.h"
 #include "mainprogram/flight/barogrammenu.h"
 #include "mainprogram/flight/commandnames.h"
+#include "mainprogram/flight/comparisontracks.h"
 #include "mainprogram/flight/formsettings.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/mainformvalues.h"
+#include "mainprogram/flight/pointlist.h"
 #include "mainprogram/flight/registry.h"
+#include "mainprogram/mainwindow/mapsources.h"
+#include "mainprogram/mainwindow/mapstate.h"
 #include "mainprogram/mainwindow/selectionlists.h"
 #include "mainprogram/varios/barohandover.h"
 
+#include <QAction>
 #include <QMainWindow>
 
 namespace {
@@ -40,6 +46,7 @@ BarogramMenuContext barogramContext()
     ctx.PressureSensorHeader = &mainFormValues().PressureSensorHeader;
     ctx.ShowFlytecVario = &showFlytecOnFile;
     ctx.RedrawMap = [] { runCommand(QLatin1String(MainCommands::KarteZeichnen)); };
+    ctx.ShowOffset = [](double offset) { mapSources().BaroClockOffset = offset; };
     return ctx;
 }
 
@@ -63,6 +70,60 @@ void connectOffsetControls()
     ConnectBaroOffsetControls(form, &barogramContext);
 }
 
+void setEntryVisible(const QString &name, bool visible)
+{
+    if (QAction *entry = MainControl<QAction>(name))
+        entry->setVisible(visible);
+}
+
+ComparisonTrackUi comparisonTrackUi()
+{
+    ComparisonTrackUi ui;
+    ui.HideColourLegend = [] {
+        if (QWidget *legend = MainControl<QWidget>(QStringLiteral("Farbkeil")))
+            legend->hide();
+    };
+    ui.ShowProgress = [](const QString &text, int percent) { ShowMainProgress(text, percent); };
+    ui.HideProgress = [] { HideMainProgress(); };
+    ui.RedrawMapContent = [] { runCommand(QLatin1String(MainCommands::KarteInhaltZeichnen)); };
+    return ui;
+}
+
+void registerComparisonTrackCommands()
+{
+    for (int n = 1; n <= ComparisonTrackSlots; ++n) {
+        const QString remove = QStringLiteral("Track%1entfernen").arg(n);
+        registerCommand(QStringLiteral("Track%1").arg(n), [n, remove] {
+            ComparisonTrack &slot = mapSources().ExtraTracks[static_cast<size_t>(n)];
+            ExtraTrackClick(n, slot, comparisonTrackUi());
+            if (slot.Count > 0)
+                setEntryVisible(remove, true);
+        });
+        registerCommand(remove, [n, remove] {
+            setEntryVisible(remove, false);
+            ExtraTrackRemove(mapSources().ExtraTracks[static_cast<size_t>(n)]);
+            runCommand(QLatin1String(MainCommands::KarteZeichnen));
+        });
+    }
+}
+
+FlightLimitUi flightLimitUi()
+{
+    FlightLimitUi ui;
+    ui.WithdrawSubmission = [] {
+        for (const char *name : {"OLCFilespeichernunter1", "OLCDirektanmeldung1"}) {
+            if (QAction *entry = MainControl<QAction>(QLatin1String(name)))
+                entry->setEnabled(false);
+        }
+        if (QWidget *score = MainControl<QWidget>(QStringLiteral("Wertung")))
+            score->hide();
+    };
+    ui.TaskActive = competitionState().TaskActive;
+    ui.RedrawMap = [] { runCommand(QLatin1String(MainCommands::KarteZeichnen)); };
+    ui.ScoreTask = [] { runCommand(QLatin1String(MainCommands::Taskwertung1Click)); };
+    return ui;
+}
+
 } // namespace
 
 void registerBarogramAndSettingsCommands()
@@ -76,6 +137,12 @@ void registerBarogramAndSettingsCommands()
     addHook(QLatin1String(MainHooks::FormShow), &connectOffsetControls);
     // The reset forgets the offset; the hand-over itself stays.
     addHook(QLatin1String(MainHooks::ProgramReset), [] { baroClock().BaroClockOffset = 0; });
+
+    registerComparisonTrackCommands();
+    registerCommand(QStringLiteral("TrackpunktistAnfang1"),
+                    [] { TrackpunktistAnfang1Click(loadedFlight(), mapState().MarkedPoint, flightLimitUi()); });
+    registerCommand(QStringLiteral("TRackpunktistEnde1"),
+                    [] { TRackpunktistEnde1Click(loadedFlight(), mapState().MarkedPoint, flightLimitUi()); });
 
     registerShowRoutine(QLatin1String(ShowRoutines::ShowSettings),
                         [](const QString &) { return ShowSettings(selectionLists()); });

@@ -1,12 +1,16 @@
 #pragma once
-// The main window's side of the flight library's barogram commands and
-// settings dialog: they need the variometers' barogram hand-over and the
-// selection lists, which the flight library cannot reach itself.
+// The main window's side of flight-library commands that need what the
+// flight library cannot reach itself: the variometers' barogram hand-over,
+// the map's sources and marked point, the competition state and the
+// selection lists.
 //
 // Registers "DateiffnenBarogramm1", the four entries of "Zeitverschiebung
 // Barogramm" ("wieaufgezeichnet1" is also what the main window runs after a
-// variometer window handed a barogram over), the offset controls
-// "DateTimePicker1", "rbClkVor" and "rbClkNach", and the show routine
+// variometer window handed a barogram over; the map shows the offset), the
+// offset controls "DateTimePicker1", "rbClkVor" and "rbClkNach", the
+// comparison tracks "Track1" ... "Track5" and "Track1entfernen" ... into the
+// map's slots, the pop-up entries "TrackpunktistAnfang1" and
+// "TRackpunktistEnde1" on the map's marked point, and the show routine
 // "ShowSettings"; the program reset sets the barogram clock's offset to 0.
 
 void registerBarogramAndSettingsCommands();

@@ -8,6 +8,7 @@
 // their own data); the map only reads them. Indices are track point numbers
 // (1-based) and task point numbers (1-based); 0 means none.
 
+#include "mainprogram/flight/comparisontracks.h"
 #include "mainprogram/flight/loadedflight.h"   // TLatLon
 #include "mainprogram/flight/optimiser.h"      // XcRoute
 
@@ -72,13 +73,10 @@ struct MapTaskData {
     TLatLon GoalLineB;
 };
 
-// A comparison track, positions in single precision, 1 .. Count.
-struct MapComparisonTrack {
-    int Count = 0;
-    std::vector<float> Lat{0.0f};
-    std::vector<float> Lon{0.0f};
-};
-constexpr int MapComparisonTrackCount = 5;
+// A comparison track, positions in single precision, 1 .. Count; the
+// commands "Track1" ... "Track5" load them (comparisontracks.h).
+using MapComparisonTrack = ComparisonTrack;
+constexpr int MapComparisonTrackCount = ComparisonTrackSlots;
 
 struct MapSources {
     // Optimiser: the fifteen result indices of the last run

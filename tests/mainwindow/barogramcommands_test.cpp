@@ -6,6 +6,7 @@
 #include "mainprogram/flight/baroclock.h"
 #include "mainprogram/flight/comparisontracks.h"
 #include "mainprogram/flight/formsettings.h"
+#include "mainprogram/mainwindow/mapsources.h"
 #include "mainprogram/mainwindow/timage.h"
 
 #include <QListWidget>
@@ -100,6 +101,7 @@ TEST_F(BarogramMenus, BarogramFileLaidOverARealFlight)
     f.rbClkVor->setChecked(true);
     f.DateTimePicker1->setTime(QTime(0, 2, 0));
     expectAltitudesAt(-120 / rtl::SecsPerDay);
+    EXPECT_DOUBLE_EQ(mapSources().BaroClockOffset, -120 / rtl::SecsPerDay);   // shown by the map
     f.rbClkNach->setChecked(true);
     expectAltitudesAt(120 / rtl::SecsPerDay);
 
@@ -177,14 +179,28 @@ TEST_F(BarogramMenus, PointListComparisonTracksAndTextList)
     f.CheckListBoxTrk->item(4)->setCheckState(Qt::Unchecked);
     EXPECT_FALSE(loadedFlight().TrackUsed[5]);
 
-    comparisonTracks() = ComparisonTracks();
     prompt().answerFile(igcFile);
     entry("Track2")->trigger();
-    EXPECT_EQ(comparisonTracks().ExtraTrack[2].Count, n);
+    EXPECT_EQ(mapSources().ExtraTracks[2].Count, n);
     EXPECT_TRUE(entry("Track2entfernen")->isVisible());
     entry("Track2entfernen")->trigger();
-    EXPECT_EQ(comparisonTracks().ExtraTrack[2].Count, 0);
+    EXPECT_EQ(mapSources().ExtraTracks[2].Count, 0);
     EXPECT_FALSE(entry("Track2entfernen")->isVisible());
+
+    // The map's pop-up: the marked point becomes the start or end of the flight.
+    entry("OLCFilespeichernunter1")->setEnabled(true);
+    mapState().MarkedPoint = 0;
+    entry("TrackpunktistAnfang1")->trigger();
+    EXPECT_EQ(loadedFlight().FlightFirstPoint, 1);
+    EXPECT_TRUE(entry("OLCFilespeichernunter1")->isEnabled());
+    mapState().MarkedPoint = 100;
+    entry("TrackpunktistAnfang1")->trigger();
+    mapState().MarkedPoint = 2000;
+    entry("TRackpunktistEnde1")->trigger();
+    EXPECT_EQ(loadedFlight().FlightFirstPoint, 100);
+    EXPECT_EQ(loadedFlight().FlightLastPoint, 2000);
+    EXPECT_FALSE(entry("OLCFilespeichernunter1")->isEnabled());
+    EXPECT_TRUE(f.Wertung->isHidden());
 
     const bool shown = !f.ListBox1->isHidden();
     entry("ZeigeIGCFile1")->trigger();

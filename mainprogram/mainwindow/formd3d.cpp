@@ -324,6 +324,10 @@ void TFormWelt::AppOnIdle()
     applyFrameState();
     SceneView->update();
     ws.RedrawPending = false;
+    // While turning, the next frame is asked for at the display's rate even
+    // when this one is not drawn (a hidden window paints nothing).
+    if (turning)
+        m_displayTimer.start(displayIntervalMs());
 }
 
 void TFormWelt::applyFrameState()
@@ -341,11 +345,7 @@ void TFormWelt::frameDrawn()
     WeltState &ws = weltState();
     const int32_t rate = FramesPerSecond(ws.Scene, static_cast<int32_t>(Now()));
     setWindowTitle(ApplicationTitle() + QStringLiteral(": Rendering frames per sec: ") + QString::number(rate));
-    if (!ws.SceneReady)
-        return;
-    if (CheckBox1->isChecked())
-        m_displayTimer.start(displayIntervalMs());
-    else
+    if (ws.SceneReady && !CheckBox1->isChecked())
         requestIdle();
 }
 

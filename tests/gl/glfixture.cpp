@@ -4,9 +4,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
 
 namespace {
 
@@ -18,6 +23,27 @@ const bool platformFallback = [] {
         qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
     return true;
 }();
+
+// The OpenGL driver is unloaded when the last context goes, before the
+// leak check at exit; what it keeps would then be reported from an unknown
+// module that no suppression can name. Loaded once more and never unloaded,
+// it stays nameable (the project's leak suppressions name it).
+void keepOpenGLDriverLoaded()
+{
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!context.create() || !context.makeCurrent(&surface))
+        return;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "/dri/"))
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+    context.doneCurrent();
+}
 
 } // namespace
 
@@ -31,6 +57,8 @@ QString openGLMissing()
                               "the platform is \"%1\"").arg(QGuiApplication::platformName());
     if (!WeltOpenGLProbe()())
         return QStringLiteral("no OpenGL context can be made on this display");
+    static const bool pinned = (keepOpenGLDriverLoaded(), true);
+    (void)pinned;
     return {};
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSlider>
 #include <cmath>
@@ -158,15 +159,17 @@ TEST_F(TerrainView, FramesOnlyOnChangeOrWhileTurning)
     // Turning draws continuously and the picture changes.
     const QImage before = grab(*form);
     form->CheckBox1->setChecked(true);
-    processEventsFor(600);
-    const int turning = form->SceneView->FramesDrawn() - afterChange;
-    EXPECT_GE(turning, 5);
+    QElapsedTimer turningFor;
+    turningFor.start();
+    while (form->SceneView->FramesDrawn() - afterChange < 5 && turningFor.elapsed() < 10000)
+        processEventsFor(20);
+    EXPECT_GE(form->SceneView->FramesDrawn() - afterChange, 5) << "in " << turningFor.elapsed() << " ms";
     EXPECT_TRUE(form->windowTitle().contains(QStringLiteral(": Rendering frames per sec: ")));
     EXPECT_NE(grab(*form), before);
 
     // Switched off: the turn banked so far is kept, and drawing stops.
     form->CheckBox1->setChecked(false);
-    EXPECT_GE(weltState().Rotation.AccumulatedMs, 500);
+    EXPECT_GE(weltState().Rotation.AccumulatedMs, turningFor.elapsed() - 50);
     ASSERT_TRUE(waitUntilIdle(*form));
     const int stopped = form->SceneView->FramesDrawn();
     processEventsFor(400);

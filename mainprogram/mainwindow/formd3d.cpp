@@ -3,11 +3,11 @@
 #include "mainprogram/flight/translation.h"
 #include "mainprogram/mainwindow/terrainglwidget.h"
 #include "mainprogram/mainwindow/terrainmesh.h"
+#include "mainprogram/mainwindow/viewwindows.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QOffscreenSurface>
@@ -36,11 +36,6 @@ constexpr int FallbackDisplayIntervalMs = 16;
 QString T(const QString &text)
 {
     return TranslateText(translation().LanguageSection, text);
-}
-
-QString ApplicationTitle()
-{
-    return QCoreApplication::applicationName();
 }
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int x)
@@ -371,5 +366,5 @@ void TFormWelt::FormClose()
 void ShowWelt()
 {
     TFormWelt form;
-    rtl::prompts().execDialog(form);
+    RunModal(form);
 }

@@ -1,5 +1,6 @@
 #include "glfixture.h"
 
+#include "mainprogram/mainwindow/viewwindows.h"
 #include "platform/paths.h"
 
 #include <QCoreApplication>
@@ -104,7 +105,7 @@ bool waitUntilIdle(TFormWelt &form)
             frames = now;
             quiet.restart();
         }
-        if (frames > 0 && quiet.elapsed() >= 150 && form.windowTitle() == QCoreApplication::applicationName())
+        if (frames > 0 && quiet.elapsed() >= 150 && form.windowTitle() == ApplicationTitle())
             return true;
     }
     return false;

@@ -3,6 +3,8 @@
 
 #include "glfixture.h"
 
+#include "mainprogram/mainwindow/viewwindows.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -147,7 +149,7 @@ TEST_F(TerrainView, FramesOnlyOnChangeOrWhileTurning)
     const int idleFrames = form->SceneView->FramesDrawn();
     processEventsFor(500);
     EXPECT_EQ(form->SceneView->FramesDrawn(), idleFrames) << "frames drawn while nothing changed";
-    EXPECT_EQ(form->windowTitle(), QCoreApplication::applicationName());
+    EXPECT_EQ(form->windowTitle(), ApplicationTitle());
 
     // A change draws (about) one frame.
     form->TrackBar2->setValue(20);

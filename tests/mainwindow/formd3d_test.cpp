@@ -2,7 +2,10 @@
 // happens when no OpenGL context can be made. The drawing itself is tested
 // under an X server in tests/gl.
 
+#include "mainprogram/flight/commandnames.h"
+#include "mainprogram/flight/registry.h"
 #include "mainprogram/mainwindow/formd3d.h"
+#include "mainprogram/mainwindow/registermainwindowparts.h"
 #include "mainprogram/mainwindow/terrainmesh.h"
 
 #include "qstringprint.h"
@@ -92,4 +95,14 @@ TEST_F(NoOpenGL, ControlsAsDesigned)
     EXPECT_FLOAT_EQ(t.Offset.y, 15 - 40);
     EXPECT_FLOAT_EQ(t.Offset.z, -52 * 4);
     form.close();
+}
+
+TEST_F(NoOpenGL, MenuEntryOpensTheView)
+{
+    clearRegistries();
+    registerMainWindowParts();
+    testkit::prompt().onDialog(QStringLiteral("FormWelt"), [](QDialog &) { return int(QDialog::Rejected); });
+    EXPECT_EQ(showWindow(QLatin1String(ShowRoutines::ShowWelt)), std::optional<bool>(false));
+    EXPECT_EQ(testkit::prompt().dialogsRun, QStringList{QStringLiteral("FormWelt")});
+    clearRegistries();
 }

@@ -1,6 +1,7 @@
 #include "mainprogram/mainwindow/formd3d.h"
 
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/mainwindow/mapstate.h"
 #include "mainprogram/mainwindow/terrainglwidget.h"
 #include "mainprogram/mainwindow/terrainmesh.h"
 #include "mainprogram/mainwindow/viewwindows.h"
@@ -230,13 +231,12 @@ void TFormWelt::sceneSetup()
 
 void TFormWelt::TrackBarChange()
 {
-    Terrain3DState &s = terrain3DState();
-    TD3DHeightSurfaceTerrain &T3 = s.Terrain3D;
+    TD3DHeightSurfaceTerrain &T3 = terrain3DState().Terrain3D;
     T3.XScale = T3.ZScale = TrackBar1->value() / 5.0f;
     T3.HeightScale = TrackBar2->value() / 200.0f;
     T3.Offset = {TrackBar5->value() - GridCentre * T3.XScale, float(TrackBar6->value() - BaseLevelDrop),
                  TrackBar7->value() - GridCentre * T3.ZScale};
-    BuildTerrainMesh(T3, s.TrackPoints3D);
+    BuildTerrainMesh(T3, mapState().TrackPoints3D);
     if (SceneView)
         SceneView->MeshChanged();
     weltState().RedrawPending = true;
@@ -247,8 +247,7 @@ void TFormWelt::TrackBar4Change()
 {
     WeltState &ws = weltState();
     ws.View = CameraView(TrackBar4->value(), ws.CameraDistance);
-    Terrain3DState &s = terrain3DState();
-    BuildTerrainMesh(s.Terrain3D, s.TrackPoints3D);
+    BuildTerrainMesh(terrain3DState().Terrain3D, mapState().TrackPoints3D);
     if (SceneView)
         SceneView->MeshChanged();
     ws.RedrawPending = true;

@@ -4,9 +4,10 @@
 // it, plumb lines, a height scale, and controls to zoom, turn, tilt, shift
 // and let the scene turn by itself.
 //
-// The view reads what the map left for it: the heights and the track in
-// terrain3DState() and the ground texture "~Karte.bmp" in the temporary
-// folder (written, mirrored, by the map just before the view opens).
+// The view reads what the map left for it: the heights in terrain3DState(),
+// the track in mapState().TrackPoints3D and the ground texture "~Karte.bmp"
+// in the temporary folder (written, mirrored, by the map just before the
+// view opens).
 //
 // Frames are drawn only when something changed, and at the display's rate
 // while auto-rotation is on. Without a usable OpenGL context the window says

@@ -5,14 +5,16 @@
 //
 // The relief drawing leaves the heights of the current map view in
 // Terrain3D (104 x 104 samples), the map drawing leaves the track in
-// TrackPoints3D; the view's controls set the scales and offset and call
-// BuildTerrainMesh, which only fills arrays: the view copies them to the
-// graphics device.
+// mapState().TrackPoints3D (X = GX - GX * pixel x / picture width, Y the
+// altitude in metres, Z = GY * pixel y / picture height); the view's
+// controls set the scales and offset and call BuildTerrainMesh, which only
+// fills arrays: the view copies them to the graphics device.
 //
 // Scene axes: x across the map picture (running opposite to the picture's
 // x, which is why the ground texture is stored mirrored), y up in metres
 // times the height scale, z down the picture.
 
+#include "mainprogram/mainwindow/mapstate.h"   // T3DPoint
 #include "mainprogram/mainwindow/viewmatrices.h"
 
 #include <array>
@@ -34,14 +36,6 @@ static_assert(sizeof(TTexturedVertex) == 32 && sizeof(TColoredVertex) == 16);
 
 void MakeTexturedVertex(const TVec3 &position, const TVec3 &normal, TTexturedVertex &v, float u, float w);
 void MakeColoredVertex(const TVec3 &position, uint32_t color, TColoredVertex &v);
-
-// One track point of the 3D view: X across (GX - GX * pixel x / picture
-// width), Y the altitude in metres, Z down (GY * pixel y / picture height).
-struct T3DPoint {
-    double X = 0;
-    double Y = 0;
-    double Z = 0;
-};
 
 // Samples along each axis of the height grid (GX and GY of the relief).
 constexpr int TerrainGridSize = 104;
@@ -102,7 +96,6 @@ void BuildTerrainMesh(TD3DHeightSurfaceTerrain &T, const std::vector<T3DPoint> &
 
 struct Terrain3DState {
     TD3DHeightSurfaceTerrain Terrain3D;
-    std::vector<T3DPoint> TrackPoints3D = std::vector<T3DPoint>(1);
 };
-// The record the relief and map drawings fill for the view.
+// The record whose heights and counts the relief drawing fills for the view.
 Terrain3DState &terrain3DState();

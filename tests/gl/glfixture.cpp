@@ -69,7 +69,7 @@ void resetScene()
     for (auto &row : s.Terrain3D.Heights)
         row.fill(0);
     s.Terrain3D.XCount = s.Terrain3D.ZCount = TerrainGridSize;
-    s.TrackPoints3D.assign(1, T3DPoint{});
+    mapState().TrackPoints3D.assign(1, T3DPoint{});
 }
 
 void writeTexture(const QImage &picture)

@@ -127,7 +127,7 @@ TEST_F(TerrainView, MarkedQuadrantLandsWhereTheFileHasIt)
 TEST_F(TerrainView, TrackLiesWhereTheFormulasPutIt)
 {
     // A straight track at 2000 m from grid (30, 30) to (70, 60).
-    std::vector<T3DPoint> &pts = terrain3DState().TrackPoints3D;
+    std::vector<T3DPoint> &pts = mapState().TrackPoints3D;
     pts.assign(51, T3DPoint{});
     for (int k = 1; k <= 50; ++k)
         pts[k] = {30 + 40.0 * (k - 1) / 49, 2000, 30 + 30.0 * (k - 1) / 49};

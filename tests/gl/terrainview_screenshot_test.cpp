@@ -113,10 +113,10 @@ TEST(TerrainViewScreenshot, FlightOverTheAlpstein)
     }
     writeTexture(picture.mirrored(true, false));
 
-    s.TrackPoints3D.assign(N + 1, T3DPoint{});
+    mapState().TrackPoints3D.assign(N + 1, T3DPoint{});
     for (int k = 1; k <= N; ++k) {
         const QPointF px = picturePoint(fixes[k].lat, fixes[k].lon).toPoint();
-        s.TrackPoints3D[k] = {TerrainGridSize - TerrainGridSize * px.x() / PictureSize, double(altitude[k]),
+        mapState().TrackPoints3D[k] = {TerrainGridSize - TerrainGridSize * px.x() / PictureSize, double(altitude[k]),
                               TerrainGridSize * px.y() / PictureSize};
     }
 

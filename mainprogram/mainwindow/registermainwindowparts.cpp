@@ -5,6 +5,7 @@
 #include "mainprogram/mainwindow/aboutbox.h"
 #include "mainprogram/mainwindow/flightcommandwiring.h"
 #include "mainprogram/mainwindow/formbarogramm.h"
+#include "mainprogram/mainwindow/formd3d.h"
 #include "mainprogram/mainwindow/formfrecord.h"
 #include "mainprogram/mainwindow/formmemory.h"
 #include "mainprogram/mainwindow/formperspektive.h"
@@ -34,6 +35,7 @@ void registerMainWindowParts()
     registerShowRoutine(QLatin1String(ShowRoutines::ShowPerspektive), plain(&::ShowPerspektive));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowPolar), plain(&::ShowPolar));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowStatistik), plain(&::ShowStatistik));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowWelt), plain(&::ShowWelt));
     registerMapCommands();
     registerBarogramAndSettingsCommands();
     // The geodata layers add their commands and hooks here.

@@ -1,0 +1,42 @@
+#pragma once
+// Shared pieces of the OpenGL tests: the skip without a display, the scene
+// records, the ground texture file and an open view that has gone idle.
+
+#include "mainprogram/mainwindow/formd3d.h"
+#include "mainprogram/mainwindow/terrainglwidget.h"
+#include "mainprogram/mainwindow/terrainmesh.h"
+
+#include <QColor>
+#include <QImage>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace gltest {
+
+// Skips the test unless Qt runs on an X display with a usable OpenGL context.
+#define VTX_REQUIRE_OPENGL()                                                                   \
+    if (const QString why = gltest::openGLMissing(); !why.isEmpty())                          \
+        GTEST_SKIP() << qPrintable(why);
+QString openGLMissing();
+
+// Flat ground (all heights 0), the full 104 x 104 grid and no track.
+void resetScene();
+// Writes the ground texture where the view looks for it; a null image
+// removes the file.
+void writeTexture(const QImage &picture);
+
+// Runs the event loop until the view has drawn and stayed quiet (no frame
+// for 150 ms, the caption back to the application title); false after 10 s.
+bool waitUntilIdle(TFormWelt &form);
+void processEventsFor(int ms);
+
+// Opens the view in a plain (not maximised) window of this size and waits
+// until it is idle.
+std::unique_ptr<TFormWelt> openView(int width = 960, int height = 720);
+
+// The scene's picture as drawn last.
+QImage grab(TFormWelt &form);
+// Where a scene point lands in the picture, with the view's current matrices.
+QPointF project(const TFormWelt &form, const TVec3 &p);
+
+} // namespace gltest

@@ -32,5 +32,5 @@ function(vtx_add_test name folder)
     VTX_BINARY_ROOT="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VTX_TESTDATA=${CMAKE_SOURCE_DIR}/../shared/testdata" ${ARG_PROPERTIES})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})
 endfunction()

@@ -34,9 +34,11 @@
 // - The rows i are handed out to all cores. Each piece of rows keeps its own
 //   best values; merged in row order with "strictly greater wins" they give
 //   exactly the first best in the sequential loop order.
-// - The fine pass keeps, for every start candidate x, the lowest finish
-//   already scanned: the closing only ever falls, so a pair scanned once can
-//   never win again, and only new pairs are looked at, in the same order.
+// - The fine pass closes every candidate triangle with its own shortest
+//   start-finish pair: the pairs are measured by chord on unit vectors
+//   first, and only the few that may be nearest by the distance function
+//   are measured by it; bands of rows and finishes give every candidate's
+//   closing as a running minimum.
 //
 // The slow implementation that follows the rules loop by loop lives in the
 // tests, which compare both on random and real flights.
@@ -843,97 +845,133 @@ void BuildAngles(const Context &ctx, const CandidateList &list, AngleMatrix &f)
         [](int) {});
 }
 
-// The closing search of the fine pass: the pairs (x < first turnpoint,
-// y >= third turnpoint) are scanned in order for a shorter closing; each
-// pair is looked at once, since a pair that did not win then cannot win
-// later against a closing that only falls.
-class ClosingScan {
-public:
-    ClosingScan(const Context &ctx, int start, int finish)
-        : m_ctx(ctx), m_n(ctx.pts.n), m_lowY(static_cast<std::size_t>(ctx.pts.n) + 2, ctx.pts.n + 1),
-          m_start(start), m_finish(finish), m_closing(ctx.between(start, finish))
-    {
-        m_ux.resize(static_cast<std::size_t>(m_n) + 1);
-        m_uy.resize(static_cast<std::size_t>(m_n) + 1);
-        m_uz.resize(static_cast<std::size_t>(m_n) + 1);
-        for (int p = 1; p <= m_n; ++p) {
-            const double c = std::cos(ctx.pts.lat[p]);
-            m_ux[p] = c * std::cos(ctx.pts.lon[p]);
-            m_uy[p] = c * std::sin(ctx.pts.lon[p]);
-            m_uz[p] = std::sin(ctx.pts.lat[p]);
-        }
-        updateLimit();
+// Smallest squared chord from (px, py, pz) to the unit vectors from .. to.
+VTX_VECTOR_CLONES
+double MinChord2(const double *__restrict ux, const double *__restrict uy, const double *__restrict uz,
+                 int from, int to, double px, double py, double pz)
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (int y = from; y <= to; ++y) {
+        const double dx = ux[y] - px;
+        const double dy = uy[y] - py;
+        const double dz = uz[y] - pz;
+        const double v = dx * dx + dy * dy + dz * dz;
+        best = v < best ? v : best;
+    }
+    return best;
+}
+
+// Squared chord of the largest sphere angle that a pair may have and still
+// measure less than `angle` by the distance function.
+double ChordLimit(double angle)
+{
+    const double sphere = (angle + ChordSlack) / (1 - AngleTolerance);
+    if (!(sphere < std::numbers::pi))
+        return std::numeric_limits<double>::infinity();
+    const double chord = 2 * std::sin(sphere / 2) + ChordSlack;
+    return chord * chord;
+}
+
+// The closing of every candidate pair of the fine triangle search: for the
+// first turnpoint at slot s and the third at slot e, the shortest distance
+// between a fix at or before list[s] and one at or after list[e]. Each
+// candidate is closed by its own best pair, as the coarse pass and the final
+// closing do, so that no triangle is measured with a start or finish it
+// cannot have, nor left out because a shorter closing of another candidate
+// was found first. Row-major over s = sFrom .. sTo, e = eFrom .. eTo.
+std::vector<double> OwnClosings(const Context &ctx, const CandidateList &list, int sFrom, int sTo, int eFrom,
+                                int eTo)
+{
+    const PointTable &p = ctx.pts;
+    const int n = p.n;
+    const int eCount = eTo - eFrom + 1;
+    const double inf = std::numeric_limits<double>::infinity();
+
+    std::vector<double> ux(static_cast<std::size_t>(n) + 1), uy(ux.size()), uz(ux.size());
+    for (int q = 1; q <= n; ++q) {
+        const double c = std::cos(p.lat[q]);
+        ux[q] = c * std::cos(p.lon[q]);
+        uy[q] = c * std::sin(p.lon[q]);
+        uz[q] = std::sin(p.lat[q]);
     }
 
-    // Looks at the pairs x < firstTp, y >= thirdTp not yet seen.
-    void scan(int firstTp, int thirdTp)
-    {
-        const int last = firstTp - 1;
-        if (last < 1)
-            return;
-        const int y0 = thirdTp;
-        // m_lowY never falls from one x to the next: the rows still to scan
-        // are the last ones.
-        int x = static_cast<int>(std::upper_bound(m_lowY.begin() + 1, m_lowY.begin() + last + 1, y0)
-                                 - m_lowY.begin());
-        for (; x <= last; ++x) {
-            const int to = std::min(m_n, m_lowY[x] - 1);
-            for (int y = y0; y <= to; ++y) {
-                y = FirstNear(m_ux.data(), m_uy.data(), m_uz.data(), y, to, m_ux[x], m_uy[x], m_uz[x],
-                              m_limit);
-                if (y > to)
-                    break;
-                const double a = m_ctx.between(x, y);
-                if (a < m_closing) {
-                    m_closing = a;
-                    m_start = x;
-                    m_finish = y;
-                    updateLimit();
+    // The rows x fall into bands by the first turnpoint that first reaches
+    // them: band s holds list[s - 1] < x <= list[s] (the first every x up to
+    // list[sFrom]). Bands are cut into pieces of a few rows for the cores.
+    struct Piece {
+        int s, xFrom, xTo;
+    };
+    constexpr int RowsPerPiece = 32;
+    std::vector<Piece> pieces;
+    for (int s = sFrom; s <= sTo; ++s)
+        for (int x = s == sFrom ? 1 : list[s - 1] + 1; x <= list[s]; x += RowsPerPiece)
+            pieces.push_back({s, x, std::min(x + RowsPerPiece - 1, list[s])});
+    ctx.budget.need((static_cast<std::size_t>(n) + 1) * 3 * sizeof(double)
+                    + (pieces.size() + static_cast<std::size_t>(sTo - sFrom + 1)) * eCount * sizeof(double));
+    // Shortest distance of each piece's rows to the fixes of each finish
+    // band: band e holds list[e] <= y < list[e + 1] (the last up to n).
+    std::vector<double> pieceMin(pieces.size() * eCount, inf);
+    ctx.runner.run(
+        static_cast<int>(pieces.size()),
+        [&](int chunk) {
+            const Piece &piece = pieces[static_cast<std::size_t>(chunk)];
+            double *out = pieceMin.data() + static_cast<std::size_t>(chunk) * eCount;
+            for (int x = piece.xFrom; x <= piece.xTo; ++x)
+                for (int e = eFrom; e <= eTo; ++e) {
+                    const int from = std::max(list[e], x + 1);
+                    const int to = e == eTo ? n : list[e + 1] - 1;
+                    if (from > to)
+                        continue;
+                    // The nearest fix by the chord bounds which fixes the
+                    // distance function may find nearer still.
+                    const double chord2 = MinChord2(ux.data(), uy.data(), uz.data(), from, to, ux[x], uy[x], uz[x]);
+                    const double sphere = 2 * std::asin(std::min(1.0, std::sqrt(chord2) / 2));
+                    double best = out[e - eFrom];
+                    double limit = std::min(ChordLimit(sphere * (1 + AngleTolerance) + ChordSlack), ChordLimit(best));
+                    for (int y = from; y <= to; ++y) {
+                        y = FirstNear(ux.data(), uy.data(), uz.data(), y, to, ux[x], uy[x], uz[x], limit);
+                        if (y > to)
+                            break;
+                        const double a = ctx.between(x, y);
+                        if (a < best) {
+                            best = a;
+                            limit = std::min(limit, ChordLimit(best));
+                        }
+                    }
+                    out[e - eFrom] = best;
                 }
-            }
-            m_lowY[x] = y0;
-        }
+        },
+        [](int) {});
+
+    // Per band of rows, the shortest distance to every fix from list[e] on;
+    // then over the rows up to list[s].
+    std::vector<double> closing(static_cast<std::size_t>(sTo - sFrom + 1) * eCount, inf);
+    std::vector<double> band(eCount, inf);
+    std::size_t piece = 0;
+    for (int s = sFrom; s <= sTo; ++s) {
+        std::fill(band.begin(), band.end(), inf);
+        for (; piece < pieces.size() && pieces[piece].s == s; ++piece)
+            for (int i = 0; i < eCount; ++i)
+                band[i] = std::min(band[i], pieceMin[piece * eCount + i]);
+        for (int i = eCount - 2; i >= 0; --i)
+            band[i] = std::min(band[i], band[i + 1]);
+        double *row = closing.data() + static_cast<std::size_t>(s - sFrom) * eCount;
+        const double *before = s > sFrom ? row - eCount : nullptr;
+        for (int i = 0; i < eCount; ++i)
+            row[i] = before ? std::min(before[i], band[i]) : band[i];
     }
-
-    int start() const { return m_start; }
-    int finish() const { return m_finish; }
-    double closing() const { return m_closing; }
-    static std::size_t bytes(int n) { return (static_cast<std::size_t>(n) + 2) * (sizeof(int) + 3 * sizeof(double)); }
-
-private:
-    // Squared chord of the largest sphere angle that a pair may have and
-    // still be shorter than the closing by the distance function.
-    void updateLimit()
-    {
-        const double angle = (m_closing + ChordSlack) / (1 - AngleTolerance);
-        if (!(angle < std::numbers::pi)) {
-            m_limit = std::numeric_limits<double>::infinity();
-            return;
-        }
-        const double chord = 2 * std::sin(angle / 2) + ChordSlack;
-        m_limit = chord * chord;
-    }
-
-    const Context &m_ctx;
-    int m_n;
-    std::vector<int> m_lowY;   // per start x: lowest finish already scanned
-    std::vector<double> m_ux, m_uy, m_uz;
-    int m_start;
-    int m_finish;
-    double m_closing;
-    double m_limit = 0;
-};
+    return closing;
+}
 
 struct FineTriangle {
     bool found = false;
     double value = 0;
     int s = 0, b = 0, e = 0;
-    int start = 0, finish = 0;
 };
 
 // Refines a triangle on the fixes around its turnpoints. A candidate counts
-// only with a start and finish valid for it whose closing is below a fifth
-// of its perimeter; when none does, the coarse triangle stays.
+// with its own closing and only when that is below a fifth of its
+// perimeter; when none does, the coarse triangle stays.
 void RefineTriangle(const Context &ctx, int k, bool fai, Route &r)
 {
     const int n = ctx.pts.n;
@@ -955,30 +993,11 @@ void RefineTriangle(const Context &ctx, int k, bool fai, Route &r)
         return;
     const int eCount = eTo - eFrom + 1;
 
-    // The closing of every candidate pair (s, e), in the sequential order:
-    // it only depends on the pairs before it. A pair with e before s holds no
-    // triangle; scanning it would only bring pairs with the finish before the
-    // start into the closing.
-    ctx.budget.need(ClosingScan::bytes(n) + static_cast<std::size_t>(sTo - sFrom + 1) * eCount
-                                                * (sizeof(double) + 2 * sizeof(int)));
-    ClosingScan scan(ctx, r.start, r.finish);
-    std::vector<double> closing(static_cast<std::size_t>(sTo - sFrom + 1) * eCount);
-    std::vector<int> starts(closing.size());
-    std::vector<int> finishes(closing.size());
+    // A pair with e at or before s holds no triangle.
+    std::vector<double> closing = OwnClosings(ctx, list, sFrom, sTo, eFrom, eTo);
     for (int s = sFrom; s <= sTo; ++s)
-        for (int e = eFrom; e <= eTo; ++e) {
-            const std::size_t at = static_cast<std::size_t>(s - sFrom) * eCount + (e - eFrom);
-            if (e <= s) {
-                closing[at] = -1;
-                continue;
-            }
-            if (list[s] < scan.start() || list[e] > scan.finish())
-                scan.scan(list[s], list[e]);
-            const bool valid = !(list[s] < scan.start() || list[e] > scan.finish());
-            closing[at] = valid ? scan.closing() : -1;
-            starts[at] = scan.start();
-            finishes[at] = scan.finish();
-        }
+        for (int e = eFrom; e <= std::min(s, eTo); ++e)
+            closing[static_cast<std::size_t>(s - sFrom) * eCount + (e - eFrom)] = -1;
 
     const int bFrom = std::max(c2 - w, 2);
     const int bTo = std::min(c3 + w, n - 1);
@@ -1037,7 +1056,7 @@ void RefineTriangle(const Context &ctx, int k, bool fai, Route &r)
                         if (!(ClosingFactor * cl < p))
                             continue;
                         if (p - cl == value) {
-                            best = {true, value, s, b, e, starts[at], finishes[at]};
+                            best = {true, value, s, b, e};
                             break;
                         }
                     }
@@ -1053,7 +1072,8 @@ void RefineTriangle(const Context &ctx, int k, bool fai, Route &r)
             best = c;
     if (!best.found)
         return;
-    r = {best.start, list[best.s], list[best.b], list[best.e], best.finish};
+    // The start and finish are settled by the final closing.
+    r = {r.start, list[best.s], list[best.b], list[best.e], r.finish};
 }
 
 // Free distance over a list of slots (the fine pass) with angles in F, for

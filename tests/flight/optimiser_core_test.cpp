@@ -163,6 +163,26 @@ TEST(Optimiser, RefinedTrianglesKeepTheirOwnClosingRule)
     EXPECT_GT(literalBroken, 0);
 }
 
+// A candidate counts with its own closing: on this flight the best flat
+// triangle near the take-off needs a closing of 19.9 % of its perimeter,
+// longer than the closing another candidate of the same window had found
+// before it. A closing carried over from candidate to candidate left it out
+// (2.835 km instead of 2.896 km).
+TEST(Optimiser, FineTriangleIsClosedByItsOwnStartAndFinish)
+{
+    VTX_REQUIRE_TESTDATA(path, "igc/2023-10-28-XNA-150420-01.igc");
+    const TestTrack t = TestTrack::fromFile(path);
+    const OptimiserResult r = OptimiseFlight(t.view(), Settings(2048, false, 0));
+    ASSERT_EQ(r.sampleStep, 21);
+    EXPECT_EQ(r.triangle.tp1, 2748);
+    EXPECT_EQ(r.triangle.tp2, 5126);
+    EXPECT_EQ(r.triangle.tp3, 5622);
+    EXPECT_NEAR((r.triangleAngle - r.triangleClosingAngle) * TestEarthRadiusKm, 2.896, 0.001);
+    const double share = r.triangleClosingAngle / r.triangleAngle;
+    EXPECT_GT(share, 0.19);
+    EXPECT_LT(share, 0.2);
+}
+
 // The literal search costs minutes on the long flights without compiler
 // optimisation (debug and sanitizer builds): those builds compare the flights
 // up to 10000 fixes at the limit 512, an optimised build all of them at both.

@@ -222,7 +222,50 @@ public:
         double bestVal = -std::numeric_limits<double>::infinity();
         bool found = false;
         Five best;
-        for (int s = std::max(c1 - w, 1); s <= std::min(c1 + w, size - 2); ++s)
+        const int sFrom = std::max(c1 - w, 1), sTo = std::min(c1 + w, size - 2);
+        const int eFrom = std::max(c3 - w, 3), eTo = std::min(c3 + w, size);
+        std::vector<double> own;
+        const int eCount = std::max(eTo - eFrom + 1, 0);
+        if (opt.mended && sTo >= sFrom && eCount > 0) {
+            own.assign(static_cast<std::size_t>(sTo - sFrom + 1) * eCount, 0);
+            std::vector<double> run(eCount, std::numeric_limits<double>::infinity());
+            int si = sFrom;
+            for (int x = 1; x <= L[sTo]; ++x) {
+                double suffix = std::numeric_limits<double>::infinity();
+                for (int e = eTo; e >= eFrom; --e) {
+                    const int yTo = e == eTo ? n : L[e + 1] - 1;
+                    for (int y = L[e]; y <= yTo; ++y)
+                        suffix = std::min(suffix, A(x, y));
+                    run[e - eFrom] = std::min(run[e - eFrom], suffix);
+                }
+                while (si <= sTo && L[si] == x) {
+                    std::copy(run.begin(), run.end(), own.begin() + static_cast<std::ptrdiff_t>(si - sFrom) * eCount);
+                    ++si;
+                }
+            }
+        }
+        for (int s = sFrom; s <= sTo && opt.mended; ++s)
+            for (int e = eFrom; e <= eTo; ++e) {
+                if (e <= s)
+                    continue;
+                const double closing = own[static_cast<std::size_t>(s - sFrom) * eCount + (e - eFrom)];
+                for (int b = std::max(c2 - w, 2); b <= std::min(c3 + w, n - 1); ++b) {
+                    if (!(s < b && b < e))
+                        continue;
+                    const double fsb = f(s, b), fbe = f(e, b), fse = f(s, e);
+                    const double p = fsb + fbe + fse;
+                    if (isFai && !(fsb > 0.28 * p && fbe > 0.28 * p && fse > 0.28 * p))
+                        continue;
+                    if (!(5 * closing < p))
+                        continue;
+                    if (p - closing > bestVal) {
+                        bestVal = p - closing;
+                        found = true;
+                        best = {start, L[s], L[b], L[e], finish};
+                    }
+                }
+            }
+        for (int s = sFrom; s <= sTo && !opt.mended; ++s)
             for (int e = std::max(c3 - w, 3); e <= std::min(c3 + w, size); ++e) {
                 if (e <= s)
                     continue;
@@ -241,7 +284,6 @@ public:
                         lowY[x] = std::min(lowY[x], L[e]);
                     }
                 }
-                const bool valid = !(L[s] < start || L[e] > finish);
                 for (int b = std::max(c2 - w, 2); b <= std::min(c3 + w, n - 1); ++b) {
                     if (!(s < b && b < e))
                         continue;
@@ -250,8 +292,6 @@ public:
                     if (isFai
                         && !(fsb > 0.28 * (fsb + fbe + fse) && fbe > 0.28 * (fsb + fbe + fse)
                              && fse > 0.28 * (fsb + fbe + fse)))
-                        continue;
-                    if (opt.mended && (!valid || !(5 * closing < fsb + fbe + fse)))
                         continue;
                     if (value > bestVal) {
                         bestVal = value;

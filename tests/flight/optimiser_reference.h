@@ -5,13 +5,16 @@
 #include "mainprogram/flight/optimiser.h"
 
 struct ReferenceOptions {
-    // Rescan every start and finish pair of the fine closing search, as the
-    // rules read; false remembers the pairs already scanned (the result is
-    // the same, which the small random tracks prove with true).
-    bool fullClosingRescan = true;
-    // false: the fine triangle takes candidates whatever their closing (the
-    // unmended search), to show what the mend prevents.
+    // true: every fine triangle candidate is closed by its own shortest
+    // start-finish pair and counts only within the 20 % rule (the mend).
+    // false: the search as the rules read, with one closing that only falls
+    // and is used whether or not its start and finish suit the candidate, to
+    // show what the mend prevents.
     bool mended = true;
+    // Unmended search only: rescan every start and finish pair of its
+    // closing search, as the rules read; false remembers the pairs already
+    // scanned (the same result, much faster).
+    bool fullClosingRescan = true;
 };
 
 // Distances are always TestCentralAngle's; settings.centralAngle is not read.

@@ -25,6 +25,8 @@ inline constexpr char Programmzurcksetzen1Click[] = "Programmzurcksetzen1";
 // Map.
 inline constexpr char KarteZeichnen[] = "KarteZeichnen";
 inline constexpr char KarteInhaltZeichnen[] = "KarteInhaltZeichnen";
+// Redraws the colour legend "Farbkeil" (after a long computation showed it again).
+inline constexpr char FarbkeilZeichnen[] = "FarbkeilZeichnen";
 // Writes the map texture of the current view for the 3D view.
 inline constexpr char LandkarteToFile[] = "LandkarteToFile";
 // The one-shot zoom of Timer1 and the airspace information of TimerAirspace.

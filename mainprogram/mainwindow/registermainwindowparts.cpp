@@ -12,6 +12,7 @@
 #include "mainprogram/mainwindow/formpolar.h"
 #include "mainprogram/mainwindow/formstatistik.h"
 #include "mainprogram/mainwindow/mapcommands.h"
+#include "mainprogram/mainwindow/xccommands.h"
 
 namespace {
 
@@ -38,5 +39,6 @@ void registerMainWindowParts()
     registerShowRoutine(QLatin1String(ShowRoutines::ShowWelt), plain(&::ShowWelt));
     registerMapCommands();
     registerBarogramAndSettingsCommands();
+    registerXcCommands();
     // The geodata layers add their commands and hooks here.
 }

@@ -17,6 +17,7 @@
 #include "mainprogram/flight/trackchecks.h"
 #include "mainprogram/flight/trackreader.h"
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/flight/xcresult.h"
 #include "mainprogram/mainwindow/airspaces.h"
 #include "mainprogram/mainwindow/elevationgrid.h"
 #include "mainprogram/mainwindow/viewwindows.h"
@@ -95,6 +96,8 @@ void TMainForm::oeffnen1Click()
     const QByteArray bytes = file.readAll();
     file.close();
 
+    // The routes of the previous flight name fixes of this one no more.
+    ResetXcResult();
     for (const QString &name : TrackOpenDisabledMenus())
         Entry(name)->setEnabled(false);
     repaint();

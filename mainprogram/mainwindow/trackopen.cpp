@@ -17,11 +17,11 @@
 #include "mainprogram/flight/trackchecks.h"
 #include "mainprogram/flight/trackreader.h"
 #include "mainprogram/flight/translation.h"
-#include "mainprogram/flight/xcresult.h"
 #include "mainprogram/mainwindow/airspaces.h"
 #include "mainprogram/mainwindow/elevationgrid.h"
 #include "mainprogram/mainwindow/viewwindows.h"
 #include "mainprogram/mainwindow/waypointreader.h"
+#include "mainprogram/mainwindow/xccommands.h"
 #include "platform/application.h"
 #include "platform/paths.h"
 
@@ -97,7 +97,7 @@ void TMainForm::oeffnen1Click()
     file.close();
 
     // The routes of the previous flight name fixes of this one no more.
-    ResetXcResult();
+    ForgetXcResult();
     for (const QString &name : TrackOpenDisabledMenus())
         Entry(name)->setEnabled(false);
     repaint();

@@ -16,6 +16,7 @@
 #include "mainprogram/flight/xcresult.h"
 #include "mainprogram/mainwindow/forminputn.h"
 #include "mainprogram/mainwindow/mainform.h"
+#include "mainprogram/mainwindow/mapsources.h"
 #include "mainprogram/mainwindow/timage.h"
 #include "platform/application.h"
 #include "platform/prompt.h"
@@ -188,6 +189,18 @@ void showMeasurement(TMainForm &form, const QString &text)
         form.LabelN(i)->clear();
 }
 
+// The map draws from its own copy of the routes.
+void HandRoutesToMap()
+{
+    const XcResult &xc = xcResult();
+    MapSources &m = mapSources();
+    m.Free = MapRouteOf(xc.FreeRoute());
+    m.Triangle = MapRouteOf(xc.TriangleRoute());
+    m.Fai = MapRouteOf(xc.FaiRoute());
+    m.Fai10kmCheck = xc.Fai10kmCheck;
+    m.MultiRoute = xc.MultiRoute;
+}
+
 void onForm(void (*command)(TMainForm &))
 {
     if (TMainForm *form = MainForm())
@@ -294,6 +307,7 @@ void PunkteAnzeigen(TMainForm &form)
                                     geodesy().UseWgs84Ellipsoid, &T));
     form.Wertung->show();
     form.RichEdit1->hide();
+    HandRoutesToMap();
     runCommand(QLatin1String(MainCommands::KarteInhaltZeichnen));
 }
 
@@ -339,6 +353,7 @@ void N10Wendepunkte1Click(TMainForm &form)
         return;
     }
     xcResult().MultiRoute = r.route;
+    HandRoutesToMap();
     screen.end();
     runCommand(QLatin1String(MainCommands::KarteInhaltZeichnen));
     runCommand(QStringLiteral("MultipunktWeg1"));
@@ -362,7 +377,16 @@ void Anzahlhalbieren1Click(TMainForm &form)
     for (const MenuUpdate &m : view.Enabled)
         if (QAction *a = form.Entry(m.Name))
             a->setEnabled(m.Value);
+    HandRoutesToMap();
     runCommand(QLatin1String(MainCommands::KarteZeichnen));
+}
+
+// ---------------------------------------------------------------- reset
+
+void ForgetXcResult()
+{
+    ResetXcResult();
+    HandRoutesToMap();
 }
 
 // ---------------------------------------------------------------- registration
@@ -376,5 +400,5 @@ void registerXcCommands()
     registerCommand(QStringLiteral("Gesamtstrecke1"), [] { onForm(&Gesamtstrecke1Click); });
     registerCommand(QStringLiteral("N10Wendepunkte1"), [] { onForm(&N10Wendepunkte1Click); });
     registerCommand(QStringLiteral("Anzahlhalbieren1"), [] { onForm(&Anzahlhalbieren1Click); });
-    addHook(QLatin1String(MainHooks::ProgramReset), &ResetXcResult);
+    addHook(QLatin1String(MainHooks::ProgramReset), &ForgetXcResult);
 }

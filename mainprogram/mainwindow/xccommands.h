@@ -26,3 +26,7 @@ void StartZiel1Click(TMainForm &form);
 void Gesamtstrecke1Click(TMainForm &form);
 void N10Wendepunkte1Click(TMainForm &form);
 void Anzahlhalbieren1Click(TMainForm &form);
+
+// Forgets every route, length, score and claim (also the map's copy of the
+// routes): the reset, and a new flight whose fixes the routes do not name.
+void ForgetXcResult();

@@ -11,6 +11,7 @@
 #include "mainprogram/flight/settingskeys/global.h"
 #include "mainprogram/flight/xcresult.h"
 #include "mainprogram/mainwindow/forminputn.h"
+#include "mainprogram/mainwindow/mapsources.h"
 #include "mainprogram/mainwindow/timage.h"
 #include "mainprogram/mainwindow/xccommands.h"
 
@@ -33,6 +34,7 @@ protected:
     {
         MainWindowTest::SetUp();
         ResetXcResult();
+        ResetMapSources();
         OptimiserPointLimit() = OptimiserPointLimitDefault;
         InputNResult() = InputNClosed;
     }
@@ -146,6 +148,9 @@ TEST_F(XcCommandsTest, OptimiserOnARealFlightFillsTheResultAndThePanel)
     EXPECT_EQ(xc.TriangleClosingAngle, r.triangleClosingAngle);
     EXPECT_EQ(xc.FaiAngle, r.faiAngle);
     EXPECT_GT(xc.FreeTp2Idx, 0);
+    // The map draws from its copy.
+    EXPECT_EQ(mapSources().Triangle.Tp3, xc.TriTp3Idx);
+    EXPECT_EQ(mapSources().Free.Goal, xc.FreeGoalIdx);
 
     EXPECT_EQ(f.Label1->text(), QStringLiteral("optimale Strecken für %1 TrPkte o.k.").arg(r.sampleCount));
     EXPECT_TRUE(f.Label2->text().startsWith(QStringLiteral("Zeit Felderaufbau:  "))) << f.Label2->text().toStdString();
@@ -188,6 +193,7 @@ TEST_F(XcCommandsTest, OptimiserOnARealFlightFillsTheResultAndThePanel)
     EXPECT_EQ(xcResult().FreeAngle, 0.0);
     EXPECT_EQ(xcResult().FreeScore, 0.0);
     EXPECT_FALSE(xcResult().BestIsFree);
+    EXPECT_EQ(mapSources().Triangle.Tp3, 0);
 }
 
 TEST_F(XcCommandsTest, GapRefusesTheRunAndKeepsTheEarlierResult)
@@ -343,6 +349,8 @@ TEST_F(XcCommandsTest, HalvingKeepsTheResultPointsAndRenumbersThem)
     EXPECT_EQ(xc.FreeGoalIdx, 12);
     EXPECT_EQ(xc.FreeStartIdx, 0);
     EXPECT_EQ(xc.MultiRoute, (std::vector<int>{1, 4, 11}));
+    EXPECT_EQ(mapSources().Triangle.Tp3, 7);
+    EXPECT_EQ(mapSources().MultiRoute, xc.MultiRoute);
     EXPECT_EQ(lat(xc.MultiRoute[1]), multiLat);
     EXPECT_EQ(f.Label1->text(), QStringLiteral("reduziert auf 12 Track-Punkte"));
     EXPECT_EQ(ran.value(QLatin1String(MainCommands::KarteZeichnen)), 1);

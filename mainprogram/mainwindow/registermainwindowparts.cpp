@@ -11,6 +11,7 @@
 #include "mainprogram/mainwindow/formperspektive.h"
 #include "mainprogram/mainwindow/formpolar.h"
 #include "mainprogram/mainwindow/formstatistik.h"
+#include "mainprogram/mainwindow/geodatacommands.h"
 #include "mainprogram/mainwindow/mapcommands.h"
 
 namespace {
@@ -38,5 +39,5 @@ void registerMainWindowParts()
     registerShowRoutine(QLatin1String(ShowRoutines::ShowWelt), plain(&::ShowWelt));
     registerMapCommands();
     registerBarogramAndSettingsCommands();
-    // The geodata layers add their commands and hooks here.
+    registerGeodataCommands();
 }

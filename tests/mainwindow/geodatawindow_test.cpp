@@ -318,13 +318,21 @@ TEST_F(GeodataWindow, FaultyFilesAreReportedAndWhatWasReadStays)
     storeLayers();
     TMainForm &f = start({SampleFlight});
     prompt().clear();
+    // A language file's table: the messages and filters are translated.
+    Translation &t = translation();
+    t.TranslationOn = true;
+    t.LanguageSection = QLatin1String(ProgramTextSection);
+    t.LanguageSections = {t.LanguageSection};
+    t.LanguageKeys = {{QStringLiteral("Datei für Lufträume nicht gefunden oder fehlerhaft"), QStringLiteral("Luftraum-Datei")}};
+    t.LanguageValues = {{QStringLiteral("Airspace file missing or faulty"), QStringLiteral("Airspace file")}};
 
     // An airspace whose point cannot be read: the one before it stays.
     geo.write(QStringLiteral("bad.txt"), Airspaces.left(Airspaces.indexOf("AC D")) + "AC D\r\nAN BROKEN\r\nDP 47:1x:00 N 009:35:00 E\r\n");
     prompt().answerFile(geo.file(QStringLiteral("bad.txt")));
     entry("DateifuerLuftraeumewaehlen1")->trigger();
+    EXPECT_EQ(prompt().fileRequests.last().filter, QStringLiteral("Airspace file (*.txt)|*.txt"));
     ASSERT_EQ(prompt().messages.size(), 1);
-    EXPECT_TRUE(prompt().texts()[0].startsWith(QStringLiteral("Datei für Lufträume nicht gefunden oder fehlerhaft\n")))
+    EXPECT_TRUE(prompt().texts()[0].startsWith(QStringLiteral("Airspace file missing or faulty\n")))
         << qPrintable(prompt().texts()[0]);
     EXPECT_EQ(airspaceData().AirspaceCount, 1);
     EXPECT_EQ(airspaceData().AirspaceList[1].Name, QStringLiteral("OUTER"));

@@ -20,6 +20,7 @@
 #include "mainprogram/mainwindow/mapdrawing.h"
 #include "mainprogram/mainwindow/mapsources.h"
 #include "mainprogram/mainwindow/mapstate.h"
+#include "mainprogram/mainwindow/terrainmesh.h"
 #include "mainprogram/mainwindow/timage.h"
 #include "mainprogram/mainwindow/waypointreader.h"
 #include "platform/paths.h"
@@ -31,6 +32,8 @@
 #include <QProgressBar>
 #include <cstring>
 #include <optional>
+
+static_assert(Terrain3DSamples == TerrainGridSize, "the relief samples the 3D view's grid");
 
 namespace {
 
@@ -479,11 +482,12 @@ void reliefStep(MapDrawContext &ctx)
     ctx.State.ReliefHeightMax = r.Range.Max;
     ctx.State.ReliefHeightMin = r.Range.Min;
     mapSources().ReliefColors = r.Colors;
-    ReliefState &relief = reliefState();
-    relief.Terrain3D = r.Terrain;
-    relief.SX = r.TerrainStepX;
-    relief.SY = r.TerrainStepY;
-    ++relief.DrawCount;
+    TD3DHeightSurfaceTerrain &terrain = terrain3DState().Terrain3D;
+    terrain.Heights = r.Terrain;
+    terrain.XCount = Terrain3DSamples;
+    terrain.ZCount = Terrain3DSamples;
+    terrain.XStep = r.TerrainStepX;
+    terrain.ZStep = r.TerrainStepY;
     if (canvas)
         copyInto(*canvas, r.Picture);
     if (bar)
@@ -508,12 +512,6 @@ void rasterMapStep(MapDrawContext &ctx)
 }
 
 } // namespace
-
-ReliefState &reliefState()
-{
-    static ReliefState state;
-    return state;
-}
 
 QString MapTextureFile()
 {

@@ -22,7 +22,9 @@
 // - KarteaufRelief1 ... KarteANDReliefmerge1: the raster operation that lays
 //   the map over the relief.
 // Map layer steps (mapdrawing.h): the relief (Hoehenkarte) and the raster map
-// (Landkarte), drawn into the map picture's pixels.
+// (Landkarte), drawn into the map picture's pixels. Each relief drawing
+// leaves the heights of the view, the sample counts and steps in the 3D
+// view's terrain record (terrainmesh.h).
 //
 // The airspace check, the airspace information under the cursor and the
 // upload entry are airspacewindow.h's.
@@ -32,19 +34,6 @@
 #include <QString>
 
 void registerGeodataCommands();
-
-// What the last relief drawing left for the 3D terrain: the heights of the
-// view (0 outside the grid) and the sample counts and steps over the picture.
-struct ReliefState {
-    Terrain3DHeights Terrain3D{};
-    int GX = Terrain3DSamples;
-    int GY = Terrain3DSamples;
-    float SX = 0;
-    float SY = 0;
-    // Drawings of the relief since the program started.
-    int DrawCount = 0;
-};
-ReliefState &reliefState();
 
 // Full name of the 3D view's ground texture.
 QString MapTextureFile();

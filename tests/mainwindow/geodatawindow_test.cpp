@@ -9,6 +9,7 @@
 #include "mainprogram/mainwindow/mapcommands.h"
 #include "mainprogram/mainwindow/mapcontroller.h"
 #include "mainprogram/mainwindow/mapview.h"
+#include "mainprogram/mainwindow/terrainmesh.h"
 #include "mainprogram/mainwindow/timage.h"
 #include "mainprogram/varios/uploadairspace.h"
 #include "platform/paths.h"
@@ -91,7 +92,7 @@ protected:
         MainWindowTest::SetUp();
         uploadAirspace() = UploadAirspaceState{};
         airspaceWindowState() = AirspaceWindowState{};
-        reliefState() = ReliefState{};
+        terrain3DState() = Terrain3DState{};
         put("Global", "PilotNN", QStringLiteral("Muster"));
     }
 
@@ -113,6 +114,10 @@ protected:
         put("Hoehendaten", "Datei", QStringLiteral("alpstein.hdr"));
         put("Landkarte", "Datei", QStringLiteral("karte.map"));
     }
+
+    // Each relief drawing leaves its steps in the 3D view's record.
+    static void forgetRelief() { terrain3DState().Terrain3D.XStep = 0; }
+    static bool reliefDrawn() { return terrain3DState().Terrain3D.XStep > 0; }
 
     MapView *karte() const { return dynamic_cast<MapView *>(static_cast<QWidget *>(form->Karte)); }
     QColor mapPixel(int x, int y) const { return karte()->Picture().pixelColor(x, y); }
@@ -189,9 +194,14 @@ TEST_F(GeodataWindow, FlightOverReliefMapAndAirspaces)
     ASSERT_EQ(flight.TrackPointCount, 16163);
 
     // The relief under the track, its legend, the ground under the fixes.
-    EXPECT_GE(reliefState().DrawCount, 1);
     EXPECT_GT(mapState().ReliefHeightMax, mapState().ReliefHeightMin);
     EXPECT_FALSE(f.Farbkeil->isHidden());
+    // The heights of the view for the 3D view.
+    const TD3DHeightSurfaceTerrain &terrain = terrain3DState().Terrain3D;
+    EXPECT_FLOAT_EQ(terrain.XStep, karte()->Picture().width() / 104.0f);
+    EXPECT_EQ(terrain.XCount, 104);
+    EXPECT_GE(terrain.Heights[50][50], mapState().ReliefHeightMin);
+    EXPECT_LE(terrain.Heights[50][50], mapState().ReliefHeightMax);
     int16_t ground = 0;
     ASSERT_TRUE(DemSampleAt(demData(), flight.TrackLat[100], flight.TrackLon[100], ground));
     EXPECT_EQ(flight.TrackGround[100], ground);
@@ -206,18 +216,22 @@ TEST_F(GeodataWindow, FlightOverReliefMapAndAirspaces)
     EXPECT_FALSE(f.ProgressBar1->isVisible());
 
     // Relief options: contour lines need the interpolation; each redraws.
-    const int drawn = reliefState().DrawCount;
+    forgetRelief();
     entry("Hoehenlinien")->trigger();
     EXPECT_TRUE(entry("Hoehenlinien")->isChecked());
     EXPECT_TRUE(entry("Interpol")->isChecked());
+    EXPECT_TRUE(reliefDrawn());
+    forgetRelief();
     entry("Interpol")->trigger();
     EXPECT_FALSE(entry("Interpol")->isChecked());
     EXPECT_FALSE(entry("Hoehenlinien")->isChecked());
+    EXPECT_TRUE(reliefDrawn());
+    forgetRelief();
     entry("KarteGrau")->trigger();
     EXPECT_EQ(mapState().ReliefColorModel, 3);
     EXPECT_TRUE(entry("KarteGrau")->isChecked());
     EXPECT_FALSE(entry("KarteStandard")->isChecked());
-    EXPECT_EQ(reliefState().DrawCount, drawn + 3);
+    EXPECT_TRUE(reliefDrawn());
     const QColor grey = mapPixel(3, 3);
     EXPECT_TRUE(grey.red() == grey.green() && grey.green() == grey.blue()) << qPrintable(grey.name());
 
@@ -298,7 +312,7 @@ TEST_F(GeodataWindow, ChosenFilesAreStoredReadAndDrawn)
     EXPECT_EQ(demData().DemRowCount, DemSize);
     EXPECT_TRUE(entry("Gelaende")->isEnabled());
     entry("Gelaende")->trigger();
-    EXPECT_GE(reliefState().DrawCount, 1);
+    EXPECT_TRUE(reliefDrawn());
 
     prompt().answerFile(geo.file(QStringLiteral("karte.map")));
     entry("SelectMap")->trigger();
@@ -447,7 +461,7 @@ TEST_F(GeodataWindow, RealFlightOverSrtmReliefWithAirspacesAndWaypoints)
     const LoadedFlight &flight = loadedFlight();
     ASSERT_EQ(flight.TrackPointCount, 16163);
     EXPECT_GT(flight.TrackGround[8000], 300);
-    EXPECT_GE(reliefState().DrawCount, 1);
+    EXPECT_TRUE(reliefDrawn());
     EXPECT_GT(mapState().ReliefHeightMax - mapState().ReliefHeightMin, 500);
 
     const QImage &img = karte()->Picture();

@@ -186,7 +186,6 @@ void wptInitStep()
     setEnabled("WegpunkteMenu", false);
     const WptFormat format = WptFormatOf(data.WptFileName);
     const WptInitResult r = WptInit(data);
-    // The formats read here are not the ones "Wegpunktdatei speichern" writes.
     if (r.Read && (format != WptFormat::Wpt || r.Finished))
         setEnabled("Wegpunktdateispeichern1", false);
     showMessages(r.Messages);
@@ -229,31 +228,31 @@ void demInitStep()
 
 void landkarteInitStep()
 {
+    ShowMainProgress(T(MapInitText), 0);
+    if (auto *bar = MainControl<QProgressBar>(QStringLiteral("ProgressBar1")))
+        bar->hide();
     MapInitResult r;
     {
-        ShowMainProgress(T(MapInitText), 0);
-        if (auto *bar = MainControl<QProgressBar>(QStringLiteral("ProgressBar1")))
-            bar->hide();
         WaitCursor wait;
         r = LandkarteInit(mapCalibration());
-        switch (r.Menu) {
-        case MapMenuState::Disabled:
-            setEnabled("Map", false);
-            setTicked("Map", false);
-            break;
-        case MapMenuState::Enabled:
-            setEnabled("ReliefundLandkarte", true);
-            setEnabled("Map", true);
-            break;
-        case MapMenuState::Refused:
-            setTicked("ReliefundLandkarte", false);
-            setTicked("Map", false);
-            setEnabled("ReliefundLandkarte", false);
-            setEnabled("Map", false);
-            break;
-        }
-        showMessages(r.Messages);
     }
+    switch (r.Menu) {
+    case MapMenuState::Disabled:
+        setEnabled("Map", false);
+        setTicked("Map", false);
+        break;
+    case MapMenuState::Enabled:
+        setEnabled("ReliefundLandkarte", true);
+        setEnabled("Map", true);
+        break;
+    case MapMenuState::Refused:
+        setTicked("ReliefundLandkarte", false);
+        setTicked("Map", false);
+        setEnabled("ReliefundLandkarte", false);
+        setEnabled("Map", false);
+        break;
+    }
+    showMessages(r.Messages);
     HideMainProgress();
 }
 

@@ -74,8 +74,9 @@ void AirspacePunkteStep()
 {
     LoadedFlight &flight = loadedFlight();
     const AirspaceData &airspaces = airspaceData();
-    const bool on = settingsObjects().MainSettingsIni.ReadBool(QLatin1String(SettingsKeys::Global::Section),
-                                                               QLatin1String(AirspaceCheckKey), false);
+    using namespace SettingsKeys;
+    const bool on = settingsObjects().MainSettingsIni.ReadBool(QLatin1String(Global::Section),
+                                                               QLatin1String(Global::AirspaceCheck), false);
     if (!on || airspaces.AirspaceCount <= 0 || flight.TrackPointCount <= 0) {
         ::AirspacePunkte(flight, airspaces, false);
         return;

@@ -30,9 +30,6 @@ struct AirspaceWindowState {
 };
 AirspaceWindowState &airspaceWindowState();
 
-// Settings key of the check of the flight (section "Global").
-inline constexpr char AirspaceCheckKey[] = "AirspaceCheck";
-
 // The boundary of an airspace in pixels of the projection, closed, cut to
 // the picture widened by Margin pixels on every side (the painter's fixed
 // point range ends long before the pixels of far boundary points do).

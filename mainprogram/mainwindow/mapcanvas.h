@@ -103,6 +103,9 @@ public:
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
+    // The picture drawn on (null when only recording). Layers that are
+    // pictures themselves (relief, raster map) write its pixels directly.
+    QImage *Image() const { return m_image; }
 
     void MoveTo(int X, int Y);
     void LineTo(int X, int Y);

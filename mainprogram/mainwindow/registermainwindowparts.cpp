@@ -11,6 +11,7 @@
 #include "mainprogram/mainwindow/formperspektive.h"
 #include "mainprogram/mainwindow/formpolar.h"
 #include "mainprogram/mainwindow/formstatistik.h"
+#include "mainprogram/mainwindow/geodatacommands.h"
 #include "mainprogram/mainwindow/mapcommands.h"
 #include "mainprogram/mainwindow/xccommands.h"
 
@@ -40,5 +41,5 @@ void registerMainWindowParts()
     registerMapCommands();
     registerBarogramAndSettingsCommands();
     registerXcCommands();
-    // The geodata layers add their commands and hooks here.
+    registerGeodataCommands();
 }

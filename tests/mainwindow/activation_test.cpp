@@ -89,7 +89,8 @@ TEST_F(MainWindowTest, StoredSettingsReachTheirValues)
 
     start();
     const MainFormValues &v = mainFormValues();
-    EXPECT_TRUE(prompt().messages.isEmpty());
+    // Only the map, which no setting names, is reported.
+    EXPECT_EQ(prompt().texts(), QStringList{QStringLiteral("Fehler: Dateiname Landkartendatei")});
     EXPECT_EQ(loadedFlight().MinDistanceKm, 25);
     EXPECT_EQ(airspaceData().AirspacePrecision, 3);
     EXPECT_TRUE(entry("Exportcsv1")->isVisible());
@@ -159,9 +160,13 @@ TEST_F(MainWindowTest, MapShareAndPlacementOfTheFirstActivation)
 
 TEST_F(MainWindowTest, GeodataLayersReloadWhenTheirFilesExist)
 {
-    for (const char *c : {MainCommands::AirInit, MainCommands::WptInit, MainCommands::HotspotInit,
-                          MainCommands::DEMinit, MainCommands::LandkarteInit})
-        countCommand(QLatin1String(c));
+    // Counted in place of the layers' own commands, registered with the
+    // program's parts just before the first activation.
+    addHook(QLatin1String(MainHooks::ProgramStart), [this] {
+        for (const char *c : {MainCommands::AirInit, MainCommands::WptInit, MainCommands::HotspotInit,
+                              MainCommands::DEMinit, MainCommands::LandkarteInit})
+            countCommand(QLatin1String(c));
+    });
     testkit::TempDir other;
     other.write(QStringLiteral("air.txt"), "AC R\r\n");
     put("Luftraum", "Pfad", other.path() + QStringLiteral("/"));

@@ -1,0 +1,45 @@
+#pragma once
+// The airspaces in the main window.
+//
+// Commands (registry.h):
+// - AirspacePunkte: the airspace check of the loaded flight (airspaces.h)
+//   under the setting "Global"/"AirspaceCheck", with the progress line
+//   "Prüfe Luftraumverletzungen" and, when fixes lie inside an airspace's
+//   band, their number in the red Label4.
+// - TimerAirspaceTimer: the information under the resting cursor: the
+//   smallest airspace there is hatched on the map (an overlay of the map
+//   control, gone with the next drawing), its name, limits and class show in
+//   the box ASInfo beside the cursor, and a copy of it becomes the record of
+//   the upload window (uploadairspace.h), whose entry
+//   "Upload markierten Luftraum" is enabled exactly while there is one.
+// - MarkiertenLuftraum1: opens the airspace upload window.
+
+#include "mainprogram/mainwindow/mapprojection.h"
+#include "mainprogram/mainwindow/openairreader.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <vector>
+
+void registerAirspaceWindowCommands();
+
+// The hatched airspace's pixel polygon (HighlightedAirspace is the map's).
+struct AirspaceWindowState {
+    std::vector<QPoint> HighlightPolygon;
+};
+AirspaceWindowState &airspaceWindowState();
+
+// The boundary of an airspace in pixels of the projection, closed, cut to
+// the picture widened by Margin pixels on every side (the painter's fixed
+// point range ends long before the pixels of far boundary points do).
+std::vector<QPoint> AirspacePixelPolygon(const TAirspace &Airspace, const MapProjection &Projection, int Margin = 8);
+
+// The three lines of the information box: the name, "<lower> to <upper>"
+// and "Class <letter>", each part trimmed.
+struct AirspaceInfoText {
+    QString Name;
+    QString Limits;
+    QString Class;
+};
+AirspaceInfoText AirspaceInfoLines(const TAirspace &Airspace);

@@ -1,0 +1,7 @@
+#include "mainprogram/varios/uploadairspace.h"
+
+UploadAirspaceState &uploadAirspace()
+{
+    static UploadAirspaceState state;
+    return state;
+}

@@ -57,6 +57,8 @@ void registerMapCommands()
     registerCommand(QLatin1String(MainCommands::KarteZeichnen), [] { onController(&MapController::KarteZeichnen); });
     registerCommand(QLatin1String(MainCommands::KarteInhaltZeichnen),
                     [] { onController(&MapController::KarteInhaltZeichnen); });
+    registerCommand(QLatin1String(MainCommands::FarbkeilZeichnen),
+                    [] { onController(&MapController::FarbkeilZeichnen); });
 
     addHook(QLatin1String(MainHooks::FormShow), [] {
         if (MapController *c = MapWindowController())

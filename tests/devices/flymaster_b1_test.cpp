@@ -291,8 +291,9 @@ TEST_F(FlymasterB1Test, ReportsADownloadThatDoesNotReachItsEnd)
         ftdi().FtReportErrors = false;
         EXPECT_EQ(D2xxClose(), FT_INVALID_HANDLE);   // closed already
         // The answer byte is on its way to the instrument's thread.
-        if (c.badChecksum >= 0)
+        if (c.badChecksum >= 0) {
             EXPECT_TRUE(line.waitForReceived(QByteArray(1, char(FlymasterReject)), 5000));
+        }
         EXPECT_EQ(sim.rejects(), c.badChecksum >= 0 ? 1 : 0);
     }
 }

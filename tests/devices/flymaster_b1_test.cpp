@@ -189,6 +189,29 @@ TEST_F(FlymasterB1Test, WakesASleepingInstrument)
     }
 }
 
+// An instrument unplugged after it was found: the failed open is reported
+// once, and nothing is read from or written to a device that is not open.
+TEST_F(FlymasterB1Test, UnpluggedInstrumentIsNotUsedThroughAClosedHandle)
+{
+    flymastersim::Instrument sim(line, {}, flights);
+    SetDevices({Device("FTB1NAV1")});
+    TFormFlymaster w;
+    w.FormShow();
+    WaitIdentified(w);
+    ASSERT_TRUE(testkit::prompt().texts().isEmpty());
+    const int sentences = int(sim.sentences().size());
+
+    SetDevices({});
+    w.ButtonTracklist->click();
+    const QStringList texts = testkit::prompt().texts();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.filter(QStringLiteral("Open_USB_Device_By_Serial_Number")), texts)
+        << texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("Error: FT_DEVICE_NOT_FOUND @SendFlymaster"));
+    EXPECT_EQ(int(sim.sentences().size()), sentences);
+    EXPECT_FALSE(flymasterB1().DeviceOpen);
+}
+
 // The main road over the driver: the menu's show routine, found,
 // identified, listed, downloaded, saved and opened by the track reader.
 TEST_F(FlymasterB1Test, ReadsAFlightIntoASignedIgcFileForTheMainWindow)

@@ -164,6 +164,8 @@ void TFormFlymaster::closeDevice()
 
 QByteArray TFormFlymaster::readBytes(quint32 count)
 {
+    if (!flymasterB1().DeviceOpen)
+        return QByteArray();
     const quint32 n = qMin<quint32>(D2xxRead(count), count);
     return QByteArray(reinterpret_cast<const char *>(ftdi().FtInBuffer.data()), static_cast<int>(n));
 }
@@ -258,6 +260,8 @@ void TFormFlymaster::findD2XXdevice()
 
 void TFormFlymaster::UnlockFlymaster()
 {
+    if (!flymasterB1().DeviceOpen)
+        return;
     // The instrument's own USB serial line, reached through the driver: the
     // same bytes at the same rate as on its virtual COM port.
     ftdi().FtBaudRate = FlymasterBaudRate;
@@ -273,15 +277,17 @@ void TFormFlymaster::UnlockFlymaster()
 
 // ---- Sending
 
-void TFormFlymaster::SendFlymaster(const QString &sentence)
+bool TFormFlymaster::SendFlymaster(const QString &sentence)
 {
     FlymasterB1State &st = flymasterB1();
     closeDevice();
     const FT_STATUS status = Open_USB_Device_By_Serial_Number(st.DeviceSerial);
-    if (status != FT_OK)
+    if (status != FT_OK) {
+        // The handle of the last opening is closed: the driver must not see it again.
         SetPanelText(2, Status(status) + QStringLiteral(" @SendFlymaster"));
-    else
-        st.DeviceOpen = true;
+        return false;
+    }
+    st.DeviceOpen = true;
     D2xxSetTimeouts(ReadTimeoutMs, WriteTimeoutMs);
     ftdi().FtBaudRate = FlymasterBaudRate;
     D2xxSetBaudRate();
@@ -295,10 +301,13 @@ void TFormFlymaster::SendFlymaster(const QString &sentence)
     std::memcpy(ftdi().FtOutBuffer.data(), bytes.constData(), length);
     if (D2xxWrite(length) < length)
         SetPanelText(2, QStringLiteral("Write error"));
+    return true;
 }
 
 void TFormFlymaster::SendByte(quint8 value)
 {
+    if (!flymasterB1().DeviceOpen)
+        return;
     ftdi().FtOutBuffer[0] = value;
     D2xxWrite(1);
 }
@@ -324,9 +333,9 @@ void TFormFlymaster::ButtonSNClick()
     st.Identification.clear();
     AddMemoLine(QString());
     for (int attempt = 0; attempt < IdentifyAttempts && st.Identification.isEmpty(); ++attempt) {
-        SendFlymaster(QString::fromLatin1(FlymasterIdentifySentence));
+        const bool sent = SendFlymaster(QString::fromLatin1(FlymasterIdentifySentence));
         QByteArray reply;
-        for (int poll = 0; poll < IdentifyPolls && reply.isEmpty(); ++poll) {
+        for (int poll = 0; sent && poll < IdentifyPolls && reply.isEmpty(); ++poll) {
             DeviceDelayMs(PollPauseMs);
             reply = readBytes(ReadChunk);
         }
@@ -356,9 +365,10 @@ void TFormFlymaster::ButtonTracklistClick()
     SetPanelText(1, QStringLiteral("..."));
     checkNeu();
 
-    SendFlymaster(QString::fromLatin1(FlymasterListSentence));
-    D2xxSetTimeouts(ListReadTimeoutMs, ListWriteTimeoutMs);
-    DeviceDelayMs(ListPauseMs);
+    if (SendFlymaster(QString::fromLatin1(FlymasterListSentence))) {
+        D2xxSetTimeouts(ListReadTimeoutMs, ListWriteTimeoutMs);
+        DeviceDelayMs(ListPauseMs);
+    }
     QByteArray reply;
     // The list ends with 3 s of silence.
     for (QByteArray chunk; !(chunk = readBytes(ReadChunk)).isEmpty() && reply.size() < MaxListBytes;) {

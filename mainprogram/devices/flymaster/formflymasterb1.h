@@ -54,8 +54,8 @@ public:
     void Timer1Timer() override;
 
     // Opens the instrument, sets it up and writes sentence + "*" + checksum +
-    // CR LF; the reading that follows closes it.
-    void SendFlymaster(const QString &sentence);
+    // CR LF; the reading that follows closes it. False when it did not open.
+    bool SendFlymaster(const QString &sentence);
     void SendByte(quint8 value);
     // Two CR LF, 100 ms apart, at 57600 baud on the open instrument.
     void UnlockFlymaster();

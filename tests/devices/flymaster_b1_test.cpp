@@ -69,6 +69,12 @@ protected:
         if (auto f = reinterpret_cast<void (*)()>(lib.resolve(name)))
             f();
     }
+    static int FakeStaleHandleCalls()
+    {
+        QLibrary lib(FakeLibrary);
+        auto calls = reinterpret_cast<int (*)()>(lib.resolve("FakeFtd2xxStaleHandleCalls"));
+        return calls ? calls() : -1;
+    }
     static quint32 FakeBaudRate(int index)
     {
         QLibrary lib(FakeLibrary);
@@ -210,6 +216,7 @@ TEST_F(FlymasterB1Test, UnpluggedInstrumentIsNotUsedThroughAClosedHandle)
     EXPECT_EQ(w.PanelText(2), QStringLiteral("Error: FT_DEVICE_NOT_FOUND @SendFlymaster"));
     EXPECT_EQ(int(sim.sentences().size()), sentences);
     EXPECT_FALSE(flymasterB1().DeviceOpen);
+    EXPECT_EQ(FakeStaleHandleCalls(), 0);
 }
 
 // The main road over the driver: the menu's show routine, found,

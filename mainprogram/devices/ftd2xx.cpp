@@ -81,6 +81,18 @@ FT_STATUS Checked(FT_STATUS status, const char *routine)
     return status;
 }
 
+// A read or write of `count` bytes through one of the two buffers.
+template <typename Fn>
+quint32 Transfer(Fn fn, quint8 *buffer, quint32 count, const char *routine)
+{
+    FtdiEntryPoints::Word done = 0;
+    FT_STATUS status = FT_INVALID_PARAMETER;
+    if (count >= 1 && count <= FtBufferSize)
+        status = Call(fn, Handle(), static_cast<void *>(buffer), FtdiEntryPoints::Word(count), &done);
+    ftdi().LastStatus = Checked(status, routine);
+    return static_cast<quint32>(qMin<FtdiEntryPoints::Word>(done, count));
+}
+
 } // namespace
 
 FtdiState::FtdiState() = default;
@@ -236,25 +248,13 @@ FT_STATUS D2xxClose()
 quint32 D2xxRead(quint32 count)
 {
     FtdiState &s = ftdi();
-    FtdiEntryPoints::Word done = 0;
-    FT_STATUS status = FT_INVALID_PARAMETER;
-    if (count >= 1 && count <= FtBufferSize)
-        status = Call(s.Entry.Read, Handle(), static_cast<void *>(s.FtInBuffer.data()),
-                      FtdiEntryPoints::Word(count), &done);
-    s.LastStatus = Checked(status, "FT_Read");
-    return static_cast<quint32>(qMin<FtdiEntryPoints::Word>(done, count));
+    return Transfer(s.Entry.Read, s.FtInBuffer.data(), count, "FT_Read");
 }
 
 quint32 D2xxWrite(quint32 count)
 {
     FtdiState &s = ftdi();
-    FtdiEntryPoints::Word done = 0;
-    FT_STATUS status = FT_INVALID_PARAMETER;
-    if (count >= 1 && count <= FtBufferSize)
-        status = Call(s.Entry.Write, Handle(), static_cast<void *>(s.FtOutBuffer.data()),
-                      FtdiEntryPoints::Word(count), &done);
-    s.LastStatus = Checked(status, "FT_Write");
-    return static_cast<quint32>(qMin<FtdiEntryPoints::Word>(done, count));
+    return Transfer(s.Entry.Write, s.FtOutBuffer.data(), count, "FT_Write");
 }
 
 FT_STATUS D2xxResetDevice()

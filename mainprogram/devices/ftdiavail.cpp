@@ -22,6 +22,7 @@ bool ScanWithLibrary(const QString &description, QStringList &ports)
     GetFTDeviceCount();
     s.FtHandle = 0;
     for (quint32 i = 0; i < s.FtDeviceCount; ++i) {
+        // No device is open here (handle 0): the reset fails quietly.
         D2xxResetDevice();
         if (GetFTDeviceSerialNo(i) != FT_OK)
             break;
@@ -34,8 +35,10 @@ bool ScanWithLibrary(const QString &description, QStringList &ports)
                 int port = 0;
                 if (GetFTComPortNo(port) == FT_OK && port != 0)
                     ports << ComPortName(port);
+                D2xxClose();
+                // A closed handle may be freed memory in the driver.
+                s.FtHandle = 0;
             }
-            D2xxClose();
         }
     }
     FreeFTD2XXLibrary();

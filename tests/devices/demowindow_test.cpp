@@ -219,13 +219,6 @@ protected:
     int headerDialogs = 0;
 };
 
-QStringList FileLines(const QString &fileName)
-{
-    QStringList lines;
-    EXPECT_TRUE(rtl::ReadTextFile(fileName, lines));
-    return lines;
-}
-
 TEST_F(DemoWindowTest, LoggerReadsAScriptedFlightIntoASignedIgcFileForTheMainWindow)
 {
     testkit::ScaledDeviceClock clock;
@@ -273,7 +266,7 @@ TEST_F(DemoWindowTest, LoggerReadsAScriptedFlightIntoASignedIgcFileForTheMainWin
     EXPECT_EQ(memo.value(0), QStringLiteral("3 Punkte gelesen"));
     EXPECT_EQ(memo.value(1), QStringLiteral("IGC-Datei geschrieben mit G-Record ") + file);
 
-    const QStringList lines = FileLines(file);
+    const QStringList lines = testkit::FileLines(file);
     ASSERT_GE(lines.size(), 15);
     EXPECT_EQ(lines[0], QStringLiteral("AXVT Demo Logger SN4711"));
     EXPECT_EQ(lines[1], QStringLiteral("HFDTE030311"));
@@ -283,9 +276,7 @@ TEST_F(DemoWindowTest, LoggerReadsAScriptedFlightIntoASignedIgcFileForTheMainWin
               (QStringList{QStringLiteral("B1000004708160N01130000EA0123401250"),
                            QStringLiteral("B1000014708170N01130020EA0123601251"),
                            QStringLiteral("B1000024708180N01130040EA0123801253")}));
-    QByteArray content;
-    ASSERT_TRUE(rtl::ReadFileBytes(file, content));
-    EXPECT_EQ(VerifyIgcSignature(content, DefaultPublicKey()).Status, IgcVerifyStatus::Valid);
+    testkit::ExpectValidIgcSignature(file);
 
     // What the main window then does with the hand-over: the track reader
     // opens the file.
@@ -347,7 +338,7 @@ TEST_F(DemoWindowTest, VarioListsTheFixesAndWritesTheCheckedOnes)
     EXPECT_FALSE(p.CheckListBoxPunkte->isVisibleTo(&w));
     EXPECT_TRUE(w.Memo1->isVisibleTo(&w));
     EXPECT_TRUE(loadedFlight().IgcDownloaded);
-    const QStringList lines = FileLines(r.FileName);
+    const QStringList lines = testkit::FileLines(r.FileName);
     const QStringList body = lines.mid(9, 3);
     EXPECT_EQ(body, (QStringList{QStringLiteral("B1000014630000N00959940WA0000000901"),
                                  QStringLiteral("LXVT 1 Trackpoints removed by user"),

@@ -15,10 +15,13 @@
 // instrument's bytes are sent at fixed times of a fake device clock.
 //
 // AnswerIgcHeaderDialog: the pilot fills in the IGC header dialog and saves.
+// FileLines, ExpectValidIgcSignature: what a test reads of a written file.
 
 #include "fakeclock.h"
 #include "mainprogram/devices/clock.h"
 #include "mainprogram/devices/devicewindow.h"
+#include "mainprogram/flight/gsigner.h"
+#include "platform/codepage.h"
 #include "ptyinstrument.h"
 #include "scriptedprompt.h"
 
@@ -31,6 +34,7 @@
 #include <QThread>
 #include <deque>
 #include <functional>
+#include <gtest/gtest.h>
 #include <utility>
 
 namespace testkit {
@@ -128,6 +132,21 @@ inline void AnswerIgcHeaderDialog(const QString &folder, int *shown = nullptr, b
             afterSave();
         return d.result();
     });
+}
+
+inline QStringList FileLines(const QString &fileName)
+{
+    QStringList lines;
+    EXPECT_TRUE(rtl::ReadTextFile(fileName, lines)) << fileName.toStdString();
+    return lines;
+}
+
+// The file carries a G record the program's own key confirms.
+inline void ExpectValidIgcSignature(const QString &fileName)
+{
+    QByteArray content;
+    ASSERT_TRUE(rtl::ReadFileBytes(fileName, content)) << fileName.toStdString();
+    EXPECT_EQ(VerifyIgcSignature(content, DefaultPublicKey()).Status, IgcVerifyStatus::Valid);
 }
 
 } // namespace testkit

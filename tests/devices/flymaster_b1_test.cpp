@@ -9,15 +9,9 @@
 #include "mainprogram/devices/flymaster/formflymasterb1.h"
 #include "mainprogram/devices/ftd2xx.h"
 #include "mainprogram/devices/portcatalog.h"
-#include "mainprogram/devices/registerdevicewindows.h"
 #include "mainprogram/flight/commandnames.h"
-#include "mainprogram/flight/registry.h"
-#include "mainprogram/flight/geodesy.h"
-#include "mainprogram/flight/gsigner.h"
-#include "mainprogram/flight/loadedflight.h"
+#include "mainprogram/flight/formigckonfig.h"
 #include "mainprogram/flight/settingsstore.h"
-#include "mainprogram/flight/trackreader.h"
-#include "platform/codepage.h"
 #include "ptyinstrument.h"
 #include "scriptedprompt.h"
 #include "testkit.h"
@@ -75,6 +69,12 @@ protected:
         if (auto f = reinterpret_cast<void (*)()>(lib.resolve(name)))
             f();
     }
+    static int FakeStaleHandleCalls()
+    {
+        QLibrary lib(FakeLibrary);
+        auto calls = reinterpret_cast<int (*)()>(lib.resolve("FakeFtd2xxStaleHandleCalls"));
+        return calls ? calls() : -1;
+    }
     static quint32 FakeBaudRate(int index)
     {
         QLibrary lib(FakeLibrary);
@@ -94,7 +94,7 @@ protected:
         qputenv("FAKE_FTD2XX_DEVICES", all);
     }
 
-    void AnswerHeaderDialog() { flymastertest::AnswerHeaderDialog(dir.path()); }
+    void AnswerHeaderDialog() { testkit::AnswerIgcHeaderDialog(dir.path()); }
 
     // Window shown until the instrument is found and identified.
     static void WaitIdentified(TFormFlymaster &w)
@@ -195,6 +195,30 @@ TEST_F(FlymasterB1Test, WakesASleepingInstrument)
     }
 }
 
+// An instrument unplugged after it was found: the failed open is reported
+// once, and nothing is read from or written to a device that is not open.
+TEST_F(FlymasterB1Test, UnpluggedInstrumentIsNotUsedThroughAClosedHandle)
+{
+    flymastersim::Instrument sim(line, {}, flights);
+    SetDevices({Device("FTB1NAV1")});
+    TFormFlymaster w;
+    w.FormShow();
+    WaitIdentified(w);
+    ASSERT_TRUE(testkit::prompt().texts().isEmpty());
+    const int sentences = int(sim.sentences().size());
+
+    SetDevices({});
+    w.ButtonTracklist->click();
+    const QStringList texts = testkit::prompt().texts();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.filter(QStringLiteral("Open_USB_Device_By_Serial_Number")), texts)
+        << texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("Error: FT_DEVICE_NOT_FOUND @SendFlymaster"));
+    EXPECT_EQ(int(sim.sentences().size()), sentences);
+    EXPECT_FALSE(flymasterB1().DeviceOpen);
+    EXPECT_EQ(FakeStaleHandleCalls(), 0);
+}
+
 // The main road over the driver: the menu's show routine, found,
 // identified, listed, downloaded, saved and opened by the track reader.
 TEST_F(FlymasterB1Test, ReadsAFlightIntoASignedIgcFileForTheMainWindow)
@@ -228,32 +252,19 @@ TEST_F(FlymasterB1Test, ReadsAFlightIntoASignedIgcFileForTheMainWindow)
         w.BitBtnClose->click();
         return w.result();
     });
-    // As the device menu of the main window opens it.
-    registerDeviceWindows();
-    ASSERT_TRUE(showWindow(QLatin1String(ShowRoutines::ShowFlymaster)).has_value());
-    clearRegistries();
+    flymastertest::ShowFromDeviceMenu(ShowRoutines::ShowFlymaster);
 
     EXPECT_EQ(sim.sentences(), (QList<QByteArray>{"$PFMSNP,", "$PFMDNL,LST,", "$PFMDNL,110726091500,"}));
     EXPECT_EQ(sim.downloadsFinished(), 1);
     const QString file = dir.file(QStringLiteral("17QXABC1.igc"));
-    ASSERT_TRUE(loadedFlight().IgcDownloaded);
-    EXPECT_EQ(loadedFlight().DownloadedIgcFile, file);
-    QStringList lines;
-    ASSERT_TRUE(rtl::ReadTextFile(file, lines));
+    flymastertest::ExpectSignedFileTheMainWindowReads(file, int(flights[0].Fixes.size()));
+    const QStringList lines = testkit::FileLines(file);
     EXPECT_EQ(lines.value(0), QStringLiteral("AXVT Flymaster B1NAV SN 31337"));
     EXPECT_EQ(lines.value(4), QStringLiteral("HFPLTPILOT: Erika Muster"));
     const QStringList bRecords = lines.filter(QRegularExpression(QStringLiteral("^B")));
     ASSERT_EQ(bRecords.size(), int(flights[0].Fixes.size()));
     for (size_t i = 0; i < flights[0].Fixes.size(); ++i)
         ASSERT_EQ(bRecords[int(i)], QString::fromLatin1(flymastersim::BRecordOf(flights[0].Fixes[i]))) << i;
-    QByteArray content;
-    ASSERT_TRUE(rtl::ReadFileBytes(file, content));
-    EXPECT_EQ(VerifyIgcSignature(content, DefaultPublicKey()).Status, IgcVerifyStatus::Valid);
-
-    LoadedFlight &lf = loadedFlight();
-    const TrackReadResult read = ReadTrackFile(lf.DownloadedIgcFile, lf);
-    EXPECT_EQ(read.Outcome, TrackReadOutcome::Read);
-    EXPECT_EQ(read.RecordCount, int(flights[0].Fixes.size()));
 }
 
 // A rejected packet and an instrument that stops both end the download with
@@ -291,8 +302,9 @@ TEST_F(FlymasterB1Test, ReportsADownloadThatDoesNotReachItsEnd)
         ftdi().FtReportErrors = false;
         EXPECT_EQ(D2xxClose(), FT_INVALID_HANDLE);   // closed already
         // The answer byte is on its way to the instrument's thread.
-        if (c.badChecksum >= 0)
+        if (c.badChecksum >= 0) {
             EXPECT_TRUE(line.waitForReceived(QByteArray(1, char(FlymasterReject)), 5000));
+        }
         EXPECT_EQ(sim.rejects(), c.badChecksum >= 0 ? 1 : 0);
     }
 }

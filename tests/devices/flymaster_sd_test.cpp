@@ -1,23 +1,17 @@
 // The Flymaster SD window against the simulated instrument on a
 // pseudo-terminal: identification, flight list, download, signed IGC file.
 
-#include "devicetestkit.h"
 #include "flymaster_testkit.h"
 #include "flymastersim.h"
 #include "mainprogram/devices/devicewait.h"
 #include "mainprogram/devices/flymaster/flymasterigc.h"
 #include "mainprogram/devices/flymaster/formflymastersd.h"
 #include "mainprogram/devices/portcatalog.h"
-#include "mainprogram/devices/registerdevicewindows.h"
 #include "mainprogram/flight/commandnames.h"
-#include "mainprogram/flight/registry.h"
+#include "mainprogram/flight/formigckonfig.h"
 #include "mainprogram/flight/geodesy.h"
-#include "mainprogram/flight/gsigner.h"
-#include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/optimiser.h"
 #include "mainprogram/flight/settingsstore.h"
-#include "mainprogram/flight/trackreader.h"
-#include "platform/codepage.h"
 #include "ptyinstrument.h"
 #include "scriptedprompt.h"
 #include "testkit.h"
@@ -61,7 +55,7 @@ protected:
         ResetLoadedFlight();
     }
 
-    void AnswerHeaderDialog() { flymastertest::AnswerHeaderDialog(dir.path(), &headerDialogs); }
+    void AnswerHeaderDialog() { testkit::AnswerIgcHeaderDialog(dir.path(), &headerDialogs); }
 
     // Identification and flight list, until the list shows.
     static void IdentifyAndList(TFormFlymasterSD &w)
@@ -98,13 +92,6 @@ protected:
     testkit::TempDir dir;
     int headerDialogs = 0;
 };
-
-QStringList FileLines(const QString &fileName)
-{
-    QStringList lines;
-    EXPECT_TRUE(rtl::ReadTextFile(fileName, lines));
-    return lines;
-}
 
 } // namespace
 
@@ -144,10 +131,7 @@ TEST_F(FlymasterSdTest, ReadsAFlightIntoASignedIgcFileForTheMainWindow)
         w.BitBtnClose->click();
         return w.result();
     });
-    // As the device menu of the main window opens it.
-    registerDeviceWindows();
-    ASSERT_TRUE(showWindow(QLatin1String(ShowRoutines::ShowFlymasterSD)).has_value());
-    clearRegistries();
+    flymastertest::ShowFromDeviceMenu(ShowRoutines::ShowFlymasterSD);
 
     EXPECT_EQ(sim.sentences(), (QList<QByteArray>{"$PFMSNP,", "$PFMDNL,LST,", "$PFMDNL,110728123456,"}));
     EXPECT_EQ(sim.downloadsFinished(), 1);
@@ -155,12 +139,11 @@ TEST_F(FlymasterSdTest, ReadsAFlightIntoASignedIgcFileForTheMainWindow)
     EXPECT_EQ(headerDialogs, 1);
     EXPECT_EQ(testkit::prompt().dialogsRun, (QStringList{QStringLiteral("TFormFlymasterSD"), QStringLiteral("TFormIGCKonfig")}));
     const QString file = dir.file(QStringLiteral("17SXABC1.igc"));
-    ASSERT_TRUE(loadedFlight().IgcDownloaded);
-    EXPECT_EQ(loadedFlight().DownloadedIgcFile, file);
+    const flymastersim::Flight &flight = flights[1];
+    flymastertest::ExpectSignedFileTheMainWindowReads(file, int(flight.Fixes.size()));
     EXPECT_TRUE(memo.endsWith(QStringLiteral("IGC-Datei geschrieben mit G-Record ") + file));
 
-    const flymastersim::Flight &flight = flights[1];
-    const QStringList lines = FileLines(file);
+    const QStringList lines = testkit::FileLines(file);
     ASSERT_GE(lines.size(), 12);
     EXPECT_EQ(lines.mid(0, 6), (QStringList{QStringLiteral("AXVT Flymaster GpsSD SN 31337"), QStringLiteral("HFDTE280711"),
                                             QStringLiteral("HFRFWFIRMWAREVERSION: 2.3"),
@@ -179,15 +162,9 @@ TEST_F(FlymasterSdTest, ReadsAFlightIntoASignedIgcFileForTheMainWindow)
     ASSERT_GT(invalid, 0);
     EXPECT_EQ(bRecords[12].mid(24, 1), QStringLiteral("V"));
     EXPECT_EQ(bRecords[12].mid(30, 5), QStringLiteral("00000"));
-    QByteArray content;
-    ASSERT_TRUE(rtl::ReadFileBytes(file, content));
-    EXPECT_EQ(VerifyIgcSignature(content, DefaultPublicKey()).Status, IgcVerifyStatus::Valid);
 
-    // What the main window does with the hand-over.
+    // What the main window does with the hand-over, read in above.
     LoadedFlight &lf = loadedFlight();
-    const TrackReadResult read = ReadTrackFile(lf.DownloadedIgcFile, lf);
-    EXPECT_EQ(read.Outcome, TrackReadOutcome::Read);
-    EXPECT_EQ(read.RecordCount, int(flight.Fixes.size()));
     ASSERT_GT(lf.TrackPointCount, 100);
     EXPECT_NEAR(lf.TrackLat[1], flight.Fixes[0].Lat / 60000.0 * DegToRad, 1e-9);
     EXPECT_NEAR(lf.TrackLon[1], -flight.Fixes[0].LonWest / 60000.0 * DegToRad, 1e-9);

@@ -1,46 +1,37 @@
 #pragma once
-// What the Flymaster window tests share: the pilot's answer to the IGC
-// header dialog.
+// What the two Flymaster window tests share: the window opened as the
+// device menu of the main window opens it, and the file it wrote read back
+// as the main window reads it.
 
-#include "mainprogram/flight/formigckonfig.h"
-#include "scriptedprompt.h"
+#include "devicetestkit.h"
+#include "mainprogram/devices/registerdevicewindows.h"
+#include "mainprogram/flight/loadedflight.h"
+#include "mainprogram/flight/registry.h"
+#include "mainprogram/flight/trackreader.h"
 
-#include <QDialog>
-#include <QLineEdit>
-#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace flymastertest {
 
-constexpr char Pilot[] = "Erika Muster";
-constexpr char PilotId[] = "XABC";
-
-// The header dialog is filled in and saved; the file goes to `folder`.
-// `count` counts the dialogs shown.
-inline void AnswerHeaderDialog(const QString &folder, int *count = nullptr)
+// Runs the show routine `name` (its window is driven by the dialog handler
+// the test installed).
+inline void ShowFromDeviceMenu(const char *name)
 {
-    testkit::prompt().onDialog(QStringLiteral("TFormIGCKonfig"), [folder, count](QDialog &d) {
-        if (count)
-            ++*count;
-        const auto set = [&d](const char *name, const QString &text) {
-            QLineEdit *edit = d.findChild<QLineEdit *>(QString::fromLatin1(name));
-            EXPECT_NE(edit, nullptr) << name;
-            if (edit)
-                edit->setText(text);
-        };
-        set("EditPilot", QString::fromLatin1(Pilot));
-        set("EditGliderType", QStringLiteral("Epsilon 6"));
-        set("EditGliderId", QStringLiteral("E6-17"));
-        set("EditSite", QStringLiteral("Brauneck"));
-        set("EditCompetitionId", QStringLiteral("DHV-XC-2011"));
-        set("EditCompId", QString::fromLatin1(PilotId));
-        set("EditPath", folder);
-        QPushButton *save = d.findChild<QPushButton *>(QStringLiteral("bnIgcSpeichern"));
-        EXPECT_TRUE(save && save->isVisibleTo(&d));
-        if (save)
-            save->click();
-        return d.result();
-    });
+    registerDeviceWindows();
+    EXPECT_TRUE(showWindow(QLatin1String(name)).has_value()) << name;
+    clearRegistries();
+}
+
+// The handed-over file is signed, and the track reader takes all its fixes.
+inline void ExpectSignedFileTheMainWindowReads(const QString &file, int fixCount)
+{
+    ASSERT_TRUE(loadedFlight().IgcDownloaded);
+    EXPECT_EQ(loadedFlight().DownloadedIgcFile, file);
+    testkit::ExpectValidIgcSignature(file);
+    LoadedFlight &lf = loadedFlight();
+    const TrackReadResult read = ReadTrackFile(lf.DownloadedIgcFile, lf);
+    EXPECT_EQ(read.Outcome, TrackReadOutcome::Read);
+    EXPECT_EQ(read.RecordCount, fixCount);
 }
 
 } // namespace flymastertest

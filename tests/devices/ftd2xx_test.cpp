@@ -8,6 +8,7 @@
 
 #include <QLibrary>
 #include <cstring>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,6 +40,12 @@ protected:
         QLibrary lib(path);
         if (auto reset = reinterpret_cast<void (*)()>(lib.resolve("FakeFtd2xxReset")))
             reset();
+    }
+    static int fakeStaleHandleCalls()
+    {
+        QLibrary lib(FakeLibrary);
+        auto calls = reinterpret_cast<int (*)()>(lib.resolve("FakeFtd2xxStaleHandleCalls"));
+        return calls ? calls() : -1;
     }
     static quint32 fakeBaudRate(int index)
     {
@@ -80,12 +87,19 @@ TEST_F(D2xx, ProbingAndLoadingAgainKeepTheBinding)
 
 TEST_F(D2xx, FindFtdiComPortsScansTheDevicesQuietly)
 {
+    // The scan unloads the library when done: a reference of our own keeps
+    // the stand-in's counters.
+    void *hold = dlopen(FakeLibrary.toLocal8Bit().constData(), RTLD_NOW);
+    ASSERT_NE(hold, nullptr);
     EXPECT_EQ(FindFtdiComPorts(QStringLiteral("FT232R")), QStringList({"COM3"}));
     EXPECT_EQ(FindFtdiComPorts(QString()), QStringList({"COM3", "COM12"}));
     // The scan leaves error boxes off (its own failed reset included).
     EXPECT_FALSE(ftdi().FtReportErrors);
     EXPECT_TRUE(testkit::prompt().texts().isEmpty());
     EXPECT_FALSE(FTD2XXLibraryLoaded());
+    // A device it has closed is never reached through its old handle.
+    EXPECT_EQ(fakeStaleHandleCalls(), 0);
+    dlclose(hold);
 }
 
 TEST_F(D2xx, MissingEntryPointsAreReportedAndNeverCalled)

@@ -118,8 +118,6 @@ struct FlymasterSession {
 
     // A download command was sent: the fix list starts again.
     void StartDownload() { FixCount = 0; }
-    // The window was shown: everything starts again.
-    void Reset() { *this = FlymasterSession(); }
 };
 
 // What a decoded packet did, for the window's memo.

@@ -10,13 +10,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
-#include <QVBoxLayout>
 #include <cstring>
 #include <typeinfo>
 
@@ -45,20 +43,19 @@ constexpr int MemoLineLimit = 50;
 constexpr int DumpBytes = 261;
 constexpr int DumpBytesPerLine = 20;
 
-constexpr char ListFont[] = "Courier New";
 constexpr char DriverAddresses[] = "https://ftdichip.com/drivers/d2xx-drivers/ and https://www.flymaster.net";
 constexpr char InterruptedText[] = "Datenübertragung unterbrochen";
 constexpr char RejectedText[] = "Fehlerhaftes Paket, Datenübertragung abgebrochen";
 
-const char *const Instructions[] = {
-    "Anleitung",
-    "",
-    "Das Gerät einschalten und über USB Kabel verbinden",
-    "Gerät wird automatisch erkannt",
-    "Trackliste auslesen, Track zum Auslesen in der Liste anklicken",
-    "Nach dem Auslesen eines Tracks erscheint der Button <igc-Datei speichern>",
-    "",
-    "Wenn alles gespeichert ist, <Beenden> anklicken",
+const QStringList Instructions = {
+    QStringLiteral("Anleitung"),
+    QString(),
+    QStringLiteral("Das Gerät einschalten und über USB Kabel verbinden"),
+    QStringLiteral("Gerät wird automatisch erkannt"),
+    QStringLiteral("Trackliste auslesen, Track zum Auslesen in der Liste anklicken"),
+    QStringLiteral("Nach dem Auslesen eines Tracks erscheint der Button <igc-Datei speichern>"),
+    QString(),
+    QStringLiteral("Wenn alles gespeichert ist, <Beenden> anklicken"),
 };
 
 DeviceWindowStyle B1Style()
@@ -101,45 +98,27 @@ FlymasterB1State &flymasterB1()
     return state;
 }
 
+FlymasterReadout &TFormFlymaster::readout()
+{
+    return flymasterB1();
+}
+
 TFormFlymaster::TFormFlymaster()
-    : TDeviceWindow(B1Style())
+    : TFlymasterWindow(B1Style(), Instructions)
 {
     setObjectName(QStringLiteral("TFormFlymaster"));
     ComboBoxCom->hide();
     BitBtnRefresh->hide();
     LabelComErr->hide();
-
-    ButtonSN = addCommandButton(QStringLiteral("ButtonSN"), QStringLiteral("S-Nr. auslesen"), [this] { ButtonSNClick(); });
-    ButtonTracklist = addCommandButton(QStringLiteral("ButtonTracklist"), QStringLiteral("Trackliste auslesen"),
-                                       [this] { ButtonTracklistClick(); });
+    // Both wait until the instrument has been found.
     ButtonSN->setEnabled(false);
     ButtonTracklist->setEnabled(false);
-    ButtonAuswertung = addButton(QStringLiteral("ButtonAuswertung"), QStringLiteral("igc-Datei speichern"),
-                                 [this] { ButtonIGCClick(); });
-    ButtonAuswertung->hide();
-
-    cbRxTx = new QCheckBox(QStringLiteral("Zeige RxTx"), this);
-    cbRxTx->setObjectName(QStringLiteral("cbRxTx"));
-    Content->addWidget(cbRxTx);
-    CheckListBoxFlights = new QListWidget(this);
-    CheckListBoxFlights->setObjectName(QStringLiteral("CheckListBoxFlights"));
-    CheckListBoxFlights->hide();
-    connect(CheckListBoxFlights, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { CheckListBoxFlightsClick(CheckListBoxFlights->row(item)); });
-    Content->addWidget(CheckListBoxFlights, 1);
-
     Label1->setWordWrap(true);
-    Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    QStringList lines;
-    for (const char *line : Instructions)
-        lines << QString::fromUtf8(line);
-    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
 
     TimerD2XX = new DeviceTimer(this);
     TimerD2XX->setObjectName(QStringLiteral("TimerD2XX"));
     TimerD2XX->setInterval(FirstSearchMs);
     connect(TimerD2XX, &DeviceTimer::timeout, this, &TFormFlymaster::findD2XXdevice);
-    resize(640, 480);
 }
 
 TFormFlymaster::~TFormFlymaster()
@@ -185,6 +164,8 @@ void TFormFlymaster::closeDevice()
 
 QByteArray TFormFlymaster::readBytes(quint32 count)
 {
+    if (!flymasterB1().DeviceOpen)
+        return QByteArray();
     const quint32 n = qMin<quint32>(D2xxRead(count), count);
     return QByteArray(reinterpret_cast<const char *>(ftdi().FtInBuffer.data()), static_cast<int>(n));
 }
@@ -279,6 +260,8 @@ void TFormFlymaster::findD2XXdevice()
 
 void TFormFlymaster::UnlockFlymaster()
 {
+    if (!flymasterB1().DeviceOpen)
+        return;
     // The instrument's own USB serial line, reached through the driver: the
     // same bytes at the same rate as on its virtual COM port.
     ftdi().FtBaudRate = FlymasterBaudRate;
@@ -294,15 +277,17 @@ void TFormFlymaster::UnlockFlymaster()
 
 // ---- Sending
 
-void TFormFlymaster::SendFlymaster(const QString &sentence)
+bool TFormFlymaster::SendFlymaster(const QString &sentence)
 {
     FlymasterB1State &st = flymasterB1();
     closeDevice();
     const FT_STATUS status = Open_USB_Device_By_Serial_Number(st.DeviceSerial);
-    if (status != FT_OK)
+    if (status != FT_OK) {
+        // The handle of the last opening is closed: the driver must not see it again.
         SetPanelText(2, Status(status) + QStringLiteral(" @SendFlymaster"));
-    else
-        st.DeviceOpen = true;
+        return false;
+    }
+    st.DeviceOpen = true;
     D2xxSetTimeouts(ReadTimeoutMs, WriteTimeoutMs);
     ftdi().FtBaudRate = FlymasterBaudRate;
     D2xxSetBaudRate();
@@ -316,10 +301,13 @@ void TFormFlymaster::SendFlymaster(const QString &sentence)
     std::memcpy(ftdi().FtOutBuffer.data(), bytes.constData(), length);
     if (D2xxWrite(length) < length)
         SetPanelText(2, QStringLiteral("Write error"));
+    return true;
 }
 
 void TFormFlymaster::SendByte(quint8 value)
 {
+    if (!flymasterB1().DeviceOpen)
+        return;
     ftdi().FtOutBuffer[0] = value;
     D2xxWrite(1);
 }
@@ -345,9 +333,9 @@ void TFormFlymaster::ButtonSNClick()
     st.Identification.clear();
     AddMemoLine(QString());
     for (int attempt = 0; attempt < IdentifyAttempts && st.Identification.isEmpty(); ++attempt) {
-        SendFlymaster(QString::fromLatin1(FlymasterIdentifySentence));
+        const bool sent = SendFlymaster(QString::fromLatin1(FlymasterIdentifySentence));
         QByteArray reply;
-        for (int poll = 0; poll < IdentifyPolls && reply.isEmpty(); ++poll) {
+        for (int poll = 0; sent && poll < IdentifyPolls && reply.isEmpty(); ++poll) {
             DeviceDelayMs(PollPauseMs);
             reply = readBytes(ReadChunk);
         }
@@ -376,11 +364,11 @@ void TFormFlymaster::ButtonTracklistClick()
     st.ByteCounter = 0;
     SetPanelText(1, QStringLiteral("..."));
     checkNeu();
-    CheckListBoxFlights->setFont(QFont(QString::fromLatin1(ListFont)));
 
-    SendFlymaster(QString::fromLatin1(FlymasterListSentence));
-    D2xxSetTimeouts(ListReadTimeoutMs, ListWriteTimeoutMs);
-    DeviceDelayMs(ListPauseMs);
+    if (SendFlymaster(QString::fromLatin1(FlymasterListSentence))) {
+        D2xxSetTimeouts(ListReadTimeoutMs, ListWriteTimeoutMs);
+        DeviceDelayMs(ListPauseMs);
+    }
     QByteArray reply;
     // The list ends with 3 s of silence.
     for (QByteArray chunk; !(chunk = readBytes(ReadChunk)).isEmpty() && reply.size() < MaxListBytes;) {
@@ -393,15 +381,8 @@ void TFormFlymaster::ButtonTracklistClick()
     SetPanelText(0, QString());
     closeDevice();
 
-    if (reply.contains(FlymasterListReply)) {
-        CheckListBoxFlights->clear();
-        st.ListLines.clear();
-        Label1->setText(T(QStringLiteral("Zum Auslesen eines Flugs markiere diesen Flug")));
-        QFont font = Label1->font();
-        font.setBold(true);
-        Label1->setFont(font);
-        Label1->show();
-    }
+    if (reply.contains(FlymasterListReply))
+        startFlightList();
     const QStringList lines = FlymasterReplyLines(reply);
     if (lines.isEmpty()) {
         AddMemoLine(QStringLiteral("Flymaster ") + T(QStringLiteral("antwortet nicht")) + QLatin1Char('!'));
@@ -412,10 +393,7 @@ void TFormFlymaster::ButtonTracklistClick()
         AddMemoLine(line);
         if (st.SaveButtonFlag)
             ButtonAuswertung->show();
-        CheckListBoxFlights->show();
-        Memo1->hide();
-        CheckListBoxFlights->addItem(FlymasterListItem(line));
-        st.ListLines << line;
+        addFlightListLine(line);
     }
     ButtonEnable();
     SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(st.ByteCounter));
@@ -424,16 +402,12 @@ void TFormFlymaster::ButtonTracklistClick()
 void TFormFlymaster::CheckListBoxFlightsClick(int row)
 {
     FlymasterB1State &st = flymasterB1();
-    if (row < 0 || row >= st.ListLines.size())
+    const std::optional<QString> line = takeClickedFlight(row);
+    if (!line)
         return;
-    const QString line = st.ListLines[row];
-    Label1->hide();
-    QFont font = Label1->font();
-    font.setBold(false);
-    Label1->setFont(font);
     checkNeu();
 
-    const QString command = FlymasterDownloadCommand(line);
+    const QString command = FlymasterDownloadCommand(*line);
     st.Session.StartDownload();
     st.BlockCounter = 0;
     SetPanelText(0, QString());
@@ -468,7 +442,7 @@ void TFormFlymaster::CheckListBoxFlightsClick(int row)
             SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(st.ByteCounter));
             repaint();
             ++st.BlockCounter;
-            SetPanelText(2, T(QStringLiteral("Block ")) + QString::number(st.BlockCounter));
+            showBlockCount();
             if (CheckFlymasterPacket(st.PacketBuffer) != FlymasterPacketVerdict::Accepted) {
                 SendByte(FlymasterReject);
                 end = End::Rejected;
@@ -484,12 +458,8 @@ void TFormFlymaster::CheckListBoxFlightsClick(int row)
         showReadError(e, command);
     }
     closeDevice();
-    if (end != End::Finished) {
-        const QString text = T(QString::fromUtf8(end == End::Rejected ? RejectedText : InterruptedText));
-        AddMemoLine(text + QStringLiteral(" (") + T(QStringLiteral("Block ")) + QString::number(st.BlockCounter)
-                    + QLatin1Char(')'));
-        SetPanelText(2, text);
-    }
+    if (end != End::Finished)
+        reportDownloadEnd(T(QString::fromUtf8(end == End::Rejected ? RejectedText : InterruptedText)));
 }
 
 void TFormFlymaster::showReadError(const std::exception &e, const QString &command)
@@ -513,14 +483,8 @@ void TFormFlymaster::showReadError(const std::exception &e, const QString &comma
 
 void TFormFlymaster::ButtonIGCClick()
 {
-    ButtonAuswertung->hide();
     Memo1->clear();
-    const IgcFromFixesResult r = WriteFlymasterIgc(flymasterB1().Session);
-    if (r.Status != IgcFromFixesStatus::Written)
-        return;
-    const QString text = T(QStringLiteral("IGC-Datei geschrieben mit G-Record"));
-    AddMemoLine(text + QLatin1Char(' ') + r.FileName);
-    SetPanelText(2, text);
+    TFlymasterWindow::ButtonIGCClick();
 }
 
 void TFormFlymaster::Timer1Timer()

@@ -9,15 +9,12 @@
 // synchronously with the driver's time-outs. Protocol, decoding and the IGC
 // file are those of flymasterprotocol.h and flymasterigc.h.
 
-#include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/devices/flymaster/flymasterprotocol.h"
+#include "mainprogram/devices/flymaster/flymasterwindow.h"
 #include "mainprogram/devices/ftd2xx.h"
 
 #include <exception>
 
 class DeviceTimer;
-class QCheckBox;
-class QListWidget;
 
 // The description of the instrument's USB bridge.
 inline constexpr char FlymasterB1DeviceDescription[] = "FT232R USB UART";
@@ -25,25 +22,20 @@ inline constexpr char FlymasterB1DeviceDescription[] = "FT232R USB UART";
 constexpr quint32 FlymasterB1NoDevice = 0xFFFF;
 
 // The window's unit state; starts again when the window is shown.
-struct FlymasterB1State {
-    FlymasterSession Session;
+struct FlymasterB1State : FlymasterReadout {
     int SearchCount = 0;           // device searches since the window was shown
     bool Found = false;
     quint32 MatchIndex = FlymasterB1NoDevice;
     int Matches = 0;               // devices that matched in the last search
     QString MatchText;             // "Device 1(2) | DevString: ... | DevDescription: ..."
     QString DeviceSerial;          // serial number the instrument is opened by
-    QString Identification;        // the identification reply from its first comma to the "*"
-    QStringList ListLines;         // the lines the flight list's entries were made from
     qint64 ByteCounter = 0;
-    int BlockCounter = 0;
-    bool SaveButtonFlag = false;
     QByteArray PacketBuffer;       // the packet being read
     bool DeviceOpen = false;
 };
 FlymasterB1State &flymasterB1();
 
-class TFormFlymaster : public TDeviceWindow {
+class TFormFlymaster : public TFlymasterWindow {
     Q_OBJECT
 public:
     TFormFlymaster();
@@ -51,30 +43,25 @@ public:
 
     void FormShow() override;
 
-    QPushButton *ButtonSN = nullptr;           // "S-Nr. auslesen"
-    QPushButton *ButtonTracklist = nullptr;    // "Trackliste auslesen"
-    QPushButton *ButtonAuswertung = nullptr;   // "igc-Datei speichern"
-    QListWidget *CheckListBoxFlights = nullptr;
-    QCheckBox *cbRxTx = nullptr;               // "Zeige RxTx"
     DeviceTimer *TimerD2XX = nullptr;          // one device search per tick
 
     // One device search (a tick of TimerD2XX).
     void findD2XXdevice();
-    void ButtonSNClick();
-    void ButtonTracklistClick();
-    // A click on entry `row` (0-based) of the flight list.
-    void CheckListBoxFlightsClick(int row);
-    void ButtonIGCClick();
+    void ButtonSNClick() override;
+    void ButtonTracklistClick() override;
+    void CheckListBoxFlightsClick(int row) override;
+    void ButtonIGCClick() override;
     void Timer1Timer() override;
 
     // Opens the instrument, sets it up and writes sentence + "*" + checksum +
-    // CR LF; the reading that follows closes it.
-    void SendFlymaster(const QString &sentence);
+    // CR LF; the reading that follows closes it. False when it did not open.
+    bool SendFlymaster(const QString &sentence);
     void SendByte(quint8 value);
     // Two CR LF, 100 ms apart, at 57600 baud on the open instrument.
     void UnlockFlymaster();
 
 protected:
+    FlymasterReadout &readout() override;
     void done(int result) override;
 
 private:

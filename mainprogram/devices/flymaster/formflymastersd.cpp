@@ -8,12 +8,10 @@
 #include "mainprogram/flight/settingskeys/flymaster.h"
 
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -23,18 +21,17 @@ constexpr char PortSearchText[] = "Flymaster";
 constexpr char NoPortText[] = "no FlymasterSD conn.";
 constexpr char NoDataText[] = "*** no data received ***";
 constexpr char InterruptedText[] = "Datenübertragung unterbrochen";
-constexpr char ListFont[] = "Courier New";
 
-const char *const Instructions[] = {
-    "Anleitung",
-    "",
-    "Das Gerät einschalten und über USB Kabel verbinden",
-    "",
-    "Den richtigen COM-Port wählen, Trackliste auslesen, Track zum Auslesen in der Liste anklicken",
-    "",
-    "Nach dem Auslesen eines Tracks erscheint der Button <igc-Datei speichern>",
-    "",
-    "Wenn alles gespeichert ist, <Beenden> anklicken",
+const QStringList Instructions = {
+    QStringLiteral("Anleitung"),
+    QString(),
+    QStringLiteral("Das Gerät einschalten und über USB Kabel verbinden"),
+    QString(),
+    QStringLiteral("Den richtigen COM-Port wählen, Trackliste auslesen, Track zum Auslesen in der Liste anklicken"),
+    QString(),
+    QStringLiteral("Nach dem Auslesen eines Tracks erscheint der Button <igc-Datei speichern>"),
+    QString(),
+    QStringLiteral("Wenn alles gespeichert ist, <Beenden> anklicken"),
 };
 
 DeviceWindowStyle SdStyle()
@@ -78,35 +75,18 @@ FlymasterSdState &flymasterSd()
     return state;
 }
 
+FlymasterReadout &TFormFlymasterSD::readout()
+{
+    return flymasterSd();
+}
+
 TFormFlymasterSD::TFormFlymasterSD()
-    : TDeviceWindow(SdStyle())
+    : TFlymasterWindow(SdStyle(), Instructions)
 {
     setObjectName(QStringLiteral("TFormFlymasterSD"));
-    ButtonSN = addCommandButton(QStringLiteral("ButtonSN"), QStringLiteral("S-Nr. auslesen"), [this] { ButtonSNClick(); });
-    ButtonTracklist = addCommandButton(QStringLiteral("ButtonTracklist"), QStringLiteral("Trackliste auslesen"),
-                                       [this] { ButtonTracklistClick(); });
+    // The list waits for an identified instrument.
     ButtonTracklist->setEnabled(false);
-    ButtonAuswertung = addButton(QStringLiteral("ButtonAuswertung"), QStringLiteral("igc-Datei speichern"),
-                                 [this] { ButtonIGCClick(); });
-    ButtonAuswertung->hide();
-
-    cbRxTx = new QCheckBox(QStringLiteral("Zeige RxTx"), this);
-    cbRxTx->setObjectName(QStringLiteral("cbRxTx"));
-    Content->addWidget(cbRxTx);
-    CheckListBoxFlights = new QListWidget(this);
-    CheckListBoxFlights->setObjectName(QStringLiteral("CheckListBoxFlights"));
-    CheckListBoxFlights->hide();
-    connect(CheckListBoxFlights, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { CheckListBoxFlightsClick(CheckListBoxFlights->row(item)); });
-    Content->addWidget(CheckListBoxFlights, 1);
-
     Label1->hide();
-    Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    QStringList lines;
-    for (const char *line : Instructions)
-        lines << QString::fromUtf8(line);
-    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
-    resize(640, 480);
 }
 
 void TFormFlymasterSD::FormShow()
@@ -158,7 +138,6 @@ void TFormFlymasterSD::ButtonTracklistClick()
 {
     if (!startCommand())
         return;
-    CheckListBoxFlights->setFont(QFont(QString::fromLatin1(ListFont)));
     flymasterSd().BinaryMode = false;
     SendFlymaster(QString::fromLatin1(FlymasterListSentence));
     FlightListRequested = true;
@@ -167,19 +146,15 @@ void TFormFlymasterSD::ButtonTracklistClick()
 void TFormFlymasterSD::CheckListBoxFlightsClick(int row)
 {
     FlymasterSdState &st = flymasterSd();
-    if (row < 0 || row >= st.ListLines.size())
+    const std::optional<QString> line = takeClickedFlight(row);
+    if (!line)
         return;
-    const QString line = st.ListLines[row];
-    Label1->hide();
-    QFont font = Label1->font();
-    font.setBold(false);
-    Label1->setFont(font);
     if (!startCommand())
         return;
     Memo1->clear();
     SetPanelText(2, QString());
     Timer1->start(FlymasterSdDownloadWatchdogMs);
-    const QString command = FlymasterDownloadCommand(line);
+    const QString command = FlymasterDownloadCommand(*line);
     st.BinaryMode = true;
     st.BlockCounter = 0;
     st.DownloadEnded = false;
@@ -188,17 +163,6 @@ void TFormFlymasterSD::CheckListBoxFlightsClick(int row)
     st.SaveButtonFlag = true;
     st.LastAnswerMs = deviceClock().nowMs();
     SendFlymaster(command);
-}
-
-void TFormFlymasterSD::ButtonIGCClick()
-{
-    ButtonAuswertung->hide();
-    const IgcFromFixesResult r = WriteFlymasterIgc(flymasterSd().Session);
-    if (r.Status != IgcFromFixesStatus::Written)
-        return;
-    const QString text = T(QStringLiteral("IGC-Datei geschrieben mit G-Record"));
-    AddMemoLine(text + QLatin1Char(' ') + r.FileName);
-    SetPanelText(2, text);
 }
 
 // ---- Reception
@@ -222,7 +186,7 @@ void TFormFlymasterSD::packetReceived(const QByteArray &packet)
 {
     FlymasterSdState &st = flymasterSd();
     ++st.BlockCounter;
-    SetPanelText(2, T(QStringLiteral("Block ")) + QString::number(st.BlockCounter));
+    showBlockCount();
     switch (CheckFlymasterPacket(packet)) {
     case FlymasterPacketVerdict::EndOfFlight:
         st.DownloadEnded = true;
@@ -269,7 +233,7 @@ void TFormFlymasterSD::binaryEvaluation()
         // The line fell quiet inside a packet: ask for it again.
         RxBuffer.clear();
         ++st.BlockCounter;
-        SetPanelText(2, T(QStringLiteral("Block ")) + QString::number(st.BlockCounter));
+        showBlockCount();
         SendByte(FlymasterReject);
         Timer1->start(FlymasterSdAnswerWatchdogMs);
         return;
@@ -284,10 +248,7 @@ void TFormFlymasterSD::binaryEvaluation()
         Timer1->start(static_cast<int>(FlymasterSdAnswerWatchdogMs - quiet));
         return;
     }
-    const QString text = T(QString::fromUtf8(InterruptedText));
-    AddMemoLine(text + QStringLiteral(" (") + T(QStringLiteral("Block ")) + QString::number(st.BlockCounter)
-                + QLatin1Char(')'));
-    SetPanelText(2, text);
+    reportDownloadEnd(T(QString::fromUtf8(InterruptedText)));
     ButtonEnable();
 }
 
@@ -301,24 +262,13 @@ void TFormFlymasterSD::Evaluate()
         ButtonTracklist->setEnabled(true);
     }
     const bool list = FlightListRequested;
-    if (list && first.contains(QLatin1String(FlymasterListReply))) {
-        CheckListBoxFlights->clear();
-        st.ListLines.clear();
-        Label1->setText(T(QStringLiteral("Zum Auslesen eines Flugs markiere diesen Flug")));
-        QFont font = Label1->font();
-        font.setBold(true);
-        Label1->setFont(font);
-        Label1->show();
-    }
+    if (list && first.contains(QLatin1String(FlymasterListReply)))
+        startFlightList();
     for (const QString &line : std::as_const(RxLines)) {
         if (st.SaveButtonFlag)
             ButtonAuswertung->show();
-        if (list) {
-            CheckListBoxFlights->show();
-            Memo1->hide();
-            CheckListBoxFlights->addItem(FlymasterListItem(line));
-            st.ListLines << line;
-        }
+        if (list)
+            addFlightListLine(line);
     }
     st.SaveButtonFlag = false;
 }

@@ -10,11 +10,7 @@
 // sends the next one at once. A watchdog after every answer ends a download
 // whose instrument has fallen silent.
 
-#include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/devices/flymaster/flymasterprotocol.h"
-
-class QCheckBox;
-class QListWidget;
+#include "mainprogram/devices/flymaster/flymasterwindow.h"
 
 // Watchdog of a text command and of the first packet of a download.
 constexpr int FlymasterSdTextWatchdogMs = 500;
@@ -24,36 +20,23 @@ constexpr int FlymasterSdAnswerWatchdogMs = 3000;
 
 // The window's unit state: what it knows of the instrument and of the
 // download; starts again when the window is shown.
-struct FlymasterSdState {
-    FlymasterSession Session;
+struct FlymasterSdState : FlymasterReadout {
     bool BinaryMode = false;       // a download is running (packets expected)
-    bool SaveButtonFlag = false;   // a download was started: the next text reply offers the save button
-    QString Identification;        // text of the identification reply
-    QStringList ListLines;         // the lines the flight list's entries were made from
-    int BlockCounter = 0;          // packets received in this download
     bool DownloadEnded = false;    // the end packet arrived
     qint64 LastAnswerMs = 0;       // device clock of the last command or answer byte
 };
 FlymasterSdState &flymasterSd();
 
-class TFormFlymasterSD : public TDeviceWindow {
+class TFormFlymasterSD : public TFlymasterWindow {
     Q_OBJECT
 public:
     TFormFlymasterSD();
 
     void FormShow() override;
 
-    QPushButton *ButtonSN = nullptr;           // "S-Nr. auslesen"
-    QPushButton *ButtonTracklist = nullptr;    // "Trackliste auslesen"
-    QPushButton *ButtonAuswertung = nullptr;   // "igc-Datei speichern"
-    QListWidget *CheckListBoxFlights = nullptr;
-    QCheckBox *cbRxTx = nullptr;               // "Zeige RxTx"
-
-    void ButtonSNClick();
-    void ButtonTracklistClick();
-    // A click on entry `row` (0-based) of the flight list.
-    void CheckListBoxFlightsClick(int row);
-    void ButtonIGCClick();
+    void ButtonSNClick() override;
+    void ButtonTracklistClick() override;
+    void CheckListBoxFlightsClick(int row) override;
     void Timer1Timer() override;
 
     // Sentence + "*" + checksum + CR LF; echoed with "Tx: " while cbRxTx is ticked.
@@ -61,6 +44,7 @@ public:
     void SendByte(quint8 value);
 
 protected:
+    FlymasterReadout &readout() override;
     QString Checksum(const QString &text) const override;
     void RxData() override;
     void Evaluate() override;

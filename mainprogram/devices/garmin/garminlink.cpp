@@ -285,6 +285,11 @@ private:
         libusb_config_descriptor *config = nullptr;
         if (libusb_get_active_config_descriptor(libusb_get_device(m_handle), &config) != 0 || !config)
             return false;
+        // The descriptor is the device's word: one without an interface is no Garmin.
+        if (config->bNumInterfaces < 1 || config->interface[0].num_altsetting < 1) {
+            libusb_free_config_descriptor(config);
+            return false;
+        }
         const libusb_interface_descriptor &alt = config->interface[0].altsetting[0];
         for (int i = 0; i < alt.bNumEndpoints; ++i) {
             const libusb_endpoint_descriptor &ep = alt.endpoint[i];

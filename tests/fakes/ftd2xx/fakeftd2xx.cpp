@@ -60,6 +60,9 @@ struct DeviceState {
 };
 
 DeviceState states[MaxDevices];
+// Calls made through a handle that was given out but is closed now: the
+// vendor's library may have freed what it points to.
+int staleHandleCalls = 0;
 
 std::vector<std::string> Split(const std::string &s, char sep)
 {
@@ -105,10 +108,14 @@ double TimeoutScale()
 int IndexOf(FT_HANDLE h)
 {
     const auto v = reinterpret_cast<uintptr_t>(h);
-    if (v == 0 || v > uintptr_t(Devices().size()))
+    if (v == 0)
         return -1;
     const int i = int(v - 1);
-    return states[i].open ? i : -1;
+    if (v > uintptr_t(Devices().size()) || !states[i].open) {
+        ++staleHandleCalls;
+        return -1;
+    }
+    return i;
 }
 
 void CopyText(const std::string &text, char *buffer, size_t size)
@@ -313,9 +320,16 @@ FAKE_EXPORT DWORD FakeFtd2xxBaudRate(int index)
     return index >= 0 && index < MaxDevices ? states[index].baud : 0;
 }
 
+// For the tests: calls through a closed handle since the last reset.
+FAKE_EXPORT int FakeFtd2xxStaleHandleCalls()
+{
+    return staleHandleCalls;
+}
+
 // For the tests: closes every device (a fresh start).
 FAKE_EXPORT void FakeFtd2xxReset()
 {
     for (DeviceState &s : states)
         s = DeviceState{};
+    staleHandleCalls = 0;
 }

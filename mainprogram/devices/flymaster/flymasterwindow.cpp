@@ -1,0 +1,99 @@
+#include "mainprogram/devices/flymaster/flymasterwindow.h"
+
+#include "mainprogram/devices/flymaster/flymasterigc.h"
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char ListFont[] = "Courier New";
+constexpr int WindowWidth = 640;
+constexpr int WindowHeight = 480;
+
+} // namespace
+
+TFlymasterWindow::TFlymasterWindow(const DeviceWindowStyle &style, const QStringList &instructions)
+    : TDeviceWindow(style)
+{
+    ButtonSN = addCommandButton(QStringLiteral("ButtonSN"), QStringLiteral("S-Nr. auslesen"), [this] { ButtonSNClick(); });
+    ButtonTracklist = addCommandButton(QStringLiteral("ButtonTracklist"), QStringLiteral("Trackliste auslesen"),
+                                       [this] { ButtonTracklistClick(); });
+    ButtonAuswertung = addButton(QStringLiteral("ButtonAuswertung"), QStringLiteral("igc-Datei speichern"),
+                                 [this] { ButtonIGCClick(); });
+    ButtonAuswertung->hide();
+
+    cbRxTx = new QCheckBox(QStringLiteral("Zeige RxTx"), this);
+    cbRxTx->setObjectName(QStringLiteral("cbRxTx"));
+    Content->addWidget(cbRxTx);
+    CheckListBoxFlights = new QListWidget(this);
+    CheckListBoxFlights->setObjectName(QStringLiteral("CheckListBoxFlights"));
+    CheckListBoxFlights->setFont(QFont(QString::fromLatin1(ListFont)));
+    CheckListBoxFlights->hide();
+    connect(CheckListBoxFlights, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { CheckListBoxFlightsClick(CheckListBoxFlights->row(item)); });
+    Content->addWidget(CheckListBoxFlights, 1);
+
+    Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    Memo1->setPlainText(instructions.join(QLatin1Char('\n')));
+    resize(WindowWidth, WindowHeight);
+}
+
+void TFlymasterWindow::ButtonIGCClick()
+{
+    ButtonAuswertung->hide();
+    const IgcFromFixesResult r = WriteFlymasterIgc(readout().Session);
+    if (r.Status != IgcFromFixesStatus::Written)
+        return;
+    const QString text = T(QStringLiteral("IGC-Datei geschrieben mit G-Record"));
+    AddMemoLine(text + QLatin1Char(' ') + r.FileName);
+    SetPanelText(2, text);
+}
+
+void TFlymasterWindow::startFlightList()
+{
+    CheckListBoxFlights->clear();
+    readout().ListLines.clear();
+    Label1->setText(T(QStringLiteral("Zum Auslesen eines Flugs markiere diesen Flug")));
+    QFont font = Label1->font();
+    font.setBold(true);
+    Label1->setFont(font);
+    Label1->show();
+}
+
+void TFlymasterWindow::addFlightListLine(const QString &line)
+{
+    CheckListBoxFlights->show();
+    Memo1->hide();
+    CheckListBoxFlights->addItem(FlymasterListItem(line));
+    readout().ListLines << line;
+}
+
+std::optional<QString> TFlymasterWindow::takeClickedFlight(int row)
+{
+    const QStringList &lines = readout().ListLines;
+    if (row < 0 || row >= lines.size())
+        return std::nullopt;
+    Label1->hide();
+    QFont font = Label1->font();
+    font.setBold(false);
+    Label1->setFont(font);
+    return lines[row];
+}
+
+void TFlymasterWindow::showBlockCount()
+{
+    SetPanelText(2, T(QStringLiteral("Block ")) + QString::number(readout().BlockCounter));
+}
+
+void TFlymasterWindow::reportDownloadEnd(const QString &text)
+{
+    AddMemoLine(text + QStringLiteral(" (") + T(QStringLiteral("Block ")) + QString::number(readout().BlockCounter)
+                + QLatin1Char(')'));
+    SetPanelText(2, text);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// What the two Flymaster read-out windows share: their controls, the flight
+// list made from the "$PFMLST" reply, the notice of a download that did not
+// reach its end and the saving of the signed IGC file. How the bytes travel
+// (serial port or D2XX driver) is the windows' own.
+
+#include "mainprogram/devices/devicewindow.h"
+#include "mainprogram/devices/flymaster/flymasterprotocol.h"
+
+#include <optional>
+
+class QCheckBox;
+class QListWidget;
+
+// The part of a window's unit state that the shared code works on.
+struct FlymasterReadout {
+    FlymasterSession Session;
+    QString Identification;        // the identification text kept from the reply
+    QStringList ListLines;         // the lines the flight list's entries were made from
+    int BlockCounter = 0;          // packets received in this download
+    bool SaveButtonFlag = false;   // a download was started: the next list offers the save button
+};
+
+class TFlymasterWindow : public TDeviceWindow {
+    Q_OBJECT
+public:
+    QPushButton *ButtonSN = nullptr;           // "S-Nr. auslesen"
+    QPushButton *ButtonTracklist = nullptr;    // "Trackliste auslesen"
+    QPushButton *ButtonAuswertung = nullptr;   // "igc-Datei speichern"
+    QListWidget *CheckListBoxFlights = nullptr;
+    QCheckBox *cbRxTx = nullptr;               // "Zeige RxTx"
+
+    virtual void ButtonSNClick() = 0;
+    virtual void ButtonTracklistClick() = 0;
+    // A click on entry `row` (0-based) of the flight list.
+    virtual void CheckListBoxFlightsClick(int row) = 0;
+    virtual void ButtonIGCClick();
+
+protected:
+    // `instructions`: the memo's first text, one line each.
+    TFlymasterWindow(const DeviceWindowStyle &style, const QStringList &instructions);
+
+    virtual FlymasterReadout &readout() = 0;
+
+    // A "$PFMLST" reply arrived: the list starts again under its bold hint.
+    void startFlightList();
+    // One reply line becomes an entry of the list, which replaces the memo.
+    void addFlightListLine(const QString &line);
+    // The line of the clicked entry, with the hint taken away; nothing for a
+    // row outside the list.
+    std::optional<QString> takeClickedFlight(int row);
+    // "Block <n>" in the error panel.
+    void showBlockCount();
+    // `text` in the error panel and, with the block count, in the memo.
+    void reportDownloadEnd(const QString &text);
+};

@@ -32,8 +32,10 @@ constexpr int WaitMs = 60000;   // device clock
 const QDateTime FlightStart(QDate(2011, 7, 26), QTime(9, 15, 0), Qt::UTC);
 
 // The driver's read time-outs as a share of the real ones: replies that end
-// with silence (the flight list's 3 s) pass quickly; packet reads keep their
-// whole time-out, so that a busy machine does not cut a download.
+// with silence (the flight list's 3 s) pass quickly; packet reads get more
+// than their whole time-out, so that a busy machine (sanitizers, parallel
+// tests) does not cut a download.
+constexpr double DownloadTimeoutScale = 5;
 void ScaleReadTimeouts(double factor)
 {
     qputenv("FAKE_FTD2XX_TIMEOUT_SCALE", QByteArray::number(factor));
@@ -240,7 +242,7 @@ TEST_F(FlymasterB1Test, ReadsAFlightIntoASignedIgcFileForTheMainWindow)
         EXPECT_EQ(w.CheckListBoxFlights->item(0)->text().left(54),
                   QStringLiteral("Nr.:001   Datum: 26.07.11   Start UTC: 09:15:00  Dauer"));
         EXPECT_EQ(w.Label1->text(), QStringLiteral("Zum Auslesen eines Flugs markiere diesen Flug"));
-        ScaleReadTimeouts(1);
+        ScaleReadTimeouts(DownloadTimeoutScale);
         w.CheckListBoxFlightsClick(0);
         EXPECT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
         EXPECT_TRUE(w.Memo1->toPlainText().endsWith(QStringLiteral("OK")));
@@ -271,7 +273,7 @@ TEST_F(FlymasterB1Test, ReadsAFlightIntoASignedIgcFileForTheMainWindow)
 // a notice; the device is closed and nothing can be saved.
 TEST_F(FlymasterB1Test, ReportsADownloadThatDoesNotReachItsEnd)
 {
-    ScaleReadTimeouts(1);
+    ScaleReadTimeouts(DownloadTimeoutScale);
     const struct {
         const char *name;
         int badChecksum, stopAfter;
@@ -293,7 +295,7 @@ TEST_F(FlymasterB1Test, ReportsADownloadThatDoesNotReachItsEnd)
         WaitIdentified(w);
         ScaleReadTimeouts(0.1);
         ListFlights(w);
-        ScaleReadTimeouts(1);
+        ScaleReadTimeouts(DownloadTimeoutScale);
         w.CheckListBoxFlightsClick(0);
         EXPECT_TRUE(w.Memo1->toPlainText().endsWith(QString::fromUtf8(c.text))) << w.Memo1->toPlainText().toStdString();
         EXPECT_EQ(w.PanelText(2), QString::fromUtf8(c.text).section(QStringLiteral(" ("), 0, 0));

@@ -291,7 +291,10 @@ Terrain3DHeights ReliefTerrainSamples(const ReliefPixelGrid &Grid, const ReliefH
         // A picture narrower than the samples would reach one pixel beyond it.
         const int py = std::min(Grid.Height - 1, static_cast<int>(std::trunc(j * sy + 0.5f)));
         for (int i = 0; i < Terrain3DSamples; ++i) {
-            const int px = std::min(Grid.Width - 1, static_cast<int>(std::trunc(i * sx + 0.5f)));
+            // Grid column GX - 1 - i lies where the track's X (GX - GX * x / W)
+            // and the mirrored texture put picture column (i + 1) * SX; sampling
+            // column i * SX would set the ground one step beside its texture.
+            const int px = std::min(Grid.Width - 1, static_cast<int>(std::trunc((i + 1) * sx + 0.5f)));
             const int v = Grid.Level(px, py);
             heights[Terrain3DSamples - 1 - i][j] =
                 v > ReliefTopLevel ? 0 : (Range.Max - Range.Min) * v / ReliefTopLevel + Range.Min;

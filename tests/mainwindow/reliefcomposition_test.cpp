@@ -185,10 +185,28 @@ TEST(ReliefTerrain, SamplesOfTheViewForThe3DView)
             g.Levels[static_cast<size_t>(y) * g.Width + x] = static_cast<int16_t>(x == 7 ? ReliefOutsideCode : x * 9);
     const ReliefHeightRange range{1100, 100};
     const Terrain3DHeights h = ReliefTerrainSamples(g, range);
-    // Across runs east to west; (1100 - 100) * 900 div 1000 + 100.
-    EXPECT_EQ(h[Terrain3DSamples - 1][5], 100);
-    EXPECT_EQ(h[Terrain3DSamples - 1 - 100][0], 1000);
-    EXPECT_EQ(h[Terrain3DSamples - 1 - 7][3], 0);
+    // Across runs east to west, grid column GX - 1 - i from picture column
+    // i + 1; (1100 - 100) * 909 div 1000 + 100.
+    EXPECT_EQ(h[Terrain3DSamples - 1][5], 109);
+    EXPECT_EQ(h[Terrain3DSamples - 1 - 100][0], 1009);
+    EXPECT_EQ(h[Terrain3DSamples - 1 - 6][3], 0);
+    // The last sample stays inside the picture.
+    EXPECT_EQ(h[0][0], 100 + 1000 * 103 * 9 / 1000);
+
+    // A ridge under a track point lies in the grid column of the track's
+    // X = GX - GX * x / W, the column the mirrored texture shows there.
+    ReliefPixelGrid wide;
+    wide.Width = 2 * Terrain3DSamples;
+    wide.Height = Terrain3DSamples;
+    constexpr int RidgeX = 2 * 40;
+    for (int y = 0; y < wide.Height; ++y)
+        for (int x = 0; x < wide.Width; ++x)
+            wide.Levels.push_back(static_cast<int16_t>(x == RidgeX ? ReliefTopLevel : 0));
+    const Terrain3DHeights r = ReliefTerrainSamples(wide, range);
+    const int trackX = Terrain3DSamples - Terrain3DSamples * RidgeX / wide.Width;
+    EXPECT_EQ(r[trackX][50], 1100);
+    EXPECT_EQ(r[trackX - 1][50], 100);
+    EXPECT_EQ(r[trackX + 1][50], 100);
 
     // A picture smaller than the sample grid stays inside it.
     ReliefPixelGrid small;

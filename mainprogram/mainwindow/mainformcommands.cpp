@@ -164,7 +164,8 @@ void TMainForm::Programmzurcksetzen1Click()
         LabelN(i)->clear();
 
     setBackground(Client, v.FormColor);
-    Punktinfo->fillPicture(Qt::white);
+    // The transparent point panel filled with its own brush shows nothing.
+    Punktinfo->clearPicture();
     Wertung->fillPicture(v.FormColor);
     update();
 }

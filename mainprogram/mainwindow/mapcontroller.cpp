@@ -197,15 +197,22 @@ void MapController::xy1(double FX, double FY, int &X, int &Y) const
 
 // ---------------------------------------------------------------- drawing
 
-void MapController::KarteZeichnen()
+void MapController::clearMapPicture()
 {
     MapState &s = mapState();
     m_karte->show();
+    // The track list shares the map's place.
     if (auto *list = control<QWidget>("CheckListBoxTrk"))
         list->hide();
     m_karte->ClearPicture();
     s.PictureWidth = m_karte->Picture().width();
     s.PictureHeight = m_karte->Picture().height();
+}
+
+void MapController::KarteZeichnen()
+{
+    MapState &s = mapState();
+    clearMapPicture();
 
     const MapOptions options = ReadMapOptions();
     s.ReliefFlatland = ticked("KarteFlachland");
@@ -239,12 +246,10 @@ void MapController::KarteZeichnen()
 
     s.PopupAutoPopup = true;
     s.MapDrawn = true;
-    if (auto *info = control<QWidget>("Punktinfo")) {
-        QImage silver(std::max(1, info->width()), std::max(1, info->height()), QImage::Format_RGB32);
-        silver.fill(PunktinfoBackground);
-        SetControlPicture(info, silver);
+    // The panel is transparent: until a point is marked it hides nothing of
+    // the map; marking fills it with its silver background.
+    if (auto *info = control<QWidget>("Punktinfo"))
         info->show();
-    }
     auto *legend = control<QWidget>("Farbkeil");
     if (legend && !legend->isVisible() && ticked("Gelaende")) {
         FarbkeilZeichnen();
@@ -264,13 +269,7 @@ void MapController::KarteInhaltZeichnen()
     const bool legendVisible = legend && legend->isVisible();
     if (legend)
         legend->hide();
-    m_karte->show();
-    if (auto *list = control<QWidget>("CheckListBoxTrk"))
-        list->hide();
-
-    m_karte->ClearPicture();
-    s.PictureWidth = m_karte->Picture().width();
-    s.PictureHeight = m_karte->Picture().height();
+    clearMapPicture();
     const MapOptions options = ReadMapOptions();
     MapDrawResult result;
     {

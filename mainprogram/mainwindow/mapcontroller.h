@@ -135,6 +135,8 @@ private:
     template <class T> T *control(const char *name) const;
     bool trackLoaded() const;
     void showProgress(const QString &text);
+    // Map shown in place of the track list, its picture emptied at its size.
+    void clearMapPicture();
     void tickColour(const char *name, int setting);
     void applyLegTexts(const ResultLegTexts &texts);
     void showLegs(ResultLegKind kind);

@@ -47,6 +47,15 @@ TEST_F(MapInMainWindow, SampleFlightDrawnZoomedAndPanned)
         f.grab().save(shots + QStringLiteral("/main-window.png"));
     }
 
+    // No point marked yet: the point panel in the map's corner is shown but
+    // covers nothing of the map.
+    auto *info = dynamic_cast<TImage *>(f.Punktinfo);
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_TRUE(info->Picture().isNull());
+    const QPoint inWindow = info->mapTo(&f, info->rect().center());
+    EXPECT_EQ(f.grab().toImage().pixelColor(inWindow), img.pixelColor(karte()->mapFrom(&f, inWindow)));
+
     // A drag with the zoom box, then with the pan mode.
     const MapExtent whole = mapState().Extent();
     const QPoint a(karte()->width() / 3, karte()->height() / 3);
@@ -75,7 +84,7 @@ TEST_F(MapInMainWindow, SampleFlightDrawnZoomedAndPanned)
     EXPECT_NEAR(mapState().MarkedPoint, 8000, 5);   // within the fixes of that pixel
     EXPECT_EQ(mapState().RingedPoint, mapState().MarkedPoint);
     ASSERT_TRUE(karte()->Ring());
-    EXPECT_FALSE(dynamic_cast<TImage *>(f.Punktinfo)->Picture().isNull());
+    EXPECT_FALSE(info->Picture().isNull());
     if (!shots.isEmpty())
         f.grab().save(shots + QStringLiteral("/main-window-marked.png"));
 
@@ -86,6 +95,7 @@ TEST_F(MapInMainWindow, SampleFlightDrawnZoomedAndPanned)
     // The reset takes the marks off and forgets the legs.
     f.Programmzurcksetzen1Click();
     EXPECT_FALSE(karte()->Ring());
+    EXPECT_TRUE(info->Picture().isNull());
     EXPECT_EQ(mapState().LegPointCount, 0);
 }
 

@@ -103,11 +103,40 @@ bool oneOf(int value, std::initializer_list<int> set)
     return std::find(set.begin(), set.end(), value) != set.end();
 }
 
-void setRed(QLabel *label, bool red)
+template <typename W>
+W *named(W *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+void setTextColour(QLabel *label, const QColor &colour)
 {
     QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, red ? QColor(Qt::red) : QApplication::palette(label).color(QPalette::WindowText));
+    p.setColor(QPalette::WindowText, colour);
     label->setPalette(p);
+}
+
+void setRed(QLabel *label, bool red)
+{
+    setTextColour(label, red ? QColor(Qt::red) : QApplication::palette(label).color(QPalette::WindowText));
+}
+
+void fillQuietly(QComboBox *box, const QStringList &items)
+{
+    const QSignalBlocker block(box);
+    box->clear();
+    box->addItems(items);
+}
+
+// Position of the first entry equal to `text` but for case, -1 when none.
+int indexOfNoCase(const QStringList &entries, const QString &text)
+{
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries[i].compare(text, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
 }
 
 void selectQuietly(QComboBox *box, int position)
@@ -235,16 +264,14 @@ TFormSettings::TFormSettings(const SelectionLists &lists, QWidget *parent)
     setWindowTitle(T(QStringLiteral("Einstellungen für")) + u' ' + QGuiApplication::applicationDisplayName());
 
     auto *layout = new QVBoxLayout(this);
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1 = named(new QTabWidget(this), "PageControl1");
     layout->addWidget(PageControl1, 1);
     buildPilotPage();
     buildOptimisationPage();
     buildServerPage();
     buildGoogleEarthPage();
 
-    bnOK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
-    bnOK->setObjectName(QStringLiteral("bnOK"));
+    bnOK = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this), "bnOK");
     QFont bold = bnOK->font();
     bold.setBold(true);
     bnOK->setFont(bold);
@@ -290,13 +317,9 @@ bool TFormSettings::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (watched == lbRegeln) {
         if (event->type() == QEvent::Enter) {
-            QPalette p = lbRegeln->palette();
-            p.setColor(QPalette::WindowText, LinkHoverColour);
-            lbRegeln->setPalette(p);
+            setTextColour(lbRegeln, LinkHoverColour);
         } else if (event->type() == QEvent::Leave) {
-            QPalette p = lbRegeln->palette();
-            p.setColor(QPalette::WindowText, LinkColour);
-            lbRegeln->setPalette(p);
+            setTextColour(lbRegeln, LinkColour);
         } else if (event->type() == QEvent::MouseButtonRelease) {
             lbRegelnClick();
             return true;
@@ -316,12 +339,17 @@ void TFormSettings::showEvent(QShowEvent *event)
     }
 }
 
+QWidget *TFormSettings::addPage(const char *name, const QString &title)
+{
+    auto *page = named(new QWidget, name);
+    PageControl1->addTab(page, title);
+    return page;
+}
+
 void TFormSettings::buildPilotPage()
 {
     using namespace SettingsKeys;
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("TabSheet1"));
-    PageControl1->addTab(page, QStringLiteral("Angaben für XC-Server Direktanmeldung"));
+    QWidget *page = addPage("TabSheet1", QStringLiteral("Angaben für XC-Server Direktanmeldung"));
     auto *grid = new QGridLayout(page);
     SettingsStore &ini = settingsObjects().SettingsIni;
 
@@ -336,47 +364,40 @@ void TFormSettings::buildPilotPage()
         storeOnFocusOut(e, [e, key, &ini] { ini.WriteString(Global::Section, QLatin1String(key), e->text()); });
         return e;
     };
-    auto combo = [&](const QString &name) {
-        auto *c = new QComboBox(page);
-        c->setObjectName(name);
-        return c;
-    };
 
     edOLC1 = lineEdit(QStringLiteral("edOLC1"), Global::PilotVN);
     edOLC2 = lineEdit(QStringLiteral("edOLC2"), Global::PilotNN);
-    DateTimePicker1 = new QDateEdit(page);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1 = named(new QDateEdit(page), "DateTimePicker1");
     DateTimePicker1->setDisplayFormat(QLatin1String(DateFormat));
     DateTimePicker1->setMinimumDate(QDate(100, 1, 1));
     storeOnFocusOut(DateTimePicker1, [this, &ini] {
         ini.WriteString(Global::Section, Global::PilotGDate, DateTimePicker1->date().toString(QLatin1String(DateFormat)));
     });
     edOLC4 = lineEdit(QStringLiteral("edOLC4"), Global::Startplatz);
-    ComboBox1 = combo(QStringLiteral("ComboBox1"));
+    ComboBox1 = named(new QComboBox(page), "ComboBox1");
     storeOnFocusOut(ComboBox1, [this, &ini] { ini.WriteString(OLCdirect::Section, OLCdirect::Land, ComboBox1->currentText()); });
     edOLC6 = lineEdit(QStringLiteral("edOLC6"), Global::Kennzeichen);
-    ComboBoxBrand = combo(QStringLiteral("ComboBoxBrand"));
+    ComboBoxBrand = named(new QComboBox(page), "ComboBoxBrand");
     connect(ComboBoxBrand, &QComboBox::currentIndexChanged, this,
             [this, &ini] { ini.WriteString(Global::Section, Global::GleiterBrand, ComboBoxBrand->currentText()); });
     edOLC7 = lineEdit(QStringLiteral("edOLC7"), Global::GleiterTyp);
-    ComboBoxStartart = combo(QStringLiteral("ComboBoxStartart"));
+    ComboBoxStartart = named(new QComboBox(page), "ComboBoxStartart");
     ComboBoxStartart->addItems({QStringLiteral("???"), QStringLiteral("Fußstart"), QStringLiteral("Winde"),
                                 QStringLiteral("UL-Schlepp"), QStringLiteral("E-Motor")});
     storeOnFocusOut(ComboBoxStartart,
                     [this, &ini] { ini.WriteInteger(Global::Section, Global::StartArt, ComboBoxStartart->currentIndex()); });
-    ComboBoxGliderCat = combo(QStringLiteral("ComboBoxGliderCat"));
+    ComboBoxGliderCat = named(new QComboBox(page), "ComboBoxGliderCat");
     connect(ComboBoxGliderCat, &QComboBox::currentIndexChanged, this, &TFormSettings::ComboBoxGliderCatChange);
-    ComboBoxCert = combo(QStringLiteral("ComboBoxCert"));
+    ComboBoxCert = named(new QComboBox(page), "ComboBoxCert");
     connect(ComboBoxCert, &QComboBox::currentIndexChanged, this, &TFormSettings::ComboBoxCertChange);
-    Memo1 = new QPlainTextEdit(page);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1 = named(new QPlainTextEdit(page), "Memo1");
     storeOnFocusOut(Memo1, [this, &ini] {
         ini.WriteString(Global::Section, Global::Pilotenkommentar, rtl::CommaText(memoLines(Memo1)));
     });
-    ComboBoxCompKlasse = combo(QStringLiteral("ComboBoxCompKlasse"));
+    ComboBoxCompKlasse = named(new QComboBox(page), "ComboBoxCompKlasse");
     storeOnFocusOut(ComboBoxCompKlasse,
                     [this, &ini] { ini.WriteInteger(Global::Section, Global::KlasseIndex, ComboBoxCompKlasse->currentIndex()); });
-    ComboBoxTurm = combo(QStringLiteral("ComboBoxTurm"));
+    ComboBoxTurm = named(new QComboBox(page), "ComboBoxTurm");
     connect(ComboBoxTurm, &QComboBox::currentIndexChanged, this, &TFormSettings::ComboBoxTurmChange);
 
     lbOLC8 = label(QStringLiteral("lbOLC8"), QStringLiteral("Klasse"));
@@ -386,11 +407,7 @@ void TFormSettings::buildPilotPage()
     QFont underlined = lbRegeln->font();
     underlined.setUnderline(true);
     lbRegeln->setFont(underlined);
-    {
-        QPalette p = lbRegeln->palette();
-        p.setColor(QPalette::WindowText, LinkColour);
-        lbRegeln->setPalette(p);
-    }
+    setTextColour(lbRegeln, LinkColour);
     lbRegeln->setCursor(Qt::PointingHandCursor);
     lbRegeln->installEventFilter(this);
     auto *note = label(QStringLiteral("lbOLCHinweis"),
@@ -439,14 +456,11 @@ void TFormSettings::buildPilotPage()
 void TFormSettings::buildOptimisationPage()
 {
     using namespace SettingsKeys;
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("TabSheet2"));
-    PageControl1->addTab(page, QStringLiteral("Einstellungen für die Optimierung"));
+    QWidget *page = addPage("TabSheet2", QStringLiteral("Einstellungen für die Optimierung"));
     auto *form = new QFormLayout(page);
     SettingsStore &ini = settingsObjects().SettingsIni;
 
-    SpinEdit1 = new QSpinBox(page);
-    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
+    SpinEdit1 = named(new QSpinBox(page), "SpinEdit1");
     SpinEdit1->setRange(INT_MIN, INT_MAX);
     connect(SpinEdit1, &QSpinBox::valueChanged, this, [&ini](int km) {
         ini.WriteInteger(Global::Section, Global::Mindeststrecke, km);
@@ -454,8 +468,7 @@ void TFormSettings::buildOptimisationPage()
     });
     form->addRow(new QLabel(QStringLiteral("Mindeststrecke in km"), page), SpinEdit1);
 
-    ComboBoxOpt = new QComboBox(page);
-    ComboBoxOpt->setObjectName(QStringLiteral("ComboBoxOpt"));
+    ComboBoxOpt = named(new QComboBox(page), "ComboBoxOpt");
     ComboBoxOpt->setEditable(true);
     ComboBoxOpt->setInsertPolicy(QComboBox::NoInsert);
     ComboBoxOpt->addItems({QStringLiteral("512-Punkte-Optimierung"), QStringLiteral("1K-Punkte-Optimierung"),
@@ -483,8 +496,7 @@ void TFormSettings::buildOptimisationPage()
                        Global::AirspaceCheck);
     cb10kmregel = check(QStringLiteral("cb10kmregel"), QStringLiteral("10 km Regel, FAI Sect. 7D aktiv"), Global::FAI10kmCheck);
 
-    ComboBoxGeoid = new QComboBox(page);
-    ComboBoxGeoid->setObjectName(QStringLiteral("ComboBoxGeoid"));
+    ComboBoxGeoid = named(new QComboBox(page), "ComboBoxGeoid");
     ComboBoxGeoid->addItems({QStringLiteral("FAI Kugel"), QStringLiteral("WGS84 Ellipsoid")});
     connect(ComboBoxGeoid, &QComboBox::currentIndexChanged, this, [&ini](int position) {
         const bool ellipsoid = position == 1;
@@ -497,34 +509,26 @@ void TFormSettings::buildOptimisationPage()
 void TFormSettings::buildServerPage()
 {
     using namespace SettingsKeys;
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("TabSheet3"));
-    PageControl1->addTab(page, QStringLiteral("XC-Server"));
+    QWidget *page = addPage("TabSheet3", QStringLiteral("XC-Server"));
     auto *grid = new QGridLayout(page);
     SettingsStore &ini = settingsObjects().SettingsIni;
 
-    ComboBoxServer = new QComboBox(page);
-    ComboBoxServer->setObjectName(QStringLiteral("ComboBoxServer"));
+    ComboBoxServer = named(new QComboBox(page), "ComboBoxServer");
     connect(ComboBoxServer, &QComboBox::currentIndexChanged, this, &TFormSettings::ComboBoxServerChange);
-    edServer = new QLineEdit(page);
-    edServer->setObjectName(QStringLiteral("edServer"));
+    edServer = named(new QLineEdit(page), "edServer");
     edServer->hide();
     connect(edServer, &QLineEdit::textChanged, this, &TFormSettings::edServerChange);
-    bnEdServer = new QPushButton(QStringLiteral("Diesen Servernamen ändern"), page);
-    bnEdServer->setObjectName(QStringLiteral("bnEdServer"));
+    bnEdServer = named(new QPushButton(QStringLiteral("Diesen Servernamen ändern"), page), "bnEdServer");
     connect(bnEdServer, &QPushButton::clicked, this, &TFormSettings::bnEdServerClick);
-    bnSOK = new QPushButton(QStringLiteral("fertig"), page);
-    bnSOK->setObjectName(QStringLiteral("bnSOK"));
+    bnSOK = named(new QPushButton(QStringLiteral("fertig"), page), "bnSOK");
     bnSOK->hide();
     connect(bnSOK, &QPushButton::clicked, this, &TFormSettings::bnSOKClick);
 
-    edUname = new QLineEdit(page);
-    edUname->setObjectName(QStringLiteral("edUname"));
+    edUname = named(new QLineEdit(page), "edUname");
     connect(edUname, &QLineEdit::textChanged, this, [this, &ini](const QString &text) {
         ini.WriteString(OLCdirect::Section, QLatin1String(OLCdirect::UsernamePrefix) + QString::number(selectedServer()), text);
     });
-    edPassword = new QLineEdit(page);
-    edPassword->setObjectName(QStringLiteral("edPassword"));
+    edPassword = named(new QLineEdit(page), "edPassword");
     edPassword->setEchoMode(QLineEdit::Password);
     connect(edPassword, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (text == m_passwordKept)
@@ -548,14 +552,11 @@ void TFormSettings::buildServerPage()
 void TFormSettings::buildGoogleEarthPage()
 {
     using namespace SettingsKeys;
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("TabSheet4"));
-    PageControl1->addTab(page, QStringLiteral("GoogleEarth Exporteinstellungen"));
+    QWidget *page = addPage("TabSheet4", QStringLiteral("GoogleEarth Exporteinstellungen"));
     auto *grid = new QGridLayout(page);
     SettingsStore &ini = settingsObjects().SettingsIni;
 
-    ComboBoxGoogle = new QComboBox(page);
-    ComboBoxGoogle->setObjectName(QStringLiteral("ComboBoxGoogle"));
+    ComboBoxGoogle = named(new QComboBox(page), "ComboBoxGoogle");
     ComboBoxGoogle->addItems({QStringLiteral("nur 3D-Tracklinie"), QStringLiteral("3D-Track- und Bodenlinie"),
                               QStringLiteral("extrudierte 3D-Tracklinie"), QStringLiteral("nur Bodenlinie")});
     connect(ComboBoxGoogle, &QComboBox::currentIndexChanged, this, [this, &ini](int position) {
@@ -563,15 +564,13 @@ void TFormSettings::buildGoogleEarthPage()
         Shape2->setVisible(position > 0);
         LabelShape2->setVisible(position > 0);
     });
-    ComboBoxGoogleAir = new QComboBox(page);
-    ComboBoxGoogleAir->setObjectName(QStringLiteral("ComboBoxGoogleAir"));
+    ComboBoxGoogleAir = named(new QComboBox(page), "ComboBoxGoogleAir");
     ComboBoxGoogleAir->addItems({QStringLiteral("keine Lufträume"), QStringLiteral("Lufträume bis 50 km Entfernung"),
                                  QStringLiteral("Lufträume bis 200 km Entfernung"),
                                  QStringLiteral("alle Lufträume (sehr große Datei)")});
     connect(ComboBoxGoogleAir, &QComboBox::currentIndexChanged, this,
             [&ini](int position) { ini.WriteInteger(Global::Section, Global::GoogleEarth_AirspaceOption, position); });
-    cbWendepkte = new QCheckBox(QStringLiteral("Wendepunkte zeichnen"), page);
-    cbWendepkte->setObjectName(QStringLiteral("cbWendepkte"));
+    cbWendepkte = named(new QCheckBox(QStringLiteral("Wendepunkte zeichnen"), page), "cbWendepkte");
     storeOnFocusOut(cbWendepkte,
                     [this, &ini] { ini.WriteBool(Global::Section, Global::GoogleEarth_Wendepunkte, cbWendepkte->isChecked()); });
 
@@ -585,30 +584,23 @@ void TFormSettings::buildGoogleEarthPage()
     };
     Shape1 = swatch(QStringLiteral("Shape1"));
     Shape2 = swatch(QStringLiteral("Shape2"));
-    Image1 = new QLabel(page);
-    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1 = named(new QLabel(page), "Image1");
     Image1->setFixedSize(64, 20);
     Image1->hide();
-    bnColor = new QPushButton(QStringLiteral("Farbe wählen"), page);
-    bnColor->setObjectName(QStringLiteral("bnColor"));
+    bnColor = named(new QPushButton(QStringLiteral("Farbe wählen"), page), "bnColor");
     connect(bnColor, &QPushButton::clicked, this, &TFormSettings::bnColorClick);
-    cbBodenlinie = new QCheckBox(QStringLiteral("Bodenlinie dunkel"), page);
-    cbBodenlinie->setObjectName(QStringLiteral("cbBodenlinie"));
+    cbBodenlinie = named(new QCheckBox(QStringLiteral("Bodenlinie dunkel"), page), "cbBodenlinie");
     connect(cbBodenlinie, &QCheckBox::toggled, this, &TFormSettings::cbBodenlinieClick);
-    bnPolyColor = new QPushButton(QStringLiteral("Höhe in Farbe"), page);
-    bnPolyColor->setObjectName(QStringLiteral("bnPolyColor"));
+    bnPolyColor = named(new QPushButton(QStringLiteral("Höhe in Farbe"), page), "bnPolyColor");
     connect(bnPolyColor, &QPushButton::clicked, this, &TFormSettings::bnPolyColorClick);
-    bnSpeedColor = new QPushButton(QStringLiteral("Groundspeed in Farbe"), page);
-    bnSpeedColor->setObjectName(QStringLiteral("bnSpeedColor"));
+    bnSpeedColor = named(new QPushButton(QStringLiteral("Groundspeed in Farbe"), page), "bnSpeedColor");
     connect(bnSpeedColor, &QPushButton::clicked, this, &TFormSettings::bnSpeedColorClick);
 
-    SpinEditLinewidth = new QSpinBox(page);
-    SpinEditLinewidth->setObjectName(QStringLiteral("SpinEditLinewidth"));
+    SpinEditLinewidth = named(new QSpinBox(page), "SpinEditLinewidth");
     SpinEditLinewidth->setRange(MinLineWidth, MaxLineWidth);
     connect(SpinEditLinewidth, &QSpinBox::valueChanged, this,
             [&ini](int width) { ini.WriteInteger(Global::Section, Global::GoogleEarth_Linienbreite, width); });
-    SpinEditDeltaH = new QSpinBox(page);
-    SpinEditDeltaH->setObjectName(QStringLiteral("SpinEditDeltaH"));
+    SpinEditDeltaH = named(new QSpinBox(page), "SpinEditDeltaH");
     SpinEditDeltaH->setRange(-MaxHeightShift, MaxHeightShift);
     connect(SpinEditDeltaH, &QSpinBox::valueChanged, this,
             [&ini](int metres) { ini.WriteInteger(Global::Section, Global::GoogleEarth_Verschiebung, metres); });
@@ -617,8 +609,7 @@ void TFormSettings::buildGoogleEarthPage()
     colourCell->addWidget(Shape1);
     colourCell->addWidget(Image1);
     colourCell->addStretch(1);
-    LabelShape2 = new QLabel(QStringLiteral("Farbe der Bodenlinie"), page);
-    LabelShape2->setObjectName(QStringLiteral("LabelShape2"));
+    LabelShape2 = named(new QLabel(QStringLiteral("Farbe der Bodenlinie"), page), "LabelShape2");
 
     int row = 0;
     grid->addWidget(new QLabel(QStringLiteral("Linienstil"), page), row, 0);
@@ -678,12 +669,8 @@ void TFormSettings::FormShow()
     edOLC7->setText(ini.ReadString(Global::Section, Global::GleiterTyp, QString()));
     selectQuietly(ComboBoxStartart, ini.ReadInteger(Global::Section, Global::StartArt, 0));
     Memo1->setPlainText(rtl::FromCommaText(ini.ReadString(Global::Section, Global::Pilotenkommentar, QString())).join(u'\n'));
-    {
-        const QSignalBlocker block(ComboBox1);
-        ComboBox1->clear();
-        ComboBox1->addItems(m_lists.CountryList);
-        ComboBox1->setCurrentIndex(-1);
-    }
+    fillQuietly(ComboBox1, m_lists.CountryList);
+    selectQuietly(ComboBox1, -1);
 
     // Makers, sorted without regard to case.
     {
@@ -693,17 +680,8 @@ void TFormSettings::FormShow()
         std::stable_sort(brands.begin(), brands.end(),
                          [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
         const QString stored = ini.ReadString(Global::Section, Global::GleiterBrand, QStringLiteral("???"));
-        int found = 0;
-        for (int i = 0; i < brands.size(); ++i) {
-            if (brands[i].compare(stored, Qt::CaseInsensitive) == 0) {
-                found = i;
-                break;
-            }
-        }
-        const QSignalBlocker block(ComboBoxBrand);
-        ComboBoxBrand->clear();
-        ComboBoxBrand->addItems(brands);
-        ComboBoxBrand->setCurrentIndex(brands.isEmpty() ? -1 : found);
+        fillQuietly(ComboBoxBrand, brands);
+        selectQuietly(ComboBoxBrand, std::max(indexOfNoCase(brands, stored), 0));
     }
 
     // Optimisation.
@@ -714,30 +692,18 @@ void TFormSettings::FormShow()
     SpinEdit1->setValue(loadedFlight().MinDistanceKm);
 
     // Glider data.
-    {
-        const QSignalBlocker block(ComboBoxCert);
-        ComboBoxCert->clear();
-        ComboBoxCert->addItems(m_lists.CertificationList);
-    }
+    fillQuietly(ComboBoxCert, m_lists.CertificationList);
     selectQuietly(ComboBoxCert, ini.ReadInteger(Global::Section, Global::GliderCertification, 0));
-    {
-        const QSignalBlocker block(ComboBoxGliderCat);
-        ComboBoxGliderCat->clear();
-        ComboBoxGliderCat->addItems(m_lists.FaiClassList);
-    }
+    fillQuietly(ComboBoxGliderCat, m_lists.FaiClassList);
     selectQuietly(ComboBoxGliderCat, ini.ReadInteger(Global::Section, Global::GliderKategorie, 0));
     ComboBoxGliderCatChange();
-    {
-        const QSignalBlocker block(ComboBoxCompKlasse);
-        ComboBoxCompKlasse->clear();
-        ComboBoxCompKlasse->addItems(m_lists.GliderClassList);
-    }
+    fillQuietly(ComboBoxCompKlasse, m_lists.GliderClassList);
     selectQuietly(ComboBoxCompKlasse, ini.ReadInteger(Global::Section, Global::KlasseIndex, 0));
     {
-        const QSignalBlocker block(ComboBoxTurm);
-        ComboBoxTurm->clear();
+        QStringList types;
         for (const QString &type : m_lists.HgCategoryList)
-            ComboBoxTurm->addItem(T(type));
+            types.append(T(type));
+        fillQuietly(ComboBoxTurm, types);
     }
     selectQuietly(ComboBoxTurm, ini.ReadInteger(Global::Section, Global::HGmitTurm, 0));
 
@@ -796,14 +762,7 @@ void TFormSettings::FormActivate()
     using namespace SettingsKeys;
     SettingsStore &ini = settingsObjects().SettingsIni;
     const QString land = ini.ReadString(OLCdirect::Section, OLCdirect::Land, T(QStringLiteral("bitte auswählen")));
-    int found = -1;
-    for (int i = 0; i < ComboBox1->count(); ++i) {
-        if (ComboBox1->itemText(i).compare(land, Qt::CaseInsensitive) == 0) {
-            found = i;
-            break;
-        }
-    }
-    selectQuietly(ComboBox1, found);
+    selectQuietly(ComboBox1, indexOfNoCase(m_lists.CountryList, land));
     ComboBoxOptChange(ComboBoxOpt->currentIndex());
 }
 
@@ -976,26 +935,25 @@ void TFormSettings::paintLegend()
     Image1->setPixmap(QPixmap::fromImage(legend));
 }
 
-void TFormSettings::bnPolyColorClick()
+void TFormSettings::showColourScale(bool bySpeed)
 {
     using namespace SettingsKeys;
     SettingsStore &ini = settingsObjects().SettingsIni;
-    ini.WriteBool(Global::Section, Global::GoogleEarth_SpeedFarbe, false);
-    ini.WriteBool(Global::Section, Global::GoogleEarth_PolyFarbe, true);
+    ini.WriteBool(Global::Section, bySpeed ? Global::GoogleEarth_PolyFarbe : Global::GoogleEarth_SpeedFarbe, false);
+    ini.WriteBool(Global::Section, bySpeed ? Global::GoogleEarth_SpeedFarbe : Global::GoogleEarth_PolyFarbe, true);
     Shape1->hide();
     Image1->show();
     paintLegend();
 }
 
+void TFormSettings::bnPolyColorClick()
+{
+    showColourScale(false);
+}
+
 void TFormSettings::bnSpeedColorClick()
 {
-    using namespace SettingsKeys;
-    SettingsStore &ini = settingsObjects().SettingsIni;
-    ini.WriteBool(Global::Section, Global::GoogleEarth_PolyFarbe, false);
-    ini.WriteBool(Global::Section, Global::GoogleEarth_SpeedFarbe, true);
-    Shape1->hide();
-    Image1->show();
-    paintLegend();
+    showColourScale(true);
 }
 
 void TFormSettings::lbRegelnClick()

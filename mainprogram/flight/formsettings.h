@@ -175,6 +175,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QWidget *addPage(const char *name, const QString &title);
     void buildPilotPage();
     void buildOptimisationPage();
     void buildServerPage();
@@ -184,6 +185,8 @@ private:
     void storeFocusedControl();
     void showServerFields();
     void paintLegend();
+    // Track colour by height (false) or by ground speed (true).
+    void showColourScale(bool bySpeed);
     void setSwatch(QFrame *swatch, int32_t colour);
     int selectedServer() const;
     QString T(const QString &text) const;

@@ -10,7 +10,6 @@
 #include "platform/rtl.h"
 
 #include <QActionGroup>
-#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -80,10 +79,7 @@ TFormBarogramm::TFormBarogramm(QWidget *parent) : QDialog(parent)
     ButtonFarbwechsel->setObjectName(QStringLiteral("ButtonFarbwechsel"));
     ButtonFarbwechsel->hide();
     connect(ButtonFarbwechsel, &QPushButton::clicked, this, &TFormBarogramm::ButtonFarbwechselClick);
-    bnPrint = new QPushButton(this);
-    bnPrint->setObjectName(QStringLiteral("bnPrint"));
-    bnPrint->setIcon(PrinterIcon());
-    bnPrint->setToolTip(QStringLiteral("Drucken"));
+    bnPrint = MakePrintButton(this);
     connect(bnPrint, &QPushButton::clicked, this, &TFormBarogramm::bnPrintClick);
 
     PopupMenu = new QMenu(this);

@@ -5,7 +5,6 @@
 #include "mainprogram/mainwindow/chartimage.h"
 #include "mainprogram/mainwindow/viewwindows.h"
 
-#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -27,12 +26,7 @@ TFormFRecord::TFormFRecord(QWidget *parent) : QDialog(parent)
     setWindowTitle(T(QStringLiteral("Analyse der F-Records für")) + QLatin1Char(' ') + ApplicationTitle());
     resize(772, 520);
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    QFont f = Label1->font();
-    f.setBold(true);
-    f.setPointSize(10);
-    Label1->setFont(f);
+    Label1 = MakeCaptionLabel(this);
     Image1 = new ChartImage(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     ListBox1 = new QListWidget(this);
@@ -52,10 +46,7 @@ TFormFRecord::TFormFRecord(QWidget *parent) : QDialog(parent)
     BitBtnClose = new QPushButton(QStringLiteral("Schließen"), this);
     BitBtnClose->setObjectName(QStringLiteral("BitBtnClose"));
     connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::reject);
-    bnPrint = new QPushButton(this);
-    bnPrint->setObjectName(QStringLiteral("bnPrint"));
-    bnPrint->setIcon(PrinterIcon());
-    bnPrint->setToolTip(QStringLiteral("Drucken"));
+    bnPrint = MakePrintButton(this);
     connect(bnPrint, &QPushButton::clicked, this, &TFormFRecord::bnPrintClick);
 }
 

@@ -7,7 +7,6 @@
 #include "mainprogram/mainwindow/flightviewsources.h"
 #include "mainprogram/mainwindow/viewwindows.h"
 
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,12 +30,7 @@ TFormPolar::TFormPolar(QWidget *parent) : QDialog(parent)
     setWindowTitle(T(QStringLiteral("Polare Grafiken für")) + QLatin1Char(' ') + ApplicationTitle());
     resize(900, 560);
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    QFont f = Label1->font();
-    f.setBold(true);
-    f.setPointSize(10);
-    Label1->setFont(f);
+    Label1 = MakeCaptionLabel(this);
     Label1->hide();
     Grafik = new ChartImage(this);
     Grafik->setObjectName(QStringLiteral("Grafik"));
@@ -55,10 +49,7 @@ TFormPolar::TFormPolar(QWidget *parent) : QDialog(parent)
     bnSmooth = new QPushButton(QStringLiteral("Animation"), this);
     bnSmooth->setObjectName(QStringLiteral("bnSmooth"));
     connect(bnSmooth, &QPushButton::clicked, this, &TFormPolar::bnSmoothClick);
-    bnPrint = new QPushButton(this);
-    bnPrint->setObjectName(QStringLiteral("bnPrint"));
-    bnPrint->setIcon(PrinterIcon());
-    bnPrint->setToolTip(QStringLiteral("Drucken"));
+    bnPrint = MakePrintButton(this);
     connect(bnPrint, &QPushButton::clicked, this, &TFormPolar::bnPrintClick);
 
     Timer1 = new QTimer(this);

@@ -8,10 +8,12 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPrinter>
+#include <QPushButton>
 #include <QWidget>
 #include <algorithm>
 
@@ -57,6 +59,26 @@ QIcon PrinterIcon()
     p.drawRect(4, 10, 8, 5);         // paper coming out
     p.end();
     return QIcon(pm);
+}
+
+QPushButton *MakePrintButton(QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QStringLiteral("bnPrint"));
+    button->setIcon(PrinterIcon());
+    button->setToolTip(QStringLiteral("Drucken"));
+    return button;
+}
+
+QLabel *MakeCaptionLabel(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("Label1"));
+    QFont f = label->font();
+    f.setBold(true);
+    f.setPointSize(10);
+    label->setFont(f);
+    return label;
 }
 
 QPrinter &ViewPrinter()

@@ -9,7 +9,9 @@
 class QDialog;
 class QIcon;
 class QImage;
+class QLabel;
 class QPrinter;
+class QPushButton;
 class QWidget;
 
 // The title every caption names ("Volantrix_Comp_" in the program).
@@ -25,6 +27,12 @@ void CentreOnMainWindow(QWidget &window);
 // The printer glyph of the print buttons: the desktop theme's, else a
 // small drawn one.
 QIcon PrinterIcon();
+
+// The print button "bnPrint" of a view: the printer glyph, "Drucken" as hint.
+QPushButton *MakePrintButton(QWidget *parent);
+
+// The caption line "Label1" of a chart view, bold 10 pt.
+QLabel *MakeCaptionLabel(QWidget *parent);
 
 // The printer the views print on; the printer set-up of the main window
 // chooses it. Tests turn it into a PDF file.

@@ -82,28 +82,8 @@ LoadedFlight &loadedFlight()
     return lf;
 }
 
-void ResetLoadedFlight()
+void ClearFileRecords(LoadedFlight &lf)
 {
-    LoadedFlight &lf = loadedFlight();
-    lf.TrackPointCount = 0;
-    lf.FlightFirstPoint = 0;
-    lf.FlightLastPoint = 0;
-    lf.AutoStartPoint = 1;
-    lf.TrackAltHigh = 0;
-    lf.TrackAltLow = 0;
-    lf.GroundHigh = 0;
-    lf.SpeedScaleTop = 0;
-    lf.VarioScaleTop = 0;
-    lf.VarioScaleBottom = 0;
-    lf.PressureAltMax = 0;
-    lf.PressureAltSeen = false;
-    lf.InvalidFixCount = 0;
-    lf.LongGapCount = 0;
-    lf.LargestGapIndex = 0;
-    lf.LongGapFound = false;
-    lf.BaroViewFirst = 0;
-    lf.BaroViewLast = 0;
-    lf.DroppedFixCount = 0;
     lf.IExtCount = 0;
     lf.IExtStart = {};
     lf.IExtLength = {};
@@ -115,13 +95,38 @@ void ResetLoadedFlight()
     lf.LadDivisor = 0;
     lf.LodIndex = 0;
     lf.LodDivisor = 0;
-    lf.IgcFileName.clear();
-    lf.FlightNumber = 0;
-    lf.FlightTitle.clear();
+    lf.InvalidFixCount = 0;
+    lf.PressureAltMax = 0;
+    lf.PressureAltSeen = false;
+    lf.DroppedFixCount = 0;
+    lf.BRecordCount = 0;
     lf.HeaderLines.clear();
     lf.OtherLines.clear();
     lf.IgcTextLines.clear();
-    lf.BRecordCount = 0;
     lf.CRecordPoints.clear();
     lf.FRecords.clear();
+    lf.IgcFileName.clear();
+    lf.FlightNumber = 0;
+    lf.FlightTitle.clear();
+    lf.LongGapFound = false;
+    lf.AutoStartPoint = 1;
+}
+
+void ResetLoadedFlight()
+{
+    LoadedFlight &lf = loadedFlight();
+    ClearFileRecords(lf);
+    lf.TrackPointCount = 0;
+    lf.FlightFirstPoint = 0;
+    lf.FlightLastPoint = 0;
+    lf.TrackAltHigh = 0;
+    lf.TrackAltLow = 0;
+    lf.GroundHigh = 0;
+    lf.SpeedScaleTop = 0;
+    lf.VarioScaleTop = 0;
+    lf.VarioScaleBottom = 0;
+    lf.LongGapCount = 0;
+    lf.LargestGapIndex = 0;
+    lf.BaroViewFirst = 0;
+    lf.BaroViewLast = 0;
 }

@@ -135,6 +135,11 @@ struct LoadedFlight {
 // The loaded flight of the program.
 LoadedFlight &loadedFlight();
 
+// Empties what a file read fills in: I-record layout, counters, header,
+// other and text lines, C and F records, the flight's title, number and file
+// name, the gap flag and the automatic start.
+void ClearFileRecords(LoadedFlight &lf);
+
 // Empties the loaded flight the way the program reset does: counts 0, lists
 // empty, scale values 0, I-record layout cleared. The hand-over and signing
 // state and MinDistanceKm are left to their owners.

@@ -70,32 +70,7 @@ void PrepareTrackOpen(LoadedFlight &lf)
 
 void ResetPerReadState(LoadedFlight &lf)
 {
-    lf.IExtCount = 0;
-    lf.IExtStart = {};
-    lf.IExtLength = {};
-    lf.IExtCode = {};
-    lf.EnlPresent = false;
-    lf.EnlIndex = 0;
-    lf.TdsIndex = lf.TdsDivisor = 0;
-    lf.LadIndex = 0;
-    lf.LadDivisor = 0;
-    lf.LodIndex = 0;
-    lf.LodDivisor = 0;
-    lf.InvalidFixCount = 0;
-    lf.PressureAltMax = 0;
-    lf.PressureAltSeen = false;
-    lf.DroppedFixCount = 0;
-    lf.BRecordCount = 0;
-    lf.HeaderLines.clear();
-    lf.OtherLines.clear();
-    lf.IgcTextLines.clear();
-    lf.CRecordPoints.clear();
-    lf.FRecords.clear();
-    lf.IgcFileName.clear();
-    lf.FlightNumber = 0;
-    lf.FlightTitle.clear();
-    lf.LongGapFound = false;
-    lf.AutoStartPoint = 1;
+    ClearFileRecords(lf);
     lf.BaroReplot = true;
     lf.PolarReplot = true;
 }

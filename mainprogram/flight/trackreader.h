@@ -111,10 +111,8 @@ struct TrackReadResult {
 // and polar windows told to rebuild.
 void PrepareTrackOpen(LoadedFlight &lf);
 
-// Empties the per-read state of the flight: I-record layout, counters,
-// header, other and text lines, C and F records, the flight's title, number
-// and file name, the gap flag and the automatic start. Every read calls it
-// first.
+// Empties the per-read state of the flight (ClearFileRecords) and tells the
+// barogram and polar windows to rebuild. Every read calls it first.
 void ResetPerReadState(LoadedFlight &lf);
 
 // Reads the bytes of the track file `fileName` into `lf`.

@@ -46,6 +46,22 @@ int hexValue(QChar c)
     return -1;
 }
 
+template <typename T>
+T convertedOrThrow(bool (*tryConvert)(const QString &, T &), const QString &text, const char *kind)
+{
+    T v{};
+    if (!tryConvert(text, v))
+        throw EConvertError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(kind)));
+    return v;
+}
+
+template <typename T>
+T convertedOr(bool (*tryConvert)(const QString &, T &), const QString &text, T defaultValue)
+{
+    T v{};
+    return tryConvert(text, v) ? v : defaultValue;
+}
+
 } // namespace
 
 bool TryStrToInt64(const QString &text, int64_t &value)
@@ -100,16 +116,12 @@ bool TryStrToInt(const QString &text, int &value)
 
 int StrToInt(const QString &text)
 {
-    int v = 0;
-    if (!TryStrToInt(text, v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return v;
+    return convertedOrThrow<int>(TryStrToInt, text, "integer value");
 }
 
 int StrToIntDef(const QString &text, int defaultValue)
 {
-    int v = 0;
-    return TryStrToInt(text, v) ? v : defaultValue;
+    return convertedOr<int>(TryStrToInt, text, defaultValue);
 }
 
 bool TryStrToFloat(const QString &text, double &value)
@@ -164,16 +176,12 @@ bool TryStrToFloat(const QString &text, double &value)
 
 double StrToFloat(const QString &text)
 {
-    double v = 0;
-    if (!TryStrToFloat(text, v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-    return v;
+    return convertedOrThrow<double>(TryStrToFloat, text, "floating point value");
 }
 
 double StrToFloatDef(const QString &text, double defaultValue)
 {
-    double v = 0;
-    return TryStrToFloat(text, v) ? v : defaultValue;
+    return convertedOr<double>(TryStrToFloat, text, defaultValue);
 }
 
 QString IntToStr(int64_t value)

@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 #include "platform/inouterror.h"
 #include "platform/paths.h"
+#include "stubhttpservice.h"
 #include "testkit.h"
 
 #include <QDir>
@@ -12,8 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -245,52 +244,8 @@ TEST(Validation, ReportGoesToThePrivateTemporaryFolderByDefault)
 
 namespace {
 
-struct StubAnswer {
-    QByteArray statusLine = "HTTP/1.1 200 OK";
-    QByteArray body;
-    bool silent = false;   // accept and never answer
-};
-
-// One-request-at-a-time HTTP service; keeps the last request it received.
-class StubService {
-public:
-    explicit StubService(StubAnswer answer)
-        : m_answer(std::move(answer))
-    {
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] { accept(); });
-        m_server.listen(QHostAddress::LocalHost, 0);
-    }
-    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
-    QByteArray request;
-
-private:
-    void accept()
-    {
-        while (QTcpSocket *s = m_server.nextPendingConnection()) {
-            s->setParent(&m_server);
-            QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { read(s); });
-        }
-    }
-    void read(QTcpSocket *s)
-    {
-        request += s->readAll();
-        const qsizetype headerEnd = request.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
-            return;
-        qsizetype length = 0;
-        for (const QByteArray &h : request.left(headerEnd).split('\n'))
-            if (h.toLower().startsWith("content-length:"))
-                length = h.mid(15).trimmed().toLongLong();
-        if (request.size() < headerEnd + 4 + length || m_answer.silent)
-            return;
-        s->write(m_answer.statusLine + "\r\nContent-Type: application/json\r\nSet-Cookie: id=1\r\nContent-Length: "
-                 + QByteArray::number(m_answer.body.size()) + "\r\nConnection: close\r\n\r\n" + m_answer.body);
-        s->disconnectFromHost();
-    }
-
-    StubAnswer m_answer;
-    QTcpServer m_server;
-};
+using testkit::StubAnswer;
+using StubService = testkit::StubHttpService;
 
 struct FormPart {
     QByteArray headers;

@@ -5,13 +5,12 @@
 
 #include "mainprogram/mainwindow/formmymessage.h"
 #include "mainprogram/mainwindow/timage.h"
+#include "stubhttpservice.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 namespace {
 
@@ -244,49 +243,6 @@ TEST(FormMyMessage, LinesScrollBarAndCaption)
 // ---------------------------------------------------------------------------
 // The online check against a service on the loopback interface.
 
-namespace {
-
-// Answers every request with one fixed body.
-class StubService {
-public:
-    explicit StubService(QByteArray body)
-        : m_body(std::move(body))
-    {
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket *s = m_server.nextPendingConnection()) {
-                s->setParent(&m_server);
-                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { read(s); });
-            }
-        });
-        m_server.listen(QHostAddress::LocalHost, 0);
-    }
-    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
-    QByteArray request;
-
-private:
-    void read(QTcpSocket *s)
-    {
-        request += s->readAll();
-        const qsizetype headerEnd = request.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
-            return;
-        qsizetype length = 0;
-        for (const QByteArray &h : request.left(headerEnd).split('\n'))
-            if (h.toLower().startsWith("content-length:"))
-                length = h.mid(15).trimmed().toLongLong();
-        if (request.size() < headerEnd + 4 + length)
-            return;
-        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                 + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
-        s->disconnectFromHost();
-    }
-
-    QByteArray m_body;
-    QTcpServer m_server;
-};
-
-} // namespace
-
 TEST_F(ValiCheckTest, OnlineCheckTakesTheServicesVerdict)
 {
     programs({{"vali-bra", 1, ""}});
@@ -305,7 +261,7 @@ TEST_F(ValiCheckTest, OnlineCheckTakesTheServicesVerdict)
         {"{\"result\":\"unknown\",\"igc\":\"VALI:OK\"}", true, "result:unknown"},
     };
     for (const auto &c : cases) {
-        StubService service(c.body);
+        testkit::StubHttpService service({"HTTP/1.1 200 OK", c.body});
         SettingsStore{}.WriteString(QStringLiteral("Global"), QStringLiteral("ValiOnlineHost"), service.host());
         mainFormValues().ValiValid = !c.valid;
         const int before = shownBox.count;

@@ -175,14 +175,10 @@ TEST_F(MapDrawing, AirspaceBordersAndLabels)
         EXPECT_EQ(ops[1].Text, QStringLiteral("CTR ") + QString::fromLatin1(c.Lower) + QStringLiteral(" FL100"));
     }
     // No label position, no text.
-    std::vector<CanvasOp> ops;
-    MapCanvas canvas(nullptr, 505, 505);
-    canvas.SetRecorder(&ops);
-    const MapOptions options;
-    MapDrawContext ctx{canvas, mapState().Projection(), options, mapState(), loadedFlight(), mapSources(), {}};
-    DrawAirspaceOutline(ctx, {QStringLiteral("X"), QStringLiteral("GND"), QStringLiteral("FL100"), QChar('C'),
-                              &square, 101, 0, 0});
-    EXPECT_EQ(ops.size(), 1u);
+    Recording r;
+    DrawAirspaceOutline(r.ctx, {QStringLiteral("X"), QStringLiteral("GND"), QStringLiteral("FL100"), QChar('C'),
+                                &square, 101, 0, 0});
+    EXPECT_EQ(r.ops.size(), 1u);
 }
 
 TEST_F(MapDrawing, LayerStepsRunInTheirPlaces)

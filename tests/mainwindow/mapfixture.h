@@ -66,6 +66,19 @@ inline void SetFiveFixFlight()
                {47.04, 9.04, 1400, 36240}});
 }
 
+// A 505 x 505 canvas without a picture that records its figures, and a
+// drawing context on the program's map state with default options.
+struct Recording {
+    std::vector<CanvasOp> ops;
+    MapCanvas canvas{nullptr, 505, 505};
+    const MapOptions options{};
+    MapDrawContext ctx{canvas, mapState().Projection(), options, mapState(), loadedFlight(), mapSources(), {}};
+
+    Recording() { canvas.SetRecorder(&ops); }
+    Recording(const Recording &) = delete;
+    Recording &operator=(const Recording &) = delete;
+};
+
 // Fresh state of the map and of what it reads; the settings store empty.
 class MapTest : public ::testing::Test {
 protected:

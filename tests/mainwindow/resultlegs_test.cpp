@@ -13,13 +13,9 @@ protected:
     // Draws with a recorder and counts the arrows the map asks for.
     std::vector<CanvasOp> DrawOverlay(const MapTaskData &task)
     {
-        std::vector<CanvasOp> ops;
-        MapCanvas canvas(nullptr, 505, 505);
-        canvas.SetRecorder(&ops);
-        const MapOptions options;
-        MapDrawContext ctx{canvas, mapState().Projection(), options, mapState(), loadedFlight(), mapSources(), {}};
-        DrawTaskOverlay(ctx, task);
-        return ops;
+        Recording r;
+        DrawTaskOverlay(r.ctx, task);
+        return r.ops;
     }
     void CountArrows()
     {
@@ -78,31 +74,27 @@ TEST_F(ResultLegs, FreeDistanceLegsAndPoints)
 {
     SetFiveFixFlight();
     FitExtent();
-    std::vector<CanvasOp> ops;
-    MapCanvas canvas(nullptr, 505, 505);
-    canvas.SetRecorder(&ops);
-    const MapOptions options;
-    MapDrawContext ctx{canvas, mapState().Projection(), options, mapState(), loadedFlight(), mapSources(), {}};
-    const ResultLegTexts t = DrawResultLegs(ctx, {1, 2, 3, 4, 5}, ResultLegKind::Free);
+    Recording r;
+    const ResultLegTexts t = DrawResultLegs(r.ctx, {1, 2, 3, 4, 5}, ResultLegKind::Free);
     EXPECT_FALSE(t.Label[7]);   // left as it is
     ASSERT_TRUE(t.Label[6]);
     EXPECT_EQ(t.Label[6]->count(QStringLiteral(" + ")), 3);
-    ASSERT_EQ(ops.size(), 1u);
-    EXPECT_EQ(ops[0].Kind, CanvasOpKind::Polyline);
-    EXPECT_EQ(ops[0].Points.size(), 5u);
-    EXPECT_EQ(ops[0].Pen.Color, MapColor::Green);
-    EXPECT_EQ(ops[0].Pen.Width, 2);
+    ASSERT_EQ(r.ops.size(), 1u);
+    EXPECT_EQ(r.ops[0].Kind, CanvasOpKind::Polyline);
+    EXPECT_EQ(r.ops[0].Points.size(), 5u);
+    EXPECT_EQ(r.ops[0].Pen.Color, MapColor::Green);
+    EXPECT_EQ(r.ops[0].Pen.Width, 2);
     const MapState &s = mapState();
     EXPECT_EQ(s.LegPointCount, 5);
     EXPECT_FALSE(s.LegsClosed);
     EXPECT_EQ(s.LegPointAlt[5], 1400);
 
     // A triangle: green closed line through the turnpoints, red gap.
-    ops.clear();
-    DrawResultLegs(ctx, {1, 2, 3, 5, 4}, ResultLegKind::Fai);
-    ASSERT_EQ(ops.size(), 2u);
-    EXPECT_EQ(ops[0].Points.size(), 4u);
-    EXPECT_EQ(ops[1].Pen.Color, MapColor::Red);
+    r.ops.clear();
+    DrawResultLegs(r.ctx, {1, 2, 3, 5, 4}, ResultLegKind::Fai);
+    ASSERT_EQ(r.ops.size(), 2u);
+    EXPECT_EQ(r.ops[0].Points.size(), 4u);
+    EXPECT_EQ(r.ops[1].Pen.Color, MapColor::Red);
     EXPECT_TRUE(s.LegsClosed);
     EXPECT_EQ(s.LegPointAlt[1], 1100);   // turnpoint 1 first, start and finish last
     EXPECT_EQ(s.LegPointAlt[4], 1000);
@@ -112,31 +104,27 @@ TEST_F(ResultLegs, NothingFoundDrawsNothing)
 {
     SetFiveFixFlight();
     FitExtent();
-    std::vector<CanvasOp> ops;
-    MapCanvas canvas(nullptr, 505, 505);
-    canvas.SetRecorder(&ops);
-    const MapOptions options;
-    MapDrawContext ctx{canvas, mapState().Projection(), options, mapState(), loadedFlight(), mapSources(), {}};
+    Recording r;
     for (ResultLegKind kind : {ResultLegKind::Triangle, ResultLegKind::Fai, ResultLegKind::Free}) {
-        const ResultLegTexts t = DrawResultLegs(ctx, MapRoute{}, kind);
+        const ResultLegTexts t = DrawResultLegs(r.ctx, MapRoute{}, kind);
         for (int k = 1; k <= 7; ++k) {
             ASSERT_TRUE(t.Label[k]);
             EXPECT_TRUE(t.Label[k]->isEmpty());
         }
     }
     // A triangle on one fix has no perimeter to share.
-    EXPECT_TRUE(DrawResultLegs(ctx, {2, 2, 2, 2, 2}, ResultLegKind::Triangle).Label[7]->isEmpty());
-    EXPECT_TRUE(ops.empty());
+    EXPECT_TRUE(DrawResultLegs(r.ctx, {2, 2, 2, 2, 2}, ResultLegKind::Triangle).Label[7]->isEmpty());
+    EXPECT_TRUE(r.ops.empty());
     EXPECT_EQ(mapState().LegPointCount, 0);
 
     // Through the content drawing: the ticked entry is reported, no legs.
     MapOptions tri;
     tri.Dreieck1 = true;
     tri.freieStrecke1 = true;
-    MapDrawResult r;
-    Draw(tri, &r);
-    ASSERT_TRUE(r.LegsShown);
-    EXPECT_EQ(*r.LegsShown, ResultLegKind::Triangle);
+    MapDrawResult drawn;
+    Draw(tri, &drawn);
+    ASSERT_TRUE(drawn.LegsShown);
+    EXPECT_EQ(*drawn.LegsShown, ResultLegKind::Triangle);
     EXPECT_EQ(mapState().LegPointCount, 0);
 }
 
@@ -263,18 +251,14 @@ TEST_F(ResultLegs, MultiRoute)
 {
     SetFiveFixFlight();
     FitExtent();
-    std::vector<CanvasOp> ops;
-    MapCanvas canvas(nullptr, 505, 505);
-    canvas.SetRecorder(&ops);
-    const MapOptions options;
-    MapDrawContext ctx{canvas, mapState().Projection(), options, mapState(), loadedFlight(), mapSources(), {}};
-    DrawMultiRoute(ctx, {});
-    DrawMultiRoute(ctx, {1, 0, 3});
-    EXPECT_TRUE(ops.empty());
-    DrawMultiRoute(ctx, {1, 3, 5});
-    ASSERT_EQ(ops.size(), 1u);
-    EXPECT_EQ(ops[0].Pen.Color, MapColor::Blue);
-    EXPECT_EQ(ops[0].Points.size(), 3u);
+    Recording r;
+    DrawMultiRoute(r.ctx, {});
+    DrawMultiRoute(r.ctx, {1, 0, 3});
+    EXPECT_TRUE(r.ops.empty());
+    DrawMultiRoute(r.ctx, {1, 3, 5});
+    ASSERT_EQ(r.ops.size(), 1u);
+    EXPECT_EQ(r.ops[0].Pen.Color, MapColor::Blue);
+    EXPECT_EQ(r.ops[0].Points.size(), 3u);
 }
 
 } // namespace

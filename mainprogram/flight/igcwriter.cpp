@@ -206,11 +206,6 @@ bool LoadedFlightHasIgcLines(const LoadedFlight &flight)
     return !flight.IgcFileName.isEmpty();
 }
 
-QStringList BuildIgcFileLines(const LoadedFlight &flight, QString &pressureSensorHeader)
-{
-    return joined(buildParts(flight, pressureSensorHeader));
-}
-
 IgcSaveResult WriteLoadedFlightIgc(LoadedFlight &flight, QString &pressureSensorHeader, const QString &fileName)
 {
     const bool fromIgc = LoadedFlightHasIgcLines(flight);

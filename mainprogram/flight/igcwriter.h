@@ -48,12 +48,6 @@ QString IgcSaveFileName(const QString &chosen);
 // since), so that its kept lines describe its fixes.
 bool LoadedFlightHasIgcLines(const LoadedFlight &flight);
 
-// The lines of the file, without the security record. Empties
-// `pressureSensorHeader` when it is written (a file read from IGC gets it
-// after its first block of HF lines, and not at all while the HF lines end
-// its header; a built file right after its HFDTE line).
-QStringList BuildIgcFileLines(const LoadedFlight &flight, QString &pressureSensorHeader);
-
 struct IgcSaveResult {
     bool Saved = false;    // false: the user cancelled
     bool Signed = false;
@@ -65,7 +59,9 @@ struct IgcSaveResult {
 };
 
 // Writes the flight to the file (overwriting it) and signs it when the flight
-// allows. Afterwards the flight names that file (IgcFileName), and its text
+// allows. Empties `pressureSensorHeader` when it is written (a file read from
+// IGC gets it after its first block of HF lines, and not at all while the HF
+// lines end its header; a built file right after its HFDTE line). Afterwards the flight names that file (IgcFileName), and its text
 // list (IgcTextLines) and B-record line numbers are those of the file as read
 // back from disk.
 IgcSaveResult WriteLoadedFlightIgc(LoadedFlight &flight, QString &pressureSensorHeader, const QString &fileName);

@@ -24,11 +24,6 @@ void XcResult::SetRoutes(const OptimiserResult &r)
     FaiClosingAngle = r.faiClosingAngle;
 }
 
-void XcResult::ClearRoutes()
-{
-    SetRoutes(OptimiserResult{});
-}
-
 XcResult &xcResult()
 {
     static XcResult result;

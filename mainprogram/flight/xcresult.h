@@ -66,8 +66,6 @@ struct XcResult {
 
     // Takes over the routes, lengths and closings of an optimiser run.
     void SetRoutes(const OptimiserResult &result);
-    // The fifteen indices, lengths and closings to 0.
-    void ClearRoutes();
 };
 
 XcResult &xcResult();

@@ -409,12 +409,6 @@ rtl::FileDialogRequest TMainForm::FileDialog(const QString &name) const
     return r;
 }
 
-void TMainForm::SetFileDialogDesign(const QString &name, const rtl::FileDialogRequest &design)
-{
-    m_dialogs.insert(name, design);
-    m_dialogTitles.insert(name, T(design.title));
-}
-
 void TMainForm::setBackground(QWidget *w, const QColor &color)
 {
     QPalette pal = w->palette();

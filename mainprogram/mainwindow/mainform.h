@@ -116,7 +116,6 @@ public:
     // A file dialog of the window's design; its title translated at the
     // last show.
     rtl::FileDialogRequest FileDialog(const QString &name) const;
-    void SetFileDialogDesign(const QString &name, const rtl::FileDialogRequest &design);
 
     // ---- Controls, named as designed
     QWidget *Client = nullptr;

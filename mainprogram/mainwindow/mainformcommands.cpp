@@ -111,12 +111,7 @@ void TMainForm::Programmzurcksetzen1Click()
     competition.EggishornRouteActive = false;
     competition.OstrawindTurnIdx = 1;
     competition.OstrawindFinishIdx = 1;
-    map.MapNorth = map.MapSouth = map.MapEast = map.MapWest = 0;
-    map.MapDrawn = map.ZoomAllPending = map.ZoomToWaypoints = map.MapDragging = false;
-    map.RingedPoint = 0;
-    map.ScaleBarKm = 0;
-    map.LegPointCount = 0;
-    map.LegsClosed = false;
+    ResetMapState();
     map.ReliefFlatland = false;
     map.ReliefColorModel = 0;
     map.ReliefHeightMax = map.ReliefHeightMin = 0;

@@ -161,11 +161,6 @@ QColor ColorOf(int32_t Color)
     return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
 }
 
-int32_t ColorValueOf(const QColor &Color)
-{
-    return RgbColor(Color.red(), Color.green(), Color.blue());
-}
-
 QFont MapCanvas::QtFont(const CanvasFont &Font)
 {
     QFont f = QApplication::font();

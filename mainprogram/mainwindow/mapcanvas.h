@@ -31,7 +31,6 @@ class QColor;
 // Colour values are R + 256 G + 65536 B.
 constexpr int32_t RgbColor(int R, int G, int B) { return R + 256 * G + 65536 * B; }
 QColor ColorOf(int32_t Color);
-int32_t ColorValueOf(const QColor &Color);
 
 namespace MapColor {
 inline constexpr int32_t Black = RgbColor(0, 0, 0);

@@ -246,9 +246,3 @@ std::vector<PointInfoLine> PointInfoLines(const LoadedFlight &f, int i, bool Gro
     }
     return lines;
 }
-
-int MapAreaWidth(int ClientWidth, double MapAreaFraction)
-{
-    const auto w = TruncPixel(ClientWidth * MapAreaFraction + 0.5);
-    return w ? *w : ClientWidth;
-}

@@ -70,6 +70,3 @@ struct PointInfoLine {
     QString Text;
 };
 std::vector<PointInfoLine> PointInfoLines(const LoadedFlight &Flight, int Index, bool GroundShown);
-
-// Width of the map for a client width and the map's share of it.
-int MapAreaWidth(int ClientWidth, double MapAreaFraction);

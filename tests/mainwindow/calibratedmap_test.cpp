@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kDeg = 3.14159265358979323846 / 180.0;
 
-struct GeoTiffSpec {
+struct GeoTiffLayout {
     double tie[6] = {0, 0, 0, 8.0, 47.0, 0};
     double scale[3] = {0.0001, 0.0001, 0};
     int angularUnit = Angular_Degree;   // 0: key left out
@@ -24,7 +24,7 @@ struct GeoTiffSpec {
 };
 
 // A small RGB GeoTIFF written with the GeoTIFF library, left half red.
-QString writeGeoTiff(const testkit::TempDir &dir, const QString &name, const GeoTiffSpec &spec)
+QString writeGeoTiff(const testkit::TempDir &dir, const QString &name, const GeoTiffLayout &spec)
 {
     const QString path = dir.file(name);
     TIFF *tif = XTIFFOpen(path.toLocal8Bit().constData(), "w");
@@ -133,7 +133,7 @@ TEST(CalibratedMap, NoFileOrNoName)
 TEST(CalibratedMap, GeoTiffPlacesItsCorner)
 {
     testkit::TempDir dir;
-    GeoTiffSpec spec;
+    GeoTiffLayout spec;
     spec.tie[0] = 10;   // the tie point names pixel (10, 20)
     spec.tie[1] = 20;
     writeGeoTiff(dir, QStringLiteral("alps.tif"), spec);
@@ -152,7 +152,7 @@ TEST(CalibratedMap, GeoTiffPlacesItsCorner)
     EXPECT_EQ(map.MapPicture.pixelColor(35, 5), QColor(255, 255, 255));
 
     // The corner on the equator and the zero meridian is a place like any other.
-    GeoTiffSpec zero;
+    GeoTiffLayout zero;
     zero.tie[3] = zero.tie[4] = 0;
     writeGeoTiff(dir, QStringLiteral("zero.tif"), zero);
     MapCalibration z;
@@ -163,10 +163,10 @@ TEST(CalibratedMap, GeoTiffPlacesItsCorner)
 TEST(CalibratedMap, GeoTiffWithoutUsableGeoreferenceIsRefused)
 {
     testkit::TempDir dir;
-    GeoTiffSpec noUnit;
+    GeoTiffLayout noUnit;
     noUnit.angularUnit = 0;
     writeGeoTiff(dir, QStringLiteral("nounit.tif"), noUnit);
-    GeoTiffSpec projected;
+    GeoTiffLayout projected;
     projected.modelType = ModelTypeProjected;
     projected.tie[3] = 500000;
     projected.tie[4] = 5200000;

@@ -38,18 +38,6 @@ QString T(const char *text)
     return TranslateText(translation().LanguageSection, QString::fromUtf8(text));
 }
 
-QAction *entry(const char *name)
-{
-    TMainForm *f = MainForm();
-    return f ? f->Entry(QLatin1String(name)) : nullptr;
-}
-
-bool ticked(const char *name)
-{
-    const QAction *a = entry(name);
-    return a && a->isChecked();
-}
-
 MapView *karte()
 {
     TMainForm *f = MainForm();
@@ -203,15 +191,15 @@ void TimerAirspaceStep()
         return;
     if (f->TimerAirspace)
         f->TimerAirspace->stop();
-    const QAction *airspaces = entry("Luftraeume1");
-    if (!(airspaces && airspaces->isChecked() && airspaces->isEnabled() && ticked("LuftraumInfo1")))
+    const QAction *airspaces = MainMenuEntry("Luftraeume1");
+    if (!(airspaces && airspaces->isChecked() && airspaces->isEnabled() && MainMenuTicked("LuftraumInfo1")))
         return;
 
     MapState &s = mapState();
     const AirspaceData &data = airspaceData();
     const int best = SmallestAirspaceAt(data, {s.MouseLat, s.MouseLon});
     uploadAirspace().UploadAirspaceRecord = best >= 1 ? data.AirspaceList[best] : TAirspace{};
-    if (QAction *upload = entry("MarkiertenLuftraum1"))
+    if (QAction *upload = MainMenuEntry("MarkiertenLuftraum1"))
         upload->setEnabled(best >= 1);
     if (f->ASInfo)
         f->ASInfo->setVisible(best >= 1);

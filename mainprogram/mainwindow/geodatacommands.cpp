@@ -75,29 +75,19 @@ QString T(const char *text)
     return T(QString::fromUtf8(text));
 }
 
-QAction *entry(const char *name)
-{
-    TMainForm *f = MainForm();
-    return f ? f->Entry(QLatin1String(name)) : nullptr;
-}
-bool ticked(const char *name)
-{
-    const QAction *a = entry(name);
-    return a && a->isChecked();
-}
 bool enabled(const char *name)
 {
-    const QAction *a = entry(name);
+    const QAction *a = MainMenuEntry(name);
     return a && a->isEnabled();
 }
 void setTicked(const char *name, bool on)
 {
-    if (QAction *a = entry(name))
+    if (QAction *a = MainMenuEntry(name))
         a->setChecked(on);
 }
 void setEnabled(const char *name, bool on)
 {
-    if (QAction *a = entry(name))
+    if (QAction *a = MainMenuEntry(name))
         a->setEnabled(on);
 }
 // A track is loaded while the menu "Berechnen" is enabled.
@@ -175,8 +165,8 @@ void airInitStep()
     showMessages(messages);
     runCommand(QLatin1String(MainCommands::AirspacePunkte));
     setEnabled("Luftraeume1", airspaceData().AirspaceCount > 0 && trackLoaded());
-    if (QAction *info = entry("LuftraumInfo1"))
-        info->setVisible(ticked("Luftraeume1"));
+    if (QAction *info = MainMenuEntry("LuftraumInfo1"))
+        info->setVisible(MainMenuTicked("Luftraeume1"));
 }
 
 void wptInitStep()
@@ -220,7 +210,7 @@ void demInitStep()
     for (const ColourModelEntry &e : ColourModelEntries)
         setTicked(e.Entry, e.Model == map.ReliefColorModel);
     setTicked("KarteFlachland", ini().ReadBool(Zeichnen::Section, Zeichnen::KarteFlachland, false));
-    map.ReliefFlatland = ticked("KarteFlachland");
+    map.ReliefFlatland = MainMenuTicked("KarteFlachland");
     for (const char *name : ReliefEntries)
         setEnabled(name, true);
     setEnabled("ReliefundLandkarte", enabled("Gelaende") && enabled("Map"));
@@ -368,7 +358,7 @@ void SelectMapClick()
     }
     setEnabled("ReliefundLandkarte", enabled("Gelaende") && enabled("Map"));
     runCommand(QLatin1String(MainCommands::LandkarteInit));
-    if ((ticked("Map") || ticked("ReliefundLandkarte")) && enabled("ZeichnenMenu"))
+    if ((MainMenuTicked("Map") || MainMenuTicked("ReliefundLandkarte")) && enabled("ZeichnenMenu"))
         runCommand(QLatin1String(MainCommands::KarteInhaltZeichnen));
 }
 
@@ -383,24 +373,24 @@ void afterReliefOption()
 
 void InterpolClick()
 {
-    setTicked("Interpol", !ticked("Interpol"));
-    if (!ticked("Interpol"))
+    setTicked("Interpol", !MainMenuTicked("Interpol"));
+    if (!MainMenuTicked("Interpol"))
         setTicked("Hoehenlinien", false);
     afterReliefOption();
 }
 
 void HoehenlinienClick()
 {
-    setTicked("Hoehenlinien", !ticked("Hoehenlinien"));
-    if (ticked("Hoehenlinien"))
+    setTicked("Hoehenlinien", !MainMenuTicked("Hoehenlinien"));
+    if (MainMenuTicked("Hoehenlinien"))
         setTicked("Interpol", true);
     afterReliefOption();
 }
 
 void SchattierenClick()
 {
-    setTicked("Schattieren", !ticked("Schattieren"));
-    if (ticked("Hoehenlinien"))
+    setTicked("Schattieren", !MainMenuTicked("Schattieren"));
+    if (MainMenuTicked("Hoehenlinien"))
         setTicked("Interpol", true);
     afterReliefOption();
 }
@@ -415,8 +405,8 @@ void colourModelClick(int model)
 
 void KarteFlachlandClick()
 {
-    setTicked("KarteFlachland", !ticked("KarteFlachland"));
-    mapState().ReliefFlatland = ticked("KarteFlachland");
+    setTicked("KarteFlachland", !MainMenuTicked("KarteFlachland"));
+    mapState().ReliefFlatland = MainMenuTicked("KarteFlachland");
     afterReliefOption();
 }
 
@@ -444,10 +434,10 @@ ReliefOptions reliefOptions()
     o.ColorModel = s.ReliefColorModel;
     o.Flatland = s.ReliefFlatland;
     // Without the window the entries keep their design: interpolation on.
-    const QAction *interpol = entry("Interpol");
+    const QAction *interpol = MainMenuEntry("Interpol");
     o.Interpolate = interpol ? interpol->isChecked() : true;
-    o.ContourLines = ticked("Hoehenlinien");
-    o.Shading = ticked("Schattieren");
+    o.ContourLines = MainMenuTicked("Hoehenlinien");
+    o.Shading = MainMenuTicked("Schattieren");
     return o;
 }
 

@@ -203,6 +203,18 @@ TMainForm *MainForm()
     return dynamic_cast<TMainForm *>(MainWindow());
 }
 
+QAction *MainMenuEntry(const char *name)
+{
+    TMainForm *f = MainForm();
+    return f ? f->Entry(QLatin1String(name)) : nullptr;
+}
+
+bool MainMenuTicked(const char *name)
+{
+    const QAction *a = MainMenuEntry(name);
+    return a && a->isChecked();
+}
+
 TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent)
 {

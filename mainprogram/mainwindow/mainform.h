@@ -191,3 +191,8 @@ private:
 
 // The program's main window; nullptr while none exists.
 TMainForm *MainForm();
+
+// The main window's menu entry `name`; nullptr without a window or entry.
+QAction *MainMenuEntry(const char *name);
+// True when that entry exists and is ticked.
+bool MainMenuTicked(const char *name);

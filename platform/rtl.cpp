@@ -418,6 +418,15 @@ QList<PatternItem> parseSection(const QString &section, bool &grouping)
 
 } // namespace
 
+QString UpperCase(const QString &text)
+{
+    QString s = text;
+    for (QChar &c : s)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - (u'a' - u'A'));
+    return s;
+}
+
 QString FormatFloat(const QString &pattern, double value)
 {
     if (!std::isfinite(value))

@@ -62,6 +62,10 @@ QString FloatToStr(double value, int precision = 15);
 // or other characters literal, up to three sections "pos;neg;zero".
 QString FormatFloat(const QString &pattern, double value);
 
+// Capitals for a to z only; every other character, accented letters
+// included, stays as it is.
+QString UpperCase(const QString &text);
+
 // Decimal digits of a value: `digits` holds the significant digits without
 // leading zeros, the value is 0.digits x 10^exponent. Rounds half away from
 // zero at the given number of significant digits (at most 18).

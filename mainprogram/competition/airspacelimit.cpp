@@ -6,16 +6,6 @@
 
 namespace {
 
-// Only a to z: the limit texts are compared the way the files write them.
-QString upperAscii(const QString &text)
-{
-    QString s = text;
-    for (QChar &c : s)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - (u'a' - u'A'));
-    return s;
-}
-
 QString withoutBlanks(QString s)
 {
     s.remove(u' ');
@@ -40,7 +30,8 @@ int32_t feetBefore(const QString &upper, qsizetype refPos, bool dropTrailingA)
 
 int32_t AirspaceLimitFeet(const QString &text)
 {
-    const QString upper = upperAscii(text);
+    // Only a to z: the limit texts are compared the way the files write them.
+    const QString upper = rtl::UpperCase(text);
     const QString trimmed = upper.trimmed();
     if (trimmed == QLatin1String("GND") || trimmed == QLatin1String("MSL") || trimmed == QLatin1String("AGL"))
         return 0;

@@ -32,15 +32,6 @@ public:
     explicit AirspaceError(const QString &text) : std::runtime_error(text.toStdString()) {}
 };
 
-QString upperAscii(const QString &text)
-{
-    QString s = text;
-    for (QChar &c : s)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - (u'a' - u'A'));
-    return s;
-}
-
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // Reads digits (with an optional decimal part when `decimals`) at pos.
@@ -153,7 +144,7 @@ QString withoutComment(const QString &text)
 
 void Reader::line(const QString &raw)
 {
-    const QString l = upperAscii(raw);
+    const QString l = rtl::UpperCase(raw);
     if (l.startsWith(QLatin1String("AC"))) {
         ++count;
         list.emplace_back();

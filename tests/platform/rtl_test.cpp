@@ -96,3 +96,9 @@ TEST(Numbers, FormatFloatPatterns)
     for (const auto &c : cases)
         EXPECT_EQ(FormatFloat(QString::fromLatin1(c.pattern), c.v), QString::fromLatin1(c.text)) << c.pattern << " " << c.v;
 }
+
+TEST(Text, UpperCaseChangesOnlyAtoZ)
+{
+    EXPECT_EQ(UpperCase(QStringLiteral("fl 65 msl, ägl ß z")), QStringLiteral("FL 65 MSL, äGL ß Z"));
+    EXPECT_EQ(UpperCase(QString()), QString());
+}

@@ -1,12 +1,11 @@
 #include "mainprogram/flight/bestturnpoints.h"
 
-#include "platform/memory.h"
 #include "mainprogram/flight/geodesy.h"
+#include "mainprogram/flight/parallelwork.h"
+#include "platform/memory.h"
 #include "platform/rtl.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -17,48 +16,8 @@
 
 namespace {
 
-
 constexpr double UnitsPerKm = 10000.0;   // 0.1 m
 constexpr int Percent = 100;
-
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define VTX_VECTOR_CLONES __attribute__((target_clones("default", "avx2", "arch=x86-64-v4")))
-#else
-#define VTX_VECTOR_CLONES
-#endif
-
-// Runs body(b) for b in [0, count) on all threads; the calling thread takes
-// part and reports how many are done now and then.
-template <class Body, class Report>
-void Parallel(int threads, int count, Body body, Report report)
-{
-    std::atomic<int> next{0};
-    std::atomic<int> done{0};
-    auto work = [&] {
-        for (int b = next++; b < count; b = next++) {
-            body(b);
-            ++done;
-        }
-    };
-    std::vector<std::thread> pool;
-    try {
-        for (int t = 1; t < std::min(threads, count); ++t)
-            pool.emplace_back(work);
-    } catch (const std::system_error &) {
-    }
-    auto last = std::chrono::steady_clock::now();
-    for (int b = next++; b < count; b = next++) {
-        body(b);
-        ++done;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - last > std::chrono::milliseconds(40)) {
-            last = now;
-            report(done.load());
-        }
-    }
-    for (auto &t : pool)
-        t.join();
-}
 
 VTX_VECTOR_CLONES
 uint64_t GreatestSum(const uint64_t *__restrict best, const uint32_t *__restrict dist, int count)
@@ -137,8 +96,9 @@ BestTurnpointsResult BestTurnpoints(const OptimiserTrack &track, int n, const Be
     const auto row = [&dist](int b) { return dist.get() + static_cast<std::size_t>(b) * (b + 1) / 2; };
 
     report(1, 1);
-    Parallel(
-        threads, P,
+    const ParallelRunner runner(threads);
+    runner.run(
+        P,
         [&](int b) {
             uint32_t *r = row(b);
             const int tb = b + 1;
@@ -149,7 +109,6 @@ BestTurnpointsResult BestTurnpoints(const OptimiserTrack &track, int n, const Be
             }
         },
         [&](int done) { report(1, static_cast<int>(static_cast<int64_t>(done) * Percent / P)); });
-    report(1, Percent);
 
     // Best[s][b]: the longest route of s legs ending at b.
     report(2, 0);
@@ -157,8 +116,8 @@ BestTurnpointsResult BestTurnpoints(const OptimiserTrack &track, int n, const Be
         const uint64_t *before = best.data() + static_cast<std::size_t>(s - 1) * p;
         uint64_t *now = best.data() + static_cast<std::size_t>(s) * p;
         int *from = prev.data() + static_cast<std::size_t>(s) * p;
-        Parallel(
-            threads, P,
+        runner.run(
+            P,
             [&](int b) {
                 uint64_t v = 0;
                 int a = 0;

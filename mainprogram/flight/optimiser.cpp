@@ -2,6 +2,7 @@
 
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/loadedflight.h"
+#include "mainprogram/flight/parallelwork.h"
 #include "mainprogram/flight/trackchecks.h"
 #include "platform/datetime.h"
 #include "platform/memory.h"
@@ -64,12 +65,6 @@ constexpr int32_t Fast32Limit = 85000000;
 // A distance function differs from the sphere's angle by less than this share.
 constexpr double AngleTolerance = 0.01;
 constexpr double ChordSlack = 1e-12;
-
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define VTX_VECTOR_CLONES __attribute__((target_clones("default", "avx2", "arch=x86-64-v4")))
-#else
-#define VTX_VECTOR_CLONES
-#endif
 
 // ---------------------------------------------------------------------------
 // Inner loops, written so that the compiler turns them into vector code.
@@ -201,67 +196,6 @@ int64_t MinFlatSquareBits(const double *__restrict lat, const double *__restrict
     return best;
 }
 
-// ---------------------------------------------------------------------------
-// Work on all cores. The body runs for every chunk 0 .. count - 1; the
-// calling thread takes part and is the only one that reports progress.
-
-class Runner {
-public:
-    explicit Runner(int threads) : m_threads(std::max(threads, 1)) {}
-
-    template <class Body, class Report>
-    void run(int count, Body &&body, Report &&report) const
-    {
-        std::atomic<int> next{0};
-        std::atomic<int> done{0};
-        std::atomic<bool> failed{false};
-        std::exception_ptr error;
-        std::mutex errorMutex;
-        auto one = [&](int chunk) {
-            try {
-                body(chunk);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(errorMutex);
-                if (!error)
-                    error = std::current_exception();
-                failed = true;
-            }
-            ++done;
-        };
-        auto work = [&] {
-            for (int chunk = next++; chunk < count && !failed; chunk = next++)
-                one(chunk);
-        };
-        std::vector<std::thread> pool;
-        const int extra = std::min(m_threads, count) - 1;
-        try {
-            for (int t = 0; t < extra; ++t)
-                pool.emplace_back(work);
-        } catch (const std::system_error &) {
-            // Fewer threads than asked for: the others share the work.
-        }
-        auto last = std::chrono::steady_clock::now();
-        for (int chunk = next++; chunk < count && !failed; chunk = next++) {
-            one(chunk);
-            const auto now = std::chrono::steady_clock::now();
-            if (now - last > std::chrono::milliseconds(40)) {
-                last = now;
-                report(done.load());
-            }
-        }
-        for (auto &t : pool)
-            t.join();
-        if (error)
-            std::rethrow_exception(error);
-        report(count);
-    }
-
-    int threads() const { return m_threads; }
-
-private:
-    int m_threads;
-};
-
 // The working tables stay within the memory the run may use.
 class MemoryBudget {
 public:
@@ -330,7 +264,7 @@ struct Context {
     const PointTable &pts;
     CentralAngleFunction angle;
     bool tenKm;
-    const Runner &runner;
+    const ParallelRunner &runner;
     MemoryBudget &budget;
     const OptimiserProgress &progress;
 
@@ -1365,7 +1299,7 @@ OptimiserResult OptimiseFlight(const OptimiserTrack &track, const OptimiserSetti
 
     const int threads = settings.threads > 0 ? settings.threads
                                              : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const Runner runner(threads);
+    const ParallelRunner runner(threads);
     MemoryBudget budget(settings.memoryLimit > 0 ? settings.memoryLimit : DefaultMemoryLimit());
     Stopwatch clock;
 

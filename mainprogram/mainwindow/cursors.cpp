@@ -17,59 +17,55 @@ QHash<int, QCursor> &table()
     return t;
 }
 
-// An arrow from the centre towards the edge, turned clockwise from north by
-// the given angle; black with a white rim so it shows on any map.
-void drawArrow(QPainter &p, double degrees)
+// Turned clockwise from north by `degrees` about the cursor's centre.
+QTransform aboutCentre(double degrees)
 {
-    const QPolygonF arrow({{0, -14}, {7, -5}, {2.5, -5}, {2.5, 6}, {-2.5, 6}, {-2.5, -5}, {-7, -5}});
     QTransform t;
     t.translate(CursorCentre, CursorCentre);
     t.rotate(degrees);
+    return t;
+}
+
+// Black with a white rim so that it shows on any map.
+void drawShape(QPainter &p, const QPolygonF &shape, double degrees)
+{
     p.setPen(QPen(Qt::white, 1.5));
     p.setBrush(Qt::black);
-    p.drawPolygon(t.map(arrow));
+    p.drawPolygon(aboutCentre(degrees).map(shape));
 }
 
-// The hot spot lies where the arrow points.
-QPoint hotSpot(double degrees)
-{
-    QTransform t;
-    t.translate(CursorCentre, CursorCentre);
-    t.rotate(degrees);
-    return t.map(QPointF(0, -14)).toPoint();
-}
-
-QCursor directionCursor(double degrees)
+template <class Draw>
+QPixmap cursorPicture(Draw draw)
 {
     QPixmap pm(CursorSize, CursorSize);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    drawArrow(p, degrees);
+    draw(p);
     p.end();
-    const QPoint hot = hotSpot(degrees);
-    return QCursor(pm, hot.x(), hot.y());
+    return pm;
+}
+
+// An arrow from the centre towards the edge; the hot spot lies where it
+// points.
+QCursor directionCursor(double degrees)
+{
+    const QPointF tip(0, -14);
+    const QPolygonF arrow({tip, {7, -5}, {2.5, -5}, {2.5, 6}, {-2.5, 6}, {-2.5, -5}, {-7, -5}});
+    const QPoint hot = aboutCentre(degrees).map(tip).toPoint();
+    return QCursor(cursorPicture([&](QPainter &p) { drawShape(p, arrow, degrees); }), hot.x(), hot.y());
 }
 
 QCursor panCursor()
 {
-    QPixmap pm(CursorSize, CursorSize);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    for (double d : {0.0, 90.0, 180.0, 270.0}) {
+    const QPixmap pm = cursorPicture([](QPainter &p) {
         const QPolygonF head({{0, -15}, {5, -9}, {-5, -9}});
-        QTransform t;
-        t.translate(CursorCentre, CursorCentre);
-        t.rotate(d);
-        p.setPen(QPen(Qt::white, 1.5));
-        p.setBrush(Qt::black);
-        p.drawPolygon(t.map(head));
-    }
-    p.setPen(QPen(Qt::black, 2.5));
-    p.drawLine(QPointF(CursorCentre, 7), QPointF(CursorCentre, CursorSize - 7));
-    p.drawLine(QPointF(7, CursorCentre), QPointF(CursorSize - 7, CursorCentre));
-    p.end();
+        for (double d : {0.0, 90.0, 180.0, 270.0})
+            drawShape(p, head, d);
+        p.setPen(QPen(Qt::black, 2.5));
+        p.drawLine(QPointF(CursorCentre, 7), QPointF(CursorCentre, CursorSize - 7));
+        p.drawLine(QPointF(7, CursorCentre), QPointF(CursorSize - 7, CursorCentre));
+    });
     return QCursor(pm, CursorSize / 2, CursorSize / 2);
 }
 

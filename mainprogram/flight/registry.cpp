@@ -110,6 +110,14 @@ void registerShowRoutine(const QString &name, ShowRoutine routine)
     showRoutinesChanged();
 }
 
+ShowRoutine PlainShowRoutine(void (*show)())
+{
+    return [show](const QString &) {
+        show();
+        return false;
+    };
+}
+
 bool hasShowRoutine(const QString &name)
 {
     return static_cast<bool>(registries().ShowRoutines.value(name));

@@ -73,6 +73,8 @@ void runHooks(const QString &point);
 using ShowRoutine = std::function<bool(const QString &argument)>;
 
 void registerShowRoutine(const QString &name, ShowRoutine routine);
+// The routine of a window without an argument or a result of its own.
+ShowRoutine PlainShowRoutine(void (*show)());
 bool hasShowRoutine(const QString &name);
 // Runs the routine; no value when none is registered (nothing is shown).
 std::optional<bool> showWindow(const QString &name, const QString &argument = {});

@@ -15,29 +15,16 @@
 #include "mainprogram/mainwindow/mapcommands.h"
 #include "mainprogram/mainwindow/xccommands.h"
 
-namespace {
-
-// A window without a result of its own.
-ShowRoutine plain(void (*show)())
-{
-    return [show](const QString &) {
-        show();
-        return false;
-    };
-}
-
-} // namespace
-
 void registerMainWindowParts()
 {
-    registerShowRoutine(QLatin1String(ShowRoutines::ShowAbout), plain(&::ShowAbout));
-    registerShowRoutine(QLatin1String(ShowRoutines::ShowBarogramm), plain(&::ShowBarogramm));
-    registerShowRoutine(QLatin1String(ShowRoutines::ShowFRecord), plain(&::ShowFRecord));
-    registerShowRoutine(QLatin1String(ShowRoutines::ShowMemory), plain(&::ShowMemory));
-    registerShowRoutine(QLatin1String(ShowRoutines::ShowPerspektive), plain(&::ShowPerspektive));
-    registerShowRoutine(QLatin1String(ShowRoutines::ShowPolar), plain(&::ShowPolar));
-    registerShowRoutine(QLatin1String(ShowRoutines::ShowStatistik), plain(&::ShowStatistik));
-    registerShowRoutine(QLatin1String(ShowRoutines::ShowWelt), plain(&::ShowWelt));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowAbout), PlainShowRoutine(&::ShowAbout));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowBarogramm), PlainShowRoutine(&::ShowBarogramm));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowFRecord), PlainShowRoutine(&::ShowFRecord));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowMemory), PlainShowRoutine(&::ShowMemory));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowPerspektive), PlainShowRoutine(&::ShowPerspektive));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowPolar), PlainShowRoutine(&::ShowPolar));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowStatistik), PlainShowRoutine(&::ShowStatistik));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowWelt), PlainShowRoutine(&::ShowWelt));
     registerMapCommands();
     registerBarogramAndSettingsCommands();
     registerXcCommands();

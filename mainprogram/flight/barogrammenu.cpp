@@ -24,10 +24,7 @@ constexpr std::array<const char *, 4> ModeEntries = {"wieaufgezeichnet1", "syncb
                                                       "verschiebungeingeben1"};
 constexpr int OffsetLabelCount = 7;
 
-QString T(const QString &text)
-{
-    return TranslateText(translation().LanguageSection, text);
-}
+using Translate::T;
 
 template <class C>
 C *control(const BarogramMenuContext &ctx, const char *name)

@@ -23,10 +23,7 @@ constexpr int PositionEnd = 24;
 // Minutes are written in thousandths.
 constexpr double MilliMinutesPerDegree = 60000.0;
 
-QString T(const QString &text)
-{
-    return TranslateText(translation().LanguageSection, text);
-}
+using Translate::T;
 
 // Latitude and longitude in radians, rounded to single precision as the
 // slot keeps them. Raises rtl::EConvertError for a record that holds none.

@@ -299,6 +299,11 @@ QString TranslateText(const QString &Section, const QString &Text)
     return result;
 }
 
+QString Translate::T(const QString &German)
+{
+    return TranslateText(translation().LanguageSection, German);
+}
+
 void TranslateForm(const QString &Section, QWidget *Form)
 {
     if (!translation().TranslationOn || !Form)

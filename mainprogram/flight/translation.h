@@ -68,6 +68,11 @@ bool LanguageFileVersionDiffers(const QString &programVersionShort);
 // empty value keeps the German text, "~" gives one blank. A text without an
 // entry comes back unchanged, "&" marks included.
 QString TranslateText(const QString &Section, const QString &Text);
+// The same in the section of the program's texts; units take it in as
+// `using Translate::T;` and write T("Deutscher Text").
+namespace Translate {
+QString T(const QString &German);
+} // namespace Translate
 // The window title, the language font on the window and every widget in it.
 void TranslateForm(const QString &Section, QWidget *Form);
 // One widget (or menu) by its class; a group box with everything inside it.

@@ -40,10 +40,7 @@ void setLinkColour(QLabel *label, const QColor &c)
     label->setPalette(pal);
 }
 
-QString T(const QString &text)
-{
-    return TranslateText(translation().LanguageSection, text);
-}
+using Translate::T;
 
 } // namespace
 

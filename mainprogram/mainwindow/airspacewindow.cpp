@@ -33,10 +33,7 @@ const QColor WarningRed(255, 0, 0);
 constexpr int InfoInset = 5;
 constexpr int InfoOffset = 10;
 
-QString T(const char *text)
-{
-    return TranslateText(translation().LanguageSection, QString::fromUtf8(text));
-}
+using Translate::T;
 
 MapView *karte()
 {

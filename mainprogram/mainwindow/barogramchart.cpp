@@ -18,10 +18,7 @@ namespace {
 constexpr double EnlRange = 5000;   // the engine-noise channel's fixed scale
 constexpr int MinLabelGap = 60;     // pixels between time labels at least
 
-QString T(const QString &text)
-{
-    return TranslateText(translation().LanguageSection, text);
-}
+using Translate::T;
 
 } // namespace
 

@@ -21,10 +21,7 @@ constexpr double CircleMaxSeconds = 60;   // a circle closes within this time
 constexpr double GnssNearBaro = 400;      // GPS altitudes this close raise the baro scale
 constexpr double BaroScaleFloor = 100;    // lowest top of the baro scale, m
 
-QString T(const QString &text)
-{
-    return TranslateText(translation().LanguageSection, text);
-}
+using Translate::T;
 
 double turn(const std::vector<double> &h, int i)
 {

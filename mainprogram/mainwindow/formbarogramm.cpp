@@ -21,10 +21,7 @@ namespace {
 
 constexpr int MinDragPixels = 20;
 
-QString T(const QString &text)
-{
-    return TranslateText(translation().LanguageSection, text);
-}
+using Translate::T;
 
 QRadioButton *makeRadio(QWidget *parent, const QString &name, const QString &text)
 {

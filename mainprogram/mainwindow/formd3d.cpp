@@ -34,10 +34,7 @@ constexpr int BaseLevelDrop = 40;
 constexpr int ResetDirectionDegrees = 30;
 constexpr int FallbackDisplayIntervalMs = 16;
 
-QString T(const QString &text)
-{
-    return TranslateText(translation().LanguageSection, text);
-}
+using Translate::T;
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int x)
 {

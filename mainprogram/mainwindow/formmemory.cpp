@@ -12,10 +12,7 @@
 
 namespace {
 
-QString T(const QString &text)
-{
-    return TranslateText(translation().LanguageSection, text);
-}
+using Translate::T;
 
 } // namespace
 

@@ -19,10 +19,7 @@ constexpr int LabelTop = 214;
 const QColor ValidColour(0, 128, 0);     // clGreen
 const QColor InvalidColour(255, 0, 0);   // clRed
 
-QString T(const QString &text)
-{
-    return TranslateText(translation().LanguageSection, text);
-}
+using Translate::T;
 
 } // namespace
 

@@ -17,10 +17,7 @@ namespace {
 
 constexpr int AnimationIntervalMs = 500;
 
-QString T(const QString &text)
-{
-    return TranslateText(translation().LanguageSection, text);
-}
+using Translate::T;
 
 } // namespace
 

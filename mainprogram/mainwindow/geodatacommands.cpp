@@ -66,14 +66,7 @@ constexpr CombinationEntry CombinationEntries[] = {{"KarteaufRelief1", RopSrcCop
                                                    {"KarteANDRelief1", RopSrcAnd},
                                                    {"KarteANDReliefmerge1", RopMergePaint}};
 
-QString T(const QString &text)
-{
-    return TranslateText(translation().LanguageSection, text);
-}
-QString T(const char *text)
-{
-    return T(QString::fromUtf8(text));
-}
+using Translate::T;
 
 bool enabled(const char *name)
 {

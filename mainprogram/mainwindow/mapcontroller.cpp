@@ -30,10 +30,7 @@ const QColor PunktinfoBackground(192, 192, 192);
 constexpr double WaypointEditRangeKm = 1;
 const QPoint PositionTextAt(8, 170);
 
-QString T(const QString &text)
-{
-    return TranslateText(translation().LanguageSection, text);
-}
+using Translate::T;
 
 } // namespace
 

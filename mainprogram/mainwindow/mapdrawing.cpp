@@ -70,10 +70,7 @@ bool runLayer(MapLayer layer, MapDrawContext &ctx)
     return true;
 }
 
-QString T(const QString &text)
-{
-    return TranslateText(translation().LanguageSection, text);
-}
+using Translate::T;
 
 bool validPoint(const LoadedFlight &f, int i)
 {

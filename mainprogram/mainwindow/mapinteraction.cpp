@@ -21,10 +21,7 @@ constexpr double QuarterPan = 0.25;
 constexpr double WheelStep = 0.1;
 constexpr int PointInfoLineStep = 14;
 
-QString T(const QString &text)
-{
-    return TranslateText(translation().LanguageSection, text);
-}
+using Translate::T;
 
 // Round of a grid index, nullopt where it has no integer.
 std::optional<int64_t> roundIndex(double v)

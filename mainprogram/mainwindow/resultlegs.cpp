@@ -18,10 +18,7 @@ namespace {
 constexpr int ReachedDotRadius = 6;
 constexpr int SpeedSectionMarkHeight = 20;   // pixels above the crossing
 
-QString T(const QString &text)
-{
-    return TranslateText(translation().LanguageSection, text);
-}
+using Translate::T;
 
 QString F3(double x)
 {

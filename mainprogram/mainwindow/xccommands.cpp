@@ -41,10 +41,7 @@ constexpr int DefaultMaxOptimierung = 2;
 const QColor Red(255, 0, 0);
 const QColor Navy(0, 0, 128);
 
-QString T(const QString &text)
-{
-    return TranslateText(translation().LanguageSection, text);
-}
+using Translate::T;
 
 void setBackground(QWidget *w, const QColor &color)
 {

@@ -71,10 +71,7 @@ QString FieldText(const QByteArray &payload, int offset, int size)
     return rtl::Decode(bytes);
 }
 
-QString T(const char *german)
-{
-    return TranslateText(translation().LanguageSection, QString::fromUtf8(german));
-}
+using Translate::T;
 
 void StoreFix(FlymasterSession &session, bool fromKey, FlymasterDecodeResult &result)
 {

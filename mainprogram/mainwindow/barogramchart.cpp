@@ -3,6 +3,7 @@
 #include "mainprogram/flight/formatters.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/mainwindow/mapcanvas.h"
 #include "platform/datetime.h"
 #include "platform/rtl.h"
 
@@ -21,11 +22,6 @@ constexpr int MinLabelGap = 60;     // pixels between time labels at least
 using Translate::T;
 
 } // namespace
-
-QColor ColorFromValue(int value)
-{
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
 
 void TextOut(QPainter &p, int x, int y, const QString &text)
 {
@@ -100,7 +96,7 @@ void DrawBarogram(QImage &image, BaroGraph graph)
 
     // a. ground profile
     if (graph == BaroGraph::Baro) {
-        const QColor grey = ColorFromValue(ColorGrey);
+        const QColor grey = ColorOf(ColorGrey);
         for (int i = first; i <= last; ++i) {
             p.setPen(lf.TrackValid[i] ? grey : QColor(Qt::red));
             p.drawLine(x(i), y(0), x(i), y(lf.TrackGround[i]));
@@ -154,7 +150,7 @@ void DrawBarogram(QImage &image, BaroGraph graph)
         for (int i = first; i <= last; ++i) {
             if (lf.TrackAirspaceFloor[i] == 0 && lf.TrackAirspaceCeiling[i] == 0)
                 continue;
-            p.setPen(ColorFromValue(lf.TrackAirspaceColor[i]));
+            p.setPen(ColorOf(lf.TrackAirspaceColor[i]));
             p.drawLine(x(i), y(lf.TrackAirspaceFloor[i]), x(i), y(lf.TrackAirspaceCeiling[i]));
         }
     }
@@ -188,7 +184,7 @@ void DrawBarogram(QImage &image, BaroGraph graph)
     QPoint prev(startX, y(lf.TrackVario[first]));
     for (int i = first + 1; i <= last; ++i) {
         const QPoint pt(x(i), y(lf.TrackVario[i]));
-        p.setPen(QPen(ColorFromValue(colours[i]), 2));
+        p.setPen(QPen(ColorOf(colours[i]), 2));
         p.drawLine(prev, pt);
         prev = pt;
     }

@@ -37,6 +37,3 @@ QString BaroPointInfo(int i, BaroGraph graph);
 
 // Text with its top-left corner at (x, y), as the charts place their labels.
 void TextOut(QPainter &p, int x, int y, const QString &text);
-// A stored colour value (R + 256 G + 65536 B) as a QColor.
-class QColor;
-QColor ColorFromValue(int value);

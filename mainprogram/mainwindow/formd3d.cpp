@@ -2,6 +2,7 @@
 
 #include "mainprogram/flight/translation.h"
 #include "mainprogram/mainwindow/mapstate.h"
+#include "mainprogram/mainwindow/startupprobes.h"
 #include "mainprogram/mainwindow/terrainglwidget.h"
 #include "mainprogram/mainwindow/terrainmesh.h"
 #include "mainprogram/mainwindow/viewwindows.h"
@@ -11,8 +12,6 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -80,17 +79,7 @@ std::function<bool()> &WeltOpenGLProbe()
         static const QStringList rasterOnly = {QStringLiteral("offscreen"), QStringLiteral("minimal"),
                                                QStringLiteral("linuxfb"), QStringLiteral("vnc"),
                                                QStringLiteral("vkkhrdisplay")};
-        if (rasterOnly.contains(QGuiApplication::platformName()))
-            return false;
-        QOffscreenSurface surface;
-        surface.create();
-        QOpenGLContext context;
-        if (!surface.isValid() || !context.create())
-            return false;
-        const bool ok = context.makeCurrent(&surface);
-        if (ok)
-            context.doneCurrent();
-        return ok;
+        return !rasterOnly.contains(QGuiApplication::platformName()) && ProbeOpenGL();
     };
     return probe;
 }

@@ -46,7 +46,7 @@ TFormInputN::TFormInputN(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFormInputN"));
-    setWindowTitle(TranslateText(translation().LanguageSection, QString::fromUtf8(CaptionText))
+    setWindowTitle(Translate::T(QString::fromUtf8(CaptionText))
                    + QStringLiteral(" %1").arg(ApplicationTitle()));
     setFixedSize(ClientWidth, ClientHeight);
 

@@ -58,6 +58,8 @@
 
 namespace {
 
+using Translate::T;
+
 constexpr int LabelLeft = 8;
 constexpr int LabelTops[] = {8, 32, 56, 80, 104, 128, 146};
 constexpr int LargeLabelPixels = 15;
@@ -235,11 +237,6 @@ TMainForm::~TMainForm()
         unregisterCommand(name);
     if (MainWindow() == this)
         SetMainWindow(nullptr);
-}
-
-QString TMainForm::T(const QString &text) const
-{
-    return TranslateText(translation().LanguageSection, text);
 }
 
 QLabel *TMainForm::LabelN(int n) const

@@ -175,7 +175,6 @@ private:
     void settingsFollowUp();
     void terminate();
     void applyAfterReadView(const AfterReadView &view);
-    QString T(const QString &text) const;
 
     QHash<QString, QAction *> m_menus;
     // One group per window entry: disabled while the window's show routine

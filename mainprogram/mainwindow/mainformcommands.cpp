@@ -12,6 +12,7 @@
 #include "mainprogram/flight/settingskeys/zeichnen.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/mainwindow/aboutbox.h"
 #include "mainprogram/mainwindow/calibratedmap.h"
 #include "mainprogram/mainwindow/mainmenu.h"
 #include "mainprogram/mainwindow/mapstate.h"
@@ -32,10 +33,11 @@
 
 namespace {
 
+using Translate::T;
+
 constexpr char ResetTextTask[] = "Track reset, Task aktiv";
 constexpr char ResetText[] = "Volantrix neu gestartet";
 constexpr char HelpCaption[] = "Keine Hilfe, sorry!";
-constexpr char ProductWebSite[] = "https://volantrix.example.org";
 constexpr int ResetPressureAltMax = -99999;
 
 // Entries the reset disables, and those it also unticks.
@@ -367,6 +369,6 @@ void TMainForm::settingsFollowUp()
 void TMainForm::Hilfe1Click()
 {
     rtl::prompts().ask({QStringLiteral("Derzeit ist keine Hilfe-Funktion implementiert. Bei Problemen bitte erst einmal unter ")
-                            + QLatin1String(ProductWebSite) + QStringLiteral(" unter FAQ nachlesen."),
+                            + QLatin1String(ProductWebAddress) + QStringLiteral(" unter FAQ nachlesen."),
                         QString::fromUtf8(HelpCaption), rtl::MessageKind::Plain, rtl::Ok, rtl::Ok});
 }

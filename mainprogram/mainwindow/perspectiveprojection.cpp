@@ -5,6 +5,7 @@
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/mainwindow/barogramchart.h"
 #include "mainprogram/mainwindow/flightviewsources.h"
+#include "mainprogram/mainwindow/mapcanvas.h"
 #include "platform/rtl.h"
 
 #include <QFontMetrics>
@@ -236,7 +237,7 @@ void DrawPerspective(QImage &image, const PerspectiveControls &c)
         QPoint prev = PerspPoint(lf.TrackLon[1], lf.TrackLat[1], lf.TrackAlt[1]);
         for (int i = 2; i <= n; ++i) {
             const QPoint pt = PerspPoint(lf.TrackLon[i], lf.TrackLat[i], lf.TrackAlt[i]);
-            p.setPen(QPen(ColorFromValue(TrackPointColor(i, model)), 2));
+            p.setPen(QPen(ColorOf(TrackPointColor(i, model)), 2));
             p.drawLine(prev, pt);
             prev = pt;
         }

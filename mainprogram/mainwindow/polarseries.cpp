@@ -5,6 +5,7 @@
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/mainwindow/barogramchart.h"
 #include "mainprogram/mainwindow/barogramseries.h"
+#include "mainprogram/mainwindow/mapcanvas.h"
 #include "platform/datetime.h"
 #include "platform/rtl.h"
 
@@ -182,7 +183,7 @@ void DrawPolar(QImage &image, PolarMode mode)
     int first = 0, last = 0;
     PolarDotRange(first, last);
     for (int i = first; i <= last; ++i) {
-        const QColor c = ColorFromValue(lf.TrackColors[i]);
+        const QColor c = ColorOf(lf.TrackColors[i]);
         p.setPen(c);
         p.setBrush(c);
         const int x = px(ps.PolarX[i]);

@@ -33,6 +33,8 @@
 
 namespace {
 
+using Translate::T;
+
 constexpr char NoSignReasonText[] = "Trackdaten aus Datei verwendet";
 constexpr char UnsignedSaveCaption[] = "IGC-File speichern unter   Warnung: Kein G-Record möglich";
 constexpr char ReadingText[] = "Lese igc-Datei";

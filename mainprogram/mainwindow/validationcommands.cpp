@@ -10,6 +10,7 @@
 #include "mainprogram/flight/onlinevalidation.h"
 #include "mainprogram/flight/registry.h"
 #include "mainprogram/flight/settingsstore.h"
+#include "mainprogram/flight/translation.h"
 #include "mainprogram/flight/validation.h"
 #include "mainprogram/mainwindow/formmymessage.h"
 #include "mainprogram/mainwindow/timage.h"
@@ -72,7 +73,7 @@ void TMainForm::PruefeVALI1Click(QObject *sender)
     ValiOfflineSettings settings;
     settings.ProgramFolder = v.ProgramFolder;
     settings.ReportFolder = v.TempFolder;
-    settings.Translate = [this](const QString &t) { return T(t); };
+    settings.Translate = &Translate::T;
     settings.Progress = [&progress](int position, int maximum) { progress.show(position, maximum); };
     ValiOfflineResult result;
     try {

@@ -306,6 +306,13 @@ QString CircleReportFile()
     return rtl::IncludeTrailingPathDelimiter(rtl::TempFolder()) + QStringLiteral("~Kreise.txt");
 }
 
+void AddFlightTitle(QString &caption)
+{
+    const QString withTitle = QString(9, QLatin1Char(' ')) + loadedFlight().FlightTitle;
+    if (!caption.toUpper().contains(QLatin1String("PILOT")) && !caption.endsWith(withTitle))
+        caption += withTitle;
+}
+
 void RebuildBarogram(BaroRebuild &r)
 {
     LoadedFlight &lf = loadedFlight();
@@ -325,11 +332,7 @@ void RebuildBarogram(BaroRebuild &r)
             if (!r.ColourButtonShown)
                 lf.TrackColors2[i] = lf.TrackColors[i];
         }
-        // The flight's title goes into the caption once; a caption that
-        // already names a pilot keeps its text.
-        const QString withTitle = QString(9, QLatin1Char(' ')) + lf.FlightTitle;
-        if (!r.Caption.toUpper().contains(QLatin1String("PILOT")) && !r.Caption.endsWith(withTitle))
-            r.Caption += withTitle;
+        AddFlightTitle(r.Caption);
 
         st.GraphTitle = BuildBaroSeries(r.Graph, r.ExtChannel);
         if (r.Graph == BaroGraph::Heading && CircleAnalysisApplies()) {

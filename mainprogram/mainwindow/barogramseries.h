@@ -77,6 +77,10 @@ QString CircleTitle(const CircleAnalysis &a);
 // "   Farbe: Höhe" for the colour model, translated.
 QString ColourLegend(int model);
 
+// Adds the loaded flight's title to a window caption once; a caption that
+// already names a pilot keeps its text.
+void AddFlightTitle(QString &caption);
+
 // Everything a redraw needs to rebuild: series, colours, title, circles and
 // scale. BaroReplot is cleared first.
 struct BaroRebuild {

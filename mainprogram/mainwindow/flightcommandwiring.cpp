@@ -24,15 +24,7 @@ namespace {
 bool showFlytecOnFile(const QString &fileName)
 {
     const QString routine = QLatin1String(ShowRoutines::ShowFlytecVario);
-    if (!hasShowRoutine(routine))
-        return false;
-    const BaroHandOver held = baroHandOver();
-    BeginBaroHandOver();
-    showWindow(routine, fileName);
-    const bool handedOver = baroHandOver().BaroInterval > 0;
-    if (!handedOver)
-        baroHandOver() = held;
-    return handedOver;
+    return hasShowRoutine(routine) && ShowBarogramWindow(routine, fileName);
 }
 
 BarogramMenuContext barogramContext()
@@ -125,6 +117,17 @@ FlightLimitUi flightLimitUi()
 }
 
 } // namespace
+
+bool ShowBarogramWindow(const QString &routine, const QString &argument)
+{
+    const BaroHandOver held = baroHandOver();
+    BeginBaroHandOver();
+    showWindow(routine, argument);
+    const bool handedOver = baroHandOver().BaroInterval > 0;
+    if (!handedOver)
+        baroHandOver() = held;
+    return handedOver;
+}
 
 void registerBarogramAndSettingsCommands()
 {

@@ -13,4 +13,11 @@
 // "TRackpunktistEnde1" on the map's marked point, and the show routine
 // "ShowSettings"; the program reset sets the barogram clock's offset to 0.
 
+#include <QString>
+
 void registerBarogramAndSettingsCommands();
+
+// Runs a variometer window's show routine under the barogram hand-over
+// (barohandover.h): true when the window handed a barogram over; when it
+// hands none over, the barogram held before stays.
+bool ShowBarogramWindow(const QString &routine, const QString &argument = {});

@@ -24,9 +24,6 @@ public:
     void AnsichtMouseDown(int x, int y);
     void AnsichtMouseMove(int x, int y);
     void AnsichtMouseUp();
-    // Screen pixel of a fraction of the picture, and of a rotated point.
-    void xy1(double FX, double FY, int &X, int &Y) const { PerspXY1(FX, FY, X, Y); }
-    void xy(double U, double V, int &X, int &Y) const { PerspXY(U, V, X, Y); }
 
     ChartImage *Ansicht;
     QSlider *TrackBar1;   // zoom

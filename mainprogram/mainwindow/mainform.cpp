@@ -443,7 +443,6 @@ void TMainForm::FormCreate()
     v.ProgramVersionShort = VersionShortText(v.ProgramVersion);
     SetApplicationTitle(QLatin1String(ApplicationTitleBase) + v.ProgramVersion);
 
-    aboutBoxState().ConnectorVersion = QStringLiteral("V ?.?");
     aboutBoxState().ConnectorVersion = ConnectorVersionText();
 
     Karte->setPicture(DrawStartPicture(v.ProgramVersionShort, v.ProgramVersion));

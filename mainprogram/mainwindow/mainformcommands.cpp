@@ -14,6 +14,7 @@
 #include "mainprogram/flight/translation.h"
 #include "mainprogram/mainwindow/aboutbox.h"
 #include "mainprogram/mainwindow/calibratedmap.h"
+#include "mainprogram/mainwindow/flightcommandwiring.h"
 #include "mainprogram/mainwindow/mainmenu.h"
 #include "mainprogram/mainwindow/mapstate.h"
 #include "mainprogram/mainwindow/settingsfile.h"
@@ -315,15 +316,11 @@ void TMainForm::OpenWindowCommand(const QString &entry)
         afterFlightWindow();
         return;
     case AfterWindow::Barogram: {
-        const BaroHandOver held = baroHandOver();
-        BeginBaroHandOver();
+        bool handedOver = false;
         {
             BrightAgain bright(*this, w->Dim);
-            showWindow(routine);
+            handedOver = ShowBarogramWindow(routine);
         }
-        const bool handedOver = baroHandOver().BaroInterval > 0;
-        if (!handedOver)
-            baroHandOver() = held;
         afterBarogramWindow(w->ModelText, handedOver);
         return;
     }

@@ -103,9 +103,7 @@ void PolarFirstPlot(PolarMode mode, int colorModel, QString &caption)
     if (!bs.PolarSmoothed) {
         for (int i = 1; i <= lf.TrackPointCount; ++i)
             lf.TrackColors[i] = TrackPointColor(i, colorModel);
-        const QString withTitle = QString(9, QLatin1Char(' ')) + lf.FlightTitle;
-        if (!caption.toUpper().contains(QLatin1String("PILOT")) && !caption.endsWith(withTitle))
-            caption += withTitle;
+        AddFlightTitle(caption);
         ps.Title = BuildPolarSeries(mode);
     }
     bs.PolarSmoothed = false;

@@ -112,7 +112,6 @@ void TerrainGLWidget::SetMatrices(const TMatrix &world, const TMatrix &view, con
 void TerrainGLWidget::fail(const QString &reason)
 {
     m_ready = false;
-    m_failure = reason;
     Q_EMIT SetupFailed(reason);
 }
 

@@ -41,10 +41,6 @@ public:
     void SetMatrices(const TMatrix &world, const TMatrix &view, const TMatrix &projection);
     void SetPlumbLines(bool on) { m_plumbLines = on; }
 
-    // The device is set up and can draw.
-    bool Ready() const { return m_ready; }
-    // Why setting up failed; empty while nothing failed.
-    QString Failure() const { return m_failure; }
     int FramesDrawn() const { return m_framesDrawn; }
 
 Q_SIGNALS:
@@ -75,7 +71,6 @@ private:
     bool m_ready = false;
     bool m_meshDirty = true;
     bool m_textureDirty = true;
-    QString m_failure;
     int m_framesDrawn = 0;
 
     std::unique_ptr<QOpenGLShaderProgram> m_program;

@@ -232,10 +232,8 @@ void TFormWelt::TrackBarChange()
 void TFormWelt::TrackBar4Change()
 {
     WeltState &ws = weltState();
+    // Only the camera moves: the mesh stays as the other bars built it.
     ws.View = CameraView(TrackBar4->value(), ws.CameraDistance);
-    BuildTerrainMesh(terrain3DState().Terrain3D, mapState().TrackPoints3D);
-    if (SceneView)
-        SceneView->MeshChanged();
     ws.RedrawPending = true;
     requestIdle();
 }

@@ -496,13 +496,3 @@ void MapCanvas::TextOut(int X, int Y, const QString &Text)
     m_painter->drawText(QPoint(X, Y + fm.ascent()), Text);
     m_painter->restore();
 }
-
-int MapCanvas::TextWidth(const QString &Text)
-{
-    return QFontMetrics(QtFont(Font)).horizontalAdvance(Text);
-}
-
-int MapCanvas::TextHeight(const QString &)
-{
-    return QFontMetrics(QtFont(Font)).height();
-}

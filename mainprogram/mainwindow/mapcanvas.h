@@ -108,7 +108,6 @@ public:
 
     void MoveTo(int X, int Y);
     void LineTo(int X, int Y);
-    QPoint PenPos() const { return m_penPos; }
     void Polyline(const std::vector<QPoint> &Points);
     // Outline with the pen, filled with the brush.
     void Polygon(const std::vector<QPoint> &Points);
@@ -117,8 +116,6 @@ public:
     // With the brush colour, no outline.
     void FillRect(int X1, int Y1, int X2, int Y2);
     void TextOut(int X, int Y, const QString &Text);
-    int TextWidth(const QString &Text);
-    int TextHeight(const QString &Text);
 
     // The font as Qt uses it.
     static QFont QtFont(const CanvasFont &Font);

@@ -182,16 +182,6 @@ void MapController::showProgress(const QString &text)
     }
 }
 
-void MapController::xy(double Lon, double Lat, int &X, int &Y) const
-{
-    ::xy(Lon, Lat, X, Y);
-}
-
-void MapController::xy1(double FX, double FY, int &X, int &Y) const
-{
-    ::xy1(FX, FY, X, Y);
-}
-
 // ---------------------------------------------------------------- drawing
 
 void MapController::clearMapPicture()

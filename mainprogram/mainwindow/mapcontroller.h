@@ -51,8 +51,6 @@ public:
     void KarteZeichnen();
     void KarteInhaltZeichnen();
     void FarbkeilZeichnen();
-    void xy(double Lon, double Lat, int &X, int &Y) const;
-    void xy1(double FX, double FY, int &X, int &Y) const;
 
     // Zoom commands and mouse modes.
     void Zoomalles1Click();

@@ -36,17 +36,3 @@ void ResetMapState()
     s.LegPointCount = 0;
     s.LegsClosed = false;
 }
-
-void xy(double Lon, double Lat, int &X, int &Y)
-{
-    const QPoint p = mapState().Projection().xy(Lon, Lat);
-    X = p.x();
-    Y = p.y();
-}
-
-void xy1(double FX, double FY, int &X, int &Y)
-{
-    const QPoint p = mapState().Projection().xy1(FX, FY);
-    X = p.x();
-    Y = p.y();
-}

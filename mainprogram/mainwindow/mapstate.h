@@ -118,8 +118,3 @@ void InstallMapViewReaders();
 // The map part of the program reset: extent 0, no drawing, no zoom pending,
 // no drag, no ring, no scale bar, no legs.
 void ResetMapState();
-
-// Pixel of a position on the current map picture (longitude first), and of
-// fractions of the extent.
-void xy(double Lon, double Lat, int &X, int &Y);
-void xy1(double FX, double FY, int &X, int &Y);

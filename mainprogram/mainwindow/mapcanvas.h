@@ -19,6 +19,8 @@
 
 #include <QFont>
 #include <QPoint>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -86,6 +88,10 @@ struct CanvasOp {
     CanvasFont Font;
 };
 
+// The part of a closed polygon inside a rectangle (its edges included),
+// Sutherland-Hodgman: far points are cut before they reach a painter.
+std::vector<QPointF> ClipPolygonToRect(std::vector<QPointF> Polygon, const QRectF &Rect);
+
 class MapCanvas {
 public:
     // Draws on the image (kept by the caller), or only records when null.
@@ -125,7 +131,7 @@ private:
     void applyPen();
     void applyBrush();
     void strokeSegment(double x1, double y1, double x2, double y2);
-    void drawPolygonF(const std::vector<std::pair<double, double>> &pts, bool fill, bool outline);
+    void drawPolygonF(const std::vector<QPointF> &pts, bool fill, bool outline);
     // Thin solid lines and small dots inside the picture are written into
     // the picture's pixels directly: the track has one of each per fix.
     bool directPixels() const;

@@ -336,8 +336,8 @@ void MapController::MousePan1Click()
     setTicked("MousePan1", true);
     setTicked("Entfernungmessen1", false);
     mapState().MouseMode = MapMouseMode::Pan;
-    mapState().MapCursor = MapCursorPan;
-    m_karte->setCursor(ScreenCursor(MapCursorPan));
+    mapState().MapCursor = crPan;
+    m_karte->setCursor(ScreenCursor(crPan));
 }
 
 void MapController::Entfernungmessen1Click()

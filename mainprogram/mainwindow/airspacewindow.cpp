@@ -100,43 +100,6 @@ void AirspacePunkteStep()
         showInsideCount(inside);
 }
 
-// Sutherland-Hodgman against the four edges of the rectangle.
-std::vector<QPointF> clipToRect(std::vector<QPointF> poly, const QRectF &r)
-{
-    auto clipEdge = [&poly](auto inside, auto cut) {
-        std::vector<QPointF> out;
-        out.reserve(poly.size() + 4);
-        for (size_t i = 0; i < poly.size(); ++i) {
-            const QPointF &a = poly[i];
-            const QPointF &b = poly[(i + 1) % poly.size()];
-            const bool ina = inside(a), inb = inside(b);
-            if (ina != inb)
-                out.push_back(cut(a, b));
-            if (inb)
-                out.push_back(b);
-        }
-        poly = std::move(out);
-    };
-    auto atX = [](double x) {
-        return [x](const QPointF &a, const QPointF &b) {
-            return QPointF(x, a.y() + (x - a.x()) / (b.x() - a.x()) * (b.y() - a.y()));
-        };
-    };
-    auto atY = [](double y) {
-        return [y](const QPointF &a, const QPointF &b) {
-            return QPointF(a.x() + (y - a.y()) / (b.y() - a.y()) * (b.x() - a.x()), y);
-        };
-    };
-    clipEdge([&](const QPointF &p) { return p.x() >= r.left(); }, atX(r.left()));
-    if (!poly.empty())
-        clipEdge([&](const QPointF &p) { return p.x() <= r.right(); }, atX(r.right()));
-    if (!poly.empty())
-        clipEdge([&](const QPointF &p) { return p.y() >= r.top(); }, atY(r.top()));
-    if (!poly.empty())
-        clipEdge([&](const QPointF &p) { return p.y() <= r.bottom(); }, atY(r.bottom()));
-    return poly;
-}
-
 void hatch(MapView *view, const std::vector<QPoint> &polygon)
 {
     if (!view)
@@ -252,7 +215,7 @@ std::vector<QPoint> AirspacePixelPolygon(const TAirspace &Airspace, const MapPro
     }
     const QRectF area(-Margin, -Margin, Projection.Width + 2.0 * Margin, Projection.Height + 2.0 * Margin);
     std::vector<QPoint> out;
-    for (const QPointF &p : clipToRect(std::move(pts), area))
+    for (const QPointF &p : ClipPolygonToRect(std::move(pts), area))
         out.emplace_back(static_cast<int>(std::trunc(p.x())), static_cast<int>(std::trunc(p.y())));
     return out;
 }

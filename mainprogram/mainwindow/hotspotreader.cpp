@@ -1,5 +1,7 @@
 #include "hotspotreader.h"
 
+#include "mapcanvas.h"   // ColorOf
+
 #include "mainprogram/flight/geodesy.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -33,11 +35,6 @@ double readAngle(QString &rest, QChar hemisphere)
     double minutes = rtl::StrToFloat(takeUntil(rest, u'.'));
     minutes += rtl::StrToFloat(takeUntil(rest, hemisphere)) * 0.001;
     return (degrees + minutes / 60) * DegToRad;
-}
-
-QColor windowsColor(int32_t c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
 } // namespace
@@ -123,7 +120,7 @@ ArrowHead ArrowHeadPoints(QPoint tail, QPoint tip, int size, int angle)
 
 void DrawArrow(QPainter &painter, int32_t color, uint8_t size, uint8_t angle, bool filled, QPoint tail, QPoint tip)
 {
-    const QColor c = windowsColor(color);
+    const QColor c = ColorOf(color);
     painter.save();
     painter.setPen(QPen(c, painter.pen().widthF(), Qt::SolidLine));
     painter.setBrush(c);

@@ -20,8 +20,6 @@ constexpr double ClipMargin = 8;
 constexpr int NativeEllipseRange = 1 << 15;
 constexpr int LargeEllipsePoints = 2000;
 
-using PointF = std::pair<double, double>;
-
 struct ClipRect {
     double left, top, right, bottom;
 };
@@ -61,50 +59,6 @@ bool clipSegment(const ClipRect &r, double &x1, double &y1, double &x2, double &
     x2 = ox + t1 * dx;
     y2 = oy + t1 * dy;
     return true;
-}
-
-// Sutherland-Hodgman against one edge at a time.
-std::vector<PointF> clipPolygon(const ClipRect &r, std::vector<PointF> poly)
-{
-    auto clipEdge = [&](auto inside, auto intersect) {
-        std::vector<PointF> out;
-        out.reserve(poly.size() + 4);
-        for (std::size_t i = 0; i < poly.size(); ++i) {
-            const PointF &a = poly[i];
-            const PointF &b = poly[(i + 1) % poly.size()];
-            const bool ina = inside(a);
-            const bool inb = inside(b);
-            if (ina && inb) {
-                out.push_back(b);
-            } else if (ina && !inb) {
-                out.push_back(intersect(a, b));
-            } else if (!ina && inb) {
-                out.push_back(intersect(a, b));
-                out.push_back(b);
-            }
-        }
-        poly = std::move(out);
-    };
-    auto atX = [](double x) {
-        return [x](const PointF &a, const PointF &b) {
-            const double t = (x - a.first) / (b.first - a.first);
-            return PointF{x, a.second + t * (b.second - a.second)};
-        };
-    };
-    auto atY = [](double y) {
-        return [y](const PointF &a, const PointF &b) {
-            const double t = (y - a.second) / (b.second - a.second);
-            return PointF{a.first + t * (b.first - a.first), y};
-        };
-    };
-    clipEdge([&](const PointF &p) { return p.first >= r.left; }, atX(r.left));
-    if (!poly.empty())
-        clipEdge([&](const PointF &p) { return p.first <= r.right; }, atX(r.right));
-    if (!poly.empty())
-        clipEdge([&](const PointF &p) { return p.second >= r.top; }, atY(r.top));
-    if (!poly.empty())
-        clipEdge([&](const PointF &p) { return p.second <= r.bottom; }, atY(r.bottom));
-    return poly;
 }
 
 QRgb rgbOf(int32_t color)
@@ -155,6 +109,47 @@ int pixelSizeOf(int points)
 }
 
 } // namespace
+
+std::vector<QPointF> ClipPolygonToRect(std::vector<QPointF> Polygon, const QRectF &Rect)
+{
+    // Sutherland-Hodgman against one edge at a time.
+    auto clipEdge = [&](auto inside, auto intersect) {
+        std::vector<QPointF> out;
+        out.reserve(Polygon.size() + 4);
+        for (std::size_t i = 0; i < Polygon.size(); ++i) {
+            const QPointF &a = Polygon[i];
+            const QPointF &b = Polygon[(i + 1) % Polygon.size()];
+            const bool ina = inside(a);
+            const bool inb = inside(b);
+            if (ina != inb)
+                out.push_back(intersect(a, b));
+            if (inb)
+                out.push_back(b);
+        }
+        Polygon = std::move(out);
+    };
+    auto atX = [](double x) {
+        return [x](const QPointF &a, const QPointF &b) {
+            const double t = (x - a.x()) / (b.x() - a.x());
+            return QPointF(x, a.y() + t * (b.y() - a.y()));
+        };
+    };
+    auto atY = [](double y) {
+        return [y](const QPointF &a, const QPointF &b) {
+            const double t = (y - a.y()) / (b.y() - a.y());
+            return QPointF(a.x() + t * (b.x() - a.x()), y);
+        };
+    };
+    const double left = Rect.left(), right = Rect.right(), top = Rect.top(), bottom = Rect.bottom();
+    clipEdge([&](const QPointF &p) { return p.x() >= left; }, atX(left));
+    if (!Polygon.empty())
+        clipEdge([&](const QPointF &p) { return p.x() <= right; }, atX(right));
+    if (!Polygon.empty())
+        clipEdge([&](const QPointF &p) { return p.y() >= top; }, atY(top));
+    if (!Polygon.empty())
+        clipEdge([&](const QPointF &p) { return p.y() <= bottom; }, atY(bottom));
+    return Polygon;
+}
 
 QColor ColorOf(int32_t Color)
 {
@@ -369,18 +364,19 @@ void MapCanvas::Polyline(const std::vector<QPoint> &Points)
         strokeSegment(Points[i - 1].x(), Points[i - 1].y(), Points[i].x(), Points[i].y());
 }
 
-void MapCanvas::drawPolygonF(const std::vector<PointF> &pts, bool fill, bool outline)
+void MapCanvas::drawPolygonF(const std::vector<QPointF> &pts, bool fill, bool outline)
 {
     if (!m_painter || pts.size() < 2)
         return;
     if (fill && !Brush.Clear) {
         const double m = ClipMargin + Pen.Width;
-        const std::vector<PointF> clipped = clipPolygon({-m, -m, m_width + m, m_height + m}, pts);
+        const std::vector<QPointF> clipped =
+            ClipPolygonToRect(pts, QRectF(QPointF(-m, -m), QPointF(m_width + m, m_height + m)));
         if (clipped.size() >= 3) {
             QPolygonF poly;
             poly.reserve(static_cast<int>(clipped.size()));
-            for (const PointF &p : clipped)
-                poly << QPointF(p.first, p.second);
+            for (const QPointF &p : clipped)
+                poly << p;
             applyBrush();
             m_painter->save();
             m_painter->setPen(Qt::NoPen);
@@ -390,16 +386,16 @@ void MapCanvas::drawPolygonF(const std::vector<PointF> &pts, bool fill, bool out
     }
     if (outline)
         for (std::size_t i = 0; i < pts.size(); ++i) {
-            const PointF &a = pts[i];
-            const PointF &b = pts[(i + 1) % pts.size()];
-            strokeSegment(a.first, a.second, b.first, b.second);
+            const QPointF &a = pts[i];
+            const QPointF &b = pts[(i + 1) % pts.size()];
+            strokeSegment(a.x(), a.y(), b.x(), b.y());
         }
 }
 
 void MapCanvas::Polygon(const std::vector<QPoint> &Points)
 {
     record(CanvasOpKind::Polygon, Points);
-    std::vector<PointF> pts;
+    std::vector<QPointF> pts;
     pts.reserve(Points.size());
     for (const QPoint &p : Points)
         pts.emplace_back(p.x(), p.y());
@@ -427,7 +423,8 @@ void MapCanvas::Rectangle(int X1, int Y1, int X2, int Y2)
         m_painter->restore();
         return;
     }
-    std::vector<PointF> corners{{X1, Y1}, {X2 - 1, Y1}, {X2 - 1, Y2 - 1}, {X1, Y2 - 1}};
+    const std::vector<QPointF> corners{QPointF(X1, Y1), QPointF(X2 - 1, Y1), QPointF(X2 - 1, Y2 - 1),
+                                       QPointF(X1, Y2 - 1)};
     drawPolygonF(corners, false, true);
 }
 
@@ -456,7 +453,7 @@ void MapCanvas::Ellipse(int X1, int Y1, int X2, int Y2)
     const double cy = (static_cast<double>(Y1) + Y2) / 2;
     const double rx = std::abs(static_cast<double>(X2) - X1) / 2;
     const double ry = std::abs(static_cast<double>(Y2) - Y1) / 2;
-    std::vector<PointF> pts;
+    std::vector<QPointF> pts;
     pts.reserve(LargeEllipsePoints);
     for (int k = 0; k < LargeEllipsePoints; ++k) {
         const double a = 2 * std::numbers::pi * k / LargeEllipsePoints;
@@ -495,14 +492,4 @@ void MapCanvas::TextOut(int X, int Y, const QString &Text)
     m_painter->setPen(ColorOf(Font.Color));
     m_painter->drawText(QPoint(X, Y + fm.ascent()), Text);
     m_painter->restore();
-}
-
-int MapCanvas::TextWidth(const QString &Text)
-{
-    return QFontMetrics(QtFont(Font)).horizontalAdvance(Text);
-}
-
-int MapCanvas::TextHeight(const QString &)
-{
-    return QFontMetrics(QtFont(Font)).height();
 }

@@ -19,6 +19,8 @@
 
 #include <QFont>
 #include <QPoint>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -86,6 +88,10 @@ struct CanvasOp {
     CanvasFont Font;
 };
 
+// The part of a closed polygon inside a rectangle (its edges included),
+// Sutherland-Hodgman: far points are cut before they reach a painter.
+std::vector<QPointF> ClipPolygonToRect(std::vector<QPointF> Polygon, const QRectF &Rect);
+
 class MapCanvas {
 public:
     // Draws on the image (kept by the caller), or only records when null.
@@ -108,7 +114,6 @@ public:
 
     void MoveTo(int X, int Y);
     void LineTo(int X, int Y);
-    QPoint PenPos() const { return m_penPos; }
     void Polyline(const std::vector<QPoint> &Points);
     // Outline with the pen, filled with the brush.
     void Polygon(const std::vector<QPoint> &Points);
@@ -117,8 +122,6 @@ public:
     // With the brush colour, no outline.
     void FillRect(int X1, int Y1, int X2, int Y2);
     void TextOut(int X, int Y, const QString &Text);
-    int TextWidth(const QString &Text);
-    int TextHeight(const QString &Text);
 
     // The font as Qt uses it.
     static QFont QtFont(const CanvasFont &Font);
@@ -128,7 +131,7 @@ private:
     void applyPen();
     void applyBrush();
     void strokeSegment(double x1, double y1, double x2, double y2);
-    void drawPolygonF(const std::vector<std::pair<double, double>> &pts, bool fill, bool outline);
+    void drawPolygonF(const std::vector<QPointF> &pts, bool fill, bool outline);
     // Thin solid lines and small dots inside the picture are written into
     // the picture's pixels directly: the track has one of each per fix.
     bool directPixels() const;

@@ -182,16 +182,6 @@ void MapController::showProgress(const QString &text)
     }
 }
 
-void MapController::xy(double Lon, double Lat, int &X, int &Y) const
-{
-    ::xy(Lon, Lat, X, Y);
-}
-
-void MapController::xy1(double FX, double FY, int &X, int &Y) const
-{
-    ::xy1(FX, FY, X, Y);
-}
-
 // ---------------------------------------------------------------- drawing
 
 void MapController::clearMapPicture()
@@ -276,9 +266,7 @@ void MapController::KarteInhaltZeichnen()
         result = DrawMapContent(ctx);
     }
     if (result.LegsShown) {
-        setTicked("Dreieck1", *result.LegsShown == ResultLegKind::Triangle);
-        setTicked("FAIDreieck1", *result.LegsShown == ResultLegKind::Fai);
-        setTicked("freieStrecke1", *result.LegsShown == ResultLegKind::Free);
+        tickLegs(result.LegsShown);
         applyLegTexts(result.LegTexts);
     }
     setEnabled("N3DPlotWelt1", options.Gelaende && mainFormValues().Direct3DAvailable);
@@ -330,35 +318,20 @@ void MapController::redrawAfterPan(const MapExtent &e)
     KarteInhaltZeichnen();
 }
 
-void MapController::MouseZoom1Click()
+void MapController::setMouseMode(MapMouseMode mode)
 {
-    setTicked("MouseZoom1", true);
-    setTicked("MousePan1", false);
-    setTicked("Entfernungmessen1", false);
-    mapState().MouseMode = MapMouseMode::Zoom;
-    mapState().MapCursor = 0;
-    m_karte->setCursor(ScreenCursor(0));
+    setTicked("MouseZoom1", mode == MapMouseMode::Zoom);
+    setTicked("MousePan1", mode == MapMouseMode::Pan);
+    setTicked("Entfernungmessen1", mode == MapMouseMode::Measure);
+    MapState &s = mapState();
+    s.MouseMode = mode;
+    s.MapCursor = mode == MapMouseMode::Pan ? crPan : 0;
+    m_karte->setCursor(ScreenCursor(s.MapCursor));
 }
 
-void MapController::MousePan1Click()
-{
-    setTicked("MouseZoom1", false);
-    setTicked("MousePan1", true);
-    setTicked("Entfernungmessen1", false);
-    mapState().MouseMode = MapMouseMode::Pan;
-    mapState().MapCursor = MapCursorPan;
-    m_karte->setCursor(ScreenCursor(MapCursorPan));
-}
-
-void MapController::Entfernungmessen1Click()
-{
-    setTicked("MouseZoom1", false);
-    setTicked("MousePan1", false);
-    setTicked("Entfernungmessen1", true);
-    mapState().MouseMode = MapMouseMode::Measure;
-    mapState().MapCursor = 0;
-    m_karte->setCursor(ScreenCursor(0));
-}
+void MapController::MouseZoom1Click() { setMouseMode(MapMouseMode::Zoom); }
+void MapController::MousePan1Click() { setMouseMode(MapMouseMode::Pan); }
+void MapController::Entfernungmessen1Click() { setMouseMode(MapMouseMode::Measure); }
 
 // ---------------------------------------------------------------- layers and colours
 
@@ -471,11 +444,16 @@ void MapController::WPToLabel(int Start, int Tp1, int Tp2, int Tp3, int Goal)
     applyLegTexts(texts);
 }
 
-void MapController::showLegs(ResultLegKind kind)
+void MapController::tickLegs(std::optional<ResultLegKind> kind)
 {
     setTicked("Dreieck1", kind == ResultLegKind::Triangle);
     setTicked("FAIDreieck1", kind == ResultLegKind::Fai);
     setTicked("freieStrecke1", kind == ResultLegKind::Free);
+}
+
+void MapController::showLegs(ResultLegKind kind)
+{
+    tickLegs(kind);
     const MapSources &src = mapSources();
     const MapRoute &route = kind == ResultLegKind::Triangle ? src.Triangle
                             : kind == ResultLegKind::Fai    ? src.Fai
@@ -498,9 +476,7 @@ void MapController::freieStrecke1Click() { showLegs(ResultLegKind::Free); }
 
 void MapController::Neuzeichnen1Click()
 {
-    setTicked("Dreieck1", false);
-    setTicked("FAIDreieck1", false);
-    setTicked("freieStrecke1", false);
+    tickLegs(std::nullopt);
     const QAction *entry = action("Neuzeichnen1");
     if (entry && !entry->isEnabled())
         return;

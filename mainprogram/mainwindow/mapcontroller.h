@@ -20,6 +20,7 @@
 // was before the click.
 
 #include "mapdrawing.h"
+#include "mapstate.h"   // MapMouseMode
 #include "mapview.h"
 
 #include <QObject>
@@ -27,6 +28,7 @@
 #include <QPointer>
 #include <QSet>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -51,8 +53,6 @@ public:
     void KarteZeichnen();
     void KarteInhaltZeichnen();
     void FarbkeilZeichnen();
-    void xy(double Lon, double Lat, int &X, int &Y) const;
-    void xy1(double FX, double FY, int &X, int &Y) const;
 
     // Zoom commands and mouse modes.
     void Zoomalles1Click();
@@ -138,7 +138,10 @@ private:
     // Map shown in place of the track list, its picture emptied at its size.
     void clearMapPicture();
     void tickColour(const char *name, int setting);
+    void setMouseMode(MapMouseMode mode);
     void applyLegTexts(const ResultLegTexts &texts);
+    // The entry of the legs shown ticked, the other two not (none: all three not).
+    void tickLegs(std::optional<ResultLegKind> kind);
     void showLegs(ResultLegKind kind);
     void redrawAfterPan(const MapExtent &e);
 

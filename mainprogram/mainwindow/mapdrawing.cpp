@@ -302,8 +302,8 @@ void drawComparisonTracks(MapDrawContext &ctx)
 MapDrawResult drawResultLegs(MapDrawContext &ctx)
 {
     MapDrawResult r;
-    ctx.State.LegPointCount = 0;
-    ctx.State.LegsClosed = false;
+    ctx.State.Legs.LegPointCount = 0;
+    ctx.State.Legs.LegsClosed = false;
     // The first ticked entry draws and unticks the other two.
     const MapSources &s = ctx.Sources;
     if (ctx.Options.Dreieck1) {

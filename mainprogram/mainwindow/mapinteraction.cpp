@@ -35,7 +35,7 @@ std::optional<int64_t> roundIndex(double v)
 
 MapZone MapZoneAt(int X, int Y, int W, int H, int MapCursor)
 {
-    auto zone = [](int z) { return MapZone{z, MapCursorNorth + z}; };
+    auto zone = [](int z) { return MapZone{z, crNord + z}; };
     const int d = MapZoneDepth;
     const int c = MapCornerLength;
     if (X < d) {

@@ -5,6 +5,7 @@
 // wheel, the nearest track point and waypoint, and the lines of the point
 // information panel. The window (mapcontroller.h) applies them.
 
+#include "cursors.h"
 #include "mapprojection.h"
 #include "mapstate.h"
 
@@ -21,9 +22,6 @@ struct TWpt;
 constexpr int MapZoneInside = 8;
 constexpr int MapZoneDepth = 40;    // pixels of a border zone
 constexpr int MapCornerLength = 80;
-// Cursor table entries: 210 "NORD" ... 217 "NW", 218 "PAN"; 0 the arrow.
-constexpr int MapCursorNorth = 210;
-constexpr int MapCursorPan = 218;
 // A drag must exceed this many pixels to zoom or pan.
 constexpr int MapDragThreshold = 20;
 
@@ -31,8 +29,8 @@ struct MapZone {
     int Zone = MapZoneInside;
     int Cursor = 0;
 };
-// Zone and cursor of a pixel on a Width x Height map; MapCursor is the
-// cursor of the inner zone.
+// Zone and cursor of a pixel on a Width x Height map: a border zone's cursor
+// is crNord + zone (cursors.h); MapCursor is the cursor of the inner zone.
 MapZone MapZoneAt(int X, int Y, int Width, int Height, int MapCursor);
 
 // "1999m", "2.00km", "20.0km", "200km".

@@ -11,16 +11,7 @@ void InstallMapViewReaders()
     FlightViewSources &v = flightViewSources();
     v.TrackColorModel = [] { return mapState().TrackColorModel; };
     v.MapView = [] { return mapState().Extent(); };
-    v.Legs = [] {
-        const MapState &s = mapState();
-        ResultLegs legs;
-        legs.LegPointCount = s.LegPointCount;
-        legs.LegPointLat = s.LegPointLat;
-        legs.LegPointLon = s.LegPointLon;
-        legs.LegPointAlt = s.LegPointAlt;
-        legs.LegsClosed = s.LegsClosed;
-        return legs;
-    };
+    v.Legs = [] { return mapState().Legs; };
 }
 
 void ResetMapState()
@@ -33,20 +24,6 @@ void ResetMapState()
     s.MapDragging = false;
     s.RingedPoint = 0;
     s.ScaleBarKm = 0;
-    s.LegPointCount = 0;
-    s.LegsClosed = false;
-}
-
-void xy(double Lon, double Lat, int &X, int &Y)
-{
-    const QPoint p = mapState().Projection().xy(Lon, Lat);
-    X = p.x();
-    Y = p.y();
-}
-
-void xy1(double FX, double FY, int &X, int &Y)
-{
-    const QPoint p = mapState().Projection().xy1(FX, FY);
-    X = p.x();
-    Y = p.y();
+    s.Legs.LegPointCount = 0;
+    s.Legs.LegsClosed = false;
 }

@@ -11,7 +11,6 @@
 
 #include <QPoint>
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -91,12 +90,8 @@ struct MapState {
     bool IgnoreNextMapMouseDown = false;
     double MapAreaFraction = DefaultMapAreaFraction;
 
-    // Result legs on the picture, 1 .. 5.
-    int LegPointCount = 0;
-    std::array<double, 6> LegPointLat{};
-    std::array<double, 6> LegPointLon{};
-    std::array<int, 6> LegPointAlt{};
-    bool LegsClosed = false;
+    // Result legs on the picture, 1 .. 5, as the perspective view reads them.
+    ResultLegs Legs;
 
     MapExtent Extent() const { return {MapNorth, MapSouth, MapEast, MapWest}; }
     void SetExtent(const MapExtent &E)
@@ -118,8 +113,3 @@ void InstallMapViewReaders();
 // The map part of the program reset: extent 0, no drawing, no zoom pending,
 // no drag, no ring, no scale bar, no legs.
 void ResetMapState();
-
-// Pixel of a position on the current map picture (longitude first), and of
-// fractions of the extent.
-void xy(double Lon, double Lat, int &X, int &Y);
-void xy1(double FX, double FY, int &X, int &Y);

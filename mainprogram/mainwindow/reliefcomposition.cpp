@@ -1,5 +1,6 @@
 #include "mainprogram/mainwindow/reliefcomposition.h"
 
+#include "mainprogram/mainwindow/mapcanvas.h"   // RgbColor, ColorOf
 #include "mainprogram/mainwindow/mapstate.h"
 #include "platform/rtl.h"
 
@@ -27,13 +28,11 @@ constexpr int ShadeThreshold = 20;
 // Inverse-distance weights of the interpolation: 1 / (d^4 + this).
 constexpr double WeightBias = 0.1;
 constexpr double ScaleDivisor = 1.5;
-const int32_t NoDataGrey = 128 + 256 * 128 + 65536 * 128;
+constexpr int32_t NoDataGrey = MapColor::Grey;
 
 int red(int32_t c) { return c & 0xFF; }
 int green(int32_t c) { return (c >> 8) & 0xFF; }
 int blue(int32_t c) { return (c >> 16) & 0xFF; }
-int32_t rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
-QRgb qrgbOf(int32_t c) { return qRgb(red(c), green(c), blue(c)); }
 
 int sineComponent(double a)
 {
@@ -111,33 +110,33 @@ int32_t ReliefColour(double H, int ColorModel, bool Flatland)
     switch (ColorModel) {
     case ReliefModelContrast:
         if (H <= ContrastThird)
-            return rgb(ContrastLow, truncComponent(H / ContrastThird * ContrastHigh), ContrastHigh);
+            return RgbColor(ContrastLow, truncComponent(H / ContrastThird * ContrastHigh), ContrastHigh);
         if (H <= 0.5)
-            return rgb(ContrastLow, ContrastHigh, truncComponent((0.5 - H) / ContrastThird * ContrastHigh));
+            return RgbColor(ContrastLow, ContrastHigh, truncComponent((0.5 - H) / ContrastThird * ContrastHigh));
         if (H <= ContrastTwoThirds)
-            return rgb(truncComponent(((H - ContrastTwoThirds) / ContrastQuarter + 1) * ContrastHigh), ContrastHigh,
+            return RgbColor(truncComponent(((H - ContrastTwoThirds) / ContrastQuarter + 1) * ContrastHigh), ContrastHigh,
                        ContrastLow);
-        return rgb(ContrastHigh, truncComponent((1 - H) / ContrastThird * ContrastHigh), ContrastLow);
+        return RgbColor(ContrastHigh, truncComponent((1 - H) / ContrastThird * ContrastHigh), ContrastLow);
     case ReliefModelStandard:
-        return rgb(sineComponent((H - 0.4) * 1.5 * Pi), sineComponent(1.2 * Pi * H), sineComponent((H + 0.5) * 1.2 * Pi));
+        return RgbColor(sineComponent((H - 0.4) * 1.5 * Pi), sineComponent(1.2 * Pi * H), sineComponent((H + 0.5) * 1.2 * Pi));
     case ReliefModelGrey: {
         const int v = static_cast<int>(rtl::Round(255 * H));
-        return rgb(v, v, v);
+        return RgbColor(v, v, v);
     }
     default:
-        return rgb(sineComponent((H - 0.4) * 5 * Pi), sineComponent(3 * Pi * H), sineComponent((H + 0.5) * 2 * Pi));
+        return RgbColor(sineComponent((H - 0.4) * 5 * Pi), sineComponent(3 * Pi * H), sineComponent((H + 0.5) * 2 * Pi));
     }
 }
 
 int32_t HalveColour(int32_t C)
 {
-    return rgb(red(C) >> 1, green(C) >> 1, blue(C) >> 1);
+    return RgbColor(red(C) >> 1, green(C) >> 1, blue(C) >> 1);
 }
 
 int32_t ScaleColour(int32_t C)
 {
     auto scale = [](int v) { return static_cast<int>(rtl::Round(v / ScaleDivisor)); };
-    return rgb(scale(red(C)), scale(green(C)), scale(blue(C)));
+    return RgbColor(scale(red(C)), scale(green(C)), scale(blue(C)));
 }
 
 void MirrorBitmap(QImage &Bmp)
@@ -313,8 +312,8 @@ QImage ReliefPicture(const ReliefPixelGrid &Grid, const ReliefColorTable &Colors
     std::array<QRgb, ReliefColorCount> plain{};
     std::array<QRgb, ReliefColorCount> shaded{};
     for (int k = 0; k < ReliefColorCount; ++k) {
-        plain[k] = qrgbOf(Colors[k]);
-        shaded[k] = qrgbOf(ScaleColour(Colors[k]));
+        plain[k] = ColorOf(Colors[k]).rgb();
+        shaded[k] = ColorOf(ScaleColour(Colors[k])).rgb();
     }
     const int w = Grid.Width;
     const int h = Grid.Height;

@@ -64,9 +64,9 @@ void line(MapCanvas &c, QPoint a, QPoint b)
 
 void setLegPoint(MapState &s, int k, const LoadedFlight &f, int i)
 {
-    s.LegPointLat[k] = f.TrackLat[i];
-    s.LegPointLon[k] = f.TrackLon[i];
-    s.LegPointAlt[k] = f.TrackAlt[i];
+    s.Legs.LegPointLat[k] = f.TrackLat[i];
+    s.Legs.LegPointLon[k] = f.TrackLon[i];
+    s.Legs.LegPointAlt[k] = f.TrackAlt[i];
 }
 
 } // namespace
@@ -151,7 +151,7 @@ ResultLegTexts DrawResultLegs(MapDrawContext &Ctx, const MapRoute &Route, Result
         const std::array<int, 5> points{Route.Start, Route.Tp1, Route.Tp2, Route.Tp3, Route.Goal};
         for (int k = 1; k <= 5; ++k)
             setLegPoint(s, k, f, points[k - 1]);
-        s.LegPointCount = 5;
+        s.Legs.LegPointCount = 5;
         return texts;
     }
     c.Polyline({trackPixel(Ctx, Route.Tp1), trackPixel(Ctx, Route.Tp2), trackPixel(Ctx, Route.Tp3),
@@ -161,8 +161,8 @@ ResultLegTexts DrawResultLegs(MapDrawContext &Ctx, const MapRoute &Route, Result
     const std::array<int, 5> points{Route.Tp1, Route.Tp2, Route.Tp3, Route.Start, Route.Goal};
     for (int k = 1; k <= 5; ++k)
         setLegPoint(s, k, f, points[k - 1]);
-    s.LegPointCount = 5;
-    s.LegsClosed = true;
+    s.Legs.LegPointCount = 5;
+    s.Legs.LegsClosed = true;
     return texts;
 }
 

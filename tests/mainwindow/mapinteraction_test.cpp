@@ -301,7 +301,7 @@ TEST_F(MapMouse, ResultEntriesFillTheLabels)
     EXPECT_TRUE(labels[6]->text().endsWith(QStringLiteral(" - 0.000 km")));
     EXPECT_TRUE(labels[7]->text().endsWith(QStringLiteral("% - 0.00%")));
     EXPECT_TRUE(labels[1]->text().startsWith(QStringLiteral("StartP:  N 47")));
-    EXPECT_EQ(mapState().LegPointCount, 5);
+    EXPECT_EQ(mapState().Legs.LegPointCount, 5);
 
     // The free distance was not found: no legs, empty labels.
     Entry("freieStrecke1")->trigger();
@@ -309,7 +309,7 @@ TEST_F(MapMouse, ResultEntriesFillTheLabels)
     EXPECT_TRUE(labels[7]->text().isEmpty());
     // A full redraw shows the ticked entry again and leaves the legs at 0.
     controller->KarteInhaltZeichnen();
-    EXPECT_EQ(mapState().LegPointCount, 0);
+    EXPECT_EQ(mapState().Legs.LegPointCount, 0);
 
     Entry("Neuzeichnen1")->trigger();
     EXPECT_FALSE(Entry("freieStrecke1")->isChecked());

@@ -96,7 +96,7 @@ TEST_F(MapInMainWindow, SampleFlightDrawnZoomedAndPanned)
     f.Programmzurcksetzen1Click();
     EXPECT_FALSE(karte()->Ring());
     EXPECT_TRUE(info->Picture().isNull());
-    EXPECT_EQ(mapState().LegPointCount, 0);
+    EXPECT_EQ(mapState().Legs.LegPointCount, 0);
 }
 
 TEST_F(MapInMainWindow, ColourEntriesAndPrinting)

@@ -85,9 +85,9 @@ TEST_F(ResultLegs, FreeDistanceLegsAndPoints)
     EXPECT_EQ(r.ops[0].Pen.Color, MapColor::Green);
     EXPECT_EQ(r.ops[0].Pen.Width, 2);
     const MapState &s = mapState();
-    EXPECT_EQ(s.LegPointCount, 5);
-    EXPECT_FALSE(s.LegsClosed);
-    EXPECT_EQ(s.LegPointAlt[5], 1400);
+    EXPECT_EQ(s.Legs.LegPointCount, 5);
+    EXPECT_FALSE(s.Legs.LegsClosed);
+    EXPECT_EQ(s.Legs.LegPointAlt[5], 1400);
 
     // A triangle: green closed line through the turnpoints, red gap.
     r.ops.clear();
@@ -95,9 +95,9 @@ TEST_F(ResultLegs, FreeDistanceLegsAndPoints)
     ASSERT_EQ(r.ops.size(), 2u);
     EXPECT_EQ(r.ops[0].Points.size(), 4u);
     EXPECT_EQ(r.ops[1].Pen.Color, MapColor::Red);
-    EXPECT_TRUE(s.LegsClosed);
-    EXPECT_EQ(s.LegPointAlt[1], 1100);   // turnpoint 1 first, start and finish last
-    EXPECT_EQ(s.LegPointAlt[4], 1000);
+    EXPECT_TRUE(s.Legs.LegsClosed);
+    EXPECT_EQ(s.Legs.LegPointAlt[1], 1100);   // turnpoint 1 first, start and finish last
+    EXPECT_EQ(s.Legs.LegPointAlt[4], 1000);
 }
 
 TEST_F(ResultLegs, NothingFoundDrawsNothing)
@@ -115,7 +115,7 @@ TEST_F(ResultLegs, NothingFoundDrawsNothing)
     // A triangle on one fix has no perimeter to share.
     EXPECT_TRUE(DrawResultLegs(r.ctx, {2, 2, 2, 2, 2}, ResultLegKind::Triangle).Label[7]->isEmpty());
     EXPECT_TRUE(r.ops.empty());
-    EXPECT_EQ(mapState().LegPointCount, 0);
+    EXPECT_EQ(mapState().Legs.LegPointCount, 0);
 
     // Through the content drawing: the ticked entry is reported, no legs.
     MapOptions tri;
@@ -125,7 +125,7 @@ TEST_F(ResultLegs, NothingFoundDrawsNothing)
     Draw(tri, &drawn);
     ASSERT_TRUE(drawn.LegsShown);
     EXPECT_EQ(*drawn.LegsShown, ResultLegKind::Triangle);
-    EXPECT_EQ(mapState().LegPointCount, 0);
+    EXPECT_EQ(mapState().Legs.LegPointCount, 0);
 }
 
 TEST_F(ResultLegs, MissedTurnpointDistanceRoundsHalvesUp)

@@ -58,10 +58,13 @@ void showOnLabel(const char *name, const QString &text, const QColor &background
     }
 }
 
-// Degrees with `degreeDigits` digits and thousandths of minutes.
+// Degrees with `degreeDigits` digits and thousandths of minutes; a value
+// that is no number is written as 0.
 QString formatAngle(double angle, int degreeDigits, QChar positive, QChar negative)
 {
-    const double degrees = std::abs(angle) / DegToRad;
+    double degrees = std::abs(angle) / DegToRad;
+    if (!std::isfinite(degrees))
+        degrees = 0;
     int64_t whole = rtl::Trunc(degrees);
     int64_t thousandths = rtl::Round((degrees - static_cast<double>(whole)) * ThousandthsPerDegree);
     if (thousandths >= ThousandthsPerDegree) {

@@ -29,11 +29,6 @@ constexpr uint8_t FlagValid = 0x01;
 constexpr uint8_t Flag3D = 0x02;
 constexpr uint8_t FlagMarked = 0x80;
 
-QString Digits(int64_t value, int width)
-{
-    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
-}
-
 QString ApplicationTitle()
 {
     return QCoreApplication::applicationName();
@@ -82,9 +77,7 @@ QString IgcFixBRecord(const TIgcFix &fix)
 
 QString IgcDateLine(rtl::TDateTime date)
 {
-    int y, m, d;
-    rtl::DecodeDate(date, y, m, d);
-    return QStringLiteral("HFDTE") + Digits(d, 2) + Digits(m, 2) + Digits(y % 100, 2);
+    return QStringLiteral("HFDTE") + rtl::FormatDateTime(QStringLiteral("ddmmyy"), date);
 }
 
 QString IgcShortNameProposal(const QString &folder, rtl::TDateTime date, const QString &compId)

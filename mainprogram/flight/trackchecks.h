@@ -20,7 +20,6 @@ constexpr double HalvingMaxIntervalSeconds = 10.1;
 constexpr int MeanIntervalWholeTrack = 60;       // up to this many fixes the whole track counts
 constexpr int MeanIntervalEndsLeftOut = 20;      // fixes left out at each end of a longer track
 constexpr int RangeEdgeFixes = 5;                // ranges use fixes 5 .. N-5
-constexpr int TrackAltLowNone = 100000;
 constexpr double SparseGapShare = 0.1;
 
 // Ground speed of every fix in km/h, to the next valid fix; a fix that is

@@ -5,6 +5,7 @@
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/gsigner.h"
 #include "mainprogram/flight/igcfilenames.h"
+#include "mainprogram/flight/igcwriter.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
@@ -16,12 +17,9 @@
 
 #include <QCoreApplication>
 #include <cmath>
-#include <numbers>
 
 namespace {
 
-constexpr double RadToDeg = 180.0 / std::numbers::pi;
-constexpr int64_t ThousandthsPerDegree = 60000;
 constexpr int64_t MsPerDay = 86400000;
 // Two fixes closer than this (days, about 0.52 s) show an impossible speed.
 constexpr double SameTimeDays = 0.000006;
@@ -30,26 +28,6 @@ constexpr uint8_t FlagRecordingStart = 0x01;
 constexpr uint8_t FlagValid = 0x01;
 constexpr uint8_t Flag3D = 0x02;
 constexpr uint8_t FlagMarked = 0x80;
-
-QString Digits(int64_t value, int width)
-{
-    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
-}
-
-// Whole degrees and thousandths of minutes of an angle in degrees.
-QString DegreesAndThousandths(double degrees, int degreeDigits)
-{
-    double a = std::fabs(degrees);
-    if (!std::isfinite(a))
-        a = 0;
-    int64_t whole = rtl::Trunc(a);
-    int64_t thousandths = rtl::Round((a - static_cast<double>(whole)) * ThousandthsPerDegree);
-    if (thousandths >= ThousandthsPerDegree) {
-        ++whole;
-        thousandths -= ThousandthsPerDegree;
-    }
-    return Digits(whole, degreeDigits) + Digits(thousandths, 5);
-}
 
 QString ApplicationTitle()
 {
@@ -90,30 +68,16 @@ int64_t FloorDiv(int64_t a, int64_t b)
 
 } // namespace
 
-QString IgcFixLatitude(double Lat)
-{
-    return DegreesAndThousandths(Lat * RadToDeg, 2) + (Lat > 0 ? QLatin1Char('N') : QLatin1Char('S'));
-}
-
-QString IgcFixLongitude(double Lon)
-{
-    return DegreesAndThousandths(Lon * RadToDeg, 3) + (Lon > 0 ? QLatin1Char('E') : QLatin1Char('W'));
-}
-
 QString IgcFixBRecord(const TIgcFix &fix)
 {
-    int h, m, s, ms;
-    rtl::DecodeTime(fix.Time, h, m, s, ms);
-    return QLatin1Char('B') + Digits(h, 2) + Digits(m, 2) + Digits(s, 2) + IgcFixLatitude(fix.Lat)
-           + IgcFixLongitude(fix.Lon) + (fix.Valid ? QLatin1Char('A') : QLatin1Char('V'))
+    return QLatin1Char('B') + FormatIgcTime(fix.Time) + FormatIgcLatitude(fix.Lat)
+           + FormatIgcLongitude(fix.Lon) + (fix.Valid ? QLatin1Char('A') : QLatin1Char('V'))
            + FormatIgcAltitude(fix.PressureAlt) + FormatIgcAltitude(fix.GnssAlt) + fix.Extensions;
 }
 
 QString IgcDateLine(rtl::TDateTime date)
 {
-    int y, m, d;
-    rtl::DecodeDate(date, y, m, d);
-    return QStringLiteral("HFDTE") + Digits(d, 2) + Digits(m, 2) + Digits(y % 100, 2);
+    return QStringLiteral("HFDTE") + rtl::FormatDateTime(QStringLiteral("ddmmyy"), date);
 }
 
 QString IgcShortNameProposal(const QString &folder, rtl::TDateTime date, const QString &compId)

@@ -78,13 +78,8 @@ struct IgcFileLayout {
 
 // ---- Texts
 
-// "4708160N": whole degrees, thousandths of minutes rounded (ties to even; a
-// minute value that rounds to 60.000 carries into the degrees), "N" above 0,
-// else "S" (so 0 is "S"). From radians.
-QString IgcFixLatitude(double Lat);
-// "00928120E", "E" above 0, else "W".
-QString IgcFixLongitude(double Lon);
-// The B record of a fix.
+// The B record of a fix (coordinates as FormatIgcLatitude and
+// FormatIgcLongitude write them).
 QString IgcFixBRecord(const TIgcFix &fix);
 // "HFDTE" + DDMMYY of the date.
 QString IgcDateLine(rtl::TDateTime date);

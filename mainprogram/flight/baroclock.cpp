@@ -5,13 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// TrackAltLow when no fix has an altitude of at least 1 m.
-constexpr int NoLowAltitude = 100000;
-
-} // namespace
-
 BaroClockState &baroClock()
 {
     static BaroClockState state;
@@ -88,7 +81,7 @@ void BaroZeiten(LoadedFlight &flight, const BarogramView &baro, double offset)
     }
 
     int high = 0;
-    int low = NoLowAltitude;
+    int low = TrackAltLowNone;
     for (int i = 1; i <= n; ++i) {
         high = std::max(high, static_cast<int>(flight.TrackAlt[i]));
         if (flight.TrackAlt[i] >= 1)

@@ -329,7 +329,7 @@ void TFormIGCKonfig::bnKonfigSpeichernClick()
 void TFormIGCKonfig::bnDurchsuchenClick()
 {
     QString folder = IgcFolderFromPathField(m_path.edit->text());
-    const QString caption = TranslateText(translation().LanguageSection, QStringLiteral("Pfad zum Speichern der IGC-Datei"));
+    const QString caption = Translate::T(QStringLiteral("Pfad zum Speichern der IGC-Datei"));
     if (rtl::prompts().selectFolder(caption, folder))
         m_path.edit->setText(rtl::IncludeTrailingPathDelimiter(folder));
 }

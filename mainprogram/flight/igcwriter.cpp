@@ -42,6 +42,8 @@ const QColor UnsignedColor(Qt::red);
 
 constexpr char SaveCommand[] = "IGCFilespeichernunter1";
 
+using Translate::T;
+
 void showOnLabel(const char *name, const QString &text, const QColor &background = {})
 {
     QLabel *label = MainControl<QLabel>(QLatin1String(name));
@@ -56,15 +58,13 @@ void showOnLabel(const char *name, const QString &text, const QColor &background
     }
 }
 
-QString tr(const char *german)
-{
-    return TranslateText(translation().LanguageSection, QString::fromUtf8(german));
-}
-
-// Degrees with `degreeDigits` digits and thousandths of minutes.
+// Degrees with `degreeDigits` digits and thousandths of minutes; a value
+// that is no number is written as 0.
 QString formatAngle(double angle, int degreeDigits, QChar positive, QChar negative)
 {
-    const double degrees = std::abs(angle) / DegToRad;
+    double degrees = std::abs(angle) / DegToRad;
+    if (!std::isfinite(degrees))
+        degrees = 0;
     int64_t whole = rtl::Trunc(degrees);
     int64_t thousandths = rtl::Round((degrees - static_cast<double>(whole)) * ThousandthsPerDegree);
     if (thousandths >= ThousandthsPerDegree) {
@@ -227,12 +227,12 @@ IgcSaveResult WriteLoadedFlightIgc(LoadedFlight &flight, QString &pressureSensor
     if (flight.SigningAllowed) {
         SignIgcFile(fileName, SigningKeyFromSettings(settingsObjects().MainSettingsIni));
         r.Signed = true;
-        r.StatusText = tr("igc-Datei geschrieben (signiert)");
+        r.StatusText = T(QStringLiteral("igc-Datei geschrieben (signiert)"));
         r.StatusColor = SignedColor;
     } else {
-        r.StatusText = tr("igc-Datei geschrieben (unsigniert)");
+        r.StatusText = T(QStringLiteral("igc-Datei geschrieben (unsigniert)"));
         r.StatusColor = UnsignedColor;
-        r.ReasonCaption = tr("Grund für fehlenden G-Record") + QStringLiteral(": ");
+        r.ReasonCaption = T(QStringLiteral("Grund für fehlenden G-Record")) + QStringLiteral(": ");
         r.ReasonText = flight.NoSignReason;
     }
 
@@ -273,7 +273,7 @@ IgcSaveResult SaveLoadedFlightAsIgc(LoadedFlight &flight, QString &pressureSenso
         fileName = IgcSaveFileName(chosen.fileName);
         if (!rtl::FileExists(fileName))
             break;
-        const QString question = tr("Wollen Sie diese Datei wirklich überschreiben") + QStringLiteral(": ")
+        const QString question = T(QStringLiteral("Wollen Sie diese Datei wirklich überschreiben")) + QStringLiteral(": ")
                                  + rtl::ExtractFileName(fileName) + QStringLiteral("?");
         if (rtl::Confirm(question, rtl::Yes | rtl::No) == rtl::Yes)
             break;

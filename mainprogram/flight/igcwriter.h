@@ -34,7 +34,8 @@ struct LoadedFlight;
 
 // "4708160N" and "00928120E": degrees, thousandths of minutes (rounded, a
 // minute value of 60000 carried into the degrees) and the hemisphere, from
-// radians.
+// radians. "N" and "E" above 0, else "S" and "W" (so 0 is "S"); a value that
+// is no number is written as 0.
 QString FormatIgcLatitude(double Lat);
 QString FormatIgcLongitude(double Lon);
 // "HHMMSS" of the UTC time of day.

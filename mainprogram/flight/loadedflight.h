@@ -20,6 +20,8 @@
 constexpr int TrackCapacity = 65000;
 constexpr int MaxExtensions = 5;
 constexpr int MaxFRecordSats = 12;
+// TrackAltLow when no fix has an altitude above 0.
+constexpr int TrackAltLowNone = 100000;
 
 struct TLatLon {
     double Lat = 0;   // radians, north positive

@@ -1215,30 +1215,14 @@ int SettleAutoStart(const OptimiserTrack &t, const QString &setting, CentralAngl
     return i;
 }
 
-// Gaps compared to the millisecond, as the track checks do, so that 60.1 s
-// is 60.1 s whatever the rounding of the day numbers.
-double GapSeconds(double days)
-{
-    return std::round(days * rtl::MSecsPerDay) / 1000.0;
-}
-
 // The gap search of the track checks (TimeGap) on the track view.
 void CheckGaps(const OptimiserTrack &t, OptimiserResult &r)
 {
-    r.longGapCount = 0;
-    r.largestGap = 0;
-    r.largestGapIndex = 0;
-    const int from = std::max(r.autoStartPoint, t.flightFirstPoint);
-    const int to = std::min(t.flightLastPoint, t.pointCount) - 1;
-    for (int i = std::max(from, 1); i <= to; ++i) {
-        const double gap = t.used[i] && t.used[i + 1] ? t.time[i + 1] - t.time[i] : 0.0;
-        if (GapSeconds(gap) > CountedGapSeconds)
-            ++r.longGapCount;
-        if (gap > r.largestGap) {
-            r.largestGap = gap;
-            r.largestGapIndex = i;
-        }
-    }
+    const GapScan g = ScanGaps(t.used, t.time, std::max({r.autoStartPoint, t.flightFirstPoint, 1}),
+                               std::min(t.flightLastPoint, t.pointCount) - 1);
+    r.longGapCount = g.LongCount;
+    r.largestGap = g.Largest;
+    r.largestGapIndex = g.LargestIndex;
     if (r.largestGapIndex > 0) {
         r.gapStart = t.time[r.largestGapIndex];
         r.gapEnd = t.time[r.largestGapIndex + 1];

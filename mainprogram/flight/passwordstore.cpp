@@ -81,7 +81,7 @@ void tellNoKeyring()
     if (session().NoticeShown)
         return;
     session().NoticeShown = true;
-    rtl::prompts().ask({TranslateText(translation().LanguageSection, QString::fromUtf8(NoKeyringText)), {},
+    rtl::prompts().ask({Translate::T(QString::fromUtf8(NoKeyringText)), {},
                         rtl::MessageKind::Warning, rtl::Ok, rtl::Ok});
 }
 

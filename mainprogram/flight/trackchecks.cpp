@@ -8,14 +8,6 @@
 
 namespace {
 
-// Track times are whole seconds or milliseconds; a difference of two of them
-// is taken to the millisecond, so that a gap of exactly 60.1 s compares as
-// 60.1 s whatever the rounding of the day numbers.
-double gapSeconds(double days)
-{
-    return std::round(days * rtl::MSecsPerDay) / 1000.0;
-}
-
 void setLabel(LabelUpdate &label, TrText text, LabelColor color)
 {
     label.Changed = true;
@@ -76,22 +68,35 @@ double mdr(const LoadedFlight &lf)
            / (n - 2 * MeanIntervalEndsLeftOut) * rtl::SecsPerDay;
 }
 
-double TimeGap(LoadedFlight &lf)
+double GapSeconds(double days)
 {
-    lf.LongGapCount = 0;
-    double largest = 0;
-    const int from = std::max({lf.AutoStartPoint, lf.FlightFirstPoint, 1});
-    const int to = std::min(lf.FlightLastPoint, lf.TrackPointCount) - 1;
+    return std::round(days * rtl::MSecsPerDay) / 1000.0;
+}
+
+GapScan ScanGaps(const uint8_t *used, const rtl::TDateTime *time, int from, int to)
+{
+    GapScan g;
     for (int i = from; i <= to; ++i) {
-        const double gap = lf.TrackUsed[i] && lf.TrackUsed[i + 1] ? lf.TrackTime[i + 1] - lf.TrackTime[i] : 0;
-        if (gapSeconds(gap) > CountedGapSeconds)
-            ++lf.LongGapCount;
-        if (gap > largest) {
-            largest = gap;
-            lf.LargestGapIndex = i;
+        const double gap = used[i] && used[i + 1] ? time[i + 1] - time[i] : 0;
+        if (GapSeconds(gap) > CountedGapSeconds)
+            ++g.LongCount;
+        if (gap > g.Largest) {
+            g.Largest = gap;
+            g.LargestIndex = i;
         }
     }
-    return largest;
+    return g;
+}
+
+double TimeGap(LoadedFlight &lf)
+{
+    const GapScan g = ScanGaps(lf.TrackUsed.data(), lf.TrackTime.data(),
+                               std::max({lf.AutoStartPoint, lf.FlightFirstPoint, 1}),
+                               std::min(lf.FlightLastPoint, lf.TrackPointCount) - 1);
+    lf.LongGapCount = g.LongCount;
+    if (g.LargestIndex > 0)
+        lf.LargestGapIndex = g.LargestIndex;
+    return g.Largest;
 }
 
 void ComputeTrackRanges(LoadedFlight &lf)
@@ -174,7 +179,7 @@ AfterReadView RunTrackChecks(LoadedFlight &lf, const TrackReadResult &read)
 
     if (n > 0) {
         v.LargestGap = TimeGap(lf);
-        if (gapSeconds(v.LargestGap) > ReportedGapSeconds) {
+        if (GapSeconds(v.LargestGap) > ReportedGapSeconds) {
             lf.LongGapFound = true;
             setLabel(v.Label1, TrText().tr(QStringLiteral("Lücke über 15 min in den Daten")), LabelColor::Red);
             setLabel(v.Label2, TrText().tr(QStringLiteral("Bei der Optimierung beachten")).lit(QStringLiteral("!")),

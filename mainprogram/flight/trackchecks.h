@@ -20,7 +20,6 @@ constexpr double HalvingMaxIntervalSeconds = 10.1;
 constexpr int MeanIntervalWholeTrack = 60;       // up to this many fixes the whole track counts
 constexpr int MeanIntervalEndsLeftOut = 20;      // fixes left out at each end of a longer track
 constexpr int RangeEdgeFixes = 5;                // ranges use fixes 5 .. N-5
-constexpr int TrackAltLowNone = 100000;
 constexpr double SparseGapShare = 0.1;
 
 // Ground speed of every fix in km/h, to the next valid fix; a fix that is
@@ -29,6 +28,18 @@ void SpeedBerechnen(LoadedFlight &lf);
 // Mean time between fixes in seconds (the 20 fixes at each end left out
 // above 60 fixes); 0 below 2 fixes.
 double mdr(const LoadedFlight &lf);
+// A difference of two track times (days) in seconds, taken to the
+// millisecond: track times are whole seconds or milliseconds, so a gap of
+// exactly 60.1 s compares as 60.1 s whatever the rounding of the day numbers.
+double GapSeconds(double days);
+// The gap search over 1-based arrays: the gaps after fixes from .. to, each
+// counted only between two used fixes.
+struct GapScan {
+    double Largest = 0;      // days
+    int LargestIndex = 0;    // the fix before the first largest gap; 0 when none
+    int LongCount = 0;       // gaps above CountedGapSeconds
+};
+GapScan ScanGaps(const uint8_t *used, const rtl::TDateTime *time, int from, int to);
 // The largest gap in days between neighbouring used fixes of the flight
 // proper (from the later of AutoStartPoint and FlightFirstPoint); sets
 // LongGapCount (gaps above 60.1 s) and LargestGapIndex (the fix before the

@@ -42,8 +42,7 @@ QString TrText::Render(const std::function<QString(const QString &)> &translate)
 
 QString TrText::Translated() const
 {
-    const QString section = translation().LanguageSection;
-    return Render([&section](const QString &t) { return TranslateText(section, t); });
+    return Render(Translate::T);
 }
 
 TrackFormat TrackFormatOf(const QString &fileName)

@@ -181,9 +181,7 @@ ValiOfflineResult RunOfflineValidation(const QString &igcFile, const ValiOffline
     report.write(rtl::Encode(QStringLiteral("Ergebnisse der Vali-Prüfung für die Datei ") + igcFile + crlf + crlf));
 
     const QString heading = QString::fromUtf8(ValiSummaryHeading);
-    result.Summary = (settings.Translate ? settings.Translate(heading)
-                                         : TranslateText(translation().LanguageSection, heading))
-        + crlf;
+    result.Summary = (settings.Translate ? settings.Translate(heading) : Translate::T(heading)) + crlf;
     // The programs run in the program folder: they need the file's full path.
     const QString igcPath = QFileInfo(rtl::NormalizePath(igcFile)).absoluteFilePath();
     const int timeoutMs = std::max(settings.TimeoutMs, 1);

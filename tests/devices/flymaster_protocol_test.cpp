@@ -4,6 +4,7 @@
 #include "mainprogram/devices/flymaster/flymasterprotocol.h"
 #include "flymastersim.h"
 #include "mainprogram/devices/igcfromfixes.h"
+#include "mainprogram/flight/igcwriter.h"
 #include "mainprogram/flight/geodesy.h"
 
 #include <QtEndian>
@@ -161,7 +162,7 @@ TEST(FlymasterProtocol, KeyPositionBecomesAFix)
     const TFlymasterFix &f = s.Fixes[1];
     EXPECT_DOUBLE_EQ(f.Lat, 47 * DegToRad);
     EXPECT_DOUBLE_EQ(f.Lon, -1 * DegToRad);
-    EXPECT_EQ(IgcFixLongitude(f.Lon), "00100000W");
+    EXPECT_EQ(FormatIgcLongitude(f.Lon), "00100000W");
     EXPECT_DOUBLE_EQ(f.Time, rtl::EncodeDate(2011, 7, 26));
     EXPECT_EQ(f.GnssAlt, 1234);
     EXPECT_EQ(f.PressureAlt, 0);

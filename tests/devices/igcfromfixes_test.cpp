@@ -2,6 +2,7 @@
 // window, short names, signature and hand-over.
 
 #include "mainprogram/devices/igcfromfixes.h"
+#include "mainprogram/flight/igcwriter.h"
 #include "mainprogram/flight/formigckonfig.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/gsigner.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -75,14 +77,16 @@ TEST(IgcFromFixes, CoordinateTexts)
         {0.0000083, "0000000N", "00000000E"},              // rounds to zero, but above 0
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(IgcFixLatitude(c.deg * DegToRad), QString::fromLatin1(c.lat)) << c.deg;
-        EXPECT_EQ(IgcFixLongitude(c.deg * DegToRad), QString::fromLatin1(c.lon)) << c.deg;
+        EXPECT_EQ(FormatIgcLatitude(c.deg * DegToRad), QString::fromLatin1(c.lat)) << c.deg;
+        EXPECT_EQ(FormatIgcLongitude(c.deg * DegToRad), QString::fromLatin1(c.lon)) << c.deg;
     }
     // "4760000N" never appears, whatever lies just below a whole degree.
     for (int k = 1; k < 200; ++k) {
         const double deg = 47.0 + 1.0 - k * 1e-9;
-        EXPECT_FALSE(IgcFixLatitude(deg * DegToRad).contains(QStringLiteral("60000"))) << k;
+        EXPECT_FALSE(FormatIgcLatitude(deg * DegToRad).contains(QStringLiteral("60000"))) << k;
     }
+    // A position that is no number is written as 0, never as a stray conversion.
+    EXPECT_EQ(FormatIgcLongitude(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("00000000W"));
 }
 
 TEST(IgcFromFixes, BRecordFields)

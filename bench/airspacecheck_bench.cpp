@@ -5,9 +5,8 @@
 // flight lies far from Germany; a second run moves it over southern Germany,
 // where hundreds of airspaces lie within reach of every fix.
 
+#include "mainprogram/flight/trackreader.h"
 #include "mainprogram/mainwindow/airspaces.h"
-
-#include "platform/codepage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,29 +26,6 @@ QString testDataFile(const QString &relative)
     return dir + QLatin1Char('/') + relative;
 }
 
-// Just enough of the B records for the check: position and altitude
-// (pressure altitude, or GNSS altitude when the pressure field is 0).
-int scanFixes(const QString &path, LoadedFlight &f)
-{
-    QByteArray bytes;
-    if (!rtl::ReadFileBytes(path, bytes))
-        return 0;
-    f.TrackPointCount = 0;
-    for (const QByteArray &line : bytes.split('\n')) {
-        if (line.size() < 35 || line[0] != 'B' || f.TrackPointCount >= TrackCapacity)
-            continue;
-        const double lat = line.mid(7, 2).toInt() + line.mid(9, 5).toInt() / 60000.0;
-        const double lon = line.mid(15, 3).toInt() + line.mid(18, 5).toInt() / 60000.0;
-        const int pressure = line.mid(25, 5).toInt();
-        const int gnss = line.mid(30, 5).toInt();
-        const int i = ++f.TrackPointCount;
-        f.TrackLat[i] = (line[14] == 'S' ? -lat : lat) * kDeg;
-        f.TrackLon[i] = (line[23] == 'W' ? -lon : lon) * kDeg;
-        f.TrackAlt[i] = pressure != 0 ? pressure : gnss;
-    }
-    return f.TrackPointCount;
-}
-
 struct Data {
     AirspaceData airspaces;
     LoadedFlight flight;
@@ -61,7 +37,7 @@ struct Data {
         airspaces.AirspaceFileName = testDataFile(QStringLiteral("openair/2026_03_Airspace_Germany_OA1.txt"));
         const QDir igc(testDataFile(QStringLiteral("igc")));
         const QStringList flights = igc.entryList({QStringLiteral("2023-10-28-XNA-*.igc")});
-        if (flights.isEmpty() || !AirInit(airspaces).empty() || scanFixes(igc.filePath(flights[0]), flight) == 0)
+        if (flights.isEmpty() || !AirInit(airspaces).empty() || ReadTrackFile(igc.filePath(flights[0]), flight).FixCount == 0)
             return;
         // The same flight with its first fix at 48.0 N 11.0 E.
         movedFlight.TrackPointCount = flight.TrackPointCount;

@@ -20,17 +20,14 @@ endfunction()
 # One GoogleTest program per test folder; every test is discovered by CTest
 # and can be run alone with ctest -R or --gtest_filter.
 function(vtx_add_test name folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} vtx_testkit GTest::gtest GTest::gmock)
-  target_compile_definitions(${name} PRIVATE
-    VTX_SOURCE_ROOT="${CMAKE_SOURCE_DIR}"
-    VTX_BINARY_ROOT="${CMAKE_BINARY_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} vtx_testkit GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

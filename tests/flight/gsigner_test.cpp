@@ -25,13 +25,6 @@ QString hexToDecimal(const char *hex)
     return s;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 const QByteArray sampleIgc = "AXVTABC Test logger\r\n"
                              "HFDTE150423\r\n"
                              "HFPLTPILOTINCHARGE:Anna Beispiel\r\n"
@@ -132,7 +125,7 @@ TEST(GSigner, SignedFileCarriesThreeLinesAndVerifies)
 {
     testkit::TempDir dir;
     const QString path = signedSample(dir);
-    const QByteArray bytes = readAll(path);
+    const QByteArray bytes = testkit::readFile(path);
     ASSERT_TRUE(bytes.startsWith(sampleIgc));
     const QList<QByteArray> tail = bytes.mid(sampleIgc.size()).split('\n');
     ASSERT_EQ(tail.size(), 4);   // three lines and the empty rest after the last LF
@@ -175,7 +168,7 @@ TEST(GSigner, LastLineWithoutBreakGetsOneBeforeTheLLine)
     testkit::TempDir dir;
     QByteArray content = sampleIgc;
     content.chop(2);
-    const QByteArray bytes = readAll(signedSample(dir, content));
+    const QByteArray bytes = testkit::readFile(signedSample(dir, content));
     EXPECT_TRUE(bytes.startsWith(content + "\r\nLXVT Val2.2\r\nGVolantrix "));
     EXPECT_EQ(VerifyIgcSignature(bytes, DefaultPublicKey()).Status, IgcVerifyStatus::Valid);
 }
@@ -185,7 +178,7 @@ TEST(GSigner, SigningTwiceLeavesTheLastSignatureValid)
     testkit::TempDir dir;
     const QString path = signedSample(dir);
     SignIgcFile(path, DefaultSigningKey());
-    const QByteArray bytes = readAll(path);
+    const QByteArray bytes = testkit::readFile(path);
     EXPECT_EQ(bytes.count("LXVT Val2.2\r\n"), 2);
     EXPECT_EQ(bytes.count("GVolantrix "), 4);
     EXPECT_EQ(VerifyIgcSignature(bytes, DefaultPublicKey()).Status, IgcVerifyStatus::Valid);
@@ -195,9 +188,9 @@ TEST(GSigner, RealFileWithForeignGRecordSignsAndVerifies)
 {
     VTX_REQUIRE_TESTDATA(source, "igc/2006-06-10-XXX-3XI-01.IGC");
     testkit::TempDir dir;
-    const QString path = dir.write(QStringLiteral("real.igc"), readAll(source));
+    const QString path = dir.write(QStringLiteral("real.igc"), testkit::readFile(source));
     SignIgcFile(path, DefaultSigningKey());
-    EXPECT_EQ(VerifyIgcSignature(readAll(path), DefaultPublicKey()).Status, IgcVerifyStatus::Valid);
+    EXPECT_EQ(VerifyIgcSignature(testkit::readFile(path), DefaultPublicKey()).Status, IgcVerifyStatus::Valid);
 }
 
 TEST(GSigner, ShortRGivesFewerHexDigits)
@@ -272,7 +265,7 @@ TEST(GSigner, UnusableKeyRaisesWithoutTheSecretAndLeavesTheFile)
     } catch (const EGRecordKeyError &e) {
         EXPECT_FALSE(QString::fromUtf8(e.what()).contains(bad.X));
     }
-    EXPECT_EQ(readAll(path), sampleIgc);
+    EXPECT_EQ(testkit::readFile(path), sampleIgc);
 
     TDsaSigningKey badP = DefaultSigningKey();
     badP.P = QStringLiteral("12x");
@@ -289,7 +282,7 @@ TEST(GSigner, CommandLineVerifier)
         GTEST_SKIP() << "igcverify is not built";
     testkit::TempDir dir;
     const QString good = signedSample(dir);
-    QByteArray changed = readAll(good);
+    QByteArray changed = testkit::readFile(good);
     changed.replace("B1101354708160N", "B1101354708160S");
     const QString bad = dir.write(QStringLiteral("changed.igc"), changed);
 

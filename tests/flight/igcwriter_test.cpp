@@ -24,13 +24,6 @@ using namespace SettingsKeys;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(path);
-    return f.readAll();
-}
-
 // The lines of a file that must end every line with CR LF.
 QStringList crlfLines(const QByteArray &content)
 {
@@ -113,7 +106,7 @@ TEST_F(IgcWriterTest, RewritesKeptLinesWithCurrentAltitudes)
     const IgcSaveResult r = WriteLoadedFlightIgc(lf, sensor, path);
     ASSERT_EQ(b95.size(), 95);
 
-    const QByteArray content = readAll(path);
+    const QByteArray content = testkit::readFile(path);
     const QStringList lines = crlfLines(content);
     const QStringList expected = {
         "AXXXABC Logger", "HFDTE150711", "HFPLTPILOT:Anna", "HFGTYGLIDERTYPE:Wing",
@@ -147,7 +140,7 @@ TEST_F(IgcWriterTest, RewritesKeptLinesWithCurrentAltitudes)
     EXPECT_TRUE(sensor.isEmpty());
     const QString again = dir.file(QStringLiteral("again.igc"));
     WriteLoadedFlightIgc(lf, sensor, again);
-    const QStringList second = withoutSecurityRecord(crlfLines(readAll(again)));
+    const QStringList second = withoutSecurityRecord(crlfLines(testkit::readFile(again)));
     EXPECT_FALSE(second.join(u'\n').contains(QLatin1String("HFPRS")));
     EXPECT_EQ(second.mid(7), expected.mid(8));
 }
@@ -159,7 +152,7 @@ TEST_F(IgcWriterTest, SensorLineWaitsWhileHfLinesEndTheHeader)
     lf.PressureAltSeen = true;
     sensor = QStringLiteral("HFPRSPRESSUREALTSENSOR:  S/N 1");
     WriteLoadedFlightIgc(lf, sensor, dir.file(QStringLiteral("out.igc")));
-    EXPECT_FALSE(readAll(dir.file(QStringLiteral("out.igc"))).contains("HFPRS"));
+    EXPECT_FALSE(testkit::readFile(dir.file(QStringLiteral("out.igc"))).contains("HFPRS"));
     EXPECT_EQ(sensor, QStringLiteral("HFPRSPRESSUREALTSENSOR:  S/N 1"));
 }
 
@@ -168,7 +161,7 @@ TEST_F(IgcWriterTest, WithoutPressureAltitudesTheFieldIsZero)
     LoadedFlight &lf = igcFlight({"AXXXABC", "HFDTE150711"}, {"B1101354708160N00928120EA0123401300012"}, {1300}, {});
     lf.PressureAltSeen = false;
     WriteLoadedFlightIgc(lf, sensor, dir.file(QStringLiteral("out.igc")));
-    EXPECT_TRUE(readAll(dir.file(QStringLiteral("out.igc"))).contains("B1101354708160N00928120EA0000001300012\r\n"));
+    EXPECT_TRUE(testkit::readFile(dir.file(QStringLiteral("out.igc"))).contains("B1101354708160N00928120EA0000001300012\r\n"));
 }
 
 TEST_F(IgcWriterTest, BlockedSigningWritesUnsignedAndSaysWhy)
@@ -188,7 +181,7 @@ TEST_F(IgcWriterTest, BlockedSigningWritesUnsignedAndSaysWhy)
     EXPECT_EQ(r.ReasonCaption, QStringLiteral("Grund für fehlenden G-Record: "));
     EXPECT_EQ(r.ReasonText, QStringLiteral("Trackdaten aus Datei verwendet"));
 
-    const QByteArray content = readAll(path);
+    const QByteArray content = testkit::readFile(path);
     EXPECT_EQ(crlfLines(content), (QStringList{"AXXXABC", "HFDTE150711", "B1101354708160N00928120EA0123401300012"}));
     EXPECT_EQ(VerifyIgcSignature(content, DefaultPublicKey()).Status, IgcVerifyStatus::Unsigned);
 }
@@ -218,7 +211,7 @@ TEST_F(IgcWriterTest, TrackWithoutIgcLinesGetsRecordsBuiltFromItsFixes)
 
     const QString path = dir.file(QStringLiteral("gpx.igc"));
     const IgcSaveResult r = WriteLoadedFlightIgc(lf, sensor, path);
-    const QByteArray content = readAll(path);
+    const QByteArray content = testkit::readFile(path);
     const QStringList expected = {
         QStringLiteral("AXVT") + QApplication::applicationName(),
         "HFDTE150711",
@@ -234,7 +227,7 @@ TEST_F(IgcWriterTest, TrackWithoutIgcLinesGetsRecordsBuiltFromItsFixes)
     EXPECT_TRUE(LoadedFlightHasIgcLines(lf));
     EXPECT_EQ(lf.BRecordLineNumbers[2], 4);
     WriteLoadedFlightIgc(lf, sensor, dir.file(QStringLiteral("again.igc")));
-    EXPECT_EQ(withoutSecurityRecord(crlfLines(readAll(dir.file(QStringLiteral("again.igc"))))), expected);
+    EXPECT_EQ(withoutSecurityRecord(crlfLines(testkit::readFile(dir.file(QStringLiteral("again.igc"))))), expected);
 }
 
 TEST_F(IgcWriterTest, BuiltFileCarriesAnImportedBarogram)
@@ -250,7 +243,7 @@ TEST_F(IgcWriterTest, BuiltFileCarriesAnImportedBarogram)
     lf.PressureAltSeen = true;
     sensor = QStringLiteral("HFPRSPRESSUREALTSENSOR:  S/N 42");
     WriteLoadedFlightIgc(lf, sensor, dir.file(QStringLiteral("baro.igc")));
-    const QStringList lines = withoutSecurityRecord(crlfLines(readAll(dir.file(QStringLiteral("baro.igc")))));
+    const QStringList lines = withoutSecurityRecord(crlfLines(testkit::readFile(dir.file(QStringLiteral("baro.igc")))));
     EXPECT_EQ(lines.mid(1), (QStringList{"HFDTE150711", "HFPRSPRESSUREALTSENSOR:  S/N 42", "B0905004700000N01100500EA0090000950"}));
     EXPECT_TRUE(sensor.isEmpty());
 }
@@ -296,7 +289,7 @@ TEST_F(IgcWriterTest, CommandAsksForTheNameAndBeforeOverwriting)
     EXPECT_EQ(prompt.messages[0].text, QStringLiteral("Wollen Sie diese Datei wirklich überschreiben: taken.igc?"));
     ASSERT_EQ(prompt.fileRequests.size(), 2);
     EXPECT_EQ(prompt.fileRequests[1].fileName, taken);
-    EXPECT_EQ(readAll(taken), QByteArray("keep me\r\n"));
+    EXPECT_EQ(testkit::readFile(taken), QByteArray("keep me\r\n"));
     EXPECT_TRUE(rtl::FileExists(dir.file(QStringLiteral("new.igc"))));
     EXPECT_EQ(settingsObjects().MainSettingsIni.ReadString(Dateien::Section, Dateien::Filename_IGC, {}), r.FileName);
     prompt.clear();
@@ -306,7 +299,7 @@ TEST_F(IgcWriterTest, CommandAsksForTheNameAndBeforeOverwriting)
     prompt.answer(rtl::Yes);
     EXPECT_TRUE(SaveLoadedFlightAsIgc(lf, sensor).Saved);
     EXPECT_EQ(prompt.fileRequests[0].fileName, r.FileName);
-    EXPECT_TRUE(readAll(taken).startsWith("AXXXABC\r\n"));
+    EXPECT_TRUE(testkit::readFile(taken).startsWith("AXXXABC\r\n"));
 }
 
 // Fixes of two flights alike: times, altitudes and validity exactly, positions
@@ -340,7 +333,7 @@ TEST_F(IgcWriterTest, RealIgcFileRoundTrip)
 
     const QString path = dir.file(QStringLiteral("resaved.igc"));
     WriteLoadedFlightIgc(lf, sensor, path);
-    const QByteArray content = readAll(path);
+    const QByteArray content = testkit::readFile(path);
     crlfLines(content);
     EXPECT_EQ(VerifyIgcSignature(content, DefaultPublicKey()).Status, IgcVerifyStatus::Valid);
 
@@ -371,7 +364,7 @@ TEST_F(IgcWriterTest, GpxAndCsvTracksRoundTrip)
 
         const QString path = dir.file(QStringLiteral("track.igc"));
         WriteLoadedFlightIgc(lf, sensor, path);
-        EXPECT_EQ(VerifyIgcSignature(readAll(path), DefaultPublicKey()).Status, IgcVerifyStatus::Valid);
+        EXPECT_EQ(VerifyIgcSignature(testkit::readFile(path), DefaultPublicKey()).Status, IgcVerifyStatus::Valid);
         auto again = std::make_unique<LoadedFlight>();
         ASSERT_EQ(ReadTrackFile(path, *again).Outcome, TrackReadOutcome::Read);
         expectSameFixes(lf, *again, false);

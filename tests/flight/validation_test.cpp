@@ -28,13 +28,6 @@ void script(const testkit::TempDir &dir, const QString &name, const QByteArray &
     QFile::setPermissions(path, perm);
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 ValiRun exited(const char *name, int code, const QByteArray &output = {}, double seconds = 0.42)
 {
     ValiRun r;
@@ -126,7 +119,7 @@ TEST(Validation, ProgramsGetTheFileAndNoInputAndOneValidSuffices)
     EXPECT_TRUE(env.contains("stdin=eof\n")) << env.constData();
 
     ASSERT_EQ(r.ReportFile, reports.file(QStringLiteral("ErgebnisVali.txt")));
-    const QByteArray report = readAll(r.ReportFile);
+    const QByteArray report = testkit::readFile(r.ReportFile);
     const QByteArray rule = QByteArray(84, '-');
     EXPECT_TRUE(report.startsWith(rtl::Encode(QStringLiteral("Ergebnisse der Vali-Prüfung für die Datei ") + igc
                                               + QStringLiteral("\r\n\r\n\r\n"))
@@ -173,7 +166,7 @@ TEST(Validation, ProgramThatDoesNotEndIsKilledAtTheTimeOut)
     EXPECT_EQ(r.Runs[0].Outcome, ValiRunOutcome::TimedOut);
     EXPECT_TRUE(r.ResultLines[0].endsWith(QStringLiteral("   Zeitüberschreitung   Invalid")));
     // What it wrote before is kept; the next program still runs.
-    EXPECT_TRUE(readAll(r.ReportFile).contains("vali-a-slow:\r\nVALID\n"));
+    EXPECT_TRUE(testkit::readFile(r.ReportFile).contains("vali-a-slow:\r\nVALID\n"));
     EXPECT_TRUE(r.ResultLines[1].endsWith(QStringLiteral("*Valid*")));
     EXPECT_TRUE(r.Valid);
 }
@@ -198,7 +191,7 @@ TEST(Validation, FloodOfOutputNeitherBlocksNorGrowsWithoutBound)
     EXPECT_EQ(r.Runs[0].Output.size(), ValiOutputLimit);
     EXPECT_EQ(r.Runs[1].Output.size(), 3000000 + 7);
     EXPECT_TRUE(r.ResultLines[1].endsWith(QStringLiteral("*Valid*")));
-    const QByteArray report = readAll(r.ReportFile);
+    const QByteArray report = testkit::readFile(r.ReportFile);
     EXPECT_LT(report.size(), ValiOutputLimit + 3000000 + 2000);
     EXPECT_FALSE(report.contains("eeee"));   // standard error is not read
 }

@@ -2,7 +2,7 @@
 
 #include "mainprogram/competition/airspacelimit.h"
 #include "platform/rtl.h"
-#include "qstringprint.h"
+#include "qtprint.h"
 #include "testkit.h"
 
 #include <cmath>

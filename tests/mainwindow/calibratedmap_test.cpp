@@ -1,7 +1,7 @@
 #include "mainprogram/mainwindow/calibratedmap.h"
 
 #include "platform/rtl.h"
-#include "qstringprint.h"
+#include "qtprint.h"
 #include "testkit.h"
 
 #include <QImage>

@@ -1,7 +1,6 @@
 #pragma once
-// Loaded flights for the view tests: a small scan of the B, F and I records
-// of an IGC file (enough for the views, not a track reader), synthetic
-// tracks, and a reset of every view's state.
+// Loaded flights for the view tests: an IGC file read as the open command
+// reads it, synthetic tracks, and a reset of every view's state.
 
 #include <QString>
 #include <functional>
@@ -19,7 +18,8 @@ struct SyntheticFix {
 // Empties the loaded flight and the state of every flight view.
 void ResetViews();
 
-// Fills the loaded flight from an IGC file; false when it has no B record.
+// Reads an IGC file into the loaded flight and runs the track checks; false
+// when it gives no fix.
 bool LoadIgcForTest(const QString &path);
 
 // Fills the loaded flight with n fixes made by `fix`(i), i = 1 .. n, and

@@ -8,7 +8,7 @@
 #include "mainprogram/mainwindow/registermainwindowparts.h"
 #include "mainprogram/mainwindow/terrainmesh.h"
 
-#include "qstringprint.h"
+#include "qtprint.h"
 #include "scriptedprompt.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "mainprogram/mainwindow/hotspotreader.h"
 
-#include "qstringprint.h"
+#include "qtprint.h"
 #include "testkit.h"
 
 #include <QImage>

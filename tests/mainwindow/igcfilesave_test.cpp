@@ -22,13 +22,6 @@ QColor background(const QLabel *l)
     return l->palette().color(QPalette::Window);
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    return f.readAll();
-}
-
 } // namespace
 
 // A track read from a file: saved unsigned, and the window says why.
@@ -54,7 +47,7 @@ TEST_F(MainWindowTest, SavedTrackFromFileIsUnsignedWithTheReason)
     EXPECT_TRUE(f.DateTimePicker1->isHidden());
     EXPECT_TRUE(f.rbClkNach->isHidden());
 
-    const QByteArray content = readAll(saved);
+    const QByteArray content = testkit::readFile(saved);
     EXPECT_EQ(VerifyIgcSignature(content, DefaultPublicKey()).Status, IgcVerifyStatus::Unsigned);
     EXPECT_TRUE(content.contains("HFTZNTIMEZONE:2\r\nHFPRSPRESSUREALTSENSOR:  S/N 42\r\nI013638FXA\r\n"));
     EXPECT_TRUE(mainFormValues().PressureSensorHeader.isEmpty());
@@ -76,7 +69,7 @@ TEST_F(MainWindowTest, SavedTrackIsSignedWhenAllowed)
 
     EXPECT_EQ(f.Label1->text(), QStringLiteral("igc-Datei geschrieben (signiert)"));
     EXPECT_EQ(background(f.Label1), QColor(0, 255, 0));
-    const QByteArray content = readAll(saved);
+    const QByteArray content = testkit::readFile(saved);
     EXPECT_EQ(VerifyIgcSignature(content, DefaultPublicKey()).Status, IgcVerifyStatus::Valid);
     EXPECT_EQ(content.count("\r\nG"), 2);   // the sample's own pair replaced by one new pair
 }

@@ -24,7 +24,7 @@
 #include "mainprogram/mainwindow/viewwindows.h"
 #include "mainprogram/mainwindow/waypointreader.h"
 #include "mainprogram/varios/barohandover.h"
-#include "qstringprint.h"
+#include "qtprint.h"
 #include "scriptedprompt.h"
 #include "testkit.h"
 

@@ -3,7 +3,7 @@
 
 #include "platform/codepage.h"
 #include "platform/rtl.h"
-#include "qstringprint.h"
+#include "qtprint.h"
 #include "testkit.h"
 
 #include <QFile>

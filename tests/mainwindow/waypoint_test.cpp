@@ -1,6 +1,6 @@
 #include "mainprogram/mainwindow/waypointreader.h"
 
-#include "qstringprint.h"
+#include "qtprint.h"
 #include "testkit.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #include "testkit.h"
 
+#include "platform/codepage.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +25,13 @@ QString testDataFile(const QString &relative)
         return {};
     const QString p = d + QLatin1Char('/') + relative;
     return QFileInfo::exists(p) ? p : QString();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QByteArray bytes;
+    EXPECT_TRUE(rtl::ReadFileBytes(path, bytes)) << qPrintable(path);
+    return bytes;
 }
 
 TempDir::TempDir()

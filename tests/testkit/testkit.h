@@ -12,6 +12,9 @@ QString testDataDir();
 // Full path of a file in the test data, empty when it is not there.
 QString testDataFile(const QString &relative);
 
+// The bytes of a file; a file that cannot be read fails the test.
+QByteArray readFile(const QString &path);
+
 // A fresh folder for one test, removed with the object.
 class TempDir {
 public:

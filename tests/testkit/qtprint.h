@@ -1,5 +1,5 @@
 #pragma once
-// Readable failure messages for Qt strings in the device tests.
+// Readable failure messages for Qt strings.
 
 #include <QByteArray>
 #include <QString>

@@ -68,6 +68,9 @@ struct PtyInstrument::Impl {
     mutable std::condition_variable receivedChanged;
     std::deque<Outgoing> queue;
     QByteArray receivedAll;
+    // What the handlers have been through; waits look here, so that whatever
+    // the instrument does with a byte is done when the wait returns.
+    QByteArray handledAll;
     QByteArray lineBuffer;
     BytesHandler bytesHandler;
     LineHandler lineHandler;
@@ -107,6 +110,7 @@ struct PtyInstrument::Impl {
             std::lock_guard<std::mutex> lock(mutex);
             receivedAll += chunk;
             if (silent) {
+                handledAll += chunk;
                 receivedChanged.notify_all();
                 return;
             }
@@ -122,7 +126,6 @@ struct PtyInstrument::Impl {
                     line.chop(1);
                 lines << line;
             }
-            receivedChanged.notify_all();
         }
         if (onBytes)
             onBytes(*self, chunk);
@@ -133,6 +136,9 @@ struct PtyInstrument::Impl {
                 if (line.contains(r.request))
                     enqueue(r.reply, r.delayMs);
         }
+        std::lock_guard<std::mutex> lock(mutex);
+        handledAll += chunk;
+        receivedChanged.notify_all();
     }
 
     // Writes what is due; false while the far side cannot take more.
@@ -364,7 +370,7 @@ bool PtyInstrument::waitForReceived(const QByteArray &part, int timeoutMs) const
 {
     std::unique_lock<std::mutex> lock(d->mutex);
     return d->receivedChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                       [this, &part] { return d->receivedAll.contains(part); });
+                                       [this, &part] { return d->handledAll.contains(part); });
 }
 
 } // namespace testkit

@@ -82,7 +82,8 @@ public:
     bool lineSettings(termios &settings) const;
     // Everything received so far.
     QByteArray received() const;
-    // Waits (real time) until `part` has been received; false on time-out.
+    // Waits (real time) until `part` has been received and handled; false on
+    // time-out.
     bool waitForReceived(const QByteArray &part, int timeoutMs) const;
 
 private:

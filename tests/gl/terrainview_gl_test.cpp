@@ -216,3 +216,15 @@ TEST_F(TerrainView, ResizingKeepsTheControlsAndRedraws)
     EXPECT_EQ(weltState().Viewport.Y, WeltControlHeight);
     EXPECT_EQ(weltState().Viewport.Height, 800 - WeltControlHeight);
 }
+
+TEST_F(TerrainView, CameraHeightMovesThePicture)
+{
+    auto form = openView();
+    const QImage before = grab(*form);
+    const int frames = form->SceneView->FramesDrawn();
+    ASSERT_NE(form->TrackBar4->value(), 80);
+    form->TrackBar4->setValue(80);
+    ASSERT_TRUE(waitUntilIdle(*form));
+    EXPECT_GT(form->SceneView->FramesDrawn(), frames);
+    EXPECT_NE(grab(*form), before);
+}

@@ -84,9 +84,9 @@ constexpr int32_t LooseFaiPerimeterFactor = 4;
 // best, and only when it is not already inside the fine windows of a better
 // one (half a window on every turnpoint). A refinement costs about the cube
 // of the sample step, so small steps buy more candidates: CandidateBudget /
-// step per kind, at least one.
+// step per kind (none beyond the best coarse route at the largest steps).
 constexpr int64_t CandidateShareDivisor = 10;
-constexpr int CandidateBudget = 64;
+constexpr int CandidateBudget = 32;
 constexpr int TriangleWindowFactor = 6;
 constexpr int FreeWindowFactor = 4;
 constexpr int FineStages = 4;
@@ -247,23 +247,28 @@ private:
 };
 
 // A large table whose every used element is written before it is read:
-// left uninitialised, so that the threads that fill it touch its pages first.
+// left uninitialised, so that the threads that fill it touch its pages
+// first, and on large pages where the system has them.
 template <class T>
 class Table {
+    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
+
 public:
     void allocate(std::size_t count)
     {
-        m_data.reset(new T[count]);
+        m_block = rtl::AllocateLargeBlock(count * sizeof(T));
+        m_data = static_cast<T *>(m_block.get());
         m_size = count;
     }
-    T *data() { return m_data.get(); }
-    const T *data() const { return m_data.get(); }
+    T *data() { return m_data; }
+    const T *data() const { return m_data; }
     T &operator[](std::size_t i) { return m_data[i]; }
     const T &operator[](std::size_t i) const { return m_data[i]; }
     std::size_t size() const { return m_size; }
 
 private:
-    std::unique_ptr<T[]> m_data;
+    rtl::LargeBlock m_block;
+    T *m_data = nullptr;
     std::size_t m_size = 0;
 };
 
@@ -884,7 +889,7 @@ CoarseResult CoarsePass(const Context &ctx, int k, int m, Stopwatch &clock, doub
         result.free = best.free.route;
     // Extra candidates only matter when the fine pass looks between samples.
     if (k > 1) {
-        const int count = std::max(1, CandidateBudget / k);
+        const int count = CandidateBudget / k;
         result.moreTri
             = PickCandidates(t, rowCandidates, &RowCandidates::tri, result.tri, best.tri.value, count, false, false);
         result.moreFai
@@ -1155,6 +1160,22 @@ FineTriangle RefineTriangle(const Context &ctx, int k, bool fai, Route &r, doubl
     const int blocks = (sCount + RowsPerBlock - 1) / RowsPerBlock;
     const auto at = [&](int s, int e) { return static_cast<std::size_t>(s - sFrom) * eCount + (e - eFrom); };
 
+    // The longest leg from each first and third turnpoint to any second
+    // bounds the perimeters of a pair: pairs that cannot beat toBeat even
+    // with no closing are left out.
+    const auto longestLeg = [&](int a) {
+        const double *row = rows.row(a);
+        double longest = 0;
+        for (int b = bFrom; b <= std::min(bTo, size); ++b)
+            longest = std::max(longest, row[b]);
+        return longest;
+    };
+    std::vector<double> legS(static_cast<std::size_t>(sCount)), legE(static_cast<std::size_t>(eCount));
+    for (int q = sFrom; q <= sTo; ++q)
+        legS[static_cast<std::size_t>(q - sFrom)] = longestLeg(q);
+    for (int q = eFrom; q <= eTo; ++q)
+        legE[static_cast<std::size_t>(q - eFrom)] = longestLeg(q);
+
     // Greatest leg sums (as bits, -1: no candidate) of every pair, each row e
     // read once for the rows of a block.
     std::vector<int64_t> sums(static_cast<std::size_t>(sCount) * eCount, -1);
@@ -1173,6 +1194,9 @@ FineTriangle RefineTriangle(const Context &ctx, int k, bool fai, Route &r, doubl
                     if (from > to)
                         continue;
                     const double *rowS = rows.row(s);
+                    if (!(legS[static_cast<std::size_t>(s - sFrom)] + legE[static_cast<std::size_t>(e - eFrom)] + rowS[e]
+                          > toBeat))
+                        continue;
                     const int64_t bits = fai ? MaxFaiPairSumBits(rowS + from, rowE + from, to - from + 1, rowS[e])
                                              : MaxPairSumBits(rowS + from, rowE + from, to - from + 1);
                     sums[at(s, e)] = bits;

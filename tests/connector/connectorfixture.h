@@ -14,7 +14,7 @@
 // Stored values in failure messages: type and value.
 inline void PrintTo(const QVariant &v, std::ostream *os)
 {
-    *os << v.typeName() << ':' << v.toString().toStdString();
+    *os << (v.isValid() ? v.typeName() : "invalid") << ':' << v.toString().toStdString();
 }
 
 namespace connectortest {

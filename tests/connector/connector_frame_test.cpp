@@ -5,7 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <cmath>
 #include <gmock/gmock.h>
+#include <thread>
+#include <vector>
 
 using namespace connectortest;
 using ::testing::HasSubstr;
@@ -18,7 +21,7 @@ TEST_F(ConnectorFrame, InitReadsTheDatumKeyAndASecondInitSwitchesFiles)
 {
     EXPECT_STREQ(api.RaceVtxVersion(), "1.0.1.0");
     const QString first = fixture(QStringLiteral("first.db"));
-    const QString second = fixture(QStringLiteral("second.db"),
+    const QString second = fixture(QStringLiteral("Race 2026 #1 50%?.db"),
                                    QStringLiteral("UPDATE tblGeoDate SET gedPK=9 WHERE gedName='WGS84';\n"
                                                   "DELETE FROM tblPilot WHERE pilPK<>12;"));
 
@@ -62,6 +65,31 @@ TEST_F(ConnectorFrame, NoDatabaseBehindThePath)
     EXPECT_EQ(api.Init(text.toUtf8().constData()), 0);
     EXPECT_FALSE(api.lastError().isEmpty());
     EXPECT_EQ(testkit::readFile(text), QByteArray(2048, 'x'));
+}
+
+// Calls from several threads run one after another; each thread keeps its
+// own last error.
+TEST_F(ConnectorFrame, CallsFromSeveralThreads)
+{
+    const QString path = fixture();
+    ASSERT_EQ(api.Init(path.toUtf8().constData()), 1);
+    std::vector<int> written(4, 0);
+    std::vector<std::string> errors(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 5; ++i)
+                written[t] += api.AddStatus(1, 100 + t, "NYP");
+            if (t == 0)   // a position that is no number
+                written[t] += api.AddResult(17, 2, 0, "LO", std::nan(""), 0.2, 0.5, 0.6, 0.1, 20, 30);
+            errors[t] = api.RaceVtxLastError();
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(written, (std::vector<int>{5, 5, 5, 5}));
+    EXPECT_THAT(errors[0], HasSubstr("Not a finite number"));
+    EXPECT_EQ(errors, (std::vector<std::string>{errors[0], "", "", ""}));
+    EXPECT_EQ(value(path, QStringLiteral("SELECT count(*) FROM tblResult WHERE tasPK=1")).toInt(), 20);
 }
 
 // The library as the program finds it at start: no path yet.

@@ -64,9 +64,11 @@ Result withDatabase(Result failed, Operation &&operation)
     });
 }
 
-int32_t boolResult(bool value)
+// A Boolean operation: 1 or 0, and 0 when it fails.
+template <typename Operation>
+int32_t booleanCall(Operation &&operation)
 {
-    return value ? 1 : 0;
+    return withDatabase(0, [&](RaceDatabase &db) { return operation(db) ? 1 : 0; });
 }
 
 template <typename Operation>
@@ -121,7 +123,7 @@ void RaceVtxListFree(RaceVtxList *list)
 int32_t Init(const char *path)
 {
     const QString p = textArg(path);
-    return guarded(0, [&] { return boolResult(InitDatabase(p)); });
+    return guarded(0, [&] { return InitDatabase(p) ? 1 : 0; });
 }
 
 RaceVtxList *GetPilots(void)
@@ -166,18 +168,18 @@ int32_t EditTask(double date, const char *name, int32_t startType, int32_t taskT
                  double ssDistance, double ssOpen, double ssClose, double esClose)
 {
     const TaskValues t = taskValues(date, name, startType, taskType, distance, ssDistance, ssOpen, ssClose, esClose);
-    return withDatabase(0, [&](RaceDatabase &db) { return boolResult(racevtx::EditTask(db, t)); });
+    return booleanCall([&](RaceDatabase &db) { return racevtx::EditTask(db, t); });
 }
 
 int32_t AddFormulaTask(int32_t formulaId, int32_t tasPk, const char *parameter)
 {
     const QString p = textArg(parameter);
-    return withDatabase(0, [&](RaceDatabase &db) { return boolResult(racevtx::AddFormulaTask(db, formulaId, tasPk, p)); });
+    return booleanCall([&](RaceDatabase &db) { return racevtx::AddFormulaTask(db, formulaId, tasPk, p); });
 }
 
 int32_t DeleteTaskTP(int32_t tasPk)
 {
-    return withDatabase(0, [&](RaceDatabase &db) { return boolResult(racevtx::DeleteTaskTP(db, tasPk)); });
+    return booleanCall([&](RaceDatabase &db) { return racevtx::DeleteTaskTP(db, tasPk); });
 }
 
 int32_t AddTaskTP(const char *trnId, int32_t tasPk, int32_t nr, const char *nrText, const char *timeGateType,
@@ -186,8 +188,8 @@ int32_t AddTaskTP(const char *trnId, int32_t tasPk, int32_t nr, const char *nrTe
     const QString id = textArg(trnId);
     const QString label = textArg(nrText);
     const QString gate = textArg(timeGateType);
-    return withDatabase(0, [&](RaceDatabase &db) {
-        return boolResult(racevtx::AddTaskTP(db, id, tasPk, nr, label, gate, distanceDiff, distanceTotal));
+    return booleanCall([&](RaceDatabase &db) {
+        return racevtx::AddTaskTP(db, id, tasPk, nr, label, gate, distanceDiff, distanceTotal);
     });
 }
 
@@ -195,13 +197,13 @@ int32_t AddTurnpoint(const char *name, const char *id, double lat, double lon, d
 {
     const QString n = textArg(name);
     const QString i = textArg(id);
-    return withDatabase(0, [&](RaceDatabase &db) { return boolResult(racevtx::AddTurnpoint(db, n, i, lat, lon, altitude)); });
+    return booleanCall([&](RaceDatabase &db) { return racevtx::AddTurnpoint(db, n, i, lat, lon, altitude); });
 }
 
 int32_t AddStatus(int32_t tasPk, int32_t pilPk, const char *status)
 {
     const QString s = textArg(status);
-    return withDatabase(0, [&](RaceDatabase &db) { return boolResult(racevtx::AddStatus(db, tasPk, pilPk, s)); });
+    return booleanCall([&](RaceDatabase &db) { return racevtx::AddStatus(db, tasPk, pilPk, s); });
 }
 
 int32_t AddResult(int32_t pilNumber, int32_t tasPk, int32_t turnpointsReached, const char *status, double lat,
@@ -209,25 +211,25 @@ int32_t AddResult(int32_t pilNumber, int32_t tasPk, int32_t turnpointsReached, c
 {
     const ResultValues r{pilNumber, tasPk, turnpointsReached, textArg(status), lat, lon,
                          ssTime, esTime, time, speed, distance};
-    return withDatabase(0, [&](RaceDatabase &db) { return boolResult(racevtx::AddResult(db, r)); });
+    return booleanCall([&](RaceDatabase &db) { return racevtx::AddResult(db, r); });
 }
 
 int32_t AddResultABS(int32_t pilNumber, int32_t tasPk, int32_t turnpointsReached, double distance)
 {
-    return withDatabase(0, [&](RaceDatabase &db) {
-        return boolResult(racevtx::AddResultABS(db, pilNumber, tasPk, turnpointsReached, distance));
+    return booleanCall([&](RaceDatabase &db) {
+        return racevtx::AddResultABS(db, pilNumber, tasPk, turnpointsReached, distance);
     });
 }
 
 int32_t SetPenalty(int32_t pilNumber, int32_t tasPk, int32_t value, const char *comment)
 {
     const QString c = textArg(comment);
-    return withDatabase(0, [&](RaceDatabase &db) { return boolResult(racevtx::SetPenalty(db, pilNumber, tasPk, value, c)); });
+    return booleanCall([&](RaceDatabase &db) { return racevtx::SetPenalty(db, pilNumber, tasPk, value, c); });
 }
 
 int32_t SetAllABS(int32_t tasPk)
 {
-    return withDatabase(0, [&](RaceDatabase &db) { return boolResult(racevtx::SetAllABS(db, tasPk)); });
+    return booleanCall([&](RaceDatabase &db) { return racevtx::SetAllABS(db, tasPk); });
 }
 
 } // extern "C"

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
@@ -171,6 +172,11 @@ RaceDatabase::Transaction::Transaction(RaceDatabase &db)
     : m_db(db)
 {
     QSqlDatabase &sql = m_db.open();
+    // A driver without transactions writes statement by statement.
+    if (!sql.driver()->hasFeature(QSqlDriver::Transactions)) {
+        m_done = true;
+        return;
+    }
     if (!sql.transaction())
         throw RaceError(QStringLiteral("Cannot begin a transaction: %1").arg(errorText(sql.lastError())));
 }
@@ -183,6 +189,8 @@ RaceDatabase::Transaction::~Transaction()
 
 void RaceDatabase::Transaction::commit()
 {
+    if (m_done)
+        return;
     m_done = true;
     if (!m_db.m_db.commit()) {
         const QString text = errorText(m_db.m_db.lastError());

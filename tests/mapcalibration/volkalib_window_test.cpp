@@ -193,6 +193,14 @@ TEST_F(VolKalibWindow, ClickedPointsAreSavedAsAMapFileThatVolantrixPlacesWithinA
     EXPECT_EQ(c.PictureFile, QStringLiteral("alpstein.png"));
     EXPECT_EQ(c.PixWidth, 420);
     EXPECT_EQ(c.PixHeight, 480);
+    // Volantrix's map opens it with its picture.
+    MapCalibration map;
+    map.MapFilePath = dir.path() + QLatin1Char('/');
+    map.MapFileName = QStringLiteral("alpstein.map");
+    const MapInitResult opened = LandkarteInit(map);
+    EXPECT_EQ(opened.Menu, MapMenuState::Enabled);
+    EXPECT_TRUE(opened.Messages.empty());
+    EXPECT_EQ(map.MapPicture.size(), QSize(420, 480));
     for (const CalibrationPoint &p : form.points()) {
         const double lat = c.TopLat - p.Y * c.LatPerPixel;
         const double lon = c.TopLon + p.X * c.LonPerPixel;

@@ -4,6 +4,7 @@
 #include "tilemerger/mergewindow.h"
 #include "tilemerger/tilemerge.h"
 
+#include "mainprogram/mainwindow/elevationgrid.h"
 #include "qtprint.h"
 #include "scriptedprompt.h"
 #include "testkit.h"
@@ -114,6 +115,35 @@ TEST_F(CombineWindow, TwoTilesSideBySide)
     };
     EXPECT_EQ(sample(QStringLiteral("alps.dem"), 1765, 792), QStringLiteral("1068"));
     EXPECT_EQ(sample(QStringLiteral("N47E009.hgt"), 564, 792), QStringLiteral("1068"));
+}
+
+TEST_F(CombineWindow, MergedGridIsVolantrixsRelief)
+{
+    merge(QStringLiteral("N47E008.hgt"), QStringLiteral("N47E009.hgt"), QStringLiteral("alps.dem"));
+    ASSERT_TRUE(errors().isEmpty()) << qPrintable(errors().join(u'\n'));
+    constexpr double kDeg = 3.14159265358979323846 / 180.0;
+    DemData dem;
+    dem.DemFilePath = dir.path() + QLatin1Char('/');
+    dem.DemFileName = QStringLiteral("alps.hdr");
+    ASSERT_TRUE(DEMinit(dem).Loaded);
+    EXPECT_EQ(dem.DemRowCount, 1201);
+    EXPECT_EQ(dem.DemColCount, 2402);
+    EXPECT_NEAR(dem.DemWest / kDeg, 8.0, 1e-9);
+    EXPECT_NEAR(dem.DemNorth / kDeg, 48.0, 1e-9);
+
+    DemData tile;
+    tile.DemFilePath = dem.DemFilePath;
+    tile.DemFileName = QStringLiteral("N47E009.hgt");
+    ASSERT_TRUE(DEMinit(tile).Loaded);
+    // Sample (564, 792) of the tile is sample (1201 + 564, 792) of the grid:
+    // the tiles' shared edge column stands twice in it.
+    const double step = dem.DemLonStep;
+    const double lat = dem.DemNorth - 792 * dem.DemLatStep;
+    int16_t merged = 0, single = 0;
+    ASSERT_TRUE(DemSampleAt(dem, lat, dem.DemWest + (1201 + 564) * step, merged));
+    ASSERT_TRUE(DemSampleAt(tile, lat, tile.DemWest + 564 * step, single));
+    EXPECT_EQ(merged, single);
+    EXPECT_EQ(single, 1068);
 }
 
 TEST_F(CombineWindow, OneTileOnTopOfTheOther)

@@ -230,7 +230,9 @@ void TForm1::FormResize()
     ButtonOpen->setGeometry(column, saveTop, kButtonWidth, kButtonHeight);
     const int comboTop = saveTop - kButtonStep;
     ComboBox1->setGeometry(column, comboTop, kButtonWidth, kButtonHeight);
-    Label2->setGeometry(column, comboTop - kLabelAboveCombo, kButtonWidth, 18);
+    // A caption wider than the column reaches into the gap beside the view.
+    const int labelWidth = Label2->sizeHint().width();
+    Label2->setGeometry(std::min(column, w - labelWidth - 2), comboTop - kLabelAboveCombo, labelWidth, 18);
     ButtonSprache->setGeometry(column, comboTop - kLabelAboveCombo - kButtonStep, kButtonWidth, kButtonHeight);
     LabelX->setGeometry(column, 0, kButtonWidth, 16);
     LabelY->setGeometry(column, 16, kButtonWidth, 16);

@@ -94,8 +94,13 @@ MergeWindow::MergeWindow(QWidget *parent)
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < rows[r].size(); ++c)
             grid->addWidget(rows[r][c], r + 1, c);
+    for (QLineEdit *e : {Size1, Size2})
+        e->setMaximumWidth(100);
+    for (QLineEdit *e : {Tiles1, Tiles2, Tilelong1, Tilelong2, Tilellat1, Tilellat2, txtLeftLong, txtTopLat})
+        e->setMaximumWidth(60);
     grid->addWidget(ComOUT, 3, 0);
     grid->addWidget(Text6, 3, 1, 1, 5);
+    Text1->setMinimumWidth(240);
     grid->addWidget(new QLabel(QStringLiteral("Left longitude")), 4, 0);
     grid->addWidget(txtLeftLong, 4, 1);
     grid->addWidget(new QLabel(QStringLiteral("Top latitude")), 5, 0);

@@ -33,11 +33,12 @@ QLineEdit *box(const char *name, bool readOnly)
     return e;
 }
 
-rtl::FileDialogRequest fileDialog(const QString &fileName, const QString &filter)
+// No file name is preset: Qt's dialogs take the filter from the filter list,
+// and a pattern in the name box could come back as a file name.
+rtl::FileDialogRequest fileDialog(const QString &filter)
 {
     rtl::FileDialogRequest r;
     r.initialDir = rtl::DocumentsFolder();
-    r.fileName = fileName;
     r.filter = filter + u'|' + filter;
     return r;
 }
@@ -149,7 +150,7 @@ void MergeWindow::layoutChanged()
 bool MergeWindow::chooseInput(QLineEdit *path, QLineEdit *size, QLineEdit *tiles, QLineEdit *tilesLong,
                               QLineEdit *tilesLat)
 {
-    const rtl::FileDialogResult chosen = rtl::prompts().openFile(fileDialog(kTilePattern, kTilePattern));
+    const rtl::FileDialogResult chosen = rtl::prompts().openFile(fileDialog(kTilePattern));
     if (!chosen.accepted || chosen.fileName.isEmpty() || chosen.fileName == kTilePattern)
         return false;
     const qint64 bytes = rtl::FileSize(rtl::NormalizePath(chosen.fileName));
@@ -178,7 +179,7 @@ void MergeWindow::Command2Click()
 
 void MergeWindow::ComOUTClick()
 {
-    const rtl::FileDialogResult chosen = rtl::prompts().saveFile(fileDialog(kTilePattern, QStringLiteral("*.*")));
+    const rtl::FileDialogResult chosen = rtl::prompts().saveFile(fileDialog(QStringLiteral("*.*")));
     if (chosen.accepted && !chosen.fileName.isEmpty())
         Text6->setText(chosen.fileName);
 }

@@ -1,8 +1,8 @@
 #include "calibrationwindow.h"
 
 #include "calibrationfiles.h"
-#include "mainprogram/mainwindow/calibratedmap.h"
-#include "mainprogram/mainwindow/geodatamessage.h"
+#include "mainprogram/geodata/calibratedmap.h"
+#include "mainprogram/geodata/geodatamessage.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
 

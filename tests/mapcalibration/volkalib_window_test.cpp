@@ -4,7 +4,7 @@
 
 #include "mapcalibration/calibrationwindow.h"
 
-#include "mainprogram/mainwindow/calibratedmap.h"
+#include "mainprogram/geodata/calibratedmap.h"
 #include "qtprint.h"
 #include "scriptedprompt.h"
 #include "testkit.h"

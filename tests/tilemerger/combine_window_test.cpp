@@ -4,7 +4,7 @@
 #include "tilemerger/mergewindow.h"
 #include "tilemerger/tilemerge.h"
 
-#include "mainprogram/mainwindow/elevationgrid.h"
+#include "mainprogram/geodata/elevationgrid.h"
 #include "qtprint.h"
 #include "scriptedprompt.h"
 #include "testkit.h"

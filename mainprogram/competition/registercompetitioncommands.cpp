@@ -1,6 +1,7 @@
 #include "mainprogram/competition/registercompetitioncommands.h"
 
 #include "mainprogram/competition/formcompwpt.h"
+#include "mainprogram/competition/formwettkampf.h"
 #include "mainprogram/flight/commandnames.h"
 #include "mainprogram/flight/registry.h"
 
@@ -11,4 +12,7 @@ void registerCompetitionCommands()
     registerShowRoutine(QStringLiteral("ShowCompWpt"), [](const QString &mode) {
         return ShowCompWpt(mode == QLatin1String("1") ? CompWptEdit : CompWptAdd);
     });
+    // The wizard takes its mode ("0" new, "1" open, "3" change).
+    registerShowRoutine(QStringLiteral("ShowWettkampf"),
+                        [](const QString &mode) { return ShowWettkampf(mode.toInt()); });
 }

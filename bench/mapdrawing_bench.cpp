@@ -22,7 +22,7 @@
 #include "mainprogram/geodata/openairreader.h"
 #include "mainprogram/geodata/waypointreader.h"
 
-#include "platform/application.h"
+#include "platform/desktop/application.h"
 #include "platform/codepage.h"
 
 #include <QImage>

@@ -2,7 +2,7 @@
 
 #include "mainprogram/mainwindow/mainform.h"
 #include "mainprogram/mainwindow/programblock.h"
-#include "platform/application.h"
+#include "platform/desktop/application.h"
 
 int main(int argc, char **argv)
 {

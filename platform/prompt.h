@@ -76,24 +76,18 @@ public:
 
 // The prompt in use; the desktop one unless a test installed another. The
 // caller keeps ownership of what it installs; nullptr restores the default.
+// Without a desktop prompt (no application object of the system) questions
+// are logged and answered as if the box had been closed.
 Prompt &prompts();
 void setPrompts(Prompt *prompt);
+// The program's own dialogs over Qt; the application object installs them.
+void setDesktopPrompt(Prompt *prompt);
 
 // Shorthands used throughout the program.
 void ShowMessage(const QString &text);
 void ErrorMessage(const QString &text, const QString &caption = {});
 Button Confirm(const QString &text, unsigned buttons = Yes | No, const QString &caption = {});
 
-// The desktop implementation over Qt's dialogs.
-class QtPrompt : public Prompt {
-public:
-    Button ask(const PromptMessage &message) override;
-    FileDialogResult openFile(const FileDialogRequest &request) override;
-    FileDialogResult saveFile(const FileDialogRequest &request) override;
-    bool selectFolder(const QString &caption, QString &folder) override;
-    bool inputText(const QString &caption, const QString &label, QString &value) override;
-    int execDialog(QDialog &dialog) override;
-};
 
 // "A|*.a;*.b|B|*.c" to Qt's "A (*.a *.b);;B (*.c)".
 QString QtFilterFromOriginal(const QString &filter);

@@ -2,8 +2,8 @@
 
 #include "mainprogram/competition/formcompwpt.h"
 #include "mainprogram/competition/formwettkampf.h"
-#include "mainprogram/flight/commandnames.h"
-#include "mainprogram/flight/registry.h"
+#include "mainprogram/windowbase/commandnames.h"
+#include "mainprogram/windowbase/registry.h"
 
 void registerCompetitionCommands()
 {

@@ -1,6 +1,6 @@
 #include "mainprogram/devices/clock.h"
 
-#include "platform/application.h"
+#include "platform/desktop/application.h"
 
 #include <QThread>
 #include <chrono>

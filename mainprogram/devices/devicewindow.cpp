@@ -9,6 +9,7 @@
 #include "mainprogram/devices/portcatalog.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/settingsstore.h"
+#include "mainprogram/windowbase/formtranslation.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"

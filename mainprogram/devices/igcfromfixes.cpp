@@ -1,11 +1,12 @@
 #include "mainprogram/devices/igcfromfixes.h"
 
 #include "mainprogram/flight/formatters.h"
-#include "mainprogram/flight/formigckonfig.h"
+#include "mainprogram/windowbase/formigckonfig.h"
+#include "mainprogram/windowbase/handover.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/gsigner.h"
 #include "mainprogram/flight/igcfilenames.h"
-#include "mainprogram/flight/igcwriter.h"
+#include "mainprogram/flight/igcrecords.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
@@ -15,7 +16,6 @@
 #include "platform/prompt.h"
 #include "platform/rtl.h"
 
-#include <QCoreApplication>
 #include <cmath>
 
 namespace {
@@ -28,11 +28,6 @@ constexpr uint8_t FlagRecordingStart = 0x01;
 constexpr uint8_t FlagValid = 0x01;
 constexpr uint8_t Flag3D = 0x02;
 constexpr uint8_t FlagMarked = 0x80;
-
-QString ApplicationTitle()
-{
-    return QCoreApplication::applicationName();
-}
 
 int FirstSelected(const std::vector<TIgcFix> &fixes)
 {
@@ -70,14 +65,7 @@ int64_t FloorDiv(int64_t a, int64_t b)
 
 QString IgcFixBRecord(const TIgcFix &fix)
 {
-    return QLatin1Char('B') + FormatIgcTime(fix.Time) + FormatIgcLatitude(fix.Lat)
-           + FormatIgcLongitude(fix.Lon) + (fix.Valid ? QLatin1Char('A') : QLatin1Char('V'))
-           + FormatIgcAltitude(fix.PressureAlt) + FormatIgcAltitude(fix.GnssAlt) + fix.Extensions;
-}
-
-QString IgcDateLine(rtl::TDateTime date)
-{
-    return QStringLiteral("HFDTE") + rtl::FormatDateTime(QStringLiteral("ddmmyy"), date);
+    return IgcBRecord(fix);
 }
 
 QString IgcShortNameProposal(const QString &folder, rtl::TDateTime date, const QString &compId)
@@ -98,14 +86,7 @@ QStringList IgcFromFixesLines(const IgcFileLayout &layout, const std::vector<TIg
     lines << layout.DeviceHLines;
     if (layout.HeaderHLines)
         lines << layout.HeaderHLines(header);
-    lines << QStringLiteral("HOPLTPILOT: ") + header.IgcPilot;
-    lines << QStringLiteral("HOGTYGLIDERTYPE: ") + header.IgcGliderType;
-    lines << QStringLiteral("HOGIDGLIDERID: ") + header.IgcGliderId;
-    lines << QStringLiteral("HOCIDCOMPETITIONID: ") + header.IgcCompetitionId;
-    if (layout.HoDatumLine)
-        lines << QStringLiteral("HODTM100GPSDATUM: WGS-84");
-    lines << QStringLiteral("HOCCLCOMPETITION CLASS: ") + header.IgcClass;
-    lines << QStringLiteral("HOSITSite: ") + header.IgcSite;
+    lines << IgcPilotHLines(header, layout.HoDatumLine);
     if (!layout.IRecord.isEmpty())
         lines << layout.IRecord;
 
@@ -127,9 +108,7 @@ QStringList IgcFromFixesLines(const IgcFileLayout &layout, const std::vector<TIg
         lines << IgcFixBRecord(fix);
     }
 
-    lines << layout.ClosingPrefix + ApplicationTitle();
-    lines << layout.ClosingPrefix + WeekdayName(now) + rtl::DateToStr(now) + QStringLiteral("  ")
-                 + rtl::TimeToStr(now);
+    lines << IgcClosingLines(layout.ClosingPrefix, now);
     return lines;
 }
 
@@ -161,9 +140,8 @@ IgcFromFixesResult WriteIgcFromFixes(const IgcFileLayout &layout, const std::vec
     const QStringList lines = IgcFromFixesLines(layout, fixes, *header, rtl::Now());
     if (!rtl::WriteTextFile(name, lines))
         throw rtl::EInOutError(name + QStringLiteral(": the file cannot be written"));
-    flight.DownloadedIgcFile = name;
     SignIgcFile(name, SigningKeyFromSettings(settingsObjects().SettingsIni));
-    flight.IgcDownloaded = true;
+    HandOverDownloadedIgc(name);
     result.Status = IgcFromFixesStatus::Written;
     result.FileName = name;
     return result;

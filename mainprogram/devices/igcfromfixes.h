@@ -4,8 +4,8 @@
 // Every logger and variometer window that decodes fixes itself writes its
 // flight the same way: the IGC header dialog, the short file name, the
 // program's A, H, B and L records, the G record of the signer, and the
-// hand-over to the main window (IgcDownloaded, DownloadedIgcFile of the
-// loaded flight). A window describes only what is its own:
+// hand-over to the main window (HandOverDownloadedIgc). A window describes
+// only what is its own:
 //
 //   IgcFileLayout layout;
 //   layout.ARecord = "AXVT Wintec WBT-201 " + serial;
@@ -20,6 +20,7 @@
 // TopNav) keep TDownloadedFix lists and use the helpers further down, or
 // the ready list of fixlistpanel.h.
 
+#include "mainprogram/flight/igcrecords.h"   // IgcDateLine, FormatIgcLatitude ...
 #include "platform/datetime.h"
 
 #include <QString>
@@ -32,14 +33,7 @@ struct TIgcHeader;
 
 // ---- The fix as the writer sees it
 
-struct TIgcFix {
-    double Lat = 0;              // radians, north positive
-    double Lon = 0;              // radians, east positive
-    rtl::TDateTime Time = 0;     // UTC date and time
-    int32_t PressureAlt = 0;     // whole metres; 0 where the device measures none
-    int32_t GnssAlt = 0;         // whole metres
-    bool Valid = true;           // validity "A", else "V"
-    QString Extensions;          // fields of the I record, appended as they stand
+struct TIgcFix : IgcBFix {
     bool Selected = true;        // written; an unselected fix is left out
     QStringList LinesBefore;     // lines written before its B record (F records)
 };
@@ -81,8 +75,6 @@ struct IgcFileLayout {
 // The B record of a fix (coordinates as FormatIgcLatitude and
 // FormatIgcLongitude write them).
 QString IgcFixBRecord(const TIgcFix &fix);
-// "HFDTE" + DDMMYY of the date.
-QString IgcDateLine(rtl::TDateTime date);
 // The proposed name of the first flight of a day: folder + last digit of the
 // year + month and day characters + the pilot ID (to NextFreeIgcName).
 QString IgcShortNameProposal(const QString &folder, rtl::TDateTime date, const QString &compId);
@@ -112,7 +104,7 @@ inline constexpr char NoFixSelectedText[] = "Keine Trackpunkte ausgewählt, kein
 // the program signs this file itself, so every field is asked), short file
 // name, file, signature (the key of the settings), hand-over. Clears
 // DownloadedIgcFile once the dialog has been shown. A file that cannot be
-// written raises rtl::EInOutError; the hand-over flag is then not set.
+// written or signed raises rtl::EInOutError; nothing is handed over then.
 IgcFromFixesResult WriteIgcFromFixes(const IgcFileLayout &layout, const std::vector<TIgcFix> &fixes);
 
 // ---- Fixes of the listing windows (MLR, Log_it!, Renschler, TopNav)

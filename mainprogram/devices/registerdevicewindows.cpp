@@ -2,8 +2,8 @@
 
 #include "mainprogram/devices/flymaster/formflymasterb1.h"
 #include "mainprogram/devices/flymaster/formflymastersd.h"
-#include "mainprogram/flight/commandnames.h"
-#include "mainprogram/flight/registry.h"
+#include "mainprogram/windowbase/commandnames.h"
+#include "mainprogram/windowbase/registry.h"
 
 void registerDeviceWindows()
 {

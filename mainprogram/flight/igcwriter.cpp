@@ -1,13 +1,9 @@
 #include "mainprogram/flight/igcwriter.h"
 
-#include "mainprogram/flight/commandnames.h"
 #include "mainprogram/flight/formatters.h"
-#include "mainprogram/flight/formigckonfig.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/gsigner.h"
 #include "mainprogram/flight/loadedflight.h"
-#include "mainprogram/flight/mainformvalues.h"
-#include "mainprogram/flight/registry.h"
 #include "mainprogram/flight/settingskeys/dateien.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
@@ -17,9 +13,6 @@
 #include "platform/prompt.h"
 #include "platform/rtl.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QListWidget>
 #include <QSaveFile>
 #include <cmath>
 
@@ -28,10 +21,8 @@ namespace {
 // B-record columns (1-based): 1 .. 25 time, position and validity, 26 .. 30
 // the pressure altitude, 31 .. 35 the GNSS altitude; nothing after 90 is kept.
 constexpr int BRecordHeadLength = 25;
-constexpr int PressureAltFieldLength = 5;
 constexpr int BRecordTailStart = 30;    // 0-based start of column 31
 constexpr int BRecordMaxLength = 90;
-constexpr int ThousandthsPerDegree = 60000;
 
 constexpr char SaveDialogTitle[] = "IGC-File speichern";
 constexpr char SaveDialogFilter[] = "IGC-File (*.igc)|*.igc";
@@ -40,49 +31,12 @@ constexpr char IgcExtension[] = ".igc";
 const QColor SignedColor(0, 255, 0);
 const QColor UnsignedColor(Qt::red);
 
-constexpr char SaveCommand[] = "IGCFilespeichernunter1";
-
 using Translate::T;
 
-void showOnLabel(const char *name, const QString &text, const QColor &background = {})
+// Without pressure altitudes the field holds zeros.
+int pressureAltitude(const LoadedFlight &lf, int i)
 {
-    QLabel *label = MainControl<QLabel>(QLatin1String(name));
-    if (!label)
-        return;
-    label->setText(text);
-    if (background.isValid()) {
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::Window, background);
-        label->setPalette(pal);
-        label->setAutoFillBackground(true);
-    }
-}
-
-// Degrees with `degreeDigits` digits and thousandths of minutes; a value
-// that is no number is written as 0.
-QString formatAngle(double angle, int degreeDigits, QChar positive, QChar negative)
-{
-    double degrees = std::abs(angle) / DegToRad;
-    if (!std::isfinite(degrees))
-        degrees = 0;
-    int64_t whole = rtl::Trunc(degrees);
-    int64_t thousandths = rtl::Round((degrees - static_cast<double>(whole)) * ThousandthsPerDegree);
-    if (thousandths >= ThousandthsPerDegree) {
-        ++whole;
-        thousandths -= ThousandthsPerDegree;
-    }
-    return QStringLiteral("%1%2").arg(whole, degreeDigits, 10, QLatin1Char('0')).arg(thousandths, 5, 10, QLatin1Char('0'))
-           + (angle > 0 ? positive : negative);
-}
-
-QString altitudeField(int alt)
-{
-    return FormatIgcAltitude(alt).rightJustified(PressureAltFieldLength, QLatin1Char('0'));
-}
-
-QString pressureAltitudeField(const LoadedFlight &lf, int i)
-{
-    return lf.PressureAltSeen ? altitudeField(lf.TrackAlt[i]) : QStringLiteral("00000");
+    return lf.PressureAltSeen ? lf.TrackAlt[i] : 0;
 }
 
 struct IgcFileParts {
@@ -109,7 +63,7 @@ IgcFileParts fromKeptLines(const LoadedFlight &lf, QString &sensorHeader)
     }
     for (int i = 1; i <= lf.TrackPointCount; ++i) {
         const QString &b = lf.BRecordLines[i];
-        p.bRecords << b.left(BRecordHeadLength) + pressureAltitudeField(lf, i)
+        p.bRecords << b.left(BRecordHeadLength) + FormatIgcAltitude(pressureAltitude(lf, i))
                           + b.mid(BRecordTailStart, BRecordMaxLength - BRecordTailStart);
     }
     // The old security record goes: the file gets a new one, or none.
@@ -122,9 +76,9 @@ IgcFileParts fromKeptLines(const LoadedFlight &lf, QString &sensorHeader)
 IgcFileParts fromFixes(const LoadedFlight &lf, QString &sensorHeader)
 {
     IgcFileParts p;
-    p.header << QStringLiteral("AXVT") + QApplication::applicationName();
+    p.header << IgcProgramARecord();
     if (lf.TrackPointCount > 0)
-        p.header << QStringLiteral("HFDTE") + rtl::FormatDateTime(QStringLiteral("ddmmyy"), lf.TrackTime[1]);
+        p.header << IgcDateLine(lf.TrackTime[1]);
     p.keptHeader = p.header;
     // This header has no line after its HF block: the sensor line closes it.
     if (!sensorHeader.isEmpty()) {
@@ -134,9 +88,14 @@ IgcFileParts fromFixes(const LoadedFlight &lf, QString &sensorHeader)
     for (int i = 1; i <= lf.TrackPointCount; ++i) {
         // Without pressure altitudes the track's altitude is the GNSS one.
         const int gnss = lf.PressureAltSeen ? lf.TrackGnssAlt[i] : lf.TrackAlt[i];
-        p.bRecords << QStringLiteral("B") + FormatIgcTime(lf.TrackTime[i]) + FormatIgcLatitude(lf.TrackLat[i])
-                          + FormatIgcLongitude(lf.TrackLon[i]) + (lf.TrackValid[i] ? u'A' : u'V')
-                          + pressureAltitudeField(lf, i) + altitudeField(gnss);
+        IgcBFix fix;
+        fix.Time = lf.TrackTime[i];
+        fix.Lat = lf.TrackLat[i];
+        fix.Lon = lf.TrackLon[i];
+        fix.Valid = lf.TrackValid[i];
+        fix.PressureAlt = pressureAltitude(lf, i);
+        fix.GnssAlt = gnss;
+        p.bRecords << IgcBRecord(fix);
     }
     return p;
 }
@@ -168,26 +127,6 @@ void writeLines(const QString &fileName, const QStringList &lines)
 }
 
 } // namespace
-
-QString FormatIgcLatitude(double Lat)
-{
-    return formatAngle(Lat, 2, u'N', u'S');
-}
-
-QString FormatIgcLongitude(double Lon)
-{
-    return formatAngle(Lon, 3, u'E', u'W');
-}
-
-QString FormatIgcTime(rtl::TDateTime Time)
-{
-    int h = 0, m = 0, s = 0, ms = 0;
-    rtl::DecodeTime(Time, h, m, s, ms);
-    return QStringLiteral("%1%2%3")
-        .arg(h, 2, 10, QLatin1Char('0'))
-        .arg(m, 2, 10, QLatin1Char('0'))
-        .arg(s, 2, 10, QLatin1Char('0'));
-}
 
 QString IgcSaveFileName(const QString &chosen)
 {
@@ -281,40 +220,4 @@ IgcSaveResult SaveLoadedFlightAsIgc(LoadedFlight &flight, QString &pressureSenso
     }
     ini.WriteString(Dateien::Section, Dateien::Filename_IGC, fileName);
     return WriteLoadedFlightIgc(flight, pressureSensorHeader, fileName);
-}
-
-void IGCFilespeichernunter1Click()
-{
-    struct HideClockControls {
-        // The barogram clock's offset controls go away however the command
-        // ends, also after a cancel or a failed write.
-        ~HideClockControls()
-        {
-            for (const char *name : {"DateTimePicker1", "rbClkVor", "rbClkNach"})
-                if (QWidget *w = MainControl<QWidget>(QLatin1String(name)))
-                    w->hide();
-        }
-    } hideClockControls;
-
-    LoadedFlight &flight = loadedFlight();
-    const IgcSaveResult r = SaveLoadedFlightAsIgc(flight, mainFormValues().PressureSensorHeader);
-    if (!r.Saved)
-        return;
-    showOnLabel("Label1", r.StatusText, r.StatusColor);
-    if (!r.Signed) {
-        showOnLabel("Label2", r.ReasonCaption, UnsignedColor);
-        showOnLabel("Label3", r.ReasonText, UnsignedColor);
-        showOnLabel("Label4", QString());
-        showOnLabel("Label5", QString());
-    }
-    if (QListWidget *list = MainControl<QListWidget>(QStringLiteral("ListBox1"))) {
-        list->clear();
-        list->addItems(flight.IgcTextLines);
-    }
-}
-
-void registerIgcFileCommands()
-{
-    registerCommand(QLatin1String(SaveCommand), &IGCFilespeichernunter1Click);
-    addHook(QLatin1String(MainHooks::ProgramReset), [] { igcKonfig().IgcApprovedRecorder = false; });
 }

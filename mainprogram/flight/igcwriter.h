@@ -15,15 +15,13 @@
 // The sensor line of an imported barogram is kept by the main window and
 // passed in by reference: the writer uses it up when it writes it.
 //
-// The main window's menu entry "IGCFilespeichernunter1" runs
-// IGCFilespeichernunter1Click (registered by registerIgcFileCommands): it
-// saves with the sensor line of MainFormValues, shows the outcome in Label1
-// to Label5, refills ListBox1 from the saved file and hides the barogram
-// clock controls, also after a cancel.
+// The main window's command "IGC File speichern unter" (igcfilecommands.h)
+// shows the result.
 //
 // A file that cannot be written raises rtl::EInOutError; nothing after the
 // failure runs.
 
+#include "mainprogram/flight/igcrecords.h"
 #include "platform/datetime.h"
 
 #include <QColor>
@@ -31,15 +29,6 @@
 #include <QStringList>
 
 struct LoadedFlight;
-
-// "4708160N" and "00928120E": degrees, thousandths of minutes (rounded, a
-// minute value of 60000 carried into the degrees) and the hemisphere, from
-// radians. "N" and "E" above 0, else "S" and "W" (so 0 is "S"); a value that
-// is no number is written as 0.
-QString FormatIgcLatitude(double Lat);
-QString FormatIgcLongitude(double Lon);
-// "HHMMSS" of the UTC time of day.
-QString FormatIgcTime(rtl::TDateTime Time);
 
 // The name the file is saved under: ".igc" appended unless the file name
 // (without its folder) contains ".IGC" in any letter case, anywhere.
@@ -70,9 +59,3 @@ IgcSaveResult WriteLoadedFlightIgc(LoadedFlight &flight, QString &pressureSensor
 // The whole command: asks for the file name (preset with "Dateien"/"Filename
 // IGC"), asks before overwriting, remembers the name and writes the file.
 IgcSaveResult SaveLoadedFlightAsIgc(LoadedFlight &flight, QString &pressureSensorHeader);
-
-// The menu command "IGC File speichern unter" of the main window.
-void IGCFilespeichernunter1Click();
-// Registers the command and the program reset's step of the IGC header
-// values (IgcApprovedRecorder cleared).
-void registerIgcFileCommands();

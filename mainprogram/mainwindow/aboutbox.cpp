@@ -1,5 +1,6 @@
 #include "mainprogram/mainwindow/aboutbox.h"
 
+#include "mainprogram/windowbase/handlerguard.h"
 #include "mainprogram/flight/translation.h"
 #include "mainprogram/views/viewwindows.h"
 
@@ -142,7 +143,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
     bnOK->setDefault(true);
     bnOK->resize(75, 25);
     bnOK->move((ClientWidth - bnOK->width()) / 2, ClientHeight - 36);
-    connect(bnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(bnOK, &QPushButton::clicked, this, guarded(this, &QDialog::accept));
 }
 
 void TAboutBox::FillTexts()

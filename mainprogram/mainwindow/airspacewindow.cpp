@@ -1,8 +1,8 @@
 #include "mainprogram/mainwindow/airspacewindow.h"
 
-#include "mainprogram/flight/commandnames.h"
+#include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/flight/loadedflight.h"
-#include "mainprogram/flight/registry.h"
+#include "mainprogram/windowbase/registry.h"
 #include "mainprogram/flight/settingskeys/global.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"

@@ -1,12 +1,13 @@
 #include "mainprogram/mainwindow/forminputn.h"
 
+#include "mainprogram/windowbase/handlerguard.h"
 #include "mainprogram/flight/settingskeys/experimental.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
 #include "mainprogram/views/viewwindows.h"
 #include "platform/prompt.h"
 
-#include "mainprogram/flight/registry.h"
+#include "mainprogram/windowbase/registry.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -69,8 +70,8 @@ TFormInputN::TFormInputN(QWidget *parent)
     BitBtnOK->setObjectName(QStringLiteral("BitBtnOK"));
     BitBtnOK->setDefault(true);
     BitBtnOK->setGeometry(ClientWidth - 108, 126, 100, 28);
-    connect(BitBtnOK, &QPushButton::clicked, this, [this] { BitBtnOKClick(); });
-    connect(BitBtnCancel, &QPushButton::clicked, this, [this] { BitBtnCancelClick(); });
+    connect(BitBtnOK, &QPushButton::clicked, this, guarded([this] { BitBtnOKClick(); }));
+    connect(BitBtnCancel, &QPushButton::clicked, this, guarded([this] { BitBtnCancelClick(); }));
 }
 
 void TFormInputN::FormShow()

@@ -1,6 +1,8 @@
 #include "mainprogram/mainwindow/formmemory.h"
 
+#include "mainprogram/windowbase/handlerguard.h"
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/windowbase/formtranslation.h"
 #include "mainprogram/mainwindow/processmemory.h"
 #include "mainprogram/views/viewwindows.h"
 
@@ -31,7 +33,7 @@ TFormMemory::TFormMemory(QWidget *parent) : QDialog(parent)
     Memo1->viewport()->installEventFilter(this);
     BitBtn1 = new QPushButton(QStringLiteral("Schließen"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtn1, &QPushButton::clicked, this, guarded(this, &QDialog::accept));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Memo1);
     layout->addWidget(BitBtn1, 0, Qt::AlignHCenter);

@@ -1,5 +1,6 @@
 #include "mainprogram/mainwindow/formmymessage.h"
 
+#include "mainprogram/windowbase/handlerguard.h"
 #include "mainprogram/flight/translation.h"
 #include "mainprogram/views/viewwindows.h"
 #include "platform/codepage.h"
@@ -56,7 +57,7 @@ TFormMyMessage::TFormMyMessage(QWidget *parent)
     BitBtn1->setDefault(true);
     BitBtn1->resize(75, 25);
     BitBtn1->move(ClientWidth - BitBtn1->width() - 16, LabelTop - 4);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtn1, &QPushButton::clicked, this, guarded(this, &QDialog::accept));
 }
 
 void TFormMyMessage::FormShow(const QString &text, bool valid)

@@ -1,7 +1,7 @@
 #include "mainprogram/mainwindow/geodatacommands.h"
 
-#include "mainprogram/flight/commandnames.h"
-#include "mainprogram/flight/registry.h"
+#include "mainprogram/windowbase/commandnames.h"
+#include "mainprogram/windowbase/registry.h"
 #include "mainprogram/flight/settingskeys/hoehendaten.h"
 #include "mainprogram/flight/settingskeys/landkarte.h"
 #include "mainprogram/flight/settingskeys/luftraum.h"

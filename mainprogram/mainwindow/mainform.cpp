@@ -1,11 +1,13 @@
 #include "mainprogram/mainwindow/mainform.h"
 
+#include "mainprogram/windowbase/handlerguard.h"
 #include "mainprogram/competition/competitionstate.h"
-#include "mainprogram/flight/commandnames.h"
+#include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/mainformvalues.h"
-#include "mainprogram/flight/registry.h"
+#include "mainprogram/windowbase/handover.h"
+#include "mainprogram/windowbase/registry.h"
 #include "mainprogram/flight/settingskeys/eggishorn.h"
 #include "mainprogram/flight/settingskeys/global.h"
 #include "mainprogram/flight/settingskeys/hauptfenster.h"
@@ -18,6 +20,7 @@
 #include "mainprogram/flight/settingskeys/zeichnen.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/windowbase/formtranslation.h"
 #include "mainprogram/mainwindow/aboutbox.h"
 #include "mainprogram/geodata/airspaces.h"
 #include "mainprogram/geodata/calibratedmap.h"
@@ -32,7 +35,7 @@
 #include "mainprogram/map/timage.h"
 #include "mainprogram/views/viewwindows.h"
 #include "mainprogram/geodata/waypointreader.h"
-#include "platform/application.h"
+#include "platform/desktop/application.h"
 #include "platform/paths.h"
 #include "platform/rtl.h"
 
@@ -227,12 +230,14 @@ TMainForm::TMainForm(QWidget *parent)
     registerOwnCommands();
     resize(MainClientWidth, MainClientHeight + MainMenu->sizeHint().height());
     setShowRoutineListener([this] { RefreshWindowEntries(); });
+    setDownloadReceiver([this](const QString &fileName) { m_handedOverFile = fileName; });
     FormCreate();
 }
 
 TMainForm::~TMainForm()
 {
     setShowRoutineListener({});
+    setDownloadReceiver({});
     for (const QString &name : std::as_const(m_ownCommands))
         unregisterCommand(name);
     if (MainWindow() == this)
@@ -335,16 +340,16 @@ void TMainForm::buildControls()
     bnNextPilot = static_cast<QPushButton *>(named(new QPushButton(QStringLiteral("neuer Pilot"), Client), "bnNextPilot"));
     bnNextPilot->setGeometry(LabelLeft + 188, PanelTop + WertungSize.height() + 36, 80, 24);
     bnNextPilot->hide();
-    connect(bnNextPilot, &QPushButton::clicked, this, [] { runCommand(MainCommands::Programmzurcksetzen1Click); });
+    connect(bnNextPilot, &QPushButton::clicked, this, guarded([] { runCommand(MainCommands::Programmzurcksetzen1Click); }));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(Timer1IntervalMs);
-    connect(Timer1, &QTimer::timeout, this, [] { runCommand(MainCommands::Timer1Timer); });
+    connect(Timer1, &QTimer::timeout, this, guarded([] { runCommand(MainCommands::Timer1Timer); }));
     TimerAirspace = new QTimer(this);
     TimerAirspace->setObjectName(QStringLiteral("TimerAirspace"));
     TimerAirspace->setInterval(TimerAirspaceIntervalMs);
-    connect(TimerAirspace, &QTimer::timeout, this, [] { runCommand(MainCommands::TimerAirspaceTimer); });
+    connect(TimerAirspace, &QTimer::timeout, this, guarded([] { runCommand(MainCommands::TimerAirspaceTimer); }));
     TimerAirspace->start();
 
     // File dialogs; the Parts that use the others give them their filters.

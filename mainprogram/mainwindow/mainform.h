@@ -183,6 +183,8 @@ private:
     QHash<QString, rtl::FileDialogRequest> m_dialogs;
     QHash<QString, QString> m_dialogTitles;
     QStringList m_ownCommands;
+    // The file a read-out window handed over while it was shown.
+    QString m_handedOverFile;
     bool m_terminated = false;
     bool m_shownOnce = false;
     bool m_dimmed = false;

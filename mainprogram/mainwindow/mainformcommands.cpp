@@ -4,10 +4,10 @@
 #include "mainprogram/mainwindow/mainform.h"
 
 #include "mainprogram/competition/competitionstate.h"
-#include "mainprogram/flight/commandnames.h"
+#include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/mainformvalues.h"
-#include "mainprogram/flight/registry.h"
+#include "mainprogram/windowbase/registry.h"
 #include "mainprogram/flight/settingskeys/hauptfenster.h"
 #include "mainprogram/flight/settingskeys/zeichnen.h"
 #include "mainprogram/flight/settingsstore.h"
@@ -309,6 +309,7 @@ void TMainForm::OpenWindowCommand(const QString &entry)
         // Cleared here as well as by the window, so that only a flight this
         // window wrote is opened.
         loadedFlight().IgcDownloaded = false;
+        m_handedOverFile.clear();
         {
             BrightAgain bright(*this, w->Dim);
             showWindow(routine);
@@ -329,13 +330,14 @@ void TMainForm::OpenWindowCommand(const QString &entry)
 
 void TMainForm::afterFlightWindow()
 {
-    LoadedFlight &flight = loadedFlight();
-    if (!flight.IgcDownloaded)
+    if (m_handedOverFile.isEmpty())
         return;
+    LoadedFlight &flight = loadedFlight();
     flight.IgcDownloaded = false;
     runCommand(MainCommands::oeffnen1Click);
     // Opened once: a later "Datei öffnen" asks for its file again even when
     // this one could not be read.
+    m_handedOverFile.clear();
     flight.DownloadedIgcFile.clear();
 }
 

@@ -1,6 +1,7 @@
 #include "mainprogram/mainwindow/mainmenu.h"
 
-#include "mainprogram/flight/commandnames.h"
+#include "mainprogram/windowbase/handlerguard.h"
+#include "mainprogram/windowbase/commandnames.h"
 
 #include <QAction>
 #include <QMenu>
@@ -274,12 +275,12 @@ BuiltMenus BuildMenus(QWidget *owner, const std::function<void(const QString &co
             else
                 parentMenu->addAction(action);
             const QString command = e.Command ? QString::fromUtf8(e.Command) : name;
-            QObject::connect(action, &QAction::triggered, owner, [action, command, run](bool checked) {
+            QObject::connect(action, &QAction::triggered, owner, guarded([action, command, run](bool checked) {
                 // Clicking does not move a tick; the command sets the ticks.
                 if (action->isCheckable())
                     action->setChecked(!checked);
                 run(command);
-            });
+            }));
         }
         action->setObjectName(name);
         if (e.Flags & meCheckable)

@@ -2,10 +2,10 @@
 
 #include "mainprogram/competition/registercompetitioncommands.h"
 #include "mainprogram/devices/registerdevicewindows.h"
-#include "mainprogram/flight/commandnames.h"
+#include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/flight/mainformvalues.h"
-#include "mainprogram/flight/registerflightcommands.h"
-#include "mainprogram/flight/registry.h"
+#include "mainprogram/mainwindow/registerflightcommands.h"
+#include "mainprogram/windowbase/registry.h"
 #include "mainprogram/mainwindow/mainform.h"
 #include "mainprogram/mainwindow/registermainwindowparts.h"
 #include "mainprogram/varios/registervariowindows.h"

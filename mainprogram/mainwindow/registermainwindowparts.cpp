@@ -1,7 +1,7 @@
 #include "mainprogram/mainwindow/registermainwindowparts.h"
 
-#include "mainprogram/flight/commandnames.h"
-#include "mainprogram/flight/registry.h"
+#include "mainprogram/windowbase/commandnames.h"
+#include "mainprogram/windowbase/registry.h"
 #include "mainprogram/mainwindow/aboutbox.h"
 #include "mainprogram/mainwindow/flightcommandwiring.h"
 #include "mainprogram/views/formbarogramm.h"

@@ -8,10 +8,10 @@
 
 #include "mainprogram/competition/competitionstate.h"
 #include "mainprogram/flight/afterreadchain.h"
-#include "mainprogram/flight/commandnames.h"
+#include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/mainformvalues.h"
-#include "mainprogram/flight/registry.h"
+#include "mainprogram/windowbase/registry.h"
 #include "mainprogram/flight/settingskeys/dateien.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/trackchecks.h"
@@ -22,7 +22,7 @@
 #include "mainprogram/views/viewwindows.h"
 #include "mainprogram/geodata/waypointreader.h"
 #include "mainprogram/mainwindow/xccommands.h"
-#include "platform/application.h"
+#include "platform/desktop/application.h"
 #include "platform/paths.h"
 
 #include <QAction>
@@ -63,11 +63,11 @@ void TMainForm::oeffnen1Click()
         dialogFileName += QStringLiteral("\\*.igc");
 
     QString fileName;
-    const bool downloaded = !v.StartupTrackOpen && !flight.DownloadedIgcFile.isEmpty();
+    const bool downloaded = !v.StartupTrackOpen && !m_handedOverFile.isEmpty();
     if (v.StartupTrackOpen) {
         fileName = v.CommandLineTrack;
     } else if (downloaded) {
-        fileName = flight.DownloadedIgcFile;
+        fileName = m_handedOverFile;
         ini.WriteString(Dateien::Section, Dateien::Filename_IGC, fileName);
     } else {
         if (competitionState().TaskActive)

@@ -8,13 +8,13 @@
 
 #include "mainprogram/flight/mainformvalues.h"
 #include "mainprogram/flight/onlinevalidation.h"
-#include "mainprogram/flight/registry.h"
+#include "mainprogram/windowbase/registry.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
 #include "mainprogram/flight/validation.h"
 #include "mainprogram/mainwindow/formmymessage.h"
 #include "mainprogram/map/timage.h"
-#include "platform/application.h"
+#include "platform/desktop/application.h"
 #include "platform/inouterror.h"
 #include "platform/prompt.h"
 

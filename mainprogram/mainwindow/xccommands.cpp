@@ -2,12 +2,12 @@
 
 #include "mainprogram/competition/competitionstate.h"
 #include "mainprogram/flight/bestturnpoints.h"
-#include "mainprogram/flight/commandnames.h"
+#include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/mainformvalues.h"
 #include "mainprogram/flight/optimiser.h"
-#include "mainprogram/flight/registry.h"
+#include "mainprogram/windowbase/registry.h"
 #include "mainprogram/flight/scoring.h"
 #include "mainprogram/flight/settingskeys/global.h"
 #include "mainprogram/flight/settingsstore.h"
@@ -18,7 +18,7 @@
 #include "mainprogram/mainwindow/mainform.h"
 #include "mainprogram/map/mapsources.h"
 #include "mainprogram/map/timage.h"
-#include "platform/application.h"
+#include "platform/desktop/application.h"
 #include "platform/prompt.h"
 
 #include <QAction>

@@ -4,8 +4,8 @@
 #include "mainprogram/map/mapsources.h"
 #include "mainprogram/map/mapstate.h"
 
-#include "mainprogram/flight/commandnames.h"
-#include "mainprogram/flight/registry.h"
+#include "mainprogram/windowbase/commandnames.h"
+#include "mainprogram/windowbase/registry.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,5 +1,6 @@
 #include "mainprogram/map/mapcontroller.h"
 
+#include "mainprogram/windowbase/handlerguard.h"
 #include "mainprogram/geodata/elevationgrid.h"
 #include "mainprogram/map/cursors.h"
 #include "mainprogram/map/mapinteraction.h"
@@ -798,18 +799,18 @@ void MapController::ConnectCommands()
         if (!a || m_connected.contains(a))
             continue;
         m_connected.insert(a);
-        connect(a, &QAction::triggered, this, [a, run = std::move(c.Run)](bool checked) {
+        connect(a, &QAction::triggered, this, guarded([a, run = std::move(c.Run)](bool checked) {
             // A checkable entry has toggled itself already; the handler
             // decides the tick from the state before the click.
             if (a->isCheckable())
                 a->setChecked(!checked);
             run();
-        });
+        }));
     }
     auto *timer = control<QTimer>("Timer1");
     if (timer && !m_connected.contains(timer)) {
         m_connected.insert(timer);
-        connect(timer, &QTimer::timeout, this, [this] { Zoomalles1Click(); });
+        connect(timer, &QTimer::timeout, this, guarded([this] { Zoomalles1Click(); }));
     }
 }
 

@@ -1,7 +1,7 @@
 #include "mainprogram/varios/registervariowindows.h"
 
-#include "mainprogram/flight/commandnames.h"
-#include "mainprogram/flight/registry.h"
+#include "mainprogram/windowbase/commandnames.h"
+#include "mainprogram/windowbase/registry.h"
 
 void registerVarioWindows()
 {

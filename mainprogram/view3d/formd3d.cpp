@@ -1,6 +1,8 @@
 #include "mainprogram/view3d/formd3d.h"
 
+#include "mainprogram/windowbase/handlerguard.h"
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/windowbase/formtranslation.h"
 #include "mainprogram/map/mapstate.h"
 #include "mainprogram/view3d/glprobe.h"
 #include "mainprogram/view3d/terrainglwidget.h"
@@ -115,14 +117,14 @@ TFormWelt::TFormWelt(QWidget *parent)
         l->adjustSize();
 
     for (QSlider *t : {TrackBar1, TrackBar2, TrackBar3, TrackBar5, TrackBar6, TrackBar7})
-        connect(t, &QSlider::valueChanged, this, [this] { TrackBarChange(); });
-    connect(TrackBar4, &QSlider::valueChanged, this, [this] { TrackBar4Change(); });
-    connect(CheckBox2, &QCheckBox::toggled, this, [this] { TrackBarChange(); });
-    connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
-    connect(ButtonResetPos, &QPushButton::clicked, this, [this] { ButtonResetPosClick(); });
+        connect(t, &QSlider::valueChanged, this, guarded([this] { TrackBarChange(); }));
+    connect(TrackBar4, &QSlider::valueChanged, this, guarded([this] { TrackBar4Change(); }));
+    connect(CheckBox2, &QCheckBox::toggled, this, guarded([this] { TrackBarChange(); }));
+    connect(CheckBox1, &QCheckBox::toggled, this, guarded([this] { CheckBox1Click(); }));
+    connect(ButtonResetPos, &QPushButton::clicked, this, guarded([this] { ButtonResetPosClick(); }));
 
     m_displayTimer.setSingleShot(true);
-    connect(&m_displayTimer, &QTimer::timeout, this, [this] { AppOnIdle(); });
+    connect(&m_displayTimer, &QTimer::timeout, this, guarded([this] { AppOnIdle(); }));
     FormCreate();
 }
 
@@ -177,8 +179,8 @@ bool TFormWelt::createSceneDevice()
     SceneView->setObjectName(QStringLiteral("SceneView"));
     SceneView->SetMesh(&terrain3DState().Terrain3D);
     SceneView->setGeometry(0, WeltControlHeight, width(), std::max(0, height() - WeltControlHeight));
-    connect(SceneView, &TerrainGLWidget::FrameDrawn, this, [this] { frameDrawn(); });
-    connect(SceneView, &TerrainGLWidget::SetupFailed, this, [this](const QString &why) { deviceFailed(why); },
+    connect(SceneView, &TerrainGLWidget::FrameDrawn, this, guarded([this] { frameDrawn(); }));
+    connect(SceneView, &TerrainGLWidget::SetupFailed, this, guarded([this](const QString &why) { deviceFailed(why); }),
             Qt::QueuedConnection);
     SceneView->show();
     return true;

@@ -1,7 +1,9 @@
 #include "mainprogram/views/formbarogramm.h"
 
+#include "mainprogram/windowbase/handlerguard.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/windowbase/formtranslation.h"
 #include "mainprogram/views/barogramchart.h"
 #include "mainprogram/views/chartimage.h"
 #include "mainprogram/map/flightviewsources.h"
@@ -62,22 +64,22 @@ TFormBarogramm::TFormBarogramm(QWidget *parent) : QDialog(parent)
     Heading = makeRadio(this, QStringLiteral("Heading"), QStringLiteral("Heading"));
     Baro->setChecked(true);
     for (QRadioButton *b : {Baro, Vario, GSpeed, Heading})
-        connect(b, &QRadioButton::clicked, this, &TFormBarogramm::GraphClick);
+        connect(b, &QRadioButton::clicked, this, guarded(this, &TFormBarogramm::GraphClick));
     for (int k = 1; k <= MaxExtensions; ++k) {
         ButtonExt[k] = makeRadio(this, QStringLiteral("ButtonExt%1").arg(k), QStringLiteral("Ext%1").arg(k));
         ButtonExt[k]->hide();
-        connect(ButtonExt[k], &QRadioButton::clicked, this, &TFormBarogramm::GraphClick);
+        connect(ButtonExt[k], &QRadioButton::clicked, this, guarded(this, &TFormBarogramm::GraphClick));
     }
 
     ButtonGlatt = new QPushButton(QStringLiteral("Daten glätten"), this);
     ButtonGlatt->setObjectName(QStringLiteral("ButtonGlatt"));
-    connect(ButtonGlatt, &QPushButton::clicked, this, &TFormBarogramm::ButtonGlattClick);
+    connect(ButtonGlatt, &QPushButton::clicked, this, guarded(this, &TFormBarogramm::ButtonGlattClick));
     ButtonFarbwechsel = new QPushButton(QStringLiteral("Farbe normal"), this);
     ButtonFarbwechsel->setObjectName(QStringLiteral("ButtonFarbwechsel"));
     ButtonFarbwechsel->hide();
-    connect(ButtonFarbwechsel, &QPushButton::clicked, this, &TFormBarogramm::ButtonFarbwechselClick);
+    connect(ButtonFarbwechsel, &QPushButton::clicked, this, guarded(this, &TFormBarogramm::ButtonFarbwechselClick));
     bnPrint = MakePrintButton(this);
-    connect(bnPrint, &QPushButton::clicked, this, &TFormBarogramm::bnPrintClick);
+    connect(bnPrint, &QPushButton::clicked, this, guarded(this, &TFormBarogramm::bnPrintClick));
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu1"));
@@ -95,27 +97,27 @@ TFormBarogramm::TFormBarogramm(QWidget *parent) : QDialog(parent)
         modes->addAction(a);
     }
     MausZoom1->setChecked(true);
-    connect(Zoomin2x1, &QAction::triggered, this, [this] { BaroZoomIn(); ViewChanged(true); });
-    connect(Zoomout2x1, &QAction::triggered, this, [this] { BaroZoomOut(); ViewChanged(false); });
-    connect(Zoomalles1, &QAction::triggered, this, [this] { BaroZoomAll(); ViewChanged(true); });
-    connect(Panrechts1, &QAction::triggered, this, [this] { BaroPanRight(); ViewChanged(false); });
-    connect(Panlinks1, &QAction::triggered, this, [this] { BaroPanLeft(); ViewChanged(false); });
-    connect(MausZoom1, &QAction::triggered, this, [this] { Grafik->unsetCursor(); });
-    connect(MausPan1, &QAction::triggered, this, [this] { Grafik->setCursor(Qt::SizeHorCursor); });
+    connect(Zoomin2x1, &QAction::triggered, this, guarded([this] { BaroZoomIn(); ViewChanged(true); }));
+    connect(Zoomout2x1, &QAction::triggered, this, guarded([this] { BaroZoomOut(); ViewChanged(false); }));
+    connect(Zoomalles1, &QAction::triggered, this, guarded([this] { BaroZoomAll(); ViewChanged(true); }));
+    connect(Panrechts1, &QAction::triggered, this, guarded([this] { BaroPanRight(); ViewChanged(false); }));
+    connect(Panlinks1, &QAction::triggered, this, guarded([this] { BaroPanLeft(); ViewChanged(false); }));
+    connect(MausZoom1, &QAction::triggered, this, guarded([this] { Grafik->unsetCursor(); }));
+    connect(MausPan1, &QAction::triggered, this, guarded([this] { Grafik->setCursor(Qt::SizeHorCursor); }));
     Grafik->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Grafik, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenu->popup(Grafik->mapToGlobal(pos)); });
+            guarded([this](const QPoint &pos) { PopupMenu->popup(Grafik->mapToGlobal(pos)); }));
 
-    connect(Grafik, &ChartImage::MousePressed, this, [this](int x, int, Qt::MouseButton b) {
+    connect(Grafik, &ChartImage::MousePressed, this, guarded([this](int x, int, Qt::MouseButton b) {
         if (b == Qt::LeftButton)
             GrafikMouseDown(x);
-    });
-    connect(Grafik, &ChartImage::MouseReleased, this, [this](int x, int, Qt::MouseButton b) {
+    }));
+    connect(Grafik, &ChartImage::MouseReleased, this, guarded([this](int x, int, Qt::MouseButton b) {
         if (b == Qt::LeftButton)
             GrafikMouseUp(x);
-    });
-    connect(Grafik, &ChartImage::MouseMoved, this, [this](int x, int, Qt::MouseButtons) { GrafikMouseMove(x); });
-    connect(Grafik, &ChartImage::WheelTurned, this, &TFormBarogramm::GrafikWheel);
+    }));
+    connect(Grafik, &ChartImage::MouseMoved, this, guarded([this](int x, int, Qt::MouseButtons) { GrafikMouseMove(x); }));
+    connect(Grafik, &ChartImage::WheelTurned, this, guarded(this, &TFormBarogramm::GrafikWheel));
 
     // Every opening draws the flight afresh.
     loadedFlight().BaroReplot = true;

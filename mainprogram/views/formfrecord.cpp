@@ -1,7 +1,9 @@
 #include "mainprogram/views/formfrecord.h"
 
+#include "mainprogram/windowbase/handlerguard.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/windowbase/formtranslation.h"
 #include "mainprogram/views/chartimage.h"
 #include "mainprogram/views/viewwindows.h"
 
@@ -40,14 +42,14 @@ TFormFRecord::TFormFRecord(QWidget *parent) : QDialog(parent)
     RadioButtonBild = new QRadioButton(QStringLiteral("Zeige als Bild"), this);
     RadioButtonBild->setObjectName(QStringLiteral("RadioButtonBild"));
     RadioButtonBild->setChecked(true);
-    connect(RadioButtonText, &QRadioButton::clicked, this, &TFormFRecord::Redraw);
-    connect(RadioButtonBild, &QRadioButton::clicked, this, &TFormFRecord::Redraw);
+    connect(RadioButtonText, &QRadioButton::clicked, this, guarded(this, &TFormFRecord::Redraw));
+    connect(RadioButtonBild, &QRadioButton::clicked, this, guarded(this, &TFormFRecord::Redraw));
 
     BitBtnClose = new QPushButton(QStringLiteral("Schließen"), this);
     BitBtnClose->setObjectName(QStringLiteral("BitBtnClose"));
-    connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtnClose, &QPushButton::clicked, this, guarded(this, &QDialog::reject));
     bnPrint = MakePrintButton(this);
-    connect(bnPrint, &QPushButton::clicked, this, &TFormFRecord::bnPrintClick);
+    connect(bnPrint, &QPushButton::clicked, this, guarded(this, &TFormFRecord::bnPrintClick));
 }
 
 void TFormFRecord::FillList()

@@ -1,5 +1,6 @@
 #include "mainprogram/views/formperspektive.h"
 
+#include "mainprogram/windowbase/handlerguard.h"
 #include "mainprogram/views/chartimage.h"
 #include "mainprogram/views/viewwindows.h"
 
@@ -55,13 +56,13 @@ TForm3::TForm3(QWidget *parent) : QDialog(parent)
     CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
 
     for (QSlider *bar : {TrackBar3, TrackBar4, TrackBar1, TrackBar2})
-        connect(bar, &QSlider::valueChanged, this, &TForm3::FormResize);
-    connect(CheckBox1, &QCheckBox::clicked, this, &TForm3::CheckBox1Click);
-    connect(CheckBox2, &QCheckBox::toggled, this, &TForm3::FormResize);
+        connect(bar, &QSlider::valueChanged, this, guarded(this, &TForm3::FormResize));
+    connect(CheckBox1, &QCheckBox::clicked, this, guarded(this, &TForm3::CheckBox1Click));
+    connect(CheckBox2, &QCheckBox::toggled, this, guarded(this, &TForm3::FormResize));
 
-    connect(Ansicht, &ChartImage::MousePressed, this, [this](int x, int y, Qt::MouseButton) { AnsichtMouseDown(x, y); });
-    connect(Ansicht, &ChartImage::MouseMoved, this, [this](int x, int y, Qt::MouseButtons) { AnsichtMouseMove(x, y); });
-    connect(Ansicht, &ChartImage::MouseReleased, this, [this](int, int, Qt::MouseButton) { AnsichtMouseUp(); });
+    connect(Ansicht, &ChartImage::MousePressed, this, guarded([this](int x, int y, Qt::MouseButton) { AnsichtMouseDown(x, y); }));
+    connect(Ansicht, &ChartImage::MouseMoved, this, guarded([this](int x, int y, Qt::MouseButtons) { AnsichtMouseMove(x, y); }));
+    connect(Ansicht, &ChartImage::MouseReleased, this, guarded([this](int, int, Qt::MouseButton) { AnsichtMouseUp(); }));
 }
 
 PerspectiveControls TForm3::Controls() const

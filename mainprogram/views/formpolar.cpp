@@ -1,7 +1,9 @@
 #include "mainprogram/views/formpolar.h"
 
+#include "mainprogram/windowbase/handlerguard.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/windowbase/formtranslation.h"
 #include "mainprogram/views/barogramseries.h"
 #include "mainprogram/views/chartimage.h"
 #include "mainprogram/map/flightviewsources.h"
@@ -37,21 +39,21 @@ TFormPolar::TFormPolar(QWidget *parent) : QDialog(parent)
     ButtonPolGeschw->setChecked(true);
     ButtonPolare = new QRadioButton(QStringLiteral("Polare"), this);
     ButtonPolare->setObjectName(QStringLiteral("ButtonPolare"));
-    connect(ButtonPolGeschw, &QRadioButton::clicked, this, &TFormPolar::ButtonPolClick);
-    connect(ButtonPolare, &QRadioButton::clicked, this, &TFormPolar::ButtonPolClick);
+    connect(ButtonPolGeschw, &QRadioButton::clicked, this, guarded(this, &TFormPolar::ButtonPolClick));
+    connect(ButtonPolare, &QRadioButton::clicked, this, guarded(this, &TFormPolar::ButtonPolClick));
 
     ButtonPolGlatt = new QPushButton(QStringLiteral("Daten glätten"), this);
     ButtonPolGlatt->setObjectName(QStringLiteral("ButtonPolGlatt"));
-    connect(ButtonPolGlatt, &QPushButton::clicked, this, &TFormPolar::ButtonPolGlattClick);
+    connect(ButtonPolGlatt, &QPushButton::clicked, this, guarded(this, &TFormPolar::ButtonPolGlattClick));
     bnSmooth = new QPushButton(QStringLiteral("Animation"), this);
     bnSmooth->setObjectName(QStringLiteral("bnSmooth"));
-    connect(bnSmooth, &QPushButton::clicked, this, &TFormPolar::bnSmoothClick);
+    connect(bnSmooth, &QPushButton::clicked, this, guarded(this, &TFormPolar::bnSmoothClick));
     bnPrint = MakePrintButton(this);
-    connect(bnPrint, &QPushButton::clicked, this, &TFormPolar::bnPrintClick);
+    connect(bnPrint, &QPushButton::clicked, this, guarded(this, &TFormPolar::bnPrintClick));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    connect(Timer1, &QTimer::timeout, this, &TFormPolar::ButtonPolGlattClick);
+    connect(Timer1, &QTimer::timeout, this, guarded(this, &TFormPolar::ButtonPolGlattClick));
     polarState().PolarAnimation = false;
 
     // Every opening computes the series before its first drawing.

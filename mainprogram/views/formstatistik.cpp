@@ -1,6 +1,7 @@
 #include "mainprogram/views/formstatistik.h"
 
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/windowbase/formtranslation.h"
 #include "mainprogram/views/chartimage.h"
 #include "mainprogram/views/viewwindows.h"
 

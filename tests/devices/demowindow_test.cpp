@@ -7,7 +7,7 @@
 #include "mainprogram/devices/fixlistpanel.h"
 #include "mainprogram/devices/igcfromfixes.h"
 #include "mainprogram/devices/portcatalog.h"
-#include "mainprogram/flight/formigckonfig.h"
+#include "mainprogram/windowbase/formigckonfig.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/gsigner.h"
 #include "mainprogram/flight/loadedflight.h"

@@ -6,7 +6,7 @@
 #include "devicetestkit.h"
 #include "mainprogram/devices/registerdevicewindows.h"
 #include "mainprogram/flight/loadedflight.h"
-#include "mainprogram/flight/registry.h"
+#include "mainprogram/windowbase/registry.h"
 #include "mainprogram/flight/trackreader.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "mainprogram/devices/igcfromfixes.h"
 #include "mainprogram/flight/igcwriter.h"
-#include "mainprogram/flight/formigckonfig.h"
+#include "mainprogram/windowbase/formigckonfig.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/gsigner.h"
 #include "mainprogram/flight/loadedflight.h"

@@ -5,7 +5,7 @@
 
 #include "mainprogram/flight/baroclock.h"
 #include "mainprogram/flight/comparisontracks.h"
-#include "mainprogram/flight/formsettings.h"
+#include "mainprogram/mainwindow/formsettings.h"
 #include "mainprogram/map/mapsources.h"
 #include "mainprogram/map/timage.h"
 

@@ -3,7 +3,7 @@
 
 #include "mainwindowfixture.h"
 
-#include "mainprogram/flight/formigckonfig.h"
+#include "mainprogram/windowbase/formigckonfig.h"
 #include "mainprogram/flight/gsigner.h"
 #include "platform/codepage.h"
 

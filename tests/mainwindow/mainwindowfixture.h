@@ -4,11 +4,12 @@
 // exit that is only recorded.
 
 #include "mainprogram/competition/competitionstate.h"
-#include "mainprogram/flight/commandnames.h"
+#include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/mainformvalues.h"
-#include "mainprogram/flight/registry.h"
+#include "mainprogram/windowbase/handover.h"
+#include "mainprogram/windowbase/registry.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
 #include "mainprogram/mainwindow/aboutbox.h"

@@ -124,10 +124,8 @@ TEST_F(MainWindowTest, DownloadedFlightIsOpenedOnceAfterTheWindowCloses)
     TMainForm &f = start();
     QString downloaded;
     registerShowRoutine(QLatin1String(ShowRoutines::ShowGPS), [&](const QString &) {
-        if (!downloaded.isEmpty()) {
-            loadedFlight().DownloadedIgcFile = downloaded;
-            loadedFlight().IgcDownloaded = true;
-        }
+        if (!downloaded.isEmpty())
+            HandOverDownloadedIgc(downloaded);
         return false;
     });
     QStringList opened;

@@ -48,8 +48,7 @@ TEST_F(MainWindowTest, DownloadedFlightIsReadAndKeepsSigning)
     const QString copy = dir.file(QStringLiteral("2023-07-15-XVT-SMP-01.igc"));
     ASSERT_TRUE(QFile::copy(SampleFlight, copy));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowGPS), [&](const QString &) {
-        loadedFlight().DownloadedIgcFile = copy;
-        loadedFlight().IgcDownloaded = true;
+        HandOverDownloadedIgc(copy);
         return false;
     });
     int read = 0;

@@ -1,4 +1,4 @@
-#include "platform/application.h"
+#include "platform/desktop/application.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
 

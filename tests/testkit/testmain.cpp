@@ -3,7 +3,7 @@
 
 #include "scriptedprompt.h"
 
-#include "platform/application.h"
+#include "platform/desktop/application.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // happens when no OpenGL context can be made. The drawing itself is tested
 // under an X server in tests/gl.
 
-#include "mainprogram/flight/commandnames.h"
-#include "mainprogram/flight/registry.h"
+#include "mainprogram/windowbase/commandnames.h"
+#include "mainprogram/windowbase/registry.h"
 #include "mainprogram/view3d/formd3d.h"
 #include "mainprogram/mainwindow/registermainwindowparts.h"
 #include "mainprogram/view3d/terrainmesh.h"

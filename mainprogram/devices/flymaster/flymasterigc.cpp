@@ -1,6 +1,6 @@
 #include "mainprogram/devices/flymaster/flymasterigc.h"
 
-#include "mainprogram/flight/formigckonfig.h"
+#include "mainprogram/windowbase/formigckonfig.h"
 
 IgcFileLayout FlymasterIgcLayout(const FlymasterDeviceInfo &device)
 {

@@ -1,5 +1,6 @@
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/windowbase/formtranslation.h"
 #include "platform/codepage.h"
 #include "testkit.h"
 

@@ -1,6 +1,6 @@
 // The registries through which the program's units reach each other.
 
-#include "mainprogram/flight/registry.h"
+#include "mainprogram/windowbase/registry.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,5 +1,6 @@
-#include "mainprogram/flight/barogrammenu.h"
+#include "mainprogram/mainwindow/barogrammenu.h"
 
+#include "mainprogram/windowbase/handlerguard.h"
 #include "mainprogram/flight/barogramfiles.h"
 #include "mainprogram/flight/mainformvalues.h"
 #include "mainprogram/flight/settingskeys/dateien.h"
@@ -211,13 +212,13 @@ void ConnectBaroOffsetControls(QWidget *form, std::function<BarogramMenuContext(
         DateTimePicker1Change(ctx);
     };
     if (QTimeEdit *picker = form->findChild<QTimeEdit *>(QStringLiteral("DateTimePicker1")))
-        QObject::connect(picker, &QTimeEdit::timeChanged, form, changed);
+        QObject::connect(picker, &QTimeEdit::timeChanged, form, guarded(changed));
     for (const char *name : {"rbClkVor", "rbClkNach"}) {
         if (QRadioButton *b = form->findChild<QRadioButton *>(QLatin1String(name))) {
-            QObject::connect(b, &QRadioButton::toggled, form, [changed](bool on) {
+            QObject::connect(b, &QRadioButton::toggled, form, guarded([changed](bool on) {
                 if (on)
                     changed();
-            });
+            }));
         }
     }
 }

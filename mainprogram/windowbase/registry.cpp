@@ -1,4 +1,6 @@
-#include "mainprogram/flight/registry.h"
+#include "mainprogram/windowbase/registry.h"
+
+#include "mainprogram/windowbase/handlerguard.h"
 
 #include <QHash>
 #include <QLabel>
@@ -87,7 +89,7 @@ bool runCommand(const QString &name)
     const CommandHandler handler = registries().Commands.value(name);
     if (!handler)
         return false;
-    handler();
+    RunGuarded(handler);
     return true;
 }
 

@@ -1,6 +1,6 @@
-#include "platform/application.h"
+#include "platform/desktop/application.h"
 
-#include "platform/prompt.h"
+#include "platform/desktop/desktopprompt.h"
 
 #include <QEventLoop>
 #include <QLocale>
@@ -24,6 +24,8 @@ Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     UseDotDecimalSeparator();
+    static QtPrompt desktop;
+    setDesktopPrompt(&desktop);
 }
 
 void Application::setExceptionHandler(std::function<void(const QString &)> h)
@@ -40,14 +42,23 @@ void Application::handleException(const QString &message)
     ErrorMessage(message);
 }
 
-bool Application::notify(QObject *receiver, QEvent *event)
+void Application::handleCurrentException()
 {
     try {
-        return QApplication::notify(receiver, event);
+        throw;
     } catch (const std::exception &e) {
         handleException(QString::fromUtf8(e.what()));
     } catch (...) {
         handleException(QStringLiteral("Unknown exception"));
+    }
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        handleCurrentException();
     }
     return false;
 }

@@ -1,6 +1,6 @@
 #include "mainprogram/flight/baroclock.h"
 #include "mainprogram/flight/barogramfiles.h"
-#include "mainprogram/flight/barogrammenu.h"
+#include "mainprogram/mainwindow/barogrammenu.h"
 #include "mainprogram/flight/settingskeys/dateien.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "scriptedprompt.h"

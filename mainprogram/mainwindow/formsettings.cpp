@@ -1,14 +1,16 @@
-#include "mainprogram/flight/formsettings.h"
+#include "mainprogram/mainwindow/formsettings.h"
 
+#include "mainprogram/windowbase/handlerguard.h"
 #include "mainprogram/flight/formatters.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/passwordstore.h"
-#include "mainprogram/flight/registry.h"
+#include "mainprogram/windowbase/registry.h"
 #include "mainprogram/flight/settingskeys/global.h"
 #include "mainprogram/flight/settingskeys/olcdirect.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/windowbase/formtranslation.h"
 #include "mainprogram/mainwindow/selectionlists.h"
 #include "platform/codepage.h"
 #include "platform/datetime.h"
@@ -279,7 +281,7 @@ TFormSettings::TFormSettings(const SelectionLists &lists, QWidget *parent)
     buttons->addStretch(1);
     buttons->addWidget(bnOK);
     layout->addLayout(buttons);
-    connect(bnOK, &QPushButton::clicked, this, &TFormSettings::bnOKClick);
+    connect(bnOK, &QPushButton::clicked, this, guarded(this, &TFormSettings::bnOKClick));
 
     resize(DesignWidth, DesignHeight);
 }
@@ -379,7 +381,7 @@ void TFormSettings::buildPilotPage()
     edOLC6 = lineEdit(QStringLiteral("edOLC6"), Global::Kennzeichen);
     ComboBoxBrand = named(new QComboBox(page), "ComboBoxBrand");
     connect(ComboBoxBrand, &QComboBox::currentIndexChanged, this,
-            [this, &ini] { ini.WriteString(Global::Section, Global::GleiterBrand, ComboBoxBrand->currentText()); });
+            guarded([this, &ini] { ini.WriteString(Global::Section, Global::GleiterBrand, ComboBoxBrand->currentText()); }));
     edOLC7 = lineEdit(QStringLiteral("edOLC7"), Global::GleiterTyp);
     ComboBoxStartart = named(new QComboBox(page), "ComboBoxStartart");
     ComboBoxStartart->addItems({QStringLiteral("???"), QStringLiteral("Fußstart"), QStringLiteral("Winde"),
@@ -387,9 +389,9 @@ void TFormSettings::buildPilotPage()
     storeOnFocusOut(ComboBoxStartart,
                     [this, &ini] { ini.WriteInteger(Global::Section, Global::StartArt, ComboBoxStartart->currentIndex()); });
     ComboBoxGliderCat = named(new QComboBox(page), "ComboBoxGliderCat");
-    connect(ComboBoxGliderCat, &QComboBox::currentIndexChanged, this, &TFormSettings::ComboBoxGliderCatChange);
+    connect(ComboBoxGliderCat, &QComboBox::currentIndexChanged, this, guarded(this, &TFormSettings::ComboBoxGliderCatChange));
     ComboBoxCert = named(new QComboBox(page), "ComboBoxCert");
-    connect(ComboBoxCert, &QComboBox::currentIndexChanged, this, &TFormSettings::ComboBoxCertChange);
+    connect(ComboBoxCert, &QComboBox::currentIndexChanged, this, guarded(this, &TFormSettings::ComboBoxCertChange));
     Memo1 = named(new QPlainTextEdit(page), "Memo1");
     storeOnFocusOut(Memo1, [this, &ini] {
         ini.WriteString(Global::Section, Global::Pilotenkommentar, rtl::CommaText(memoLines(Memo1)));
@@ -398,7 +400,7 @@ void TFormSettings::buildPilotPage()
     storeOnFocusOut(ComboBoxCompKlasse,
                     [this, &ini] { ini.WriteInteger(Global::Section, Global::KlasseIndex, ComboBoxCompKlasse->currentIndex()); });
     ComboBoxTurm = named(new QComboBox(page), "ComboBoxTurm");
-    connect(ComboBoxTurm, &QComboBox::currentIndexChanged, this, &TFormSettings::ComboBoxTurmChange);
+    connect(ComboBoxTurm, &QComboBox::currentIndexChanged, this, guarded(this, &TFormSettings::ComboBoxTurmChange));
 
     lbOLC8 = label(QStringLiteral("lbOLC8"), QStringLiteral("Klasse"));
     lbOLC9 = label(QStringLiteral("lbOLC9"), QStringLiteral("Zulassung"));
@@ -462,10 +464,10 @@ void TFormSettings::buildOptimisationPage()
 
     SpinEdit1 = named(new QSpinBox(page), "SpinEdit1");
     SpinEdit1->setRange(INT_MIN, INT_MAX);
-    connect(SpinEdit1, &QSpinBox::valueChanged, this, [&ini](int km) {
+    connect(SpinEdit1, &QSpinBox::valueChanged, this, guarded([&ini](int km) {
         ini.WriteInteger(Global::Section, Global::Mindeststrecke, km);
         loadedFlight().MinDistanceKm = km;
-    });
+    }));
     form->addRow(new QLabel(QStringLiteral("Mindeststrecke in km"), page), SpinEdit1);
 
     ComboBoxOpt = named(new QComboBox(page), "ComboBoxOpt");
@@ -475,9 +477,9 @@ void TFormSettings::buildOptimisationPage()
                            QStringLiteral("2K-Punkte-Optimierung (empfohlen)"),
                            QStringLiteral("4K-Punkte-Optimierung (sehr lange Rechenzeit)"),
                            QStringLiteral("8K-Punkte-Optimierung (extreme Rechenzeit!!)")});
-    connect(ComboBoxOpt, &QComboBox::activated, this, &TFormSettings::ComboBoxOptChange);
+    connect(ComboBoxOpt, &QComboBox::activated, this, guarded(this, &TFormSettings::ComboBoxOptChange));
     // Text typed into the list's field selects no entry.
-    connect(ComboBoxOpt->lineEdit(), &QLineEdit::textEdited, this, [this] { ComboBoxOptChange(-1); });
+    connect(ComboBoxOpt->lineEdit(), &QLineEdit::textEdited, this, guarded([this] { ComboBoxOptChange(-1); }));
     auto *optLabel = new QLabel(
         QStringLiteral("Maximale Anzahl von Trackpunten, die bei der Trackoptimierung berücksichtigt werden"), page);
     optLabel->setWordWrap(true);
@@ -498,11 +500,11 @@ void TFormSettings::buildOptimisationPage()
 
     ComboBoxGeoid = named(new QComboBox(page), "ComboBoxGeoid");
     ComboBoxGeoid->addItems({QStringLiteral("FAI Kugel"), QStringLiteral("WGS84 Ellipsoid")});
-    connect(ComboBoxGeoid, &QComboBox::currentIndexChanged, this, [&ini](int position) {
+    connect(ComboBoxGeoid, &QComboBox::currentIndexChanged, this, guarded([&ini](int position) {
         const bool ellipsoid = position == 1;
         ini.WriteBool(Global::Section, Global::WGS84Ellipsoid, ellipsoid);
         geodesy().UseWgs84Ellipsoid = ellipsoid;
-    });
+    }));
     form->addRow(new QLabel(QStringLiteral("Entfernungsberechnung"), page), ComboBoxGeoid);
 }
 
@@ -514,28 +516,28 @@ void TFormSettings::buildServerPage()
     SettingsStore &ini = settingsObjects().SettingsIni;
 
     ComboBoxServer = named(new QComboBox(page), "ComboBoxServer");
-    connect(ComboBoxServer, &QComboBox::currentIndexChanged, this, &TFormSettings::ComboBoxServerChange);
+    connect(ComboBoxServer, &QComboBox::currentIndexChanged, this, guarded(this, &TFormSettings::ComboBoxServerChange));
     edServer = named(new QLineEdit(page), "edServer");
     edServer->hide();
-    connect(edServer, &QLineEdit::textChanged, this, &TFormSettings::edServerChange);
+    connect(edServer, &QLineEdit::textChanged, this, guarded(this, &TFormSettings::edServerChange));
     bnEdServer = named(new QPushButton(QStringLiteral("Diesen Servernamen ändern"), page), "bnEdServer");
-    connect(bnEdServer, &QPushButton::clicked, this, &TFormSettings::bnEdServerClick);
+    connect(bnEdServer, &QPushButton::clicked, this, guarded(this, &TFormSettings::bnEdServerClick));
     bnSOK = named(new QPushButton(QStringLiteral("fertig"), page), "bnSOK");
     bnSOK->hide();
-    connect(bnSOK, &QPushButton::clicked, this, &TFormSettings::bnSOKClick);
+    connect(bnSOK, &QPushButton::clicked, this, guarded(this, &TFormSettings::bnSOKClick));
 
     edUname = named(new QLineEdit(page), "edUname");
-    connect(edUname, &QLineEdit::textChanged, this, [this, &ini](const QString &text) {
+    connect(edUname, &QLineEdit::textChanged, this, guarded([this, &ini](const QString &text) {
         ini.WriteString(OLCdirect::Section, QLatin1String(OLCdirect::UsernamePrefix) + QString::number(selectedServer()), text);
-    });
+    }));
     edPassword = named(new QLineEdit(page), "edPassword");
     edPassword->setEchoMode(QLineEdit::Password);
-    connect(edPassword, &QLineEdit::textChanged, this, [this](const QString &text) {
+    connect(edPassword, &QLineEdit::textChanged, this, guarded([this](const QString &text) {
         if (text == m_passwordKept)
             return;
         m_passwordKept = text;
         WriteServerPassword(selectedServer(), text);
-    });
+    }));
 
     grid->addWidget(ComboBoxServer, 0, 0, 1, 2);
     grid->addWidget(edServer, 1, 0, 1, 2);
@@ -559,17 +561,17 @@ void TFormSettings::buildGoogleEarthPage()
     ComboBoxGoogle = named(new QComboBox(page), "ComboBoxGoogle");
     ComboBoxGoogle->addItems({QStringLiteral("nur 3D-Tracklinie"), QStringLiteral("3D-Track- und Bodenlinie"),
                               QStringLiteral("extrudierte 3D-Tracklinie"), QStringLiteral("nur Bodenlinie")});
-    connect(ComboBoxGoogle, &QComboBox::currentIndexChanged, this, [this, &ini](int position) {
+    connect(ComboBoxGoogle, &QComboBox::currentIndexChanged, this, guarded([this, &ini](int position) {
         ini.WriteInteger(Global::Section, Global::GoogleEarth_Option, position);
         Shape2->setVisible(position > 0);
         LabelShape2->setVisible(position > 0);
-    });
+    }));
     ComboBoxGoogleAir = named(new QComboBox(page), "ComboBoxGoogleAir");
     ComboBoxGoogleAir->addItems({QStringLiteral("keine Lufträume"), QStringLiteral("Lufträume bis 50 km Entfernung"),
                                  QStringLiteral("Lufträume bis 200 km Entfernung"),
                                  QStringLiteral("alle Lufträume (sehr große Datei)")});
     connect(ComboBoxGoogleAir, &QComboBox::currentIndexChanged, this,
-            [&ini](int position) { ini.WriteInteger(Global::Section, Global::GoogleEarth_AirspaceOption, position); });
+            guarded([&ini](int position) { ini.WriteInteger(Global::Section, Global::GoogleEarth_AirspaceOption, position); }));
     cbWendepkte = named(new QCheckBox(QStringLiteral("Wendepunkte zeichnen"), page), "cbWendepkte");
     storeOnFocusOut(cbWendepkte,
                     [this, &ini] { ini.WriteBool(Global::Section, Global::GoogleEarth_Wendepunkte, cbWendepkte->isChecked()); });
@@ -588,22 +590,22 @@ void TFormSettings::buildGoogleEarthPage()
     Image1->setFixedSize(64, 20);
     Image1->hide();
     bnColor = named(new QPushButton(QStringLiteral("Farbe wählen"), page), "bnColor");
-    connect(bnColor, &QPushButton::clicked, this, &TFormSettings::bnColorClick);
+    connect(bnColor, &QPushButton::clicked, this, guarded(this, &TFormSettings::bnColorClick));
     cbBodenlinie = named(new QCheckBox(QStringLiteral("Bodenlinie dunkel"), page), "cbBodenlinie");
-    connect(cbBodenlinie, &QCheckBox::toggled, this, &TFormSettings::cbBodenlinieClick);
+    connect(cbBodenlinie, &QCheckBox::toggled, this, guarded(this, &TFormSettings::cbBodenlinieClick));
     bnPolyColor = named(new QPushButton(QStringLiteral("Höhe in Farbe"), page), "bnPolyColor");
-    connect(bnPolyColor, &QPushButton::clicked, this, &TFormSettings::bnPolyColorClick);
+    connect(bnPolyColor, &QPushButton::clicked, this, guarded(this, &TFormSettings::bnPolyColorClick));
     bnSpeedColor = named(new QPushButton(QStringLiteral("Groundspeed in Farbe"), page), "bnSpeedColor");
-    connect(bnSpeedColor, &QPushButton::clicked, this, &TFormSettings::bnSpeedColorClick);
+    connect(bnSpeedColor, &QPushButton::clicked, this, guarded(this, &TFormSettings::bnSpeedColorClick));
 
     SpinEditLinewidth = named(new QSpinBox(page), "SpinEditLinewidth");
     SpinEditLinewidth->setRange(MinLineWidth, MaxLineWidth);
     connect(SpinEditLinewidth, &QSpinBox::valueChanged, this,
-            [&ini](int width) { ini.WriteInteger(Global::Section, Global::GoogleEarth_Linienbreite, width); });
+            guarded([&ini](int width) { ini.WriteInteger(Global::Section, Global::GoogleEarth_Linienbreite, width); }));
     SpinEditDeltaH = named(new QSpinBox(page), "SpinEditDeltaH");
     SpinEditDeltaH->setRange(-MaxHeightShift, MaxHeightShift);
     connect(SpinEditDeltaH, &QSpinBox::valueChanged, this,
-            [&ini](int metres) { ini.WriteInteger(Global::Section, Global::GoogleEarth_Verschiebung, metres); });
+            guarded([&ini](int metres) { ini.WriteInteger(Global::Section, Global::GoogleEarth_Verschiebung, metres); }));
 
     auto *colourCell = new QHBoxLayout;
     colourCell->addWidget(Shape1);

@@ -20,6 +20,9 @@ public:
     // main program may replace it (the text is the exception's message).
     static void setExceptionHandler(std::function<void(const QString &)> handler);
     static void handleException(const QString &message);
+    // Called inside a catch block: hands the exception being handled to
+    // handleException (its message, or "Unknown exception").
+    static void handleCurrentException();
 };
 
 // Sets LC_NUMERIC to "C" and the default QLocale to C; safe to call again.

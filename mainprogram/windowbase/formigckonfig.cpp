@@ -1,8 +1,10 @@
-#include "mainprogram/flight/formigckonfig.h"
+#include "mainprogram/windowbase/formigckonfig.h"
 
+#include "mainprogram/windowbase/handlerguard.h"
 #include "mainprogram/flight/settingskeys/igc.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/windowbase/formtranslation.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
 
@@ -55,51 +57,6 @@ QLabel *noteLine(QWidget *parent, const QString &name, const char *text)
 
 } // namespace
 
-IgcKonfig &igcKonfig()
-{
-    static IgcKonfig state;
-    return state;
-}
-
-TIgcHeader ReadIgcHeader(const SettingsStore &store)
-{
-    using namespace SettingsKeys;
-    TIgcHeader h;
-    h.IgcPilot = store.ReadString(IGC::Section, IGC::PILOT, QString());
-    h.IgcGliderType = store.ReadString(IGC::Section, IGC::GLIDERTYPE, QString());
-    h.IgcGliderId = store.ReadString(IGC::Section, IGC::GLIDERID, QString());
-    h.IgcCompetitionId = store.ReadString(IGC::Section, IGC::COMPETITIONID, QString::fromLatin1(IgcDefaultCompetitionId));
-    h.IgcClass = store.ReadString(IGC::Section, IGC::CLASS, QString());
-    h.IgcSite = store.ReadString(IGC::Section, IGC::SITE, QString());
-    h.IgcCompId = store.ReadString(IGC::Section, IGC::COMPID, QString());
-    h.IgcPath = store.ReadString(IGC::Section, IGC::PFAD, rtl::IncludeTrailingPathDelimiter(rtl::DocumentsFolder()));
-    return h;
-}
-
-void WriteIgcHeader(SettingsStore &store, const TIgcHeader &header, bool approvedRecorder)
-{
-    using namespace SettingsKeys;
-    if (!approvedRecorder) {
-        store.WriteString(IGC::Section, IGC::PILOT, header.IgcPilot);
-        store.WriteString(IGC::Section, IGC::GLIDERTYPE, header.IgcGliderType);
-        store.WriteString(IGC::Section, IGC::GLIDERID, header.IgcGliderId);
-    }
-    store.WriteString(IGC::Section, IGC::COMPETITIONID, header.IgcCompetitionId);
-    store.WriteString(IGC::Section, IGC::CLASS, header.IgcClass);
-    store.WriteString(IGC::Section, IGC::SITE, header.IgcSite);
-    store.WriteString(IGC::Section, IGC::COMPID, header.IgcCompId);
-    store.WriteString(IGC::Section, IGC::PFAD, header.IgcPath);
-}
-
-QString IgcFolderFromPathField(const QString &text)
-{
-    // A field naming an existing folder means that folder, with or without
-    // its closing separator; anything else is read as a file name in it.
-    QString folder = (!text.isEmpty() && rtl::DirectoryExists(text)) ? text : rtl::ExtractFilePath(text);
-    while (folder.endsWith(u' '))
-        folder.chop(1);
-    return rtl::IncludeTrailingPathDelimiter(folder);
-}
 
 std::optional<TIgcHeader> ShowIgcKonfig()
 {
@@ -202,12 +159,12 @@ TFormIGCKonfig::TFormIGCKonfig(QWidget *parent)
     top->addLayout(buttons);
 
     for (const Row *r : {&m_pilot, &m_gliderType, &m_gliderId, &m_class, &m_site, &m_competitionId, &m_compId, &m_path})
-        connect(r->edit, &QLineEdit::textChanged, this, &TFormIGCKonfig::FieldCheck);
-    connect(m_classPosition, &QSpinBox::valueChanged, this, &TFormIGCKonfig::FieldCheck);
-    connect(m_igcSpeichern, &QPushButton::clicked, this, &TFormIGCKonfig::bnIgcSpeichernClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(saveConfig, &QPushButton::clicked, this, &TFormIGCKonfig::bnKonfigSpeichernClick);
-    connect(browse, &QPushButton::clicked, this, &TFormIGCKonfig::bnDurchsuchenClick);
+        connect(r->edit, &QLineEdit::textChanged, this, guarded(this, &TFormIGCKonfig::FieldCheck));
+    connect(m_classPosition, &QSpinBox::valueChanged, this, guarded(this, &TFormIGCKonfig::FieldCheck));
+    connect(m_igcSpeichern, &QPushButton::clicked, this, guarded(this, &TFormIGCKonfig::bnIgcSpeichernClick));
+    connect(cancel, &QPushButton::clicked, this, guarded(this, &QDialog::reject));
+    connect(saveConfig, &QPushButton::clicked, this, guarded(this, &TFormIGCKonfig::bnKonfigSpeichernClick));
+    connect(browse, &QPushButton::clicked, this, guarded(this, &TFormIGCKonfig::bnDurchsuchenClick));
 }
 
 void TFormIGCKonfig::FormShow()

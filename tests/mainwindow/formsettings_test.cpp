@@ -1,4 +1,4 @@
-#include "mainprogram/flight/formsettings.h"
+#include "mainprogram/mainwindow/formsettings.h"
 
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/loadedflight.h"

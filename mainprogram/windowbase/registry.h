@@ -58,7 +58,8 @@ using CommandHandler = std::function<void()>;
 void registerCommand(const QString &name, CommandHandler handler);
 void unregisterCommand(const QString &name);
 bool hasCommand(const QString &name);
-// Runs the command; false when none is registered under the name.
+// Runs the command through the handler guard (handlerguard.h); false when
+// none is registered under the name.
 bool runCommand(const QString &name);
 
 void addHook(const QString &point, CommandHandler handler);

@@ -1,4 +1,4 @@
-#include "mainprogram/flight/pointlist.h"
+#include "mainprogram/mainwindow/pointlistwindow.h"
 
 #include "mainprogram/flight/geodesy.h"
 

@@ -1,4 +1,4 @@
-#include "mainprogram/flight/formigckonfig.h"
+#include "mainprogram/windowbase/formigckonfig.h"
 #include "mainprogram/flight/settingskeys/igc.h"
 #include "mainprogram/flight/settingsstore.h"
 

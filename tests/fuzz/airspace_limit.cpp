@@ -1,7 +1,7 @@
 // Airspace limit texts ("AL"/"AH") over arbitrary text.
 #include "fuzzkit.h"
 
-#include "mainprogram/competition/airspacelimit.h"
+#include "mainprogram/geodata/airspacelimit.h"
 #include "platform/rtl.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -2,7 +2,7 @@
 // header would), the rest are the samples; then a lookup in the grid.
 #include "fuzzkit.h"
 
-#include "mainprogram/mainwindow/elevationgrid.h"
+#include "mainprogram/geodata/elevationgrid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,7 +1,7 @@
 // Elevation-grid headers and SRTM tile names over arbitrary text.
 #include "fuzzkit.h"
 
-#include "mainprogram/mainwindow/elevationgrid.h"
+#include "mainprogram/geodata/elevationgrid.h"
 #include "platform/codepage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

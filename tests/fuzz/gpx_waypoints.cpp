@@ -1,7 +1,7 @@
 // The GPX waypoint reader over arbitrary bytes.
 #include "fuzzkit.h"
 
-#include "mainprogram/mainwindow/waypointreader.h"
+#include "mainprogram/geodata/waypointreader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

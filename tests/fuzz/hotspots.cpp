@@ -1,7 +1,7 @@
 // The hotspot reader over arbitrary bytes.
 #include "fuzzkit.h"
 
-#include "mainprogram/mainwindow/hotspotreader.h"
+#include "mainprogram/geodata/hotspotreader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

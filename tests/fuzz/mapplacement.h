@@ -1,7 +1,7 @@
 #pragma once
 // Where a calibrated map read from fuzzed bytes lands on the map window.
 
-#include "mainprogram/mainwindow/calibratedmap.h"
+#include "mainprogram/geodata/calibratedmap.h"
 
 inline void PlaceFuzzedMap(double topLat, double topLon, double latPerPixel, double lonPerPixel, int32_t width,
                            int32_t height)

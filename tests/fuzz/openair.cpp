@@ -1,8 +1,8 @@
 // The OpenAir reader, and the limit texts of what it read, over arbitrary bytes.
 #include "fuzzkit.h"
 
-#include "mainprogram/competition/airspacelimit.h"
-#include "mainprogram/mainwindow/openairreader.h"
+#include "mainprogram/geodata/airspacelimit.h"
+#include "mainprogram/geodata/openairreader.h"
 #include "platform/rtl.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -132,13 +132,46 @@ QStringList SplitLines(const QString &text)
     return lines;
 }
 
+bool HasUtf16Bom(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
+QString DecodeFileText(const QByteArray &bytes, bool utf8Allowed, CodePage cp)
+{
+    if (HasUtf16Bom(bytes)) {
+        QStringDecoder dec(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                           QStringDecoder::Flag::Default);
+        return dec.decode(bytes);
+    }
+    return utf8Allowed && LooksLikeUtf8(bytes) ? QString::fromUtf8(bytes) : Decode(bytes, cp);
+}
+
 bool ReadFileBytes(const QString &path, QByteArray &bytes)
 {
+    QString reason;
+    return ReadFileBytes(path, bytes, reason);
+}
+
+bool ReadFileBytes(const QString &path, QByteArray &bytes, QString &reason)
+{
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        reason = path.isEmpty() ? QStringLiteral("No file name") : f.errorString();
         return false;
+    }
     bytes = f.readAll();
-    return f.error() == QFileDevice::NoError;
+    if (f.error() != QFileDevice::NoError) {
+        reason = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString CannotOpenText(const QString &path, const QString &reason)
+{
+    const QString text = QStringLiteral("Cannot open file \"%1\"").arg(path);
+    return reason.isEmpty() ? text : text + QStringLiteral(". ") + reason;
 }
 
 bool ReadTextFile(const QString &path, QStringList &lines, CodePage cp)

@@ -30,10 +30,22 @@ QByteArray Encode(const QString &text, CodePage cp = DefaultCodePage());
 // Splits at CR LF, LF or a lone CR; a final line break gives no empty line.
 QStringList SplitLines(const QString &text);
 
+// The bytes begin with a UTF-16 byte-order mark (FF FE or FE FF).
+bool HasUtf16Bom(const QByteArray &bytes);
+// The text of a file as the readers take it: UTF-16 when it begins with a
+// byte-order mark (the mark not part of the text); else UTF-8 when
+// `utf8Allowed` and LooksLikeUtf8; else single-byte text in the code page.
+QString DecodeFileText(const QByteArray &bytes, bool utf8Allowed = false, CodePage cp = DefaultCodePage());
+
 // Whole-file helpers. Reading returns false when the file cannot be opened;
 // writing puts CR LF after every line.
 bool ReadTextFile(const QString &path, QStringList &lines, CodePage cp = DefaultCodePage());
 bool ReadFileBytes(const QString &path, QByteArray &bytes);
+// As above; on failure `reason` holds the system's words for it ("Permission
+// denied", a folder given as a file ...).
+bool ReadFileBytes(const QString &path, QByteArray &bytes, QString &reason);
+// The message of a file that cannot be read: Cannot open file "<path>". <reason>
+QString CannotOpenText(const QString &path, const QString &reason);
 bool WriteTextFile(const QString &path, const QStringList &lines, CodePage cp = DefaultCodePage());
 
 // True when the bytes are valid UTF-8 and contain at least one byte above

@@ -12,7 +12,7 @@ IniFile::IniFile(const QString &path, CodePage cp)
     QByteArray bytes;
     if (ReadFileBytes(path, bytes)) {
         m_exists = true;
-        m_lines = SplitLines(Decode(bytes, cp));
+        m_lines = SplitLines(DecodeFileText(bytes, false, cp));
     }
     reindex();
 }
@@ -22,7 +22,7 @@ IniFile IniFile::fromBytes(const QByteArray &bytes, CodePage cp)
     IniFile f;
     f.m_cp = cp;
     f.m_exists = true;
-    f.m_lines = SplitLines(Decode(bytes, cp));
+    f.m_lines = SplitLines(DecodeFileText(bytes, false, cp));
     f.reindex();
     return f;
 }

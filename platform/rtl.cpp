@@ -14,16 +14,36 @@ EConvertError::EConvertError(const QString &message)
 {
 }
 
+EInvalidOp::EInvalidOp()
+    : std::runtime_error("Invalid floating point operation")
+{
+}
+
+namespace {
+
+// 2^63 as a double: every whole double below it in magnitude fits int64_t.
+constexpr double Int64Bound = 9223372036854775808.0;
+
+int64_t checkedInt64(double whole)
+{
+    // Written so that NaN fails as well.
+    if (!(whole >= -Int64Bound && whole < Int64Bound))
+        throw EInvalidOp();
+    return static_cast<int64_t>(whole);
+}
+
+} // namespace
+
 int64_t Round(double value)
 {
     // nearbyint follows the current rounding mode, which is to-nearest-even
     // unless someone changed it; std::rint would do the same.
-    return static_cast<int64_t>(std::nearbyint(value));
+    return checkedInt64(std::nearbyint(value));
 }
 
 int64_t Trunc(double value)
 {
-    return static_cast<int64_t>(std::trunc(value));
+    return checkedInt64(std::trunc(value));
 }
 
 double Frac(double value)

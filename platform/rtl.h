@@ -20,9 +20,19 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
+// Raised by Round and Trunc for a value that has no 64-bit integer (NaN, an
+// infinity, or a magnitude of 2^63 and more): a reader turns it into its
+// message for the file or line that gave the value.
+class EInvalidOp : public std::runtime_error {
+public:
+    EInvalidOp();
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
 // Nearest integer, halves to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
+// Raises EInvalidOp when the value has no 64-bit integer.
 int64_t Round(double value);
-// Towards zero (-2.7 -> -2).
+// Towards zero (-2.7 -> -2). Raises EInvalidOp as Round does.
 int64_t Trunc(double value);
 // Integer division and remainder that cut towards zero (-7 div 2 = -3).
 inline int64_t Div(int64_t a, int64_t b) { return a / b; }

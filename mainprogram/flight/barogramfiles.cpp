@@ -87,7 +87,7 @@ bool IsFlychartFile(const QString &fileName)
 
 BarogramFileResult ReadPcGraphBarogram(const QByteArray &bytes)
 {
-    const QStringList text = rtl::SplitLines(rtl::Decode(bytes));
+    const QStringList text = rtl::SplitLines(rtl::DecodeFileText(bytes));
     Lines lines(text);
     BarogramFileResult result;
     PcGraphBarogram baro;

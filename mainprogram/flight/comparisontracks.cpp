@@ -44,7 +44,7 @@ void positionOf(const QString &line, double &lat, double &lon)
 ComparisonTrackRead ReadComparisonTrack(const QByteArray &bytes, const ReadProgress &progress)
 {
     ComparisonTrackRead read;
-    const QStringList lines = rtl::SplitLines(rtl::Decode(bytes));
+    const QStringList lines = rtl::SplitLines(rtl::DecodeFileText(bytes));
     const qsizetype lineCount = lines.size();
     FixCollector kept(ComparisonTrackCapacity);
     int lastPercent = -1;

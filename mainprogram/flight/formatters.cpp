@@ -148,6 +148,9 @@ QString FormatTimeOfDay(rtl::TDateTime Time)
 
 QString FormatIgcAltitude(int Alt)
 {
+    // The field has five characters; a value beyond them (a corrupt
+    // instrument packet) is written at the limit, never cut to other digits.
+    Alt = std::clamp(Alt, IgcAltitudeMin, IgcAltitudeMax);
     const QString t = rtl::FormatFloat(QStringLiteral("00000"), Alt);
     if (t.startsWith(u'-'))
         return u'-' + t.mid(2, 4);

@@ -15,8 +15,11 @@
 
 // "7:05:03.3": hours without leading zero, tenths of a second rounded.
 QString FormatTimeOfDay(rtl::TDateTime Time);
-// IGC B-record altitude: "00456", "-0012" (a negative value keeps its last
-// four digits), six digits from 100000 m.
+// IGC B-record altitude: "00456", "-0012"; a value outside IgcAltitudeMin ..
+// IgcAltitudeMax is written as that limit, so the field always has five
+// characters and reads back as written.
+constexpr int IgcAltitudeMin = -9999;
+constexpr int IgcAltitudeMax = 99999;
 QString FormatIgcAltitude(int Alt);
 // 47°05.118'
 QString FormatDegMin(double Angle);

@@ -89,6 +89,9 @@ private:
     double m_previousTime = 0;    // days, time of day of the previous B record
     int m_dayOffset = 0;
     bool m_declarationSeen = false;
+    // Index in m_result.Messages of the first skipped record's message; the
+    // later ones only count.
+    qsizetype m_skipMessage = -1;
 };
 
 IgcReader::RecordKind IgcReader::KindOf(QStringView line)
@@ -296,6 +299,12 @@ void IgcReader::FRecord(QStringView v)
 
 void IgcReader::Report(const std::exception &e, const QString &line, int lineNumber, bool ends)
 {
+    if (!ends && m_skipMessage >= 0) {
+        ++m_result.Messages[static_cast<size_t>(m_skipMessage)].FurtherErrorLines;
+        return;
+    }
+    if (!ends)
+        m_skipMessage = static_cast<qsizetype>(m_result.Messages.size());
     TrackReadMessage m;
     m.FileName = m_fileName;
     m.LineNumber = lineNumber;
@@ -343,7 +352,9 @@ void IgcReader::Read(const QString &fileName, const QByteArray &bytes)
             }
         } catch (const rtl::EConvertError &e) {
             // A fix or task point that does not convert is left out; the
-            // rest of the file is still read.
+            // rest of the file is still read. One message tells of the
+            // first and counts the others (a file without a date fails
+            // every fix).
             const bool ends = kind != RecordKind::B && kind != RecordKind::C;
             Report(e, line, lineNumber, ends);
             ended = ends;
@@ -354,6 +365,12 @@ void IgcReader::Read(const QString &fileName, const QByteArray &bytes)
         progress(idx + 1);
     }
 
+    if (m_skipMessage >= 0) {
+        TrackReadMessage &m = m_result.Messages[static_cast<size_t>(m_skipMessage)];
+        if (m.FurtherErrorLines > 0)
+            m.Text.lit(QStringLiteral("\n… ")).tr(QStringLiteral("und")).lit(QStringLiteral(" %1 ").arg(m.FurtherErrorLines))
+                .tr(QStringLiteral("weitere fehlerhafte Zeilen"));
+    }
     m_fixes.WriteTo(m_lf);
     m_result.Outcome = ended ? TrackReadOutcome::EndedByError : TrackReadOutcome::Read;
 }
@@ -362,27 +379,33 @@ void IgcReader::Read(const QString &fileName, const QByteArray &bytes)
 
 QStringList SplitTrackLines(const QByteArray &bytes, rtl::CodePage codePage)
 {
+    if (rtl::HasUtf16Bom(bytes))
+        return rtl::SplitLines(rtl::DecodeFileText(bytes, false, codePage));
     QStringList out;
     const char *data = bytes.constData();
     const qsizetype n = bytes.size();
-    out.reserve(bytes.count('\n') + 1);
     qsizetype start = 0;
     while (start < n) {
-        const char *lineFeed = static_cast<const char *>(std::memchr(data + start, '\n', static_cast<size_t>(n - start)));
-        const qsizetype end = lineFeed ? lineFeed - data : n;
-        const char *cr = static_cast<const char *>(std::memchr(data + start, '\r', static_cast<size_t>(end - start)));
-        const qsizetype length = (cr ? cr - data : end) - start;
+        qsizetype end = start;
+        while (end < n && data[end] != '\n' && data[end] != '\r')
+            ++end;
         // Lines are decoded one by one, so the file is never held twice;
         // plain ASCII, nearly every line of a track, needs no table.
         const char *line = data + start;
+        const qsizetype length = end - start;
         bool ascii = true;
         for (qsizetype i = 0; i < length && ascii; ++i)
             ascii = static_cast<unsigned char>(line[i]) < 0x80;
         out.append(ascii ? QString::fromLatin1(line, length)
                          : rtl::Decode(QByteArray::fromRawData(line, length), codePage));
-        if (!lineFeed)
+        if (end == n)
             break;
-        start = end + 1;
+        // One line end: LF, CR LF, or CRs before an LF (a file moved twice
+        // in text mode); a CR without an LF after it ends a line of its own.
+        qsizetype next = end;
+        while (next < n && data[next] == '\r')
+            ++next;
+        start = next < n && data[next] == '\n' ? next + 1 : end + 1;
     }
     return out;
 }

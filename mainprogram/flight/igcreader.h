@@ -13,11 +13,11 @@
 
 #include <QStringList>
 
-// Lines as the track readers take them: a line feed ends a line, with or
-// without a carriage return before it; the text of a line stops at a
-// carriage return (what follows it up to the line feed is passed over). A
-// last line without a line feed counts; a final line feed gives no empty
-// line. The bytes are text in the given code page.
+// Lines as the track readers take them: LF, CR LF and a lone CR each end a
+// line (carriage returns right before a line feed belong to it). A last line
+// without a line end counts; a final line end gives no empty line. The bytes
+// are text in the given code page, or UTF-16 when they begin with its
+// byte-order mark.
 QStringList SplitTrackLines(const QByteArray &bytes, rtl::CodePage codePage = rtl::DefaultCodePage());
 
 // The number that ends the file's base name (the name without folder and

@@ -166,6 +166,21 @@ void SettingsStore::WriteString(const QString &Section, const QString &Key, cons
     st.commit(Key);
 }
 
+void SettingsStore::WriteStrings(const QList<SettingsValue> &Values)
+{
+    Store st;
+    QString last;
+    for (const SettingsValue &v : Values) {
+        if (!validNames(v.Section, v.Key))
+            continue;
+        bool exists = false;
+        st.s.setValue(st.resolve(v.Section, v.Key, exists), v.Value);
+        last = v.Key;
+    }
+    if (!last.isEmpty())
+        st.commit(last);
+}
+
 int SettingsStore::ReadInteger(const QString &Section, const QString &Key, int Default) const
 {
     return rtl::StrToIntDef(ReadString(Section, Key, QString()), Default);

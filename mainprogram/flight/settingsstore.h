@@ -22,6 +22,7 @@
 //
 // Key spellings: settingskeys/<section>.h, one header per section.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
@@ -35,12 +36,21 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
+struct SettingsValue {
+    QString Section;
+    QString Key;
+    QString Value;
+};
+
 // A settings object on the store. It holds nothing of its own, so any number
 // may exist side by side and a copy is as good as a freshly opened one.
 class SettingsStore {
 public:
     QString ReadString(const QString &Section, const QString &Key, const QString &Default) const;
     void WriteString(const QString &Section, const QString &Key, const QString &Value);
+    // Many values as WriteString writes them one by one, with the store
+    // opened and written once (an imported settings file).
+    void WriteStrings(const QList<SettingsValue> &Values);
     int ReadInteger(const QString &Section, const QString &Key, int Default) const;
     void WriteInteger(const QString &Section, const QString &Key, int Value);
     bool ReadBool(const QString &Section, const QString &Key, bool Default) const;

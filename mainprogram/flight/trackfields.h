@@ -66,6 +66,8 @@ inline QString ErrorClassName(const std::exception &e)
 {
     if (dynamic_cast<const rtl::EConvertError *>(&e))
         return QStringLiteral("EConvertError");
+    if (dynamic_cast<const rtl::EInvalidOp *>(&e))
+        return QStringLiteral("EInvalidOp");
     if (dynamic_cast<const std::bad_alloc *>(&e))
         return QStringLiteral("EOutOfMemory");
     return QStringLiteral("Exception");

@@ -66,6 +66,10 @@ struct TrackReadMessage {
     QString ErrorClass;      // "EConvertError" ...
     QString ErrorText;       // the error's own message
     bool EndedReading = false;
+    // Records after this one that did not convert either: they are counted
+    // into this message ("… und n weitere fehlerhafte Zeilen"), not shown
+    // one box each.
+    int FurtherErrorLines = 0;
     TrText Text;             // the message box text
 };
 

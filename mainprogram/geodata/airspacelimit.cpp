@@ -3,6 +3,7 @@
 #include "platform/rtl.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -60,7 +61,9 @@ int32_t AirspaceLimitFeet(const QString &text)
     }
     const qsizetype fl = upper.indexOf(QLatin1String("FL"));
     if (fl >= 0) {
-        result = rtl::StrToInt(withoutBlanks(upper.mid(fl + 2).trimmed())) * 100;
+        // A flight level beyond the integer range stays at its edge.
+        const int64_t feet = static_cast<int64_t>(rtl::StrToInt(withoutBlanks(upper.mid(fl + 2).trimmed()))) * 100;
+        result = static_cast<int32_t>(std::clamp<int64_t>(feet, INT32_MIN, INT32_MAX));
         ruleFound = true;
     }
 

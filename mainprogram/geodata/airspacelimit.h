@@ -15,7 +15,7 @@ constexpr int32_t AirspaceUnlimitedFeet = 100000;
 // - "GND", "MSL", "AGL", "SFC" and texts without a rule give 0;
 // - "UNL..." gives AirspaceUnlimitedFeet;
 // - "<n> [FT|F] [A]MSL", "<n> [FT|F] AGL", "<n> [FT|F] GND" give n;
-// - "FL <n>" gives n x 100 (and wins over the others);
+// - "FL <n>" gives n x 100 (and wins over the others), at most INT32_MAX;
 // - a bare "<n>" or "<n> FT" gives n (feet above sea level).
 // A number part that is not a whole decimal number (as in "1000M MSL")
 // raises rtl::EConvertError naming the rejected text.

@@ -202,11 +202,9 @@ GeodataMessages AirInit(AirspaceData &data, const GeodataProgress &progress)
     const QString path = rtl::FindFileNoCase(data.AirspaceFilePath + data.AirspaceFileName);
     GeodataMessages messages;
     QByteArray bytes;
-    if (!rtl::ReadFileBytes(path, bytes)) {
-        GeodataMessage m;
-        m.Sentence = kFileSentence;
-        m.FileName = path;
-        m.ErrorText = GeodataErrorText(QStringLiteral("EFOpenError"), QStringLiteral("Cannot open file \"%1\"").arg(path));
+    QString reason;
+    if (!rtl::ReadFileBytes(path, bytes, reason)) {
+        GeodataMessage m = GeodataCannotOpenMessage(kFileSentence, path, reason);
         m.Details << QString() << QStringLiteral("Linie number: 0") << m.ErrorText;
         messages.push_back(m);
         return messages;

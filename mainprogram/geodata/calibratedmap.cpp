@@ -6,6 +6,8 @@
 #include "platform/rtl.h"
 
 #include <QImageReader>
+#include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -19,6 +21,15 @@
 namespace {
 
 constexpr int kMaxPerPixelDecimals = 7;
+// A corner or a pixel size beyond a full turn is no calibration of this world.
+constexpr double kMaxCalibrationAngle = 2 * 3.14159265358979323846;
+// What libtiff may take for one buffer while it decodes a picture.
+constexpr tmsize_t kTiffMaxSingleAllocation = static_cast<tmsize_t>(MapImageAllocationLimitMb) * 1024 * 1024;
+// Bands a map picture can have: grey, grey and alpha, colour, colour and alpha.
+constexpr uint16_t kMaxSamplesPerPixel = 4;
+// Pixels per byte of the file that a compressed map picture reaches at most;
+// a header announcing more than that for a small file is refused unread.
+constexpr qint64 kMaxTiffCompression = 10000;
 // Above this many canvas pixels per picture pixel the map is not drawn.
 constexpr double kMaxZoom = 3.0;
 
@@ -44,6 +55,7 @@ struct MemoryTiff {
     const QByteArray *bytes = nullptr;
     toff_t pos = 0;
     QString error;
+    QStringList warnings;
 
     static tmsize_t read(thandle_t h, void *buf, tmsize_t size)
     {
@@ -76,7 +88,24 @@ struct MemoryTiff {
             m->error = QString::fromLocal8Bit(module ? module : "TIFF") + QStringLiteral(": ") + QString::fromLocal8Bit(text);
         return 1;
     }
-    static int onWarning(TIFF *, void *, const char *, const char *, va_list) { return 1; }
+    // Warnings go into the message too, behind the error, when the reading then fails.
+    static int onWarning(TIFF *, void *user, const char *module, const char *fmt, va_list ap)
+    {
+        char text[512];
+        std::vsnprintf(text, sizeof text, fmt, ap);
+        static_cast<MemoryTiff *>(user)->warnings << QString::fromLocal8Bit(module ? module : "TIFF") + QStringLiteral(": ") +
+                                                         QString::fromLocal8Bit(text);
+        return 1;
+    }
+    // The text for a failed reading: libtiff's error and warnings, else `fallback`.
+    QString failure(const QString &fallback) const
+    {
+        QStringList parts;
+        if (!error.isEmpty())
+            parts << error;
+        parts << warnings;
+        return parts.isEmpty() ? fallback : parts.join(QStringLiteral("; "));
+    }
 };
 
 struct TiffCloser {
@@ -91,33 +120,48 @@ TiffHandle openTiff(MemoryTiff &m)
     TIFFOpenOptions *opts = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(opts, &MemoryTiff::onError, &m);
     TIFFOpenOptionsSetWarningHandlerExtR(opts, &MemoryTiff::onWarning, &m);
+    // A few header bytes can claim gigabytes; libtiff refuses larger buffers.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, kTiffMaxSingleAllocation);
     TIFF *t = TIFFClientOpenExt("map", "rm", &m, &MemoryTiff::read, &MemoryTiff::write, &MemoryTiff::seek,
                                 &MemoryTiff::close, &MemoryTiff::size, &MemoryTiff::map, &MemoryTiff::unmap, opts);
     TIFFOpenOptionsFree(opts);
     return TiffHandle(t);
 }
 
-// The picture through the TIFF library, for TIFF files the image readers do not know.
-QImage readTiffPicture(const QByteArray &bytes, QString &error)
+} // namespace
+
+QImage ReadTiffPicture(const QByteArray &bytes, QString &error)
 {
     MemoryTiff m;
     m.bytes = &bytes;
     TiffHandle t = openTiff(m);
     if (!t) {
-        error = m.error.isEmpty() ? QStringLiteral("not a TIFF file") : m.error;
+        error = m.failure(QStringLiteral("not a TIFF file"));
         return {};
     }
     uint32_t w = 0, h = 0;
+    uint16_t samples = 1, bits = 1;
     TIFFGetField(t.get(), TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(t.get(), TIFFTAG_IMAGELENGTH, &h);
-    const qint64 bytesNeeded = static_cast<qint64>(w) * h * 4 * 2;   // raster and image
-    if (w == 0 || h == 0 || bytesNeeded > static_cast<qint64>(MapImageAllocationLimitMb) * 1024 * 1024) {
+    TIFFGetFieldDefaulted(t.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(t.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+    if (samples < 1 || samples > kMaxSamplesPerPixel || bits < 1 || bits > 16) {
+        error = QStringLiteral("TIFF image with %1 samples of %2 bits per pixel is not supported").arg(samples).arg(bits);
+        return {};
+    }
+    // The raster and the image, and what libtiff decodes a strip or a tile into.
+    // Two 32-bit sizes multiply without overflow in 64 unsigned bits.
+    const quint64 limit = static_cast<quint64>(MapImageAllocationLimitMb) * 1024 * 1024;
+    const quint64 pixels = static_cast<quint64>(w) * h;
+    const quint64 blockBytes = TIFFIsTiled(t.get()) ? TIFFTileSize64(t.get()) : TIFFStripSize64(t.get());
+    if (pixels == 0 || pixels > limit / 8 || blockBytes == 0 || blockBytes > limit ||
+        pixels > static_cast<quint64>(bytes.size()) * kMaxTiffCompression) {
         error = QStringLiteral("image of %1 x %2 pixels is too large").arg(w).arg(h);
         return {};
     }
     std::vector<uint32_t> raster(static_cast<size_t>(w) * h);
     if (!TIFFReadRGBAImageOriented(t.get(), w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) {
-        error = m.error.isEmpty() ? QStringLiteral("TIFF image cannot be decoded") : m.error;
+        error = m.failure(QStringLiteral("TIFF image cannot be decoded"));
         return {};
     }
     QImage img(static_cast<int>(w), static_cast<int>(h), QImage::Format_ARGB32);
@@ -132,6 +176,25 @@ QImage readTiffPicture(const QByteArray &bytes, QString &error)
             line[x] = qRgba(TIFFGetR(src[x]), TIFFGetG(src[x]), TIFFGetB(src[x]), TIFFGetA(src[x]));
     }
     return img;
+}
+
+namespace {
+
+// libgeotiff's complaints about malformed keys would go to the terminal; such
+// keys count as missing, and the refusal says the georeference is unusable.
+void ignoreGeoKeyError(GTIF *, int, const char *, ...) {}
+
+bool calibrationAngle(double radians)
+{
+    return std::isfinite(radians) && std::abs(radians) <= kMaxCalibrationAngle;
+}
+
+// A screen position in pixels; far outside any screen is as good as the
+// edge of the integer range, and the sums of two stay in range.
+int screenPixel(double pixels)
+{
+    constexpr double bound = INT32_MAX / 4;
+    return static_cast<int>(rtl::Round(std::isnan(pixels) ? 0.0 : std::clamp(pixels, -bound, bound)));
 }
 
 GeodataMessage errorMessage(const QString &sentence)
@@ -210,9 +273,15 @@ bool ReadMapFile(const QByteArray &bytes, MapFileCalibration &c, QString &error)
         r.LatPerPixel = MapSecondsPerPixelText(value("LatSecPerPixel"));
         r.PixWidth = MapPixelCountText(value("PixWidth"));
         r.PixHeight = MapPixelCountText(value("PixHeight"));
+        for (const double angle : {r.TopLat, r.TopLon, r.LatPerPixel, r.LonPerPixel})
+            if (!calibrationAngle(angle))
+                throw rtl::EInvalidOp();
         c = r;
         return true;
     } catch (const rtl::EConvertError &e) {
+        error = e.message();
+        return false;
+    } catch (const rtl::EInvalidOp &e) {
         error = e.message();
         return false;
     }
@@ -221,8 +290,8 @@ bool ReadMapFile(const QByteArray &bytes, MapFileCalibration &c, QString &error)
 bool GeoTiffCalibration::Georeferenced() const
 {
     return Readable && Geographic && AngularUnit != 0 && HasTiepoint && HasScale && LatPerPixel != 0 &&
-           LonPerPixel != 0 && std::isfinite(TopLat) && std::isfinite(TopLon) && std::isfinite(LatPerPixel) &&
-           std::isfinite(LonPerPixel);
+           LonPerPixel != 0 && calibrationAngle(TopLat) && calibrationAngle(TopLon) && calibrationAngle(LatPerPixel) &&
+           calibrationAngle(LonPerPixel);
 }
 
 GeoTiffCalibration ReadGeoTiffCalibration(const QByteArray &bytes)
@@ -240,7 +309,7 @@ GeoTiffCalibration ReadGeoTiffCalibration(const QByteArray &bytes)
     c.Width = static_cast<int32_t>(w);
     c.Height = static_cast<int32_t>(h);
 
-    if (GTIF *g = GTIFNew(t.get())) {
+    if (GTIF *g = GTIFNewEx(t.get(), &ignoreGeoKeyError, nullptr)) {
         unsigned short code = 0;
         if (GTIFKeyGetSHORT(g, static_cast<geokey_t>(kAngularUnitsKey), &code, 0, 1) == 1)
             c.AngularUnit = angularUnitFactor(code);
@@ -284,12 +353,13 @@ QImage LoadMapPicture(const QString &path, QString &errorText)
             return {};
     }
     QByteArray bytes;
-    if (!rtl::ReadFileBytes(path, bytes)) {
-        errorText = QStringLiteral("Cannot open file \"%1\"").arg(path);
+    QString reason;
+    if (!rtl::ReadFileBytes(path, bytes, reason)) {
+        errorText = rtl::CannotOpenText(path, reason);
         return {};
     }
     if (bytes.startsWith("II*") || bytes.startsWith("MM\0*") || bytes.startsWith("II+") || bytes.startsWith("MM\0+"))
-        return readTiffPicture(bytes, errorText);
+        return ReadTiffPicture(bytes, errorText);
     return {};
 }
 
@@ -317,8 +387,9 @@ MapInitResult LandkarteInit(MapCalibration &map)
         QByteArray bytes;
         MapFileCalibration c;
         QString error;
-        if (!rtl::ReadFileBytes(path, bytes))
-            error = QStringLiteral("Cannot open file \"%1\"").arg(path);
+        QString reason;
+        if (!rtl::ReadFileBytes(path, bytes, reason))
+            error = rtl::CannotOpenText(path, reason);
         else if (ReadMapFile(bytes, c, error))
             error.clear();
         if (!error.isEmpty()) {
@@ -393,10 +464,10 @@ MapPictureTarget MapPictureRect(const MapCalibration &map, double north, double 
     MapPictureTarget r;
     const double latPerScreen = (north - south) / h;
     const double lonPerScreen = (east - west) / w;
-    r.Top = static_cast<int>(rtl::Round((north - map.MapTopLat) / latPerScreen));
-    r.Bottom = r.Top + static_cast<int>(rtl::Round(map.MapLatPerPixel / latPerScreen * map.MapPixHeight));
-    r.Left = static_cast<int>(rtl::Round((map.MapTopLon - west) / lonPerScreen));
-    r.Right = r.Left + static_cast<int>(rtl::Round(map.MapLonPerPixel / lonPerScreen * map.MapPixWidth));
+    r.Top = screenPixel((north - map.MapTopLat) / latPerScreen);
+    r.Bottom = r.Top + screenPixel(map.MapLatPerPixel / latPerScreen * map.MapPixHeight);
+    r.Left = screenPixel((map.MapTopLon - west) / lonPerScreen);
+    r.Right = r.Left + screenPixel(map.MapLonPerPixel / lonPerScreen * map.MapPixWidth);
     r.Overzoomed = map.MapLonPerPixel / lonPerScreen > kMaxZoom;
     return r;
 }

@@ -69,6 +69,12 @@ GeoTiffCalibration ReadGeoTiffCalibration(const QByteArray &bytes);
 // image with `errorText` when it cannot be read.
 QImage LoadMapPicture(const QString &path, QString &errorText);
 
+// A TIFF picture through the TIFF library (the image readers know no TIFF);
+// headers that claim more than the allocation limit, or far more pixels than
+// the bytes can hold, are refused before anything is decoded. A null image
+// with `errorText` (libtiff's own error and warnings where it gave them).
+QImage ReadTiffPicture(const QByteArray &bytes, QString &errorText);
+
 enum class MapMenuState {
     Disabled,   // no usable file name or no such file: the map entry disabled and unticked
     Enabled,    // the map entries enabled

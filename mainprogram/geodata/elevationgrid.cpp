@@ -163,13 +163,15 @@ DemInitResult DEMinit(DemData &data, const GeodataProgress &progress)
         const QString headerPath = rtl::ExtractFileExt(name).toUpper() == QLatin1String(".HDR")
                                        ? configured
                                        : inFolder(folder, base + QStringLiteral(".hdr"));
-        QStringList lines;
-        if (!rtl::ReadTextFile(headerPath, lines)) {
+        QByteArray headerBytes;
+        QString reason;
+        if (!rtl::ReadFileBytes(headerPath, headerBytes, reason)) {
             result.UncheckRelief = true;
             result.Messages.push_back(fileMessage(headerPath, QStringLiteral("EFOpenError"),
-                                                  QStringLiteral("Cannot open file \"%1\"").arg(headerPath)));
+                                                  rtl::CannotOpenText(headerPath, reason)));
             return result;
         }
+        const QStringList lines = rtl::SplitLines(rtl::DecodeFileText(headerBytes));
         if (!ReadDemHeader(lines, g, error)) {
             result.UncheckRelief = true;
             result.Messages.push_back(fileMessage(headerPath, QStringLiteral("EConvertError"), error));
@@ -227,8 +229,9 @@ DemInitResult DEMinit(DemData &data, const GeodataProgress &progress)
                          QStringLiteral("the grid has %1 bytes, %2 rows of %3 columns need %4")
                              .arg(size).arg(g.RowCount).arg(g.ColCount).arg(needed));
     QByteArray bytes;
-    if (!rtl::ReadFileBytes(gridPath, bytes))
-        return readError(QStringLiteral("EFOpenError"), QStringLiteral("Cannot open file \"%1\"").arg(gridPath));
+    QString reason;
+    if (!rtl::ReadFileBytes(gridPath, bytes, reason))
+        return readError(QStringLiteral("EFOpenError"), rtl::CannotOpenText(gridPath, reason));
     TDem grid;
     if (!ReadDemGrid(bytes, g.RowCount, g.ColCount, grid, error, progress))
         return readError(QStringLiteral("EReadError"), error);

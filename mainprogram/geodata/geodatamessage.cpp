@@ -1,5 +1,25 @@
 #include "mainprogram/geodata/geodatamessage.h"
 
+#include "platform/codepage.h"
+
+GeodataMessage GeodataCannotOpenMessage(const QString &sentence, const QString &path, const QString &reason)
+{
+    GeodataMessage m;
+    m.Sentence = sentence;
+    m.FileName = path;
+    m.ErrorText = GeodataErrorText(QStringLiteral("EFOpenError"), rtl::CannotOpenText(path, reason));
+    return m;
+}
+
+GeodataMessage GeodataNoDataMessage(const QString &fileName)
+{
+    GeodataMessage m;
+    m.Sentence = QStringLiteral("keine Daten");
+    m.Suffix = QStringLiteral(": ") + fileName;
+    m.FileName = fileName;
+    return m;
+}
+
 QString GeodataErrorText(const QString &kind, const QString &text)
 {
     return kind + QStringLiteral(":  ") + text;

@@ -28,6 +28,15 @@ using GeodataMessages = std::vector<GeodataMessage>;
 // Progress of a long read, in the reader's own range (stated where it is used).
 using GeodataProgress = std::function<void(int)>;
 
+// A file that cannot be read: the reader's sentence (may be empty), the
+// file, and as error text "EFOpenError" with the system's reason; the
+// caller adds the details its message box shows.
+GeodataMessage GeodataCannotOpenMessage(const QString &sentence, const QString &path, const QString &reason);
+
+// A file that was read but gave nothing (an empty file, text in another
+// format): T("keine Daten") ": " and the file's name.
+GeodataMessage GeodataNoDataMessage(const QString &fileName);
+
 // Kind and text of an error the way the message boxes show them: "kind:  text".
 QString GeodataErrorText(const QString &kind, const QString &text);
 

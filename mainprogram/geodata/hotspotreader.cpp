@@ -49,7 +49,7 @@ HotspotResult ReadHotspots(const QByteArray &bytes, const QString &fileName)
 {
     HotspotResult result;
     int lineNo = 0;
-    for (const QString &line : rtl::SplitLines(rtl::Decode(bytes))) {
+    for (const QString &line : rtl::SplitLines(rtl::DecodeFileText(bytes))) {
         ++lineNo;
         if (line.trimmed().isEmpty())
             continue;
@@ -72,6 +72,8 @@ HotspotResult ReadHotspots(const QByteArray &bytes, const QString &fileName)
             break;
         }
     }
+    if (result.Count == 0 && result.Messages.empty())
+        result.Messages.push_back(GeodataNoDataMessage(fileName));
     return result;
 }
 
@@ -81,10 +83,9 @@ GeodataMessages HotspotInit(HotspotData &data)
     data.HotspotCount = 0;
     const QString path = rtl::FindFileNoCase(data.HotspotFilePath + data.HotspotFileName);
     QByteArray bytes;
-    if (!rtl::ReadFileBytes(path, bytes)) {
-        GeodataMessage m;
-        m.FileName = path;
-        m.ErrorText = GeodataErrorText(QStringLiteral("EFOpenError"), QStringLiteral("Cannot open file \"%1\"").arg(path));
+    QString reason;
+    if (!rtl::ReadFileBytes(path, bytes, reason)) {
+        GeodataMessage m = GeodataCannotOpenMessage(QString(), path, reason);
         m.Details << m.ErrorText;
         return {m};
     }

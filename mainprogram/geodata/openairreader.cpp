@@ -302,15 +302,20 @@ void OpenAirStr(const QString &text, TLatLon &pos)
     pos.Lon = lon;
 }
 
+int OpenAirPrecision(int setting)
+{
+    return setting >= 1 && setting <= OpenAirPrecisionMax ? setting : OpenAirPrecisionDefault;
+}
+
 OpenAirResult ReadOpenAir(const QByteArray &bytes, const QString &fileName, int precision,
                           const GeodataProgress &progress)
 {
-    const QString text = rtl::LooksLikeUtf8(bytes) ? QString::fromUtf8(bytes) : rtl::Decode(bytes);
+    const QString text = rtl::DecodeFileText(bytes, true);
     const QStringList lines = rtl::SplitLines(text);
     const qint64 total = text.isEmpty() ? 100000 : text.size();
 
     Reader r;
-    r.precision = precision < 1 ? 1 : precision;
+    r.precision = OpenAirPrecision(precision);
     OpenAirResult result;
     qint64 read = 0;
     int lastProgress = -1;
@@ -333,6 +338,10 @@ OpenAirResult ReadOpenAir(const QByteArray &bytes, const QString &fileName, int 
         } catch (const AirspaceError &e) {
             kind = QStringLiteral("EAirspaceError");
             error = QString::fromUtf8(e.what());
+        } catch (const rtl::EInvalidOp &e) {
+            // A radius beyond any integer number of metres.
+            kind = QStringLiteral("EInvalidOp");
+            error = e.message();
         }
         // The airspace whose line failed would keep a boundary cut short.
         if (r.inAirspace && r.count > 0) {
@@ -349,6 +358,8 @@ OpenAirResult ReadOpenAir(const QByteArray &bytes, const QString &fileName, int 
         result.Complete = false;
         break;
     }
+    if (r.count == 0 && result.Messages.empty())
+        result.Messages.push_back(GeodataNoDataMessage(fileName));
     result.List = std::move(r.list);
     result.Count = r.count;
     return result;

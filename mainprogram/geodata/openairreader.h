@@ -62,8 +62,15 @@ struct OpenAirResult {
     bool Complete = true;          // false when a faulty line stopped the reading
 };
 
+// The multiplier of the points of arcs and circles ("Global"/
+// "LuftraumPraezision"): more than the drawing can show only costs memory
+// and time, so a value outside 1 .. OpenAirPrecisionMax gives the default.
+constexpr int OpenAirPrecisionDefault = 1;
+constexpr int OpenAirPrecisionMax = 10;
+int OpenAirPrecision(int setting);
+
 // Reads an OpenAir file. `precision` multiplies the number of points of arcs
-// and circles. Single-byte text in the default code page, or UTF-8 when the
+// and circles (through OpenAirPrecision). Single-byte text in the default code page, or UTF-8 when the
 // bytes are clean UTF-8. A faulty line stops the reading: the airspaces before
 // the one it belongs to are kept, that one is dropped, and the message names
 // the line. Progress goes from 0 to 80 while the lines are read.

@@ -19,18 +19,14 @@ const QString kIncompatibleSentence = QStringLiteral("Fehler, Wegpunktdateiforma
     throw rtl::EConvertError(text);
 }
 
-QString decodeText(const QByteArray &bytes, bool utf8Allowed)
-{
-    return utf8Allowed && rtl::LooksLikeUtf8(bytes) ? QString::fromUtf8(bytes) : rtl::Decode(bytes);
-}
-
-GeodataMessage lineMessage(const QString &fileName, int lineNo, const QString &line, const QString &error)
+GeodataMessage lineMessage(const QString &fileName, int lineNo, const QString &line, const QString &error,
+                           const QString &kind = QStringLiteral("EConvertError"))
 {
     GeodataMessage m;
     m.Sentence = kFileSentence;
     m.FileName = fileName;
     m.LineNumber = lineNo;
-    m.ErrorText = GeodataErrorText(QStringLiteral("EConvertError"), error);
+    m.ErrorText = GeodataErrorText(kind, error);
     m.Details << line << fileName << m.ErrorText;
     return m;
 }
@@ -194,7 +190,7 @@ WptReadResult ReadCupWaypoints(const QByteArray &bytes, const QString &fileName)
     int colName = -1, colDesc = -1, colElev = -1, colLat = 0, colLon = -1;
     bool header = false;
     int lineNo = 0;
-    for (const QString &line : rtl::SplitLines(decodeText(bytes, true))) {
+    for (const QString &line : rtl::SplitLines(rtl::DecodeFileText(bytes, true))) {
         ++lineNo;
         if (!header) {
             const QStringList fields = splitCupLine(line);
@@ -242,12 +238,16 @@ WptReadResult ReadCupWaypoints(const QByteArray &bytes, const QString &fileName)
         } catch (const rtl::EConvertError &e) {
             r.Messages.push_back(lineMessage(fileName, lineNo, line, e.message()));
             break;
+        } catch (const rtl::EInvalidOp &e) {
+            // An elevation beyond any integer.
+            r.Messages.push_back(lineMessage(fileName, lineNo, line, e.message(), QStringLiteral("EInvalidOp")));
+            break;
         }
     }
     return r;
 }
 
-WptReadResult ReadGpxWaypoints(const QByteArray &bytes, const QString &)
+WptReadResult ReadGpxWaypoints(const QByteArray &bytes, const QString &fileName)
 {
     struct Raw {
         QString lat, lon, ele, name, cmt, href;
@@ -307,7 +307,15 @@ WptReadResult ReadGpxWaypoints(const QByteArray &bytes, const QString &)
         TWpt w;
         w.Lat = lat * DegToRad;
         w.Lon = lon * DegToRad;
-        w.Altitude = static_cast<int32_t>(rtl::Round(ele));
+        try {
+            w.Altitude = static_cast<int32_t>(rtl::Round(ele));
+        } catch (const rtl::EInvalidOp &e) {
+            // The list ends here, as at an unreadable value, and says why.
+            GeodataMessage m = lineMessage(fileName, 0, raw.name, e.message(), QStringLiteral("EInvalidOp"));
+            r.Messages.push_back(m);
+            r.Finished = true;
+            return r;
+        }
         w.Name = raw.name;
         w.Description = raw.cmt;
         w.Link = raw.href;
@@ -323,7 +331,7 @@ WptReadResult ReadWptWaypoints(const QByteArray &bytes, const QString &fileName)
     WptReadResult r;
     r.Finished = true;
     int lineNo = 0;
-    for (const QString &line : rtl::SplitLines(decodeText(bytes, false))) {
+    for (const QString &line : rtl::SplitLines(rtl::DecodeFileText(bytes, false))) {
         ++lineNo;
         TWpt w;
         try {
@@ -344,6 +352,9 @@ WptReadResult ReadWptWaypoints(const QByteArray &bytes, const QString &fileName)
         } catch (const rtl::EConvertError &e) {
             r.Messages.push_back(lineMessage(fileName, lineNo, line, e.message()));
             break;
+        } catch (const rtl::EInvalidOp &e) {
+            r.Messages.push_back(lineMessage(fileName, lineNo, line, e.message(), QStringLiteral("EInvalidOp")));
+            break;
         }
         r.List.push_back(w);
         ++r.Count;
@@ -362,11 +373,18 @@ WptInitResult WptInit(WaypointData &data)
     data.WptCount = 0;
     const QString path = rtl::FindFileNoCase(data.WptFilePath + data.WptFileName);
     QByteArray bytes;
-    if (!rtl::ReadFileBytes(path, bytes))
+    QString reason;
+    if (!rtl::ReadFileBytes(path, bytes, reason)) {
+        GeodataMessage m = GeodataCannotOpenMessage(kFileSentence, path, reason);
+        m.Details << path << m.ErrorText;
+        result.Messages.push_back(m);
         return result;
+    }
     WptReadResult r = format == WptFormat::Cup ? ReadCupWaypoints(bytes, path)
                       : format == WptFormat::Gpx ? ReadGpxWaypoints(bytes, path)
                                                  : ReadWptWaypoints(bytes, path);
+    if (r.Count == 0 && r.Messages.empty())
+        r.Messages.push_back(GeodataNoDataMessage(path));
     data.WptList = std::move(r.List);
     data.WptCount = r.Count;
     result.Finished = r.Finished;

@@ -44,8 +44,10 @@ bool ExportSettingsFile(const SettingsStore &store, const QString &fileName, QSt
 void ImportSettingsFile(SettingsStore &store, const QString &fileName)
 {
     const rtl::IniFile ini(rtl::NormalizePath(fileName), rtl::CodePage::Cp1252);
+    QList<SettingsValue> values;
     for (const QString &section : ini.sections())
         for (const QString &key : ini.keys(section))
             if (!IsSecretSettingsKey(key))
-                store.WriteString(section, key, ini.readString(section, key, QString()));
+                values.append({section, key, ini.readString(section, key, QString())});
+    store.WriteStrings(values);
 }

@@ -40,7 +40,9 @@ TEST(Formatters, TimeOfDayCarriesRoundedTenths)
 TEST(Formatters, IgcAltitude)
 {
     const std::pair<int, const char *> cases[] = {
-        {0, "00000"}, {456, "00456"}, {99999, "99999"}, {123456, "123456"}, {-5, "-0005"}, {-12, "-0012"},
+        {0, "00000"}, {456, "00456"}, {99999, "99999"}, {-5, "-0005"}, {-12, "-0012"},
+        // Beyond the five characters of the field: the limit, not other digits.
+        {123456, "99999"}, {100000, "99999"}, {-9999, "-9999"}, {-18900, "-9999"}, {INT32_MIN, "-9999"},
     };
     for (const auto &[alt, text] : cases)
         EXPECT_EQ(FormatIgcAltitude(alt), QString::fromLatin1(text)) << alt;

@@ -95,6 +95,8 @@ TEST(GpxReader, AnErrorEndsTheReadWithTheFixesReadBeforeIt)
          "GPX Parser Error\n2011-13-15T10:00:00Z\nn=1\nEConvertError:  Invalid argument to date encode"},
         {trkpt("47", "8", "500", "2011-07-15T10:00:00Z", QStringLiteral("<hr>1.5</hr>")), 0,
          "GPX Parser Error\n1.5\nn=1\nEConvertError:  '1.5' is not a valid integer value"},
+        {trkpt("47", "8", "500", "2011-07-15T10:00:00Z") + trkpt("47", "8", "1e30", "2011-07-15T10:00:01Z"), 1,
+         "GPX Parser Error\n1e30\nn=2\nEInvalidOp:  Invalid floating point operation"},
     };
     for (const Case &c : cases) {
         auto lf = freshFlight();

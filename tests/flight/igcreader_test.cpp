@@ -198,11 +198,28 @@ TEST(IgcReader, BareLineFeedsReadLikeCarriageReturnLineFeed)
     }
     EXPECT_EQ(lf->IgcTextLines, crlf->IgcTextLines);
     EXPECT_EQ(lf->IgcTextLines.size(), 5);
-    // A carriage return ends the text of its line; the rest up to the line
-    // feed is passed over.
-    EXPECT_EQ(SplitTrackLines("AB\rxx\nC\n\nD\r"), (QStringList{"AB", "C", "", "D"}));
+    // LF, CR LF and a lone CR each end a line; CRs right before an LF
+    // belong to it.
+    EXPECT_EQ(SplitTrackLines("AB\rxx\nC\n\nD\r\r\nE\r"), (QStringList{"AB", "xx", "C", "", "D", "E"}));
     // Windows code-page text, byte by byte.
     EXPECT_EQ(SplitTrackLines("HFPLTPILOT:M\xfcller \x80\r\n"), QStringList{QStringLiteral("HFPLTPILOT:M\u00fcller \u20ac")});
+}
+
+TEST(IgcReader, CarriageReturnsAloneAndUtf16ReadLikeCrLf)
+{
+    const QStringList lines = {Header[0], Header[1], bRec("100000", 47, 0, 'N', 8, 0, 'E'),
+                               bRec("100005", 47, 100, 'N', 8, 200, 'E'), QStringLiteral("HFPLTPILOT:M\u00fcller")};
+    auto crlf = freshFlight();
+    ReadTrack(QStringLiteral("a.igc"), igc(lines, "\r\n"), *crlf);
+    ASSERT_EQ(crlf->TrackPointCount, 2);
+    QString text = lines.join(QStringLiteral("\r\n"));
+    const QByteArray le = testkit::utf16WithBom(text, true), be = testkit::utf16WithBom(text, false);
+    for (const QByteArray &bytes : {igc(lines, "\r"), le, be}) {
+        auto f = freshFlight();
+        ReadTrack(QStringLiteral("a.igc"), bytes, *f);
+        EXPECT_EQ(f->TrackPointCount, 2);
+        EXPECT_EQ(f->IgcTextLines, crlf->IgcTextLines);
+    }
 }
 
 TEST(IgcReader, RecordsGoToTheirLists)
@@ -283,15 +300,15 @@ TEST(IgcReader, BadRecordsAreReportedAndSkipped)
     EXPECT_EQ(lf->TrackPointCount, 2);
     EXPECT_EQ(lf->BRecordCount, 4);
     EXPECT_EQ(lf->CRecordCount(), 0);
-    ASSERT_EQ(r.Messages.size(), 3u);
+    // One message for the first bad record, counting the two after it.
+    ASSERT_EQ(r.Messages.size(), 1u);
     const TrackReadMessage &m = r.Messages[0];
     EXPECT_EQ(m.LineNumber, 4);
     EXPECT_FALSE(m.EndedReading);
+    EXPECT_EQ(m.FurtherErrorLines, 2);
     EXPECT_EQ(m.Text.German(), QStringLiteral("Fehler beim Einlesen der IGC-Datei\nEConvertError:  '00x00' is not a valid "
                                               "integer value\nLetzte gelesene Zeile: ")
-                                   + bad + QStringLiteral("\nZeilen Nummer in der IGC-Datei: 4"));
-    EXPECT_EQ(r.Messages[1].LineNumber, 6);
-    EXPECT_EQ(r.Messages[2].ErrorText, QStringLiteral("Invalid argument to time encode"));
+                                   + bad + QStringLiteral("\nZeilen Nummer in der IGC-Datei: 4\n… und 2 weitere fehlerhafte Zeilen"));
     // The translation applies to the German pieces only.
     const QString shown = m.Text.Render([](const QString &t) { return QStringLiteral("<%1>").arg(t); });
     EXPECT_TRUE(shown.startsWith(QStringLiteral("<Fehler beim Einlesen der IGC-Datei>\nEConvertError:  ")));
@@ -430,6 +447,14 @@ TEST(IgcReader, UnknownExtensionsAndMissingFilesReadNothing)
                                                                      bRec("100001", 47, 0, 'N', 8, 0, 'E')}));
     const TrackReadResult read = ReadTrackFile(path, *lf);
     EXPECT_EQ(read.Outcome, TrackReadOutcome::Read);
+    EXPECT_EQ(lf->TrackPointCount, 2);
+
+    // A folder given as a file says so and keeps the flight.
+    QDir(dir.path()).mkdir(QStringLiteral("folder.igc"));
+    const TrackReadResult folder = ReadTrackFile(dir.file(QStringLiteral("folder.igc")), *lf);
+    EXPECT_EQ(folder.Outcome, TrackReadOutcome::NotRead);
+    ASSERT_EQ(folder.Messages.size(), 1u);
+    EXPECT_TRUE(folder.Messages[0].ErrorText.contains(QStringLiteral("directory"))) << qPrintable(folder.Messages[0].ErrorText);
     EXPECT_EQ(lf->TrackPointCount, 2);
 }
 

@@ -131,6 +131,24 @@ TEST_F(SettingsStoreTest, NamesMatchWithoutLetterCaseAndKeepTheirFirstSpelling)
     EXPECT_TRUE(store.ReadSections().isEmpty());
 }
 
+TEST_F(SettingsStoreTest, ManyValuesAtOnceAsIfWrittenOneByOne)
+{
+    store.WriteString("Global", "ForceVali", "1");
+    QList<SettingsValue> values = {{"GLOBAL", "forcevali", "0"}, {"", "x", "y"}, {"Karte", "", "z"}};
+    for (int i = 0; i < 1000; ++i)
+        values.append({QStringLiteral("S%1").arg(i % 10), QStringLiteral("K%1").arg(i), QString::number(i)});
+    values.append({"s3", "k3", "last"});   // the same key again: the later value wins
+    store.WriteStrings(values);
+    forceReread();
+    EXPECT_EQ(store.ReadSection("Global"), QStringList{"ForceVali"});
+    EXPECT_EQ(store.ReadString("Global", "ForceVali", ""), "0");
+    EXPECT_EQ(store.ReadSections().size(), 11);
+    EXPECT_EQ(store.ReadSection("S7").size(), 100);
+    EXPECT_EQ(store.ReadString("S9", "K999", ""), "999");
+    EXPECT_EQ(store.ReadString("S3", "K3", ""), "last");
+    EXPECT_FALSE(store.SectionExists("Karte"));
+}
+
 TEST_F(SettingsStoreTest, TextsAndNamesSurviveTheFileUnchanged)
 {
     const QStringList values = {

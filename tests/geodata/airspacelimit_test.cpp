@@ -11,7 +11,7 @@ TEST(AirspaceLimitFeet, ReadsTheLimitForms)
         int feet;
     } cases[] = {
         {"GND", 0}, {"gnd", 0}, {"MSL", 0}, {"AGL", 0}, {"GND       ", 0}, {"SFC", 0},
-        {"FL 65", 6500}, {"fl65", 6500}, {"FL100 ", 10000},
+        {"FL 65", 6500}, {"fl65", 6500}, {"FL100 ", 10000}, {"FL99999999", INT32_MAX}, {"FL-99999999", INT32_MIN},
         {"4500ft MSL", 4500}, {"4500 FT AMSL", 4500}, {"4500 MSL", 4500},
         {"1000ft AGL", 1000}, {"1000 AGL", 1000}, {"500 ft agl", 500},
         // Mended: unlimited is the top, not the ground; heights above the

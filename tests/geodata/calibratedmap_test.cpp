@@ -206,3 +206,48 @@ TEST(CalibratedMap, PictureRectangleAndOverzoom)
     t = MapPictureRect(map, 47.2 * kDeg, 47.075 * kDeg, 8.025 * kDeg, 7.9 * kDeg, 500, 500);
     EXPECT_TRUE(t.Overzoomed);
 }
+
+TEST(CalibratedMap, HostileValuesAreRefusedBeforeTheyCostAnything)
+{
+    // A position beyond any integer is the file's error, not a wrong map.
+    MapFileCalibration c;
+    QString error;
+    EXPECT_FALSE(ReadMapFile("[Map]\r\nTopLatitude=0.0.5e50\r\nTopLongitude=8.0.0\r\nLongSecPerPixel=1\r\n"
+                             "LatSecPerPixel=1\r\n",
+                             c, error));
+    EXPECT_EQ(error, QStringLiteral("Invalid floating point operation"));
+
+    testkit::TempDir dir;
+    GeoTiffLayout huge;
+    huge.scale[0] = 1e302;
+    huge.scale[1] = -1e39;
+    huge.tie[3] = 1e39;
+    const GeoTiffCalibration g = ReadGeoTiffCalibration(testkit::readFile(writeGeoTiff(dir, QStringLiteral("h.tif"), huge)));
+    EXPECT_TRUE(g.Readable);
+    EXPECT_FALSE(g.Georeferenced());
+
+    // Pixel offsets whose sum leaves the integer range stay at its edge.
+    MapCalibration map;
+    map.MapTopLat = 47.1 * kDeg;
+    map.MapTopLon = -1000 * kDeg;
+    map.MapLatPerPixel = map.MapLonPerPixel = 10 * kDeg;
+    map.MapPixWidth = map.MapPixHeight = 1958505111;
+    const MapPictureTarget t = MapPictureRect(map, 47.2 * kDeg, 46.7 * kDeg, 8.4 * kDeg, 7.9 * kDeg, 500, 500);
+    EXPECT_LT(t.Left, 0);
+    EXPECT_GT(t.Right, 500);
+    EXPECT_GT(t.Bottom, 500);
+
+    // Tiny files whose headers claim gigabytes: refused with libtiff's or
+    // our own words, nothing allocated.
+    for (const char *name : {"regress-samples-65280.tif", "regress-16000-square.tif"}) {
+        QString tiffError;
+        const QImage img = ReadTiffPicture(
+            testkit::readFile(QStringLiteral(VTX_SOURCE_ROOT "/tests/fuzz/corpus/geotiff/") + QString::fromLatin1(name)),
+            tiffError);
+        EXPECT_TRUE(img.isNull()) << name;
+        EXPECT_FALSE(tiffError.isEmpty()) << name;
+    }
+    // The picture the test writes still reads.
+    QString fine;
+    EXPECT_FALSE(ReadTiffPicture(testkit::readFile(dir.file(QStringLiteral("h.tif"))), fine).isNull()) << qPrintable(fine);
+}

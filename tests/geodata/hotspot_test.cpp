@@ -25,7 +25,13 @@ TEST(HotspotReader, ReadsPositionsAndSkipsBlankLines)
     // The digits after the point are always thousandths of a minute.
     EXPECT_NEAR(r.List[2].Lat, (46 + 10.005 / 60) * kDeg, 1e-12);
 
-    EXPECT_EQ(ReadHotspots(QByteArray(), {}).Count, 0);
+    // An empty file, or CR-only text in UTF-16, says what it gave.
+    const HotspotResult empty = ReadHotspots(QByteArray(), QStringLiteral("h.txt"));
+    EXPECT_EQ(empty.Count, 0);
+    ASSERT_EQ(empty.Messages.size(), 1u);
+    EXPECT_EQ(GeodataMessageText(empty.Messages[0]), QStringLiteral("keine Daten: h.txt"));
+    EXPECT_EQ(ReadHotspots(testkit::utf16WithBom(QStringLiteral("A,47:12.345N,8:05.500E\rB,46:10.5N,7:01.250E\r"), false), {})
+                  .Count, 2);
 }
 
 TEST(HotspotReader, FaultyLineStopsAndIsNotKept)

@@ -125,6 +125,24 @@ TEST(OpenAirReader, CirclesGetTwentyOrFiftyPointsAndOneCircleElement)
 
     const Read fine = readFinished(QStringLiteral("AC D\nV X=47:00:00 N 008:00:00 E\nDC 2.5\n"), 2);
     EXPECT_EQ(fine.list[1].PointCount, 40);
+    // A precision the drawing cannot use (an imported settings file may hold
+    // any number) gives the default instead of gigabytes of points.
+    for (int precision : {OpenAirPrecisionMax + 1, 100000, 1 << 27, 0, -5}) {
+        const Read r2 = readFinished(QStringLiteral("AC D\nV X=47:00:00 N 008:00:00 E\nDC 2.5\n"), precision);
+        EXPECT_EQ(r2.list[1].PointCount, 20) << precision;
+    }
+    EXPECT_EQ(readFinished(QStringLiteral("AC D\nV X=47:00:00 N 008:00:00 E\nDC 2.5\n"), OpenAirPrecisionMax)
+                  .list[1].PointCount, 20 * OpenAirPrecisionMax);
+}
+
+TEST(OpenAirReader, RadiusBeyondAnyIntegerIsReportedForItsLine)
+{
+    const Read r = readFinished(QStringLiteral("AC D\nAN A\nV X=47:00:00 N 008:00:00 E\nDC 1\n"
+                                               "AC D\nAN B\nV X=47:00:00 N 008:00:00 E\nDC 11111111111111111\n"));
+    EXPECT_EQ(r.count, 1);
+    ASSERT_FALSE(r.messages.empty());
+    EXPECT_EQ(r.messages[0].LineNumber, 8);
+    EXPECT_TRUE(r.messages[0].ErrorText.startsWith(QStringLiteral("EInvalidOp"))) << qPrintable(r.messages[0].ErrorText);
 }
 
 TEST(OpenAirReader, ArcsByPointsFollowTheDirection)
@@ -302,4 +320,20 @@ TEST(OpenAirFiles, BrokenFileGivesTheMessage)
     const GeodataMessages mm = AirInit(missing);
     ASSERT_EQ(mm.size(), 1u);
     EXPECT_EQ(mm[0].Details.value(1), QStringLiteral("Linie number: 0"));
+    EXPECT_EQ(mm[0].ErrorText, QStringLiteral("EFOpenError:  Cannot open file \"/nonexistent/air.txt\". No such file or directory"));
+}
+
+TEST(OpenAirReader, EmptyFilesSayItAndUtf16FilesRead)
+{
+    const OpenAirResult empty = ReadOpenAir(QByteArray("* only a comment\r\n"), QStringLiteral("air.txt"), 1);
+    EXPECT_EQ(empty.Count, 0);
+    ASSERT_EQ(empty.Messages.size(), 1u);
+    EXPECT_EQ(GeodataMessageText(empty.Messages[0]), QStringLiteral("keine Daten: air.txt"));
+    const QString text = QStringLiteral("AC D\r\nAN M\u00dcNCHEN\r\nDP 47:00:00 N 008:00:00 E\r\nDP 47:01:00 N 008:00:00 E\r\n");
+    for (const bool le : {true, false}) {
+        const OpenAirResult r = ReadOpenAir(testkit::utf16WithBom(text, le), QStringLiteral("air.txt"), 1);
+        ASSERT_EQ(r.Count, 1);
+        EXPECT_EQ(r.List[1].Name, QStringLiteral("M\u00dcNCHEN"));
+        EXPECT_EQ(r.List[1].PointCount, 2);
+    }
 }

@@ -3,6 +3,7 @@
 #include "qtprint.h"
 #include "testkit.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -146,12 +147,51 @@ TEST(WaypointReader, ConfiguredFileByExtension)
     EXPECT_FALSE(r.Read);
     EXPECT_EQ(data.WptCount, 1);   // the previous list stays
 
-    data.WptFileName = QStringLiteral("missing.wpt");
+    // A missing file, a folder and an empty file each say why the list is empty.
+    dir.write(QStringLiteral("empty.cup"), QByteArray());
+    QDir(dir.path()).mkdir(QStringLiteral("folder.wpt"));
+    for (const char *name : {"missing.wpt", "folder.wpt", "empty.cup"}) {
+        data.WptFileName = QString::fromLatin1(name);
+        r = WptInit(data);
+        EXPECT_TRUE(r.Read);
+        EXPECT_EQ(data.WptCount, 0);
+        ASSERT_EQ(r.Messages.size(), 1u) << name;
+        EXPECT_FALSE(GeodataMessageText(r.Messages[0]).isEmpty());
+    }
+    EXPECT_TRUE(r.Messages[0].Sentence == QStringLiteral("keine Daten"));
+    data.WptFileName = QStringLiteral("folder.wpt");
     r = WptInit(data);
-    EXPECT_TRUE(r.Read);
-    EXPECT_FALSE(r.Finished);
-    EXPECT_TRUE(r.Messages.empty());
-    EXPECT_EQ(data.WptCount, 0);
+    EXPECT_TRUE(r.Messages[0].ErrorText.contains(QStringLiteral("directory"))) << qPrintable(r.Messages[0].ErrorText);
+}
+
+TEST(WaypointReader, ValuesBeyondAnyIntegerAndUtf16Files)
+{
+    // An elevation no integer holds ends the list at its line with a message.
+    const WptReadResult cup = ReadCupWaypoints(QByteArray(kCupHeader) + "A,,,4700.000N,00800.000E,500m,,,,,\r\n"
+                                                                        "B,,,4700.000N,00800.000E,9999999999999999999,,,,,\r\n",
+                                               QStringLiteral("w.cup"));
+    EXPECT_EQ(cup.Count, 1);
+    ASSERT_EQ(cup.Messages.size(), 1u);
+    EXPECT_EQ(cup.Messages[0].LineNumber, 3);
+    EXPECT_TRUE(cup.Messages[0].ErrorText.startsWith(QStringLiteral("EInvalidOp")));
+    const WptReadResult wpt = ReadWptWaypoints("W  AB A 47.5\xBAN 8.25\xBA" "E 27-MAR-62 00:00:00 9e99\r\n", QStringLiteral("w.wpt"));
+    EXPECT_EQ(wpt.Count, 0);
+    ASSERT_EQ(wpt.Messages.size(), 1u);
+    EXPECT_EQ(wpt.Messages[0].LineNumber, 1);
+    const WptReadResult gpx = ReadGpxWaypoints("<gpx><wpt lat=\"1\" lon=\"2\"/><wpt lat=\"3\" lon=\"4\"><ele>1e300</ele></wpt></gpx>",
+                                               QStringLiteral("w.gpx"));
+    EXPECT_EQ(gpx.Count, 1);
+    ASSERT_EQ(gpx.Messages.size(), 1u);
+    EXPECT_TRUE(gpx.Messages[0].ErrorText.startsWith(QStringLiteral("EInvalidOp")));
+
+    // UTF-16 with its byte-order mark, either byte order.
+    const QString text = QString::fromLatin1(kCupHeader) + QStringLiteral("M\u00fcnster,,,4700.000N,00800.000E,500m,,,,,\r\n");
+    const QByteArray le = testkit::utf16WithBom(text, true), be = testkit::utf16WithBom(text, false);
+    for (const QByteArray &bytes : {le, be}) {
+        const WptReadResult r = ReadCupWaypoints(bytes, QStringLiteral("w.cup"));
+        ASSERT_EQ(r.Count, 1);
+        EXPECT_EQ(r.List[1].Name, QStringLiteral("M\u00fcnster"));
+    }
 }
 
 TEST(WaypointFiles, RealFiles)
@@ -183,8 +223,9 @@ TEST(WaypointFiles, RealFiles)
         }
     }
     // Waypoint texts of other programs under the same extension: the GeoWpt
-    // list has no "W" line and gives no waypoints; the OziExplorer list's
-    // datum line "WGS 84" reads as a waypoint of coordinate kind "84".
+    // list has no "W" line and gives no waypoints, which the user is told;
+    // the OziExplorer list's datum line "WGS 84" reads as a waypoint of
+    // coordinate kind "84".
     for (const char *file : {"waypoints_geo.wpt", "waypoints_ozi.wpt"}) {
         WaypointData data;
         data.WptFilePath = dir + QLatin1Char('/');
@@ -194,10 +235,12 @@ TEST(WaypointFiles, RealFiles)
         EXPECT_EQ(data.WptCount, 0) << file;
         EXPECT_EQ(data.WptList.size(), 1u) << file;
         const bool ozi = QByteArray(file) == "waypoints_ozi.wpt";
-        ASSERT_EQ(r.Messages.size(), ozi ? 1u : 0u) << file;
+        ASSERT_EQ(r.Messages.size(), 1u) << file;
         if (ozi) {
             EXPECT_EQ(r.Messages[0].Sentence, QStringLiteral("Fehler, Wegpunktdateiformat nicht kompatibel"));
             EXPECT_EQ(r.Messages[0].LineNumber, 2);
+        } else {
+            EXPECT_EQ(r.Messages[0].Sentence, QStringLiteral("keine Daten"));
         }
     }
 

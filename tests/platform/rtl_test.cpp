@@ -20,6 +20,17 @@ TEST(Numbers, RoundHalvesToEvenTruncCutsTowardsZero)
     EXPECT_DOUBLE_EQ(Frac(-2.25), -0.25);
 }
 
+TEST(Numbers, RoundAndTruncRaiseForValuesWithoutA64BitInteger)
+{
+    // The largest doubles below 2^63 still convert; 2^63 itself does not.
+    EXPECT_EQ(Round(-9223372036854775808.0), INT64_MIN);
+    EXPECT_EQ(Trunc(9223372036854774784.0), 9223372036854774784LL);
+    for (double v : {9223372036854775808.0, -9223372036854777856.0, 1e30, -1e300, std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        EXPECT_THROW(Round(v), EInvalidOp) << v;
+        EXPECT_THROW(Trunc(v), EInvalidOp) << v;
+    }
+}
+
 TEST(Numbers, StrictIntegerParsing)
 {
     struct { const char *text; bool ok; int value; } cases[] = {

@@ -55,4 +55,15 @@ QString TempDir::write(const QString &name, const QByteArray &bytes) const
     return p;
 }
 
+QByteArray utf16WithBom(const QString &text, bool littleEndian)
+{
+    QByteArray out = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const QChar c : text) {
+        const char low = static_cast<char>(c.unicode() & 0xFF), high = static_cast<char>(c.unicode() >> 8);
+        out += littleEndian ? low : high;
+        out += littleEndian ? high : low;
+    }
+    return out;
+}
+
 } // namespace testkit

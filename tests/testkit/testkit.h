@@ -15,6 +15,9 @@ QString testDataFile(const QString &relative);
 // The bytes of a file; a file that cannot be read fails the test.
 QByteArray readFile(const QString &path);
 
+// The text as UTF-16 with its byte-order mark, as some programs write files.
+QByteArray utf16WithBom(const QString &text, bool littleEndian);
+
 // A fresh folder for one test, removed with the object.
 class TempDir {
 public:

@@ -22,3 +22,11 @@ bool DevicePort::setRts(bool)
 {
     return false;
 }
+
+QByteArray DevicePort::takeBytes(QByteArray &buffer, int maxCount)
+{
+    const qsizetype n = maxCount < 0 ? buffer.size() : qMin<qsizetype>(maxCount, buffer.size());
+    const QByteArray out = buffer.left(n);
+    buffer.remove(0, n);
+    return out;
+}

@@ -75,6 +75,9 @@ signals:
 
 protected:
     void setErrorText(const QString &text) { m_errorText = text; }
+    // Takes at most maxCount bytes (all for -1) from the front of a port's
+    // own receive buffer.
+    static QByteArray takeBytes(QByteArray &buffer, int maxCount);
 
 private:
     QString m_errorText;

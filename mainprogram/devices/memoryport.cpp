@@ -111,10 +111,7 @@ void MemoryPort::notifyLater()
 QByteArray MemoryPort::read(int maxCount)
 {
     settle();
-    const qsizetype n = maxCount < 0 ? m_rx.size() : qMin<qsizetype>(maxCount, m_rx.size());
-    const QByteArray out = m_rx.left(n);
-    m_rx.remove(0, n);
-    return out;
+    return takeBytes(m_rx, maxCount);
 }
 
 int MemoryPort::bytesWaiting()

@@ -12,6 +12,10 @@
 
 #include "mainprogram/devices/flymaster/flymasterwindow.h"
 
+#include <memory>
+
+class FlymasterConversation;
+
 // Watchdog of a text command and of the first packet of a download.
 constexpr int FlymasterSdTextWatchdogMs = 500;
 constexpr int FlymasterSdDownloadWatchdogMs = 600;
@@ -31,6 +35,7 @@ class TFormFlymasterSD : public TFlymasterWindow {
     Q_OBJECT
 public:
     TFormFlymasterSD();
+    ~TFormFlymasterSD() override;
 
     void FormShow() override;
 
@@ -55,6 +60,9 @@ private:
     bool startCommand();
     void packetReceived(const QByteArray &packet);
     void binaryEvaluation();
+
+    // The conversation shared with the B1 Nav window, over the serial port.
+    std::unique_ptr<FlymasterConversation> m_flymaster;
 };
 
 void ShowFlymasterSD();

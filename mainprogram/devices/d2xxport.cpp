@@ -1,6 +1,5 @@
 #include "mainprogram/devices/d2xxport.h"
 
-#include "mainprogram/devices/clock.h"
 #include "mainprogram/devices/lineerrors.h"
 
 #include <cstring>
@@ -100,25 +99,18 @@ bool D2xxDevicePort::setBaudRate(int baud)
 
 bool D2xxDevicePort::waitForBytes(int count, int timeoutMs, const std::function<bool()> &stop)
 {
-    // Equal slices whose driver time-outs add up to the whole wait.
-    const int slices = qMax(1, (timeoutMs + D2xxWaitSliceMs - 1) / D2xxWaitSliceMs);
-    const int sliceMs = (qMax(timeoutMs, 0) + slices - 1) / slices;
-    for (int i = 0; i < slices && m_open && m_rx.size() < count; ++i) {
-        if (i > 0) {
-            deviceClock().processMessages(0);
-            if (!m_open || (stop && stop()))
-                break;
-        }
-        if (sliceMs != m_readTimeout) {
-            D2xxSetTimeouts(static_cast<quint32>(sliceMs), static_cast<quint32>(m_writeTimeout));
-            m_readTimeout = sliceMs;
-        }
-        const quint32 want = static_cast<quint32>(qMin<qsizetype>(count - m_rx.size(), FtBufferSize));
-        const quint32 got = D2xxRead(want);
-        m_rx.append(reinterpret_cast<const char *>(ftdi().FtInBuffer.data()), static_cast<qsizetype>(got));
-        checkTransfer();
-        if (got > 0)
-            emit readyRead();
-    }
-    return m_rx.size() >= count;
+    return waitInSlices(
+        timeoutMs, [&] { return m_rx.size() >= count; }, stop,
+        [&](int sliceMs) {
+            if (sliceMs != m_readTimeout) {
+                D2xxSetTimeouts(static_cast<quint32>(sliceMs), static_cast<quint32>(m_writeTimeout));
+                m_readTimeout = sliceMs;
+            }
+            const quint32 want = static_cast<quint32>(qMin<qsizetype>(count - m_rx.size(), FtBufferSize));
+            const quint32 got = D2xxRead(want);
+            m_rx.append(reinterpret_cast<const char *>(ftdi().FtInBuffer.data()), static_cast<qsizetype>(got));
+            checkTransfer();
+            if (got > 0)
+                emit readyRead();
+        });
 }

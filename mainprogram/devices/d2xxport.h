@@ -15,10 +15,6 @@
 #include "mainprogram/devices/deviceport.h"
 #include "mainprogram/devices/ftd2xx.h"
 
-// One slice of a wait: the longest driver read between two looks at the
-// event loop.
-constexpr int D2xxWaitSliceMs = 100;
-
 class D2xxDevicePort : public DevicePort {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "mainprogram/devices/deviceport.h"
 
+#include "mainprogram/devices/clock.h"
 #include "mainprogram/devices/devicewait.h"
 
 bool DevicePort::waitForBytes(int count, int timeoutMs, const std::function<bool()> &stop)
@@ -29,4 +30,21 @@ QByteArray DevicePort::takeBytes(QByteArray &buffer, int maxCount)
     const QByteArray out = buffer.left(n);
     buffer.remove(0, n);
     return out;
+}
+
+bool DevicePort::waitInSlices(int timeoutMs, const std::function<bool()> &satisfied, const std::function<bool()> &stop,
+                              const std::function<void(int sliceMs)> &fetch)
+{
+    // Equal slices whose time-outs add up to the whole wait.
+    const int slices = qMax(1, (timeoutMs + DeviceWaitSliceMs - 1) / DeviceWaitSliceMs);
+    const int sliceMs = (qMax(timeoutMs, 0) + slices - 1) / slices;
+    for (int i = 0; i < slices && isOpen() && !satisfied(); ++i) {
+        if (i > 0) {
+            deviceClock().processMessages(0);
+            if (!isOpen() || (stop && stop()))
+                break;
+        }
+        fetch(sliceMs);
+    }
+    return satisfied();
 }

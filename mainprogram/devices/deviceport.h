@@ -36,6 +36,10 @@
 #include <QString>
 #include <functional>
 
+// The longest driver read of a port whose driver reads with a time-out
+// (D2XX, HID) between two looks at the event loop.
+constexpr int DeviceWaitSliceMs = 100;
+
 class DevicePort : public QObject {
     Q_OBJECT
 public:
@@ -78,6 +82,12 @@ protected:
     // Takes at most maxCount bytes (all for -1) from the front of a port's
     // own receive buffer.
     static QByteArray takeBytes(QByteArray &buffer, int maxCount);
+    // The wait of a port whose driver reads with a time-out: `fetch` runs
+    // with slices of WaitSliceMs or less that add up to `timeoutMs`, until
+    // `satisfied` holds, the port closes or `stop` says so; between two
+    // slices the device clock serves pending messages (timers, repaints).
+    bool waitInSlices(int timeoutMs, const std::function<bool()> &satisfied, const std::function<bool()> &stop,
+                      const std::function<void(int sliceMs)> &fetch);
 
 private:
     QString m_errorText;

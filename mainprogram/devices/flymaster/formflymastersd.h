@@ -7,8 +7,9 @@
 // as a signed IGC file ("igc-Datei speichern"). Text replies are collected
 // until the line is quiet and then evaluated; a download is a stream of
 // binary packets, each answered as soon as it is complete, so the instrument
-// sends the next one at once. A watchdog after every answer ends a download
-// whose instrument has fallen silent.
+// sends the next one at once (the packet handling of the shared Flymaster
+// conversation). A watchdog after every answer ends a download whose
+// instrument has fallen silent.
 
 #include "mainprogram/devices/flymaster/flymasterwindow.h"
 

@@ -198,9 +198,10 @@ TEST(SkytraqLog, SharedDumpMatchesItsTrack)
         EXPECT_NEAR(f.Lat / DegToRad, expected[i].Lat, 2e-9);
         EXPECT_NEAR(f.Lon / DegToRad, expected[i].Lon, 1e-9);
         EXPECT_NEAR(f.EllipsoidHeight, expected[i].Ele, 1e-3);
-        EXPECT_EQ(rtl::FormatDateTime("yyyy-mm-dd'T'hh:nn:ss'Z'", f.Time), expected[i].Time);
+        EXPECT_EQ(SkytraqDumpLine(f).left(20), expected[i].Time);
     }
     const auto entries = TrackEntries(r.Fixes);
+    EXPECT_EQ(SkytraqDumpLine(r.Fixes[0]), "2009-09-10T05:19:37Z 47.547750 9.679500 435.4");
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].Text, "Track 1:   10.09.2009 05:19:37 - 10.09.2009 05:37:37 UTC 217 Punkte");
     EXPECT_TRUE(entries[0].Enabled);

@@ -116,6 +116,13 @@ SkytraqDecodeResult SkytraqDecodeLog(const QByteArray &raw, rtl::TDateTime today
     return result;
 }
 
+QString SkytraqDumpLine(const NavinFix &fix)
+{
+    return rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd'T'hh:nn:ss'Z'"), fix.Time) + QLatin1Char(' ')
+        + QString::number(fix.Lat / DegToRad, 'f', 6) + QLatin1Char(' ') + QString::number(fix.Lon / DegToRad, 'f', 6)
+        + QLatin1Char(' ') + QString::number(fix.EllipsoidHeight, 'f', 1);
+}
+
 namespace {
 
 TrackEntry makeEntry(int track, int count, rtl::TDateTime start, rtl::TDateTime end)

@@ -46,6 +46,10 @@ SkytraqDecodeResult SkytraqDecodeLog(const QByteArray &raw, rtl::TDateTime today
 // 16 from July 2012, 17 from July 2015 and 18 from 2017.
 rtl::TDateTime GpsToUtc(rtl::TDateTime gps);
 
+// A fix as one line of a dump listing: "2009-09-10T05:19:37Z 47.547750 9.679500 435.4"
+// (UTC, degrees, ellipsoid height).
+QString SkytraqDumpLine(const NavinFix &fix);
+
 // One entry of the track list.
 struct TrackEntry {
     QString Text;            // "Track 1:   10.09.2009 05:19:37 - 10.09.2009 05:37:37 UTC 217 Punkte"

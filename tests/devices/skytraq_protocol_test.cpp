@@ -1,6 +1,7 @@
 // Frames, command bodies and replies of the SkyTraq chip.
 
 #include "mainprogram/devices/skytraq/skytraqprotocol.h"
+#include "skytraqsim.h"
 
 #include <gtest/gtest.h>
 
@@ -28,21 +29,7 @@ TEST(SkytraqFrames, LogConfigurationCarriesIntervalAndSwitch)
     EXPECT_EQ(SkytraqLogConfig(20, false).at(25), 0);
 }
 
-QByteArray logStatusReply(quint32 address, int left, int total, quint32 minTime, bool logging)
-{
-    QByteArray p(34, '\0');
-    p[0] = char(0x94);
-    for (int i = 0; i < 4; ++i) {
-        p[1 + i] = char(address >> (8 * i));
-        p[13 + i] = char(minTime >> (8 * i));
-    }
-    p[5] = char(left);
-    p[6] = char(left >> 8);
-    p[7] = char(total);
-    p[8] = char(total >> 8);
-    p[33] = logging ? 1 : 0;
-    return p;
-}
+const auto logStatusReply = SkytraqSim::logStatusReply;
 
 TEST(SkytraqReplies, LogStatusSetsTheDownloadSize)
 {

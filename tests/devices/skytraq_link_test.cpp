@@ -96,11 +96,42 @@ TEST_F(SkytraqLinkTest, EveryReceiveIsBounded)
     EXPECT_FALSE(link.DeviceFound);
 }
 
+TEST_F(SkytraqLinkTest, LogIsReadWholeAfterTheAcknowledgement)
+{
+    // A log whose first bytes look like nothing the chip would send as a message.
+    for (int i = 0; i < 2 * 4096; ++i)
+        sim.Flash.append(char(i * 7 + 0x40));
+    std::vector<int> sectors;
+    const SkytraqLogRead r = link.readLog(3, [&](int s) { sectors.push_back(s); });
+    EXPECT_EQ(sectors, (std::vector<int>{1, 2, 3}));
+    EXPECT_FALSE(r.ReadError);
+    EXPECT_TRUE(r.ChecksumOk);
+    EXPECT_EQ(r.RawLog, sim.Flash + QByteArray(4096, char(0xFF)));
+    EXPECT_EQ(sim.Commands.back(), QByteArray::fromHex("1D00000003"));
+}
+
+TEST_F(SkytraqLinkTest, LogFaultsAreReported)
+{
+    sim.ShortSector = 2;
+    const SkytraqLogRead shortRead = link.readLog(3);
+    EXPECT_TRUE(shortRead.ReadError);
+    EXPECT_EQ(shortRead.RawLog.size(), 3 * 4096);
+
+    sim.ShortSector = 0;
+    sim.WrongLogChecksum = true;
+    const SkytraqLogRead bad = link.readLog(2);
+    EXPECT_FALSE(bad.ReadError);
+    EXPECT_FALSE(bad.ChecksumOk);
+    EXPECT_EQ(bad.Computed, 0);   // FF XOR FF over the erased sectors
+}
+
 TEST_F(SkytraqLinkTest, PulledCableEndsTheWait)
 {
     pair.instrument.pullCable();
     link.receive();
     EXPECT_EQ(link.takeLines(), QStringList{"Break1: 0 "});
+    const SkytraqLogRead r = link.readLog(2);
+    EXPECT_FALSE(r.ChecksumOk);
 }
 
 } // namespace

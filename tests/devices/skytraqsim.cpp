@@ -81,5 +81,23 @@ void SkytraqSim::answer(const QByteArray &payload)
     }
     if (!reply.isEmpty())
         out += frame(reply, !WrongReplyChecksum);
+    if (id == 0x1D && payload.size() == 5) {
+        // 1D: the first sector and the number of sectors, big-endian.
+        const int first = quint8(payload[1]) * 256 + quint8(payload[2]);
+        const int count = quint8(payload[3]) * 256 + quint8(payload[4]);
+        quint8 cs = 0;
+        for (int s = 0; s < count; ++s) {
+            QByteArray sector = Flash.mid(qsizetype(first + s) * 4096, 4096);
+            sector.append(QByteArray(4096 - sector.size(), char(0xFF)));
+            for (char c : sector)
+                cs ^= quint8(c);
+            if (s + 1 == ShortSector)
+                sector.chop(100);
+            out += sector;
+        }
+        QByteArray trailer(20, '\0');
+        trailer[13] = char(WrongLogChecksum ? cs ^ 0x01 : cs);
+        out += trailer;
+    }
     m_port.send(out, DelayMs);
 }

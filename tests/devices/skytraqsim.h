@@ -18,6 +18,11 @@ public:
     bool WrongReplyChecksum = false; // answers (not acknowledgements) carry a bad checksum
     bool NmeaChatter = false;        // an NMEA sentence comes before every acknowledgement
     int DelayMs = 5;
+    int ShortSector = 0;             // this sector (from 1) comes 100 bytes short
+    bool WrongLogChecksum = false;   // the trailer's checksum byte is off
+
+    // The log flash; a read beyond it gives erased bytes (FF).
+    QByteArray Flash;
 
     // Log status the chip reports.
     quint32 WriteAddress = 0x6000;

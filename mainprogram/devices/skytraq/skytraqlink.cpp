@@ -74,6 +74,11 @@ void SkytraqLink::receive()
         breakLine("Break1: ", r);
         return;
     }
+    receiveRest(r, t0);
+}
+
+void SkytraqLink::receiveRest(QByteArray &r, qint64 t0)
+{
     if (r.startsWith("$G")) {
         // The receiver talks NMEA: skip the sentence and switch it off.
         QByteArray held = r;
@@ -145,4 +150,78 @@ void SkytraqLink::handle(const QByteArray &payload, bool checksumOk)
     default:
         return;   // acknowledgements and the rest
     }
+}
+
+namespace {
+
+constexpr int LogQuietMs = 100;
+constexpr int ReadErrorPauseMs = 100;
+constexpr int ReadCommandPauseMs = 50;
+constexpr int MessagesBeforeLog = 2;
+
+} // namespace
+
+// Waits until `count` bytes wait or none came for LogQuietMs; then reads at
+// most `count`.
+QByteArray SkytraqLink::readBlock(int count)
+{
+    int last = -1;
+    qint64 since = deviceClock().nowMs();
+    for (;;) {
+        const int k = m_port.bytesWaiting();
+        if (k != last) {
+            last = k;
+            since = deviceClock().nowMs();
+        }
+        if (k >= count || deviceClock().nowMs() - since > LogQuietMs || (!m_port.isOpen() && k == last))
+            break;
+        m_port.waitForBytes(k + 1, LogQuietMs + 1 - int(deviceClock().nowMs() - since));
+    }
+    return m_port.read(count);
+}
+
+SkytraqLogRead SkytraqLink::readLog(int sectorCount, const std::function<void(int sector)> &progress)
+{
+    SkytraqLogRead result;
+    if (sectorCount < 1 || !send(SkytraqReadLog(sectorCount)))
+        return result;
+    // The chip's acknowledgement comes first; whatever does not start like a
+    // message is already the log.
+    QByteArray start;
+    for (int i = 0; i < MessagesBeforeLog; ++i) {
+        const qint64 t0 = deviceClock().nowMs();
+        QByteArray r;
+        m_port.waitForBytes(2, SkytraqMessageLimitMs);
+        if (!fill(r, 2, t0, SkytraqMessageLimitMs)) {
+            start = r;
+            break;
+        }
+        if (!r.startsWith("\xA0\xA1")) {
+            start = r;
+            break;
+        }
+        receiveRest(r, t0);
+    }
+    deviceClock().sleep(ReadCommandPauseMs);
+
+    const qsizetype total = qsizetype(sectorCount) * SkytraqSectorSize;
+    result.RawLog.reserve(total);
+    for (int s = 1; s <= sectorCount; ++s) {
+        if (progress)
+            progress(s);
+        QByteArray sector = start + readBlock(SkytraqSectorSize - int(start.size()));
+        start.clear();
+        if (sector.size() < SkytraqSectorSize) {
+            result.ReadError = true;
+            sector.append(QByteArray(SkytraqSectorSize - sector.size(), '\0'));
+            deviceClock().sleep(ReadErrorPauseMs);
+        }
+        BytesReceived += sector.size();
+        result.RawLog += sector;
+    }
+    const QByteArray trailer = readBlock(SkytraqLogTrailerSize);
+    result.Computed = SkytraqChecksum(result.RawLog);
+    result.ChecksumOk = trailer.size() > SkytraqLogTrailerChecksumIndex
+        && uint8_t(trailer.at(SkytraqLogTrailerChecksumIndex)) == result.Computed;
+    return result;
 }

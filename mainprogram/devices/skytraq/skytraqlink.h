@@ -13,12 +13,22 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class DevicePort;
 
 constexpr int SkytraqMessageLimitMs = 432;
 constexpr int SkytraqSkipLimitMs = 864;
 constexpr char SkytraqChecksumErrorText[] = "***CS Fehler***";
+
+// A log as read: `SectorCount` sectors (a short one filled up with zeros and
+// marked as a read error) and the comparison with the chip's checksum.
+struct SkytraqLogRead {
+    QByteArray RawLog;
+    bool ReadError = false;     // "Read error, data lost"
+    bool ChecksumOk = false;
+    uint8_t Computed = 0;       // XOR of the log, for "ChecksumError $" + hex
+};
 
 class SkytraqLink {
 public:
@@ -29,6 +39,11 @@ public:
     // Takes one message (or one NMEA line, or one line of anything else) and
     // acts on it.
     void receive();
+
+    // Sends the read command and reads `sectorCount` sectors and the 20-byte
+    // trailer. Only the chip's messages (at most two) are taken before the
+    // log; `progress` hears the number of each sector as it starts.
+    SkytraqLogRead readLog(int sectorCount, const std::function<void(int sector)> &progress = {});
 
     // What the replies set; kept while the window is open.
     QString FirmwareInfo;            // from 80; DeviceFound follows it
@@ -45,6 +60,8 @@ public:
 
 private:
     bool fill(QByteArray &r, int target, qint64 t0, int limitMs);
+    void receiveRest(QByteArray &r, qint64 t0);
+    QByteArray readBlock(int count);
     bool skipLine(QByteArray &r, qint64 t0, int limitMs);
     void breakLine(const char *prefix, const QByteArray &r);
     void handle(const QByteArray &payload, bool checksumOk);

@@ -130,8 +130,20 @@ TEST_F(SkytraqLinkTest, PulledCableEndsTheWait)
     pair.instrument.pullCable();
     link.receive();
     EXPECT_EQ(link.takeLines(), QStringList{"Break1: 0 "});
-    const SkytraqLogRead r = link.readLog(2);
+    EXPECT_FALSE(link.readLog(2).ChecksumOk);
+}
+
+TEST_F(SkytraqLinkTest, CablePulledDuringTheLog)
+{
+    const qint64 t0 = clock.nowMs();
+    const SkytraqLogRead r = link.readLog(3, [&](int s) {
+        if (s == 2)
+            pair.instrument.pullCable();
+    });
+    EXPECT_TRUE(r.ReadError);
     EXPECT_FALSE(r.ChecksumOk);
+    EXPECT_EQ(r.RawLog.left(4096), QByteArray(4096, char(0xFF)));   // the first sector had come
+    EXPECT_LT(clock.nowMs() - t0, 1000);
 }
 
 } // namespace

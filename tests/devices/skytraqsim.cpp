@@ -1,5 +1,12 @@
 #include "skytraqsim.h"
 
+namespace {
+
+// The chip sends one sector after the other, not all at once.
+constexpr int SectorSpacingMs = 40;
+
+} // namespace
+
 SkytraqSim::SkytraqSim(MemoryPort &instrument)
     : m_port(instrument)
 {
@@ -81,6 +88,7 @@ void SkytraqSim::answer(const QByteArray &payload)
     }
     if (!reply.isEmpty())
         out += frame(reply, !WrongReplyChecksum);
+    m_port.send(out, DelayMs);
     if (id == 0x1D && payload.size() == 5) {
         // 1D: the first sector and the number of sectors, big-endian.
         const int first = quint8(payload[1]) * 256 + quint8(payload[2]);
@@ -93,11 +101,10 @@ void SkytraqSim::answer(const QByteArray &payload)
                 cs ^= quint8(c);
             if (s + 1 == ShortSector)
                 sector.chop(100);
-            out += sector;
+            m_port.send(sector, DelayMs + SectorSpacingMs * (s + 1));
         }
         QByteArray trailer(20, '\0');
         trailer[13] = char(WrongLogChecksum ? cs ^ 0x01 : cs);
-        out += trailer;
+        m_port.send(trailer, DelayMs + SectorSpacingMs * (count + 1));
     }
-    m_port.send(out, DelayMs);
 }

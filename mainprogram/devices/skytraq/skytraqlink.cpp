@@ -29,8 +29,9 @@ bool SkytraqLink::fill(QByteArray &r, int target, qint64 t0, int limitMs)
 {
     for (;;) {
         const int waiting = m_port.bytesWaiting();
-        if (waiting > 0)
-            r += m_port.read(std::min(waiting, target - int(r.size())));
+        const int missing = target - int(r.size());
+        if (waiting > 0 && missing > 0)
+            r += m_port.read(std::min(waiting, missing));
         if (elapsed(t0) > limitMs)
             return false;
         if (r.size() >= target)

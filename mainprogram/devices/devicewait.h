@@ -28,6 +28,7 @@ struct QuietCollectResult {
         Quiet,    // no byte for longer than the quiet time
         Limit,    // the overall limit was reached while bytes kept coming
         Closed,   // the port went away (cable pulled, device gone)
+        Cancelled,   // the conversation was cancelled (conversation.h)
     };
     End end = End::Quiet;
     qint64 bytes = 0;   // bytes handed to onChunk

@@ -2,11 +2,13 @@
 
 #include "mainprogram/devices/clock.h"
 #include "mainprogram/devices/comportlists.h"
+#include "mainprogram/devices/conversation.h"
 #include "mainprogram/devices/devicekeys.h"
 #include "mainprogram/devices/devicetimer.h"
 #include "mainprogram/devices/devicewait.h"
 #include "mainprogram/devices/lineerrors.h"
 #include "mainprogram/devices/portcatalog.h"
+#include "mainprogram/devices/serialport.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/windowbase/formtranslation.h"
@@ -105,8 +107,11 @@ TDeviceWindow::TDeviceWindow(const DeviceWindowStyle &style, QWidget *parent)
     VaComm1->setDtr(m_style.Dtr);
     VaComm1->setRts(m_style.Rts);
     VaComm1->setReceiveBufferSize(m_style.ReceiveBufferSize);
-    connect(VaComm1, &SerialLink::received, this, [this](int) { VaComm1RxChar(); });
-    connect(VaComm1, &SerialLink::lineError, this, &TDeviceWindow::VaComm1Error);
+    Port = new SerialDevicePort(*VaComm1, this);
+    Port->setObjectName(QStringLiteral("Port"));
+    m_conversation = std::make_unique<DeviceConversation>(*Port);
+    connect(Port, &DevicePort::readyRead, this, &TDeviceWindow::VaComm1RxChar);
+    connect(Port, &DevicePort::lineError, this, &TDeviceWindow::VaComm1Error);
     connect(VaComm1, &SerialLink::receiveBufferAlmostFull, this, &TDeviceWindow::VaComm1Rx80Full);
 
     Timer1 = new DeviceTimer(this);
@@ -406,15 +411,15 @@ void TDeviceWindow::setCommandsVisible(bool on)
 
 bool TDeviceWindow::checkCOM()
 {
-    if (!VaComm1->isOpen()) {
+    if (!Port->isOpen()) {
         ComboBoxCom->setEnabled(false);
         if (!m_style.RawLogName.isEmpty())
             openRawLog();
-        if (!VaComm1->open()) {
+        if (!Port->open()) {
             // Nothing can be sent: say why and leave the choice free again.
             ComboBoxCom->setEnabled(true);
             LabelComErr->show();
-            SetPanelText(2, VaComm1->errorText());
+            SetPanelText(2, Port->errorText());
             return false;
         }
     }
@@ -436,7 +441,7 @@ bool TDeviceWindow::checkCOM()
 bool TDeviceWindow::Send(const QString &text)
 {
     SetPanelText(2, QString());
-    return VaComm1->writeText(text + Checksum(text) + QStringLiteral("\r\n"));
+    return m_conversation->sendText(text + Checksum(text) + QStringLiteral("\r\n"));
 }
 
 void TDeviceWindow::ButtonDisable()
@@ -470,7 +475,7 @@ void TDeviceWindow::VaComm1RxChar()
     if (m_inReceive)
         return;
     if (m_style.Watch == DeviceWindowStyle::Watchdog::EvaluateOnTimer) {
-        onChunk(VaComm1->read());
+        onChunk(Port->read());
         Timer1->start(m_style.WatchdogMs);
         return;
     }
@@ -478,16 +483,13 @@ void TDeviceWindow::VaComm1RxChar()
     if (!idleWatch)
         Timer1->stop();
     m_inReceive = true;
-    CollectUntilQuiet(
-        [this, idleWatch] {
-            // Every pass restarts the idle watchdog, so it fires only after
-            // its whole interval without data.
-            if (idleWatch)
-                Timer1->start(m_style.WatchdogMs);
-            return VaComm1->read();
-        },
-        [this] { return VaComm1->isOpen(); },
-        [this](const QByteArray &chunk) { onChunk(chunk); }, m_style.QuietMs, CollectLimitMs, m_style.PollMs);
+    m_conversation->collectUntilQuiet([this](const QByteArray &chunk) { onChunk(chunk); }, m_style.QuietMs,
+                                      CollectLimitMs, m_style.PollMs, [this, idleWatch] {
+                                          // Every pass restarts the idle watchdog, so it fires
+                                          // only after its whole interval without data.
+                                          if (idleWatch)
+                                              Timer1->start(m_style.WatchdogMs);
+                                      });
     m_inReceive = false;
     if (idleWatch)
         Timer1->start(m_style.WatchdogMs);
@@ -515,20 +517,12 @@ void TDeviceWindow::splitLines(bool final)
     case DeviceWindowStyle::LineEnd::None:
         return;
     case DeviceWindowStyle::LineEnd::Lf:
-        for (qsizetype at; (at = RxBuffer.indexOf('\n')) >= 0;) {
-            QByteArray line = RxBuffer.left(at);
-            RxBuffer.remove(0, at + 1);
-            if (line.endsWith('\r'))
-                line.chop(1);
+        for (QByteArray line; TakeLine(RxBuffer, DeviceLineEnd::Lf, line);)
             deliverLine(line);
-        }
         break;
     case DeviceWindowStyle::LineEnd::CrLf:
-        for (qsizetype at; (at = RxBuffer.indexOf("\r\n")) >= 0;) {
-            const QByteArray line = RxBuffer.left(at);
-            RxBuffer.remove(0, at + 2);
+        for (QByteArray line; TakeLine(RxBuffer, DeviceLineEnd::CrLf, line);)
             deliverLine(line);
-        }
         break;
     }
     if (final && m_style.RemainderAsLastLine && !RxBuffer.isEmpty()) {
@@ -714,6 +708,7 @@ void TDeviceWindow::FormClose()
     if (m_closed)
         return;
     m_closed = true;
+    m_conversation->cancel();
     Timer1->stop();
     if (VaComm1->isOpen()) {
         if (!m_style.ClosingCommand.isEmpty())

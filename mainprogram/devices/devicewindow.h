@@ -4,7 +4,8 @@
 //
 // A device window is a modal dialog that lets the user pick the serial port,
 // sends the device's commands, collects the answers until the line has been
-// quiet, shows progress and messages, and in most cases writes the flight as
+// quiet (through its DevicePort and the window-free conversation of
+// conversation.h), shows progress and messages, and in most cases writes the flight as
 // a signed IGC file (igcfromfixes.h). What differs between the windows is
 // data: a DeviceWindowStyle, made from one of the two families and changed
 // where a window differs:
@@ -60,7 +61,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
+class DeviceConversation;
+class DevicePort;
 class DeviceTimer;
 class QCheckBox;
 class QComboBox;
@@ -183,6 +187,10 @@ public:
 
     // ---- Controls (object names as here)
     SerialLink *VaComm1 = nullptr;
+    // The conversation's port over VaComm1 (chooser and settings stay on
+    // the link).
+    DevicePort *Port = nullptr;
+    DeviceConversation &conversation() const { return *m_conversation; }
     QComboBox *ComboBoxCom = nullptr;
     QPushButton *BitBtnRefresh = nullptr;
     QLabel *LabelComErr = nullptr;       // "ComPort nicht verfügbar"
@@ -290,6 +298,7 @@ private:
     void writePort(int number);
 
     DeviceWindowStyle m_style;
+    std::unique_ptr<DeviceConversation> m_conversation;
     QHBoxLayout *m_commandRow = nullptr;
     QList<QPushButton *> m_commands;
     QList<QLabel *> m_panels;

@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,6 +76,12 @@ protected:
     {
         QLibrary lib(FakeLibrary);
         auto calls = reinterpret_cast<int (*)()>(lib.resolve("FakeFtd2xxStaleHandleCalls"));
+        return calls ? calls() : -1;
+    }
+    static int FakeReadCalls()
+    {
+        QLibrary lib(FakeLibrary);
+        auto calls = reinterpret_cast<int (*)()>(lib.resolve("FakeFtd2xxReadCalls"));
         return calls ? calls() : -1;
     }
     static quint32 FakeBaudRate(int index)
@@ -309,4 +316,31 @@ TEST_F(FlymasterB1Test, ReportsADownloadThatDoesNotReachItsEnd)
         }
         EXPECT_EQ(sim.rejects(), c.badChecksum >= 0 ? 1 : 0);
     }
+}
+
+// The flight list ends with seconds of silence; closing the window meanwhile
+// ends the reading at once, and the closed device is not read again.
+TEST_F(FlymasterB1Test, ClosingTheWindowEndsAConversation)
+{
+    flymastersim::Instrument sim(line, {}, flights);
+    SetDevices({Device("FTB1NAV1")});
+    TFormFlymaster w;
+    w.FormShow();
+    WaitIdentified(w);
+    // The list's 3 s of silence at its full length: some 30 reads of 100 ms.
+    ScaleReadTimeouts(1);
+    const int readsBefore = FakeReadCalls();
+    bool closed = false;
+    // Runs between two reads of the waiting conversation.
+    QTimer::singleShot(0, &w, [&] {
+        closed = true;
+        w.reject();
+    });
+    w.ButtonTracklist->click();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_LT(FakeReadCalls() - readsBefore, 10);
+    EXPECT_FALSE(flymasterB1().DeviceOpen);
+    EXPECT_EQ(FakeStaleHandleCalls(), 0);
+    EXPECT_EQ(sim.sentences().last(), "$PFMDNL,LST,");
 }

@@ -1,5 +1,7 @@
 #include "flymastersim.h"
 
+#include "mainprogram/devices/memoryport.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -118,17 +120,28 @@ QByteArray BRecordOf(const Fix &fix)
 }
 
 Instrument::Instrument(testkit::PtyInstrument &line, const Options &options, std::vector<Flight> flights)
-    : m_line(line)
-    , m_options(options)
+    : m_options(options)
     , m_flights(std::move(flights))
 {
     m_awake = !options.NeedsWakeUp;
-    line.onBytes([this](testkit::PtyInstrument &self, const QByteArray &bytes) { onBytes(self, bytes); });
+    m_send = [&line](const QByteArray &bytes, int delayMs) { line.send(bytes, delayMs); };
+    m_detach = [&line] { line.onBytes(nullptr); };
+    line.onBytes([this](testkit::PtyInstrument &, const QByteArray &bytes) { onBytes(bytes); });
+}
+
+Instrument::Instrument(MemoryPort &end, const Options &options, std::vector<Flight> flights)
+    : m_options(options)
+    , m_flights(std::move(flights))
+{
+    m_awake = !options.NeedsWakeUp;
+    m_send = [&end](const QByteArray &bytes, int delayMs) { end.send(bytes, delayMs); };
+    m_detach = [&end] { end.onReceived = nullptr; };
+    end.onReceived = [this](const QByteArray &bytes) { onBytes(bytes); };
 }
 
 Instrument::~Instrument()
 {
-    m_line.onBytes(nullptr);
+    m_detach();
 }
 
 std::vector<QByteArray> Packets(const Options &options, const Flight &flight)
@@ -209,7 +222,7 @@ QList<QByteArray> Instrument::sentences() const
     return m_sentences;
 }
 
-void Instrument::onBytes(testkit::PtyInstrument &self, const QByteArray &bytes)
+void Instrument::onBytes(const QByteArray &bytes)
 {
     for (char c : bytes) {
         // During a download single answer bytes come between the packets.
@@ -219,7 +232,7 @@ void Instrument::onBytes(testkit::PtyInstrument &self, const QByteArray &bytes)
                 continue;
             if (c == Accept)
                 ++m_current;
-            sendPacket(self, c == Reject);
+            sendPacket(c == Reject);
             continue;
         }
         m_lineBuffer.append(c);
@@ -227,12 +240,12 @@ void Instrument::onBytes(testkit::PtyInstrument &self, const QByteArray &bytes)
             QByteArray line = m_lineBuffer;
             m_lineBuffer.clear();
             line.chop(line.endsWith("\r\n") ? 2 : 1);
-            onSentence(self, line);
+            onSentence(line);
         }
     }
 }
 
-void Instrument::onSentence(testkit::PtyInstrument &self, const QByteArray &line)
+void Instrument::onSentence(const QByteArray &line)
 {
     if (line.isEmpty()) {
         ++m_wakeUps;
@@ -252,7 +265,7 @@ void Instrument::onSentence(testkit::PtyInstrument &self, const QByteArray &line
     m_current = -1;
     m_stopped = false;
     if (sentence == "$PFMSNP,") {
-        self.send(WithChecksum("$PFMSNP," + m_options.DeviceName + ',' + m_options.Hardware + ','
+        m_send(WithChecksum("$PFMSNP," + m_options.DeviceName + ',' + m_options.Hardware + ','
                                + QByteArray::number(m_options.SerialNumber))
                       + "\r\n",
                   m_options.ReplyDelayMs);
@@ -260,7 +273,7 @@ void Instrument::onSentence(testkit::PtyInstrument &self, const QByteArray &line
         QByteArray list;
         for (const Flight &f : m_flights)
             list += ListLine(int(m_flights.size()), f);
-        self.send(list, m_options.ReplyDelayMs);
+        m_send(list, m_options.ReplyDelayMs);
     } else if (sentence.startsWith("$PFMDNL,") && sentence.size() == 21 && sentence.endsWith(',')) {
         const auto field = [&](int i) { return sentence.mid(8 + 2 * i, 2).toInt(); };
         const QDateTime start(QDate(2000 + field(0), field(1), field(2)), QTime(field(3), field(4), field(5)),
@@ -270,14 +283,14 @@ void Instrument::onSentence(testkit::PtyInstrument &self, const QByteArray &line
                 m_packets = Packets(m_options, f);
                 m_current = 0;
                 m_badSent = m_differingSent = false;
-                sendPacket(self, false);
+                sendPacket(false);
                 return;
             }
         }
     }
 }
 
-void Instrument::sendPacket(testkit::PtyInstrument &self, bool again)
+void Instrument::sendPacket(bool again)
 {
     if (m_current < 0 || m_current >= int(m_packets.size())) {
         m_current = -1;
@@ -287,7 +300,7 @@ void Instrument::sendPacket(testkit::PtyInstrument &self, bool again)
         m_stopped = true;
         const QByteArray &next = m_packets[size_t(m_current)];
         if (m_options.HalfPacketAtStop)
-            self.send(next.left(next.size() / 2));
+            m_send(next.left(next.size() / 2), 0);
         return;
     }
     QByteArray p = m_packets[size_t(m_current)];
@@ -299,7 +312,7 @@ void Instrument::sendPacket(testkit::PtyInstrument &self, bool again)
         p[1] = char(p[1] ^ 0x01);
     }
     ++m_packetsSent;
-    self.send(p);
+    m_send(p, 0);
     if (m_current == int(m_packets.size()) - 1) {
         // The end packet needs no answer.
         ++m_finished;

@@ -3,7 +3,10 @@
 //
 // It serves a testkit::PtyInstrument, so the same instrument answers the SD
 // window on a pseudo-terminal and the B1 Nav window through the stand-in
-// D2XX library (socket pair). It is written from the protocol's tables
+// D2XX library (socket pair), or the instrument end of an in-memory port
+// pair (memoryport.h) for the protocol and conversation tests, where it
+// answers inside the program's write and its delays run on the device
+// clock. It is written from the protocol's tables
 // alone, with its own encoder, so that it checks the program's decoder
 // rather than mirroring it:
 //
@@ -20,8 +23,8 @@
 // first key position, a stop half-way (the rest of the flight never comes),
 // and an instrument that stays silent until it is woken by a bare CR LF.
 //
-// Callbacks run on the instrument's thread; the counters may be read from
-// the test's thread at any time.
+// Callbacks run on the instrument's thread (none on a memory port); the
+// counters may be read from the test's thread at any time.
 
 #include "ptyinstrument.h"
 
@@ -32,8 +35,11 @@
 #include <QString>
 #include <QTime>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
+
+class MemoryPort;
 
 namespace flymastersim {
 
@@ -104,6 +110,7 @@ QByteArray ListLine(int flightCount, const Flight &flight);
 class Instrument {
 public:
     Instrument(testkit::PtyInstrument &line, const Options &options, std::vector<Flight> flights);
+    Instrument(MemoryPort &end, const Options &options, std::vector<Flight> flights);
     ~Instrument();
     Instrument(const Instrument &) = delete;
     Instrument &operator=(const Instrument &) = delete;
@@ -119,11 +126,12 @@ public:
     QList<QByteArray> sentences() const;
 
 private:
-    void onBytes(testkit::PtyInstrument &self, const QByteArray &bytes);
-    void onSentence(testkit::PtyInstrument &self, const QByteArray &line);
-    void sendPacket(testkit::PtyInstrument &self, bool again);
+    void onBytes(const QByteArray &bytes);
+    void onSentence(const QByteArray &line);
+    void sendPacket(bool again);
 
-    testkit::PtyInstrument &m_line;
+    std::function<void(const QByteArray &bytes, int delayMs)> m_send;
+    std::function<void()> m_detach;
     Options m_options;
     std::vector<Flight> m_flights;
     QByteArray m_lineBuffer;

@@ -1,8 +1,9 @@
 #pragma once
 // What the two Flymaster read-out windows share: their controls, the flight
 // list made from the "$PFMLST" reply, the notice of a download that did not
-// reach its end and the saving of the signed IGC file. How the bytes travel
-// (serial port or D2XX driver) is the windows' own.
+// reach its end and the saving of the signed IGC file. Their conversation
+// with the instrument is one too (flymasterconversation.h); only the port
+// differs: the serial link for the SD, the D2XX driver for the B1 Nav.
 
 #include "mainprogram/devices/devicewindow.h"
 #include "mainprogram/devices/flymaster/flymasterprotocol.h"

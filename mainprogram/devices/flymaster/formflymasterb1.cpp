@@ -1,7 +1,10 @@
 #include "mainprogram/devices/flymaster/formflymasterb1.h"
 
 #include "mainprogram/devices/clock.h"
+#include "mainprogram/devices/conversation.h"
+#include "mainprogram/devices/d2xxport.h"
 #include "mainprogram/devices/devicetimer.h"
+#include "mainprogram/devices/flymaster/flymasterconversation.h"
 #include "mainprogram/devices/flymaster/flymasterigc.h"
 #include "mainprogram/flight/settingskeys/flymaster.h"
 #include "platform/codepage.h"
@@ -15,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
-#include <cstring>
 #include <typeinfo>
 
 namespace {
@@ -32,8 +34,7 @@ constexpr int IdentifyPolls = 50;
 constexpr int PollPauseMs = 100;
 constexpr int IdentifyPauseMs = 200;
 constexpr int ListPauseMs = 100;
-constexpr int WakeUpPauseMs = 100;
-constexpr quint32 ReadChunk = 100;
+constexpr int ReadChunk = 100;
 // A flight list longer than this (some 20000 flights) is no list: the
 // reading stops there instead of waiting for the end of an endless stream.
 constexpr int MaxListBytes = 1 << 20;
@@ -90,6 +91,33 @@ QString WithoutLineEnd(QString text)
     return text;
 }
 
+// While a conversation runs, the window's watchdog waits for its end.
+class BusyScope {
+public:
+    BusyScope(bool &busy, bool &deferred, DeviceTimer *timer)
+        : m_busy(busy)
+        , m_deferred(deferred)
+        , m_timer(timer)
+    {
+        m_busy = true;
+    }
+    ~BusyScope()
+    {
+        m_busy = false;
+        if (m_deferred) {
+            m_deferred = false;
+            m_timer->start(0);
+        }
+    }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+
+private:
+    bool &m_busy;
+    bool &m_deferred;
+    DeviceTimer *m_timer;
+};
+
 } // namespace
 
 FlymasterB1State &flymasterB1()
@@ -119,6 +147,12 @@ TFormFlymaster::TFormFlymaster()
     TimerD2XX->setObjectName(QStringLiteral("TimerD2XX"));
     TimerD2XX->setInterval(FirstSearchMs);
     connect(TimerD2XX, &DeviceTimer::timeout, this, &TFormFlymaster::findD2XXdevice);
+
+    PortD2XX = new D2xxDevicePort(this);
+    PortD2XX->setObjectName(QStringLiteral("PortD2XX"));
+    PortD2XX->setWriteTimeout(WriteTimeoutMs);
+    m_conversation = std::make_unique<DeviceConversation>(*PortD2XX);
+    m_flymaster = std::make_unique<FlymasterConversation>(*m_conversation);
 }
 
 TFormFlymaster::~TFormFlymaster()
@@ -131,6 +165,7 @@ void TFormFlymaster::FormShow()
 {
     TDeviceWindow::FormShow();
     flymasterB1() = FlymasterB1State();
+    m_conversation->resetCancel();
     ButtonEnable();
     Label1->clear();
     for (int i = 0; i < 3; ++i)
@@ -140,6 +175,7 @@ void TFormFlymaster::FormShow()
 
 void TFormFlymaster::done(int result)
 {
+    m_conversation->cancel();
     TimerD2XX->stop();
     closeDevice();
     SetPanelText(0, QStringLiteral("Close"));
@@ -153,21 +189,21 @@ void TFormFlymaster::setLabelColour(bool red)
 
 // ---- The device
 
+bool TFormFlymaster::openDevice()
+{
+    FlymasterB1State &st = flymasterB1();
+    PortD2XX->setSerialNumber(st.DeviceSerial);
+    st.DeviceOpen = PortD2XX->open();
+    return st.DeviceOpen;
+}
+
 void TFormFlymaster::closeDevice()
 {
     FlymasterB1State &st = flymasterB1();
     if (!st.DeviceOpen)
         return;
     st.DeviceOpen = false;
-    D2xxClose();
-}
-
-QByteArray TFormFlymaster::readBytes(quint32 count)
-{
-    if (!flymasterB1().DeviceOpen)
-        return QByteArray();
-    const quint32 n = qMin<quint32>(D2xxRead(count), count);
-    return QByteArray(reinterpret_cast<const char *>(ftdi().FtInBuffer.data()), static_cast<int>(n));
+    PortD2XX->close();
 }
 
 void TFormFlymaster::searchFailed(FT_STATUS status, const QString &mark)
@@ -225,15 +261,12 @@ void TFormFlymaster::findD2XXdevice()
         if (status != FT_OK)
             return searchFailed(status, QStringLiteral("@3"));
         st.DeviceSerial = ft.FtDeviceString;
-        status = Open_USB_Device_By_Serial_Number(st.DeviceSerial);
-        if (status != FT_OK)
-            return searchFailed(status, QStringLiteral("@4"));
-        st.DeviceOpen = true;
+        if (!openDevice())
+            return searchFailed(PortD2XX->lastStatus(), QStringLiteral("@4"));
         // An instrument that was not there at the first search may be asleep.
         if (st.SearchCount > 0)
             UnlockFlymaster();
-        D2xxPurgeRx();
-        D2xxPurgeTx();
+        PortD2XX->purge();
         closeDevice();
         st.Found = true;
     }
@@ -264,42 +297,25 @@ void TFormFlymaster::UnlockFlymaster()
         return;
     // The instrument's own USB serial line, reached through the driver: the
     // same bytes at the same rate as on its virtual COM port.
-    ftdi().FtBaudRate = FlymasterBaudRate;
-    D2xxSetBaudRate();
-    const char wakeUp[] = "\r\n";
-    const quint32 length = sizeof wakeUp - 1;
-    std::memcpy(ftdi().FtOutBuffer.data(), wakeUp, length);
-    D2xxWrite(length);
-    DeviceDelayMs(WakeUpPauseMs);
-    std::memcpy(ftdi().FtOutBuffer.data(), wakeUp, length);
-    D2xxWrite(length);
+    m_flymaster->wakeUp();
 }
 
 // ---- Sending
 
 bool TFormFlymaster::SendFlymaster(const QString &sentence)
 {
-    FlymasterB1State &st = flymasterB1();
     closeDevice();
-    const FT_STATUS status = Open_USB_Device_By_Serial_Number(st.DeviceSerial);
-    if (status != FT_OK) {
+    if (!openDevice()) {
         // The handle of the last opening is closed: the driver must not see it again.
-        SetPanelText(2, Status(status) + QStringLiteral(" @SendFlymaster"));
+        SetPanelText(2, Status(PortD2XX->lastStatus()) + QStringLiteral(" @SendFlymaster"));
         return false;
     }
-    st.DeviceOpen = true;
-    D2xxSetTimeouts(ReadTimeoutMs, WriteTimeoutMs);
-    ftdi().FtBaudRate = FlymasterBaudRate;
-    D2xxSetBaudRate();
-    D2xxPurgeRx();
-    D2xxPurgeTx();
-    const QString text = FlymasterSentenceText(sentence);
+    PortD2XX->setWriteTimeout(WriteTimeoutMs);
+    PortD2XX->setBaudRate(FlymasterBaudRate);
+    PortD2XX->purge();
     if (cbRxTx->isChecked())
-        AddMemoLine(QStringLiteral("Tx: ") + text);
-    const QByteArray bytes = rtl::Encode(text + QStringLiteral("\r\n"));
-    const quint32 length = static_cast<quint32>(qMin<qsizetype>(bytes.size(), FtBufferSize));
-    std::memcpy(ftdi().FtOutBuffer.data(), bytes.constData(), length);
-    if (D2xxWrite(length) < length)
+        AddMemoLine(QStringLiteral("Tx: ") + FlymasterSentenceText(sentence));
+    if (!m_flymaster->sendSentence(sentence))
         SetPanelText(2, QStringLiteral("Write error"));
     return true;
 }
@@ -308,8 +324,7 @@ void TFormFlymaster::SendByte(quint8 value)
 {
     if (!flymasterB1().DeviceOpen)
         return;
-    ftdi().FtOutBuffer[0] = value;
-    D2xxWrite(1);
+    m_flymaster->sendAnswer(value);
 }
 
 // ---- Commands
@@ -330,14 +345,16 @@ void TFormFlymaster::checkNeu()
 void TFormFlymaster::ButtonSNClick()
 {
     FlymasterB1State &st = flymasterB1();
+    const BusyScope busy(m_busy, m_watchdogDeferred, Timer1);
+    DeviceConversation &c = *m_conversation;
     st.Identification.clear();
     AddMemoLine(QString());
-    for (int attempt = 0; attempt < IdentifyAttempts && st.Identification.isEmpty(); ++attempt) {
+    for (int attempt = 0; attempt < IdentifyAttempts && st.Identification.isEmpty() && !c.cancelled(); ++attempt) {
         const bool sent = SendFlymaster(QString::fromLatin1(FlymasterIdentifySentence));
         QByteArray reply;
-        for (int poll = 0; sent && poll < IdentifyPolls && reply.isEmpty(); ++poll) {
-            DeviceDelayMs(PollPauseMs);
-            reply = readBytes(ReadChunk);
+        for (int poll = 0; sent && poll < IdentifyPolls && reply.isEmpty() && !c.cancelled(); ++poll) {
+            c.pause(PollPauseMs);
+            reply = c.readUpTo(ReadChunk, ReadTimeoutMs);
         }
         if (reply.isEmpty()) {
             SetPanelText(2, QStringLiteral("Flymaster ") + T(QStringLiteral("antwortet nicht")) + QLatin1Char('!'));
@@ -349,7 +366,7 @@ void TFormFlymaster::ButtonSNClick()
         closeDevice();
         SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(reply.size()));
         st.Identification = FlymasterB1Identification(text);
-        DeviceDelayMs(IdentifyPauseMs);
+        c.pause(IdentifyPauseMs);
     }
     // After three unanswered attempts the notice stays.
     if (!st.Identification.isEmpty()) {
@@ -361,22 +378,21 @@ void TFormFlymaster::ButtonSNClick()
 void TFormFlymaster::ButtonTracklistClick()
 {
     FlymasterB1State &st = flymasterB1();
+    const BusyScope busy(m_busy, m_watchdogDeferred, Timer1);
     st.ByteCounter = 0;
     SetPanelText(1, QStringLiteral("..."));
     checkNeu();
 
     if (SendFlymaster(QString::fromLatin1(FlymasterListSentence))) {
-        D2xxSetTimeouts(ListReadTimeoutMs, ListWriteTimeoutMs);
-        DeviceDelayMs(ListPauseMs);
+        PortD2XX->setWriteTimeout(ListWriteTimeoutMs);
+        m_conversation->pause(ListPauseMs);
     }
-    QByteArray reply;
     // The list ends with 3 s of silence.
-    for (QByteArray chunk; !(chunk = readBytes(ReadChunk)).isEmpty() && reply.size() < MaxListBytes;) {
-        reply += chunk;
-        st.ByteCounter += chunk.size();
+    const QByteArray reply = m_flymaster->readReply(ReadChunk, ListReadTimeoutMs, MaxListBytes, [&](qint64 total) {
+        st.ByteCounter = total;
         SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(st.ByteCounter));
         repaint();
-    }
+    });
     AddMemoLine(WithoutLineEnd(rtl::Decode(reply)));
     SetPanelText(0, QString());
     closeDevice();
@@ -412,54 +428,39 @@ void TFormFlymaster::CheckListBoxFlightsClick(int row)
     st.BlockCounter = 0;
     SetPanelText(0, QString());
     st.SaveButtonFlag = true;
+    const BusyScope busy(m_busy, m_watchdogDeferred, Timer1);
     SendFlymaster(command);
 
-    enum class End { Finished, Interrupted, Rejected };
-    End end = End::Interrupted;
+    FlymasterDownloadSteps steps;
+    steps.packetBuffer = &st.PacketBuffer;
+    steps.onIdBytes = [this] { SetPanelText(0, QString()); };
+    steps.onPacket = [this, &st](int n) {
+        st.ByteCounter += n + FlymasterPacketOverhead;
+        SetPanelText(0, BytesInBufferCaption + QStringLiteral(": ") + QString::number(n + 1));
+        SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(st.ByteCounter));
+        repaint();
+        ++st.BlockCounter;
+        showBlockCount();
+    };
+    steps.onDecoded = [this](const FlymasterDecodeResult &r) {
+        if (cbRxTx->isChecked())
+            for (const FlymasterDecodeResult::StoredFix &fix : r.Stored)
+                AddMemoLine(FlymasterFixText(fix.Key));
+    };
+    FlymasterDownloadEnd end = FlymasterDownloadEnd::Interrupted;
     try {
-        for (;;) {
-            st.PacketBuffer = readBytes(2);
-            if (st.PacketBuffer.size() < 2)
-                break;
-            SetPanelText(0, QString());
-            if (static_cast<quint8>(st.PacketBuffer[0]) == FlymasterEndOfFlightId) {
-                ButtonAuswertung->show();
-                AddMemoLine(QStringLiteral("OK"));
-                end = End::Finished;
-                break;
-            }
-            const QByteArray length = readBytes(1);
-            st.PacketBuffer += length;
-            if (length.isEmpty())
-                break;
-            const quint32 n = static_cast<quint8>(length[0]);
-            const QByteArray rest = readBytes(n + 1);
-            st.PacketBuffer += rest;
-            if (static_cast<quint32>(rest.size()) < n + 1)
-                break;
-            st.ByteCounter += n + FlymasterPacketOverhead;
-            SetPanelText(0, BytesInBufferCaption + QStringLiteral(": ") + QString::number(n + 1));
-            SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(st.ByteCounter));
-            repaint();
-            ++st.BlockCounter;
-            showBlockCount();
-            if (CheckFlymasterPacket(st.PacketBuffer) != FlymasterPacketVerdict::Accepted) {
-                SendByte(FlymasterReject);
-                end = End::Rejected;
-                break;
-            }
-            const FlymasterDecodeResult r = DecodeFlymasterPacket(st.Session, st.PacketBuffer);
-            if (cbRxTx->isChecked())
-                for (const FlymasterDecodeResult::StoredFix &fix : r.Stored)
-                    AddMemoLine(FlymasterFixText(fix.Key));
-            SendByte(FlymasterAccept);
-        }
+        end = m_flymaster->download(st.Session, ReadTimeoutMs, steps);
     } catch (const std::exception &e) {
         showReadError(e, command);
     }
+    if (end == FlymasterDownloadEnd::Finished) {
+        ButtonAuswertung->show();
+        AddMemoLine(QStringLiteral("OK"));
+    }
     closeDevice();
-    if (end != End::Finished)
-        reportDownloadEnd(T(QString::fromUtf8(end == End::Rejected ? RejectedText : InterruptedText)));
+    if (end != FlymasterDownloadEnd::Finished)
+        reportDownloadEnd(
+            T(QString::fromUtf8(end == FlymasterDownloadEnd::Rejected ? RejectedText : InterruptedText)));
 }
 
 void TFormFlymaster::showReadError(const std::exception &e, const QString &command)
@@ -489,6 +490,10 @@ void TFormFlymaster::ButtonIGCClick()
 
 void TFormFlymaster::Timer1Timer()
 {
+    if (m_busy) {
+        m_watchdogDeferred = true;
+        return;
+    }
     Timer1->stop();
     SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
     ButtonEnable();

@@ -5,16 +5,22 @@
 // The window looks for the instrument by itself (an FTDI device whose
 // description names the FT232R bridge, searched every 500 ms until found),
 // wakes it when it was not there at once, identifies it, fetches the flight
-// list and downloads a clicked flight; replies and packets are read
-// synchronously with the driver's time-outs. Protocol, decoding and the IGC
-// file are those of flymasterprotocol.h and flymasterigc.h.
+// list and downloads a clicked flight. The conversation is the one of the SD
+// window (flymasterconversation.h) over a D2XX port: every read is bounded by
+// the driver's time-outs, timers and repaints run between its slices, and
+// closing the window cancels it. Protocol, decoding and the IGC file are
+// those of flymasterprotocol.h and flymasterigc.h.
 
 #include "mainprogram/devices/flymaster/flymasterwindow.h"
 #include "mainprogram/devices/ftd2xx.h"
 
 #include <exception>
+#include <memory>
 
+class D2xxDevicePort;
+class DeviceConversation;
 class DeviceTimer;
+class FlymasterConversation;
 
 // The description of the instrument's USB bridge.
 inline constexpr char FlymasterB1DeviceDescription[] = "FT232R USB UART";
@@ -44,6 +50,7 @@ public:
     void FormShow() override;
 
     DeviceTimer *TimerD2XX = nullptr;          // one device search per tick
+    D2xxDevicePort *PortD2XX = nullptr;        // the instrument, by its serial number
 
     // One device search (a tick of TimerD2XX).
     void findD2XXdevice();
@@ -67,10 +74,16 @@ protected:
 private:
     void checkNeu();
     void searchFailed(FT_STATUS status, const QString &mark);
+    bool openDevice();
     void closeDevice();
-    QByteArray readBytes(quint32 count);
     void showReadError(const std::exception &e, const QString &command);
     void setLabelColour(bool red);
+
+    std::unique_ptr<DeviceConversation> m_conversation;
+    std::unique_ptr<FlymasterConversation> m_flymaster;
+    // A conversation runs: the watchdog waits for its end.
+    bool m_busy = false;
+    bool m_watchdogDeferred = false;
 };
 
 void ShowFlymaster();

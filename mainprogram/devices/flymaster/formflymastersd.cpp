@@ -4,6 +4,7 @@
 #include "mainprogram/devices/comportlists.h"
 #include "mainprogram/devices/devicetimer.h"
 #include "mainprogram/devices/devicewait.h"
+#include "mainprogram/devices/flymaster/flymasterconversation.h"
 #include "mainprogram/devices/flymaster/flymasterigc.h"
 #include "mainprogram/flight/settingskeys/flymaster.h"
 
@@ -82,12 +83,15 @@ FlymasterReadout &TFormFlymasterSD::readout()
 
 TFormFlymasterSD::TFormFlymasterSD()
     : TFlymasterWindow(SdStyle(), Instructions)
+    , m_flymaster(std::make_unique<FlymasterConversation>(conversation()))
 {
     setObjectName(QStringLiteral("TFormFlymasterSD"));
     // The list waits for an identified instrument.
     ButtonTracklist->setEnabled(false);
     Label1->hide();
 }
+
+TFormFlymasterSD::~TFormFlymasterSD() = default;
 
 void TFormFlymasterSD::FormShow()
 {
@@ -105,14 +109,15 @@ QString TFormFlymasterSD::Checksum(const QString &text) const
 
 void TFormFlymasterSD::SendFlymaster(const QString &sentence)
 {
-    Send(sentence);
+    SetPanelText(2, QString());
+    m_flymaster->sendSentence(sentence);
     if (cbRxTx->isChecked())
         AddMemoLine(QStringLiteral("Tx: ") + FlymasterSentenceText(sentence));
 }
 
 void TFormFlymasterSD::SendByte(quint8 value)
 {
-    VaComm1->write(QByteArray(1, static_cast<char>(value)));
+    m_flymaster->sendAnswer(value);
     flymasterSd().LastAnswerMs = deviceClock().nowMs();
 }
 
@@ -187,7 +192,8 @@ void TFormFlymasterSD::packetReceived(const QByteArray &packet)
     FlymasterSdState &st = flymasterSd();
     ++st.BlockCounter;
     showBlockCount();
-    switch (CheckFlymasterPacket(packet)) {
+    FlymasterDecodeResult r;
+    switch (m_flymaster->handlePacket(st.Session, packet, r)) {
     case FlymasterPacketVerdict::EndOfFlight:
         st.DownloadEnded = true;
         Timer1->stop();
@@ -195,10 +201,10 @@ void TFormFlymasterSD::packetReceived(const QByteArray &packet)
         ButtonEnable();
         break;
     case FlymasterPacketVerdict::Rejected:
-        SendByte(FlymasterReject);
+        st.LastAnswerMs = deviceClock().nowMs();
         break;
-    case FlymasterPacketVerdict::Accepted: {
-        const FlymasterDecodeResult r = DecodeFlymasterPacket(st.Session, packet);
+    case FlymasterPacketVerdict::Accepted:
+        st.LastAnswerMs = deviceClock().nowMs();
         if (r.FlightInformation) {
             CheckListBoxFlights->hide();
             Memo1->show();
@@ -207,9 +213,7 @@ void TFormFlymasterSD::packetReceived(const QByteArray &packet)
             for (const FlymasterDecodeResult::StoredFix &fix : r.Stored)
                 if (fix.FromKeyPosition)
                     AddMemoLine(QStringLiteral("Rx: ") + FlymasterFixText(fix.Key));
-        SendByte(FlymasterAccept);
         break;
-    }
     }
 }
 

@@ -7,10 +7,15 @@
 // as a signed IGC file ("igc-Datei speichern"). Text replies are collected
 // until the line is quiet and then evaluated; a download is a stream of
 // binary packets, each answered as soon as it is complete, so the instrument
-// sends the next one at once. A watchdog after every answer ends a download
-// whose instrument has fallen silent.
+// sends the next one at once (the packet handling of the shared Flymaster
+// conversation). A watchdog after every answer ends a download whose
+// instrument has fallen silent.
 
 #include "mainprogram/devices/flymaster/flymasterwindow.h"
+
+#include <memory>
+
+class FlymasterConversation;
 
 // Watchdog of a text command and of the first packet of a download.
 constexpr int FlymasterSdTextWatchdogMs = 500;
@@ -31,6 +36,7 @@ class TFormFlymasterSD : public TFlymasterWindow {
     Q_OBJECT
 public:
     TFormFlymasterSD();
+    ~TFormFlymasterSD() override;
 
     void FormShow() override;
 
@@ -55,6 +61,9 @@ private:
     bool startCommand();
     void packetReceived(const QByteArray &packet);
     void binaryEvaluation();
+
+    // The conversation shared with the B1 Nav window, over the serial port.
+    std::unique_ptr<FlymasterConversation> m_flymaster;
 };
 
 void ShowFlymasterSD();

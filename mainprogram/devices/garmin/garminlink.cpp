@@ -1,7 +1,9 @@
 #include "mainprogram/devices/garmin/garminlink.h"
 
+#include "mainprogram/devices/garmin/garminusbport.h"
+#include "mainprogram/devices/usbapi.h"
+
 #include <QtEndian>
-#include <libusb.h>
 
 // ---- Serial frames
 
@@ -99,6 +101,11 @@ bool GarminUsbParsePacket(const QByteArray &bytes, TPacket &packet)
     return true;
 }
 
+GarminUsbState::GarminUsbState() = default;
+GarminUsbState::~GarminUsbState() = default;
+GarminUsbState::GarminUsbState(GarminUsbState &&) noexcept = default;
+GarminUsbState &GarminUsbState::operator=(GarminUsbState &&) noexcept = default;
+
 GarminUsbState &garminUsb()
 {
     static GarminUsbState state;
@@ -113,26 +120,15 @@ GarminRecordCounts &garminRecords()
 
 namespace {
 
-GarminUsbDevice &device()
+// The port over the device in the state, made anew when the device changed.
+GarminUsbPort &port()
 {
     GarminUsbState &s = garminUsb();
     if (!s.Device)
         s.Device = MakeLibusbGarminDevice();
-    return *s.Device;
-}
-
-bool writePacket(const TPacket &packet)
-{
-    GarminUsbDevice &d = device();
-    if (!d.isOpen())
-        return false;
-    const QByteArray bytes = GarminUsbPacketBytes(packet);
-    if (d.write(bytes, GarminUsbTimeoutMs) != bytes.size())
-        return false;
-    const int packetSize = d.packetSize();
-    if (packetSize > 0 && bytes.size() % packetSize == 0)
-        return d.write(QByteArray(), GarminUsbTimeoutMs) == 0;
-    return true;
+    if (!s.Port || &s.Port->device() != s.Device.get())
+        s.Port = std::make_unique<GarminUsbPort>(*s.Device);
+    return *s.Port;
 }
 
 } // namespace
@@ -140,10 +136,9 @@ bool writePacket(const TPacket &packet)
 bool GarminUsbOpen()
 {
     GarminUsbState &s = garminUsb();
-    s.BulkQueue.clear();
-    s.BulkReadIndex = 0;
-    GarminUsbDevice &d = device();
-    if (!d.isOpen() && !d.open())
+    GarminUsbPort &p = port();
+    p.purge();
+    if (!p.open())
         return false;
     TPacket start;
     start.PacketType = GarminPacketTypeProtocol;
@@ -151,9 +146,9 @@ bool GarminUsbOpen()
     if (!GarminUsbWriteCommand(start))
         return false;
     for (int i = 0; i < GarminUsbSessionReads; ++i) {
-        const TPacket p = GarminUsbRead();
-        s.LastPacket = p;
-        if (p.PacketType == GarminPacketTypeProtocol && p.PacketId == GarminUsbSessionStarted)
+        const TPacket packet = GarminUsbRead();
+        s.LastPacket = packet;
+        if (packet.PacketType == GarminPacketTypeProtocol && packet.PacketId == GarminUsbSessionStarted)
             return true;
     }
     return false;
@@ -161,38 +156,15 @@ bool GarminUsbOpen()
 
 TPacket GarminUsbRead()
 {
-    GarminUsbState &s = garminUsb();
-    if (s.BulkReadIndex < s.BulkQueue.size())
-        return s.BulkQueue[s.BulkReadIndex++];
-    GarminUsbDevice &d = device();
-    if (!d.isOpen())
-        return {};
-    QByteArray collected;
-    bool failed = false;
-    for (;;) {
-        const QByteArray chunk = d.readInterrupt(GarminUsbInterruptChunk, GarminUsbTimeoutMs, failed);
-        collected += chunk;
-        if (chunk.size() != GarminUsbInterruptChunk || collected.size() >= GarminUsbBulkBuffer)
-            break;
-    }
     TPacket packet;
-    if (failed || !GarminUsbParsePacket(collected, packet))
-        return {};
-    if (packet.PacketType != GarminPacketTypeProtocol || packet.PacketId != GarminUsbDataAvailable)
+    GarminUsbPort &p = port();
+    if (!p.waitForBytes(GarminUsbHeaderSize, GarminUsbTimeoutMs))
         return packet;
-    s.BulkQueue.clear();
-    s.BulkReadIndex = 0;
-    for (;;) {
-        const QByteArray bytes = d.readBulk(GarminUsbBulkBuffer, GarminUsbTimeoutMs, failed);
-        if (bytes.isEmpty())
-            break;
-        TPacket p;
-        if (GarminUsbParsePacket(bytes, p))
-            s.BulkQueue << p;
-    }
-    if (s.BulkQueue.isEmpty())
+    QByteArray bytes = p.read(GarminUsbHeaderSize);
+    bytes += p.read(GarminUsbPacketLength(bytes) - GarminUsbHeaderSize);
+    if (!GarminUsbParsePacket(bytes, packet))
         return {};
-    return s.BulkQueue[s.BulkReadIndex++];
+    return packet;
 }
 
 TAppPacket GarminUsbReadAppPacket()
@@ -211,14 +183,14 @@ bool GarminUsbWriteCommand(const TPacket &packet)
 {
     if (packet.DataSize > 2)
         return false;
-    return writePacket(packet);
+    return port().write(GarminUsbPacketBytes(packet));
 }
 
 bool GarminUsbWritePacket(const TPacket &packet)
 {
     if (packet.DataSize > GarminUsbMaxPacketData)
         return false;
-    return writePacket(packet);
+    return port().write(GarminUsbPacketBytes(packet));
 }
 
 // ---- libusb
@@ -234,22 +206,23 @@ public:
     {
         close();
         if (m_context)
-            libusb_exit(m_context);
+            libusbApi().exit(m_context);
     }
 
     bool open() override
     {
         close();
-        if (!m_context && libusb_init(&m_context) != 0) {
+        m_gone = false;
+        if (!m_context && libusbApi().init(&m_context) != 0) {
             m_context = nullptr;
             return false;
         }
-        m_handle = libusb_open_device_with_vid_pid(m_context, GarminVendorId, GarminProductId);
+        m_handle = libusbApi().openDeviceWithVidPid(m_context, GarminVendorId, GarminProductId);
         if (!m_handle)
             return false;
         // The kernel's own Garmin serial driver would hold the interface.
-        libusb_set_auto_detach_kernel_driver(m_handle, 1);
-        if (libusb_claim_interface(m_handle, 0) != 0 || !findEndpoints()) {
+        libusbApi().setAutoDetachKernelDriver(m_handle, 1);
+        if (libusbApi().claimInterface(m_handle, 0) != 0 || !findEndpoints()) {
             close();
             return false;
         }
@@ -257,6 +230,7 @@ public:
     }
 
     bool isOpen() const override { return m_handle != nullptr; }
+    bool gone() const override { return m_gone; }
     int packetSize() const override { return m_packetSize; }
 
     QByteArray readInterrupt(int maxBytes, int timeoutMs, bool &failed) override
@@ -274,8 +248,9 @@ public:
             return -1;
         QByteArray copy = bytes;
         int done = 0;
-        const int rc = libusb_bulk_transfer(m_handle, m_bulkOut, reinterpret_cast<unsigned char *>(copy.data()),
-                                            static_cast<int>(copy.size()), &done, static_cast<unsigned>(timeoutMs));
+        const int rc = libusbApi().bulkTransfer(m_handle, m_bulkOut, reinterpret_cast<unsigned char *>(copy.data()),
+                                                static_cast<int>(copy.size()), &done, static_cast<unsigned>(timeoutMs));
+        m_gone = rc == LIBUSB_ERROR_NO_DEVICE;
         return rc == 0 ? done : -1;
     }
 
@@ -283,11 +258,11 @@ private:
     bool findEndpoints()
     {
         libusb_config_descriptor *config = nullptr;
-        if (libusb_get_active_config_descriptor(libusb_get_device(m_handle), &config) != 0 || !config)
+        if (libusbApi().getActiveConfigDescriptor(libusbApi().getDevice(m_handle), &config) != 0 || !config)
             return false;
         // The descriptor is the device's word: one without an interface is no Garmin.
         if (config->bNumInterfaces < 1 || config->interface[0].num_altsetting < 1) {
-            libusb_free_config_descriptor(config);
+            libusbApi().freeConfigDescriptor(config);
             return false;
         }
         const libusb_interface_descriptor &alt = config->interface[0].altsetting[0];
@@ -304,7 +279,7 @@ private:
                 m_packetSize = ep.wMaxPacketSize;
             }
         }
-        libusb_free_config_descriptor(config);
+        libusbApi().freeConfigDescriptor(config);
         return m_interruptIn && m_bulkIn && m_bulkOut;
     }
 
@@ -317,9 +292,10 @@ private:
         int done = 0;
         auto *data = reinterpret_cast<unsigned char *>(buffer.data());
         const int rc = interrupt
-                           ? libusb_interrupt_transfer(m_handle, endpoint, data, maxBytes, &done, unsigned(timeoutMs))
-                           : libusb_bulk_transfer(m_handle, endpoint, data, maxBytes, &done, unsigned(timeoutMs));
+                           ? libusbApi().interruptTransfer(m_handle, endpoint, data, maxBytes, &done, unsigned(timeoutMs))
+                           : libusbApi().bulkTransfer(m_handle, endpoint, data, maxBytes, &done, unsigned(timeoutMs));
         failed = rc != 0 && rc != LIBUSB_ERROR_TIMEOUT;
+        m_gone = rc == LIBUSB_ERROR_NO_DEVICE;
         buffer.truncate(done);
         return buffer;
     }
@@ -327,8 +303,8 @@ private:
     void close()
     {
         if (m_handle) {
-            libusb_release_interface(m_handle, 0);
-            libusb_close(m_handle);
+            libusbApi().releaseInterface(m_handle, 0);
+            libusbApi().close(m_handle);
             m_handle = nullptr;
         }
     }
@@ -339,6 +315,7 @@ private:
     unsigned char m_bulkIn = 0;
     unsigned char m_bulkOut = 0;
     int m_packetSize = 64;
+    bool m_gone = false;
 };
 
 } // namespace

@@ -8,7 +8,8 @@
 //
 // USB: 12-byte packets (type, id, data size, little-endian) on the Garmin
 // interface, read from the interrupt pipe and, after a data-available
-// signal, from the bulk pipe; written to the bulk pipe. Every USB wait here
+// signal, from the bulk pipe; written to the bulk pipe. The pipes are a
+// DevicePort (garminusbport.h) that the calls below sit on; every USB wait
 // is bounded (GarminUsbTimeoutMs per transfer).
 
 #include <QByteArray>
@@ -84,15 +85,29 @@ public:
     // One bulk write (a zero-length one for an empty array); the bytes
     // written, -1 on failure.
     virtual int write(const QByteArray &bytes, int timeoutMs) = 0;
+    // The last transfer found the device gone (unplugged).
+    virtual bool gone() const { return false; }
 };
 
 // The device of the machine, over libusb.
 std::unique_ptr<GarminUsbDevice> MakeLibusbGarminDevice();
 
+class GarminUsbPort;
+
+// The packet at the start of bytes read: header plus announced data; 0
+// while the header is not complete.
+int GarminUsbPacketLength(const QByteArray &bytes);
+
 struct GarminUsbState {
+    GarminUsbState();
+    ~GarminUsbState();
+    GarminUsbState(GarminUsbState &&) noexcept;
+    GarminUsbState &operator=(GarminUsbState &&) noexcept;
+
     std::unique_ptr<GarminUsbDevice> Device;   // created on first use
-    QList<TPacket> BulkQueue;
-    int BulkReadIndex = 0;
+    // The pipes as a port; its receive buffer holds the bulk queue (the
+    // packets fetched after a data-available signal, handed out in order).
+    std::unique_ptr<GarminUsbPort> Port;
     TPacket LastPacket;
 };
 GarminUsbState &garminUsb();

@@ -63,6 +63,8 @@ DeviceState states[MaxDevices];
 // Calls made through a handle that was given out but is closed now: the
 // vendor's library may have freed what it points to.
 int staleHandleCalls = 0;
+// Reads made, to tell how long a conversation went on.
+int readCalls = 0;
 
 std::vector<std::string> Split(const std::string &s, char sep)
 {
@@ -186,6 +188,7 @@ FAKE_EXPORT FT_STATUS FT_Close(FT_HANDLE h)
 
 FAKE_EXPORT FT_STATUS FT_Read(FT_HANDLE h, void *buffer, DWORD count, DWORD *done)
 {
+    ++readCalls;
     const int i = IndexOf(h);
     if (i < 0)
         return FT_INVALID_HANDLE;
@@ -326,10 +329,17 @@ FAKE_EXPORT int FakeFtd2xxStaleHandleCalls()
     return staleHandleCalls;
 }
 
+// For the tests: reads made since the last reset.
+FAKE_EXPORT int FakeFtd2xxReadCalls()
+{
+    return readCalls;
+}
+
 // For the tests: closes every device (a fresh start).
 FAKE_EXPORT void FakeFtd2xxReset()
 {
     for (DeviceState &s : states)
         s = DeviceState{};
     staleHandleCalls = 0;
+    readCalls = 0;
 }

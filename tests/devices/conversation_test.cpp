@@ -1,0 +1,190 @@
+// The in-memory port pair and the conversation on top of it, on a fake
+// device clock: no thread, no real time.
+
+#include "fakeclock.h"
+#include "mainprogram/devices/conversation.h"
+#include "mainprogram/devices/lineerrors.h"
+#include "mainprogram/devices/memoryport.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ConversationTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(pair.program.open()); }
+
+    testkit::FakeDeviceClock clock;
+    MemoryPortPair pair;
+    DeviceConversation c{pair.program};
+};
+
+TEST_F(ConversationTest, MemoryPairCarriesBytesLineStateAndAPulledCable)
+{
+    QByteArray heard;
+    pair.instrument.onReceived = [&](const QByteArray &bytes) {
+        heard += bytes;
+        pair.instrument.send("now");
+        pair.instrument.send(" later", 50);
+    };
+    QSignalSpy ready(&pair.program, &DevicePort::readyRead);
+    ASSERT_TRUE(pair.program.write("hello"));
+    EXPECT_EQ(heard, "hello");
+    pair.program.setBaudRate(57600);
+    pair.program.setDtr(true);
+    EXPECT_EQ(pair.instrument.baudRate(), 57600);
+    EXPECT_TRUE(pair.instrument.dtr());
+    EXPECT_FALSE(pair.instrument.rts());
+
+    // Only what is due waits; the signal comes from the event loop.
+    EXPECT_EQ(pair.program.bytesWaiting(), 3);
+    EXPECT_EQ(ready.count(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ready.count(), 1);
+    clock.advance(50);
+    EXPECT_EQ(pair.program.read(), "now later");
+
+    // A closed end takes nothing and writes nothing.
+    pair.program.close();
+    pair.instrument.send("lost");
+    EXPECT_FALSE(pair.program.write("x"));
+    ASSERT_TRUE(pair.program.open());
+    EXPECT_EQ(pair.program.bytesWaiting(), 0);
+
+    QSignalSpy gone(&pair.program, &DevicePort::cableGone);
+    QSignalSpy errors(&pair.program, &DevicePort::lineError);
+    pair.instrument.pullCable();
+    EXPECT_FALSE(pair.program.isOpen());
+    EXPECT_FALSE(pair.program.open());
+    EXPECT_FALSE(pair.program.errorText().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gone.count(), 1);
+    ASSERT_EQ(errors.count(), 1);
+    EXPECT_EQ(errors.at(0).at(0).toUInt(), CE_IOE);
+}
+
+TEST(DeviceLines, TakesLinesAndFramesOutOfABuffer)
+{
+    const struct {
+        const char *buffer;
+        DeviceLineEnd end;
+        bool taken;
+        const char *line, *rest;
+    } cases[] = {
+        {"$A,1\r\n$B", DeviceLineEnd::CrLf, true, "$A,1", "$B"},
+        {"$A,1\n\r\n", DeviceLineEnd::CrLf, true, "$A,1\n", ""},
+        {"$A,1\r\n$B", DeviceLineEnd::Lf, true, "$A,1", "$B"},
+        {"$A,1\n", DeviceLineEnd::Lf, true, "$A,1", ""},
+        {"$A,1\r", DeviceLineEnd::CrLf, false, "", "$A,1\r"},
+        {"", DeviceLineEnd::Lf, false, "", ""},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.buffer);
+        QByteArray buffer(t.buffer), line;
+        EXPECT_EQ(TakeLine(buffer, t.end, line), t.taken);
+        EXPECT_EQ(line, QByteArray(t.line));
+        EXPECT_EQ(buffer, QByteArray(t.rest));
+    }
+
+    // Frames of [length][payload]: complete ones come out, a partial one stays.
+    const FrameLength lengthOf = [](const QByteArray &b) { return b.isEmpty() ? 0 : 1 + quint8(b[0]); };
+    QByteArray buffer("\x02" "ab" "\x03" "cd", 6), frame;
+    ASSERT_TRUE(TakeFrame(buffer, lengthOf, frame));
+    EXPECT_EQ(frame, QByteArray("\x02" "ab"));
+    EXPECT_FALSE(TakeFrame(buffer, lengthOf, frame));
+    EXPECT_EQ(buffer, QByteArray("\x03" "cd"));
+}
+
+// Reads end as soon as the bytes are there and no later than their bound.
+TEST_F(ConversationTest, ReadsAreBoundedAndEndWhenTheBytesAreThere)
+{
+    pair.instrument.onReceived = [&](const QByteArray &) { pair.instrument.send("ANSWER", 120); };
+    std::vector<qint64> progress;
+    c.setProgress([&](qint64 n) { progress.push_back(n); });
+    const qint64 start = clock.nowMs();
+    ASSERT_TRUE(c.send("ask"));
+    EXPECT_EQ(c.readUpTo(6, 1000), "ANSWER");
+    EXPECT_GE(clock.nowMs() - start, 120);
+    EXPECT_LT(clock.nowMs() - start, 200);
+    EXPECT_EQ(progress, std::vector<qint64>{6});
+
+    // Silence: what came, after the whole time-out.
+    const qint64 silent = clock.nowMs();
+    pair.instrument.onReceived = [&](const QByteArray &) { pair.instrument.send("AN", 10); };
+    c.send("ask");
+    EXPECT_EQ(c.readUpTo(6, 300), "AN");
+    EXPECT_GE(clock.nowMs() - silent, 300);
+    EXPECT_LT(clock.nowMs() - silent, 320);
+
+    // A frame with its length in the header; one cut short comes back short.
+    const FrameLength lengthOf = [](const QByteArray &b) { return 2 + quint8(b[1]); };
+    pair.instrument.send(QByteArray("\xA1\x03xyz\xA1\x05" "ab", 9), 5);
+    EXPECT_EQ(c.readFrame(2, lengthOf, 200), QByteArray("\xA1\x03xyz", 5));
+    EXPECT_EQ(c.readFrame(2, lengthOf, 200), QByteArray("\xA1\x05" "ab", 4));
+}
+
+TEST_F(ConversationTest, CollectsUntilQuietCancelledOrTheCableIsGone)
+{
+    pair.instrument.send("$PFM", 0);
+    pair.instrument.send("SNP,", 200);
+    pair.instrument.send("B1*12\r\n", 400);
+    const qint64 start = clock.nowMs();
+    QByteArray got;
+    QuietCollectResult r = c.collectUntilQuiet([&](const QByteArray &chunk) { got += chunk; }, 520);
+    EXPECT_EQ(r.end, QuietCollectResult::End::Quiet);
+    EXPECT_EQ(got, "$PFMSNP,B1*12\r\n");
+    EXPECT_GT(clock.nowMs() - start, 920);
+    EXPECT_LE(clock.nowMs() - start, 940);
+    EXPECT_EQ(c.received(), got.size());
+
+    // Cancelled from inside (a slot run by the wait): every wait ends at once.
+    for (int i = 0; i < 100; ++i)
+        pair.instrument.send("x", 10 * i);
+    int chunks = 0;
+    r = c.collectUntilQuiet([&](const QByteArray &) {
+        if (++chunks == 3)
+            c.cancel();
+    }, 520);
+    EXPECT_EQ(r.end, QuietCollectResult::End::Cancelled);
+    EXPECT_EQ(chunks, 3);
+    const qint64 cancelledAt = clock.nowMs();
+    EXPECT_TRUE(c.readUpTo(10, 5000).size() <= 10);
+    EXPECT_FALSE(c.waitUntil([] { return false; }, 5000));
+    EXPECT_EQ(clock.nowMs(), cancelledAt);
+    c.resetCancel();
+
+    pair.program.purge();
+    pair.instrument.send("tail", 0);
+    pair.instrument.send("never", 300);
+    clock.onAdvance = [&](qint64 now) {
+        if (now - cancelledAt >= 100 && pair.program.isOpen())
+            pair.instrument.pullCable();
+    };
+    got.clear();
+    r = c.collectUntilQuiet([&](const QByteArray &chunk) { got += chunk; }, 5000);
+    clock.onAdvance = nullptr;
+    EXPECT_EQ(r.end, QuietCollectResult::End::Closed);
+    EXPECT_TRUE(got.contains("tail"));
+    EXPECT_FALSE(got.contains("never"));
+    EXPECT_LT(clock.nowMs() - cancelledAt, 200);
+}
+
+TEST_F(ConversationTest, WatchdogRunsOnTheDeviceClock)
+{
+    EXPECT_FALSE(c.watchdogExpired());
+    c.startWatchdog(3000);
+    EXPECT_TRUE(c.watchdogRunning());
+    clock.advance(2999);
+    EXPECT_FALSE(c.watchdogExpired());
+    clock.advance(1);
+    EXPECT_TRUE(c.watchdogExpired());
+    c.startWatchdog(3000);   // an answer restarts it
+    EXPECT_FALSE(c.watchdogExpired());
+    c.stopWatchdog();
+    clock.advance(10000);
+    EXPECT_FALSE(c.watchdogExpired());
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+// devicedump KIND FILE [options]: a logger's memory dump decoded to text, one
+// fix a line, for comparing our decoders with other readers.
+//
+//   devicedump                       lists the kinds
+//   devicedump skytraq log.bin --today 2026-12-13
+//
+// Messages go to stderr; the exit code is 0 when the file was decoded, 1 for
+// an unreadable or unusable file, 2 for wrong arguments.
+
+#include "mainprogram/devices/skytraq/skytraqlog.h"
+#include "mainprogram/devices/skytraq/skytraqprotocol.h"
+#include "platform/datetime.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+struct Options {
+    rtl::TDateTime Today = rtl::NowUtc();
+};
+
+void out(const QString &line) { std::fprintf(stdout, "%s\n", qPrintable(line)); }
+void err(const QString &line) { std::fprintf(stderr, "devicedump: %s\n", qPrintable(line)); }
+
+int dumpSkytraq(const QByteArray &bytes, const Options &options)
+{
+    const qsizetype whole = bytes.size() / SkytraqSectorSize * SkytraqSectorSize;
+    if (whole == 0) {
+        err(QStringLiteral("the file holds no whole %1-byte sector").arg(SkytraqSectorSize));
+        return 1;
+    }
+    if (whole != bytes.size())
+        err(QStringLiteral("the last %1 bytes are not a whole sector and are left out").arg(bytes.size() - whole));
+    const SkytraqDecodeResult r = SkytraqDecodeLog(bytes.left(whole), options.Today);
+    for (const NavinFix &f : r.Fixes)
+        out(SkytraqDumpLine(f));
+    if (r.UnknownEntry)
+        err(QStringLiteral("an unknown entry type ended the decoding after %1 fixes").arg(r.Fixes.size()));
+    return 0;
+}
+
+struct Kind {
+    const char *Name;
+    const char *Description;
+    std::function<int(const QByteArray &, const Options &)> Dump;
+};
+
+const Kind Kinds[] = {
+    {"skytraq", "SkyTraq Venus log flash (NAVIN miniHomer, Venus 5/6): whole 4096-byte sectors; "
+                "lines \"YYYY-MM-DDTHH:MM:SSZ lat lon height\" (UTC, degrees, ellipsoid height in m)",
+     dumpSkytraq},
+};
+
+void listKinds()
+{
+    out(QStringLiteral("usage: devicedump KIND FILE [--today YYYY-MM-DD]"));
+    out(QStringLiteral("  --today  the date the GPS week roll-over is judged from (default: today, UTC)"));
+    out(QStringLiteral("kinds:"));
+    for (const Kind &k : Kinds)
+        out(QStringLiteral("  %1  %2").arg(QLatin1String(k.Name), QLatin1String(k.Description)));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (args.isEmpty()) {
+        listKinds();
+        return 0;
+    }
+
+    Options options;
+    QStringList positional;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--today")) {
+            const QDate d = i + 1 < args.size() ? QDate::fromString(args[i + 1], Qt::ISODate) : QDate();
+            if (!d.isValid()) {
+                err(QStringLiteral("--today needs a date YYYY-MM-DD"));
+                return 2;
+            }
+            options.Today = rtl::EncodeDate(d.year(), d.month(), d.day());
+            ++i;
+        } else if (args[i].startsWith(QLatin1String("--"))) {
+            err(QStringLiteral("unknown option %1").arg(args[i]));
+            return 2;
+        } else {
+            positional << args[i];
+        }
+    }
+    if (positional.size() != 2) {
+        err(QStringLiteral("needs KIND and FILE (devicedump without arguments lists the kinds)"));
+        return 2;
+    }
+
+    const Kind *kind = nullptr;
+    for (const Kind &k : Kinds)
+        if (positional[0] == QLatin1String(k.Name))
+            kind = &k;
+    if (!kind) {
+        err(QStringLiteral("unknown kind %1 (devicedump without arguments lists the kinds)").arg(positional[0]));
+        return 2;
+    }
+
+    QFile file(positional[1]);
+    if (!file.open(QIODevice::ReadOnly)) {
+        err(QStringLiteral("cannot read %1: %2").arg(positional[1], file.errorString()));
+        return 1;
+    }
+    return kind->Dump(file.readAll(), options);
+}

@@ -222,8 +222,8 @@ TEST(GarminRecords, CountsCompletionAndQuietDecoding)
 
     run.feed(77, {});
     EXPECT_EQ(run.memo.last(), QStringLiteral("Unbekannter RecordTyp 77"));
-    run.feed(GarminIdProductData, QByteArray("\x9A\x01\xF4\x01" "eTrex Vista\0" "VERBMAP\0", 24));
-    EXPECT_EQ(run.d.GpsProductText, QStringLiteral("eTrex Vista - 410"));
+    run.feed(GarminIdProductData, QByteArray("\x9A\x01\xF4\x01" "Outdoor GPS\0" "VERBMAP\0", 24));
+    EXPECT_EQ(run.d.GpsProductText, QStringLiteral("Outdoor GPS - 410"));
 }
 
 } // namespace

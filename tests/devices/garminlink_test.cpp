@@ -103,6 +103,7 @@ TEST(GarminSerial, RecordsAreAnsweredByTheirChecksum)
     buffer = GarminFrame(GarminAck, Bytes({10, 0}));
     ASSERT_EQ(GarminTakeRecord(buffer, record), GarminTake::Record);
     EXPECT_TRUE(GarminAnswer(record).isEmpty());
+    EXPECT_EQ(GarminRepeatRequest(34), GarminFrame(GarminNak, Bytes({34, 0})));
 }
 
 TEST(GarminSerial, ChecksumLeavesOutTheLeadingDle)
@@ -204,7 +205,11 @@ TEST_F(GarminUsbTest, ZeroLengthPacketAfterAWholeNumberOfPacketSizes)
     EXPECT_EQ(dev->writes[0].size(), 64);
     EXPECT_EQ(dev->writes[1].size(), 0);
     EXPECT_EQ(dev->writes[2].size(), 14);
-    EXPECT_FALSE(GarminUsbWritePacket({GarminPacketTypeApplication, 35, 90, QByteArray(90, 'w')}));
+    // A full waypoint record fits; more than a record cannot be.
+    EXPECT_TRUE(GarminUsbWritePacket({GarminPacketTypeApplication, 35, 255, QByteArray(255, 'w')}));
+    ASSERT_EQ(dev->writes.size(), 4);
+    EXPECT_EQ(dev->writes[3].size(), 12 + 255);
+    EXPECT_FALSE(GarminUsbWritePacket({GarminPacketTypeApplication, 35, 256, QByteArray(256, 'w')}));
     EXPECT_FALSE(GarminUsbWriteCommand({GarminPacketTypeApplication, 10, 3, Bytes({7, 0, 0})}));
 }
 

@@ -142,6 +142,11 @@ bool GarminRecordValid(const QByteArray &record)
     return record.size() == size + 4 && GarminChecksum(record, size + 2) == quint8(record[3 + size]);
 }
 
+QByteArray GarminRepeatRequest(quint8 lastPacketId)
+{
+    return GarminFrame(GarminNak, QByteArray(1, char(lastPacketId)) + '\0');
+}
+
 // ---- USB packets
 
 QByteArray GarminUsbPacketBytes(const TPacket &packet)

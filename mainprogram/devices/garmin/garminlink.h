@@ -30,7 +30,11 @@ inline constexpr quint16 GarminUsbSessionStarted = 6;
 inline constexpr int GarminUsbHeaderSize = 12;
 inline constexpr int GarminUsbInterruptChunk = 64;
 inline constexpr int GarminUsbBulkBuffer = 4096;
-inline constexpr int GarminUsbMaxPacketData = 89;
+// Waypoint records (D154/D155, D110) need up to a full record of 255 bytes.
+inline constexpr int GarminUsbMaxPacketData = 255;
+// Without a record for this long the serial link asks for a repeat (NAK of
+// the last record).
+inline constexpr int GarminLinkTimeoutMs = 3000;
 inline constexpr int GarminUsbTimeoutMs = 3000;
 
 // ---- Serial frames
@@ -67,6 +71,8 @@ struct GarminSerialReceiver {
 // The frame that answers a received record: ACK [id, 0] for a good checksum,
 // NAK [id, 0] for a bad one; nothing for ACK and NAK records.
 QByteArray GarminAnswer(const QByteArray &record);
+// The NAK of the link time-out: the device repeats its last record.
+QByteArray GarminRepeatRequest(quint8 lastPacketId);
 // The checksum of a record matches.
 bool GarminRecordValid(const QByteArray &record);
 

@@ -443,6 +443,12 @@ GarminRecordEffects RecordAnalyse(GarminDecoder &decoder, quint8 packetId, const
     return run.fx;
 }
 
+GarminRecordEffects AppPacketAnalyse(GarminDecoder &decoder, const TAppPacket &packet, const GarminMemo &memo)
+{
+    const int size = int(packet.DataSize & 0xFF);
+    return RecordAnalyse(decoder, quint8(packet.PacketId & 0xFF), packet.Data.left(size), memo);
+}
+
 QString GarminProtocolText(char tag, int number)
 {
     return QChar(char16_t(quint8(tag))) + QStringLiteral("%1").arg(number, 3, 10, QChar(u'0'));

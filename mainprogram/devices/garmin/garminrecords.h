@@ -5,6 +5,7 @@
 // to do with its timer, progress bar and status bar comes back as effects.
 // The same decoder serves the serial link and the USB packets.
 
+#include "mainprogram/devices/garmin/garminlink.h"
 #include "platform/datetime.h"
 
 #include <QByteArray>
@@ -102,6 +103,10 @@ using GarminMemo = std::function<void(const QString &line)>;
 // or empty.
 GarminRecordEffects RecordAnalyse(GarminDecoder &decoder, quint8 packetId, const QByteArray &data,
                                   const GarminMemo &memo);
+
+// A USB application packet decoded as a record: its id and size taken
+// modulo 256, and that many data bytes.
+GarminRecordEffects AppPacketAnalyse(GarminDecoder &decoder, const TAppPacket &packet, const GarminMemo &memo);
 
 // A protocol tag and number as written: "A010", "D108".
 QString GarminProtocolText(char tag, int number);

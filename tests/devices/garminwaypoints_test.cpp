@@ -145,4 +145,30 @@ TEST(GarminWaypoints, UploadPackets)
     EXPECT_EQ(GarminWaypointUpload(QList<GarminUploadWaypoint>(65535), 100, 0).Packets.size(), 65537);
 }
 
+TEST(GarminWaypoints, SerialSendResendsANakedPacketThreeTimesAtMost)
+{
+    GarminUpload up = GarminWaypointUpload(QList<GarminUploadWaypoint>(2, Gipfel()), 103, 0);
+    GarminSerialSender send(up.Packets);
+    EXPECT_EQ(send.Current(), GarminFrame(GarminIdRecords, QByteArray("\x02\x00", 2)));
+    send.Ack();
+    // One NAK: the same waypoint again, then its ACK.
+    const QByteArray first = send.Current();
+    send.Nak();
+    EXPECT_EQ(send.Current(), first);
+    send.Ack();
+    // Endless NAKs: three resends, then the next packet; the loss is counted.
+    for (int i = 0; i < GarminMaxResends; ++i) {
+        send.Nak();
+        EXPECT_EQ(send.Index(), 2);
+    }
+    send.Nak();
+    EXPECT_EQ(send.Index(), 3);
+    // No answer at all: go on, counted.
+    send.Timeout();
+    EXPECT_TRUE(send.Done());
+    EXPECT_TRUE(send.Current().isEmpty());
+    EXPECT_EQ(send.Acks(), 2);
+    EXPECT_EQ(send.Unacknowledged(), 2);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "mainprogram/flight/translation.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -306,7 +307,11 @@ void Decoding::trackPoint()
     p.Latitude = r.radians(0);
     p.Longitude = r.radians(4);
     p.Time = GarminTime(r.u32(8));
-    p.Altitude = d.TrackDataType >= 301 && d.TrackDataType <= 304 ? int(std::lround(r.single(12))) : 0;
+    // Floats up to the not-available mark still overflow an integer.
+    constexpr double AltitudeLimit = 1e9;
+    p.Altitude = d.TrackDataType >= 301 && d.TrackDataType <= 304
+        ? int(std::lround(std::clamp(r.single(12), -AltitudeLimit, AltitudeLimit)))
+        : 0;
     p.Track = d.Tracks;
 
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;

@@ -1,5 +1,6 @@
 #include "mainprogram/devices/garmin/garminwaypoints.h"
 
+#include "mainprogram/devices/garmin/garminlink.h"
 #include "mainprogram/devices/garmin/garminrecords.h"
 #include "mainprogram/devices/ieee.h"
 #include "mainprogram/flight/translation.h"
@@ -189,4 +190,43 @@ QString GarminReceivedWaypointName(int type, const QByteArray &data)
     const QByteArray rest = data.mid(at);
     const qsizetype end = rest.indexOf('\0');
     return QString::fromLatin1(end < 0 ? rest : rest.left(end));
+}
+
+GarminSerialSender::GarminSerialSender(QList<GarminOutPacket> packets) : m_packets(std::move(packets)) {}
+
+QByteArray GarminSerialSender::Current() const
+{
+    return Done() ? QByteArray() : GarminFrame(m_packets[m_index].Id, m_packets[m_index].Data);
+}
+
+void GarminSerialSender::next()
+{
+    ++m_index;
+    m_resends = 0;
+}
+
+void GarminSerialSender::Ack()
+{
+    if (Done())
+        return;
+    ++m_acks;
+    next();
+}
+
+void GarminSerialSender::Nak()
+{
+    if (Done())
+        return;
+    if (++m_resends > GarminMaxResends) {
+        ++m_unacknowledged;
+        next();
+    }
+}
+
+void GarminSerialSender::Timeout()
+{
+    if (Done())
+        return;
+    ++m_unacknowledged;
+    next();
 }

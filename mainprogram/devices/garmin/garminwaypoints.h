@@ -60,3 +60,32 @@ GarminUpload GarminWaypointUpload(const QList<GarminUploadWaypoint> &wpts, int t
 // The name in a received waypoint record: the ident text of D108, D109 and
 // D110, the first six bytes of the other types.
 QString GarminReceivedWaypointName(int type, const QByteArray &data);
+
+// The serial send of an upload: each packet waits for its ACK; a NAK writes
+// it again, at most GarminMaxResends times; a packet without answer in
+// GarminAckWaitMs, or still NAKed after its resends, is counted and the send
+// goes on with the next.
+inline constexpr int GarminMaxResends = 3;
+inline constexpr int GarminAckWaitMs = 200;
+
+class GarminSerialSender {
+public:
+    explicit GarminSerialSender(QList<GarminOutPacket> packets);
+    // The frame to write now; empty when the send is over.
+    QByteArray Current() const;
+    bool Done() const { return m_index >= m_packets.size(); }
+    void Ack();
+    void Nak();
+    void Timeout();
+    int Acks() const { return m_acks; }
+    int Unacknowledged() const { return m_unacknowledged; }
+    int Index() const { return int(m_index); }
+
+private:
+    void next();
+    QList<GarminOutPacket> m_packets;
+    qsizetype m_index = 0;
+    int m_resends = 0;
+    int m_acks = 0;
+    int m_unacknowledged = 0;
+};

@@ -15,6 +15,7 @@
 #include <QtGlobal>
 #include <functional>
 
+inline constexpr quint8 GarminIdCommand = 10;
 inline constexpr quint8 GarminIdTransferComplete = 12;
 inline constexpr quint8 GarminIdDateTime = 14;
 inline constexpr quint8 GarminIdRecords = 27;

@@ -224,6 +224,9 @@ TEST(GarminRecords, CountsCompletionAndQuietDecoding)
     EXPECT_EQ(run.memo.last(), QStringLiteral("Unbekannter RecordTyp 77"));
     run.feed(GarminIdProductData, QByteArray("\x9A\x01\xF4\x01" "Outdoor GPS\0" "VERBMAP\0", 24));
     EXPECT_EQ(run.d.GpsProductText, QStringLiteral("Outdoor GPS - 410"));
+    EXPECT_EQ(run.memo.mid(run.memo.size() - 4),
+              (QStringList{QStringLiteral("ProductID: 410  SoftwareVers.: 500"), QStringLiteral("Outdoor GPS"),
+                           QStringLiteral("VERBMAP"), QStringLiteral(" ")}));
 
     // USB packets: id and size count modulo 256.
     TAppPacket packet{0x100 + GarminIdRecords, 0x100 + 2, QByteArray("\x05\x00\x09", 3)};

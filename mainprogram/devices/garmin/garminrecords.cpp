@@ -177,7 +177,8 @@ void Decoding::productData()
     const QString description = r.text(4, &next);
     out += description;
     d.GpsProductText = description + QStringLiteral(" - ") + QString::number(id);
-    for (int i = next; i < r.size(); ++i)
+    // The further texts of the record, the description's own end included.
+    for (int i = next - 1; i < r.size(); ++i)
         out += r.u8(i) == 0 ? QChar(u'\n') : QChar(char16_t(r.u8(i)));
     out += QStringLiteral(" \n");
 }

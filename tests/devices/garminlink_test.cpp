@@ -33,19 +33,77 @@ TEST(GarminSerial, FramesAreStuffedAndTakenApartAgain)
     // both come out.
     QByteArray buffer = GarminFrame(35, Bytes({1, 0x10, 0x03, 4})) + GarminFrame(12, Bytes({7, 0}));
     QByteArray record;
-    ASSERT_TRUE(GarminTakeRecord(buffer, record));
+    ASSERT_EQ(GarminTakeRecord(buffer, record), GarminTake::Record);
     EXPECT_EQ(record, Bytes({0x10, 35, 4, 1, 0x10, 0x03, 4, quint8(-(35 + 4 + 1 + 0x10 + 3 + 4))}));
     EXPECT_TRUE(GarminRecordValid(record));
-    ASSERT_TRUE(GarminTakeRecord(buffer, record));
+    ASSERT_EQ(GarminTakeRecord(buffer, record), GarminTake::Record);
     EXPECT_EQ(quint8(record[1]), 12);
     EXPECT_TRUE(buffer.isEmpty());
     // A frame still arriving stays in the buffer.
     buffer = GarminFrame(35, Bytes({1, 2, 3}));
     QByteArray partial = buffer.left(buffer.size() - 1);
-    EXPECT_FALSE(GarminTakeRecord(partial, record));
+    EXPECT_EQ(GarminTakeRecord(partial, record), GarminTake::Incomplete);
     EXPECT_EQ(partial.size(), buffer.size() - 1);
     record[4] = 9;
     EXPECT_FALSE(GarminRecordValid(record));
+}
+
+TEST(GarminSerial, MalformedStartsAreSkippedToTheNextDle)
+{
+    const QByteArray good = GarminFrame(34, Bytes({1, 2, 3}));
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        GarminTake take;
+        int left;   // bytes left in the buffer
+    } cases[] = {
+        {"cut short", good.left(good.size() - 2), GarminTake::Incomplete, int(good.size()) - 2},
+        {"cut before the ETX", good.left(good.size() - 1), GarminTake::Incomplete, int(good.size()) - 1},
+        {"no DLE ETX at its end", good.left(good.size() - 2) + Bytes({0x55, 0x10, 0x03}), GarminTake::Malformed, 2},
+        {"a single DLE inside", Bytes({0x10, 34, 3, 1, 0x10, 2, 3}), GarminTake::Malformed, 3},
+        {"bytes before the DLE", Bytes({0x41, 0x42}) + good, GarminTake::Malformed, int(good.size())},
+        {"a frame end first", Bytes({0x10, 0x03}) + good, GarminTake::Malformed, int(good.size())},
+    };
+    for (const auto &c : cases) {
+        QByteArray buffer = c.bytes, record;
+        EXPECT_EQ(GarminTakeRecord(buffer, record), c.take) << c.what;
+        EXPECT_EQ(buffer.size(), c.left) << c.what;
+    }
+}
+
+TEST(GarminSerial, ReceiverTakesFramesAndGivesUpOnGarbage)
+{
+    GarminSerialReceiver rx;
+    const QByteArray one = GarminFrame(34, Bytes({1, 0x10, 3}));
+    const QByteArray two = GarminFrame(12, Bytes({6, 0}));
+    GarminReceived got = rx.Feed(Bytes({0x7F}) + one + two.left(3));
+    EXPECT_EQ(got.Records.size(), 1);
+    EXPECT_EQ(got.Malformed, 1);
+    got = rx.Feed(two.mid(3));
+    ASSERT_EQ(got.Records.size(), 1);
+    EXPECT_EQ(quint8(got.Records[0][1]), 12);
+    EXPECT_TRUE(rx.Buffer.isEmpty());
+
+    // 1000 bytes of noise are not yet enough; the 1001st gives up.
+    got = rx.Feed(QByteArray(1000, char(0x55)));
+    EXPECT_FALSE(got.GiveUp);
+    got = rx.Feed(QByteArray(1, char(0x10)));
+    EXPECT_TRUE(got.GiveUp);
+    EXPECT_TRUE(rx.Buffer.isEmpty());
+    EXPECT_EQ(rx.Feed(one).Records.size(), 1);
+}
+
+TEST(GarminSerial, RecordsAreAnsweredByTheirChecksum)
+{
+    QByteArray buffer = GarminFrame(34, Bytes({1, 2})), record;
+    ASSERT_EQ(GarminTakeRecord(buffer, record), GarminTake::Record);
+    EXPECT_EQ(GarminAnswer(record), GarminFrame(GarminAck, Bytes({34, 0})));
+    record[3] = char(9);
+    EXPECT_EQ(GarminAnswer(record), GarminFrame(GarminNak, Bytes({34, 0})));
+    buffer = GarminFrame(GarminAck, Bytes({10, 0}));
+    ASSERT_EQ(GarminTakeRecord(buffer, record), GarminTake::Record);
+    EXPECT_TRUE(GarminAnswer(record).isEmpty());
+    EXPECT_EQ(GarminRepeatRequest(34), GarminFrame(GarminNak, Bytes({34, 0})));
 }
 
 TEST(GarminSerial, ChecksumLeavesOutTheLeadingDle)
@@ -147,7 +205,11 @@ TEST_F(GarminUsbTest, ZeroLengthPacketAfterAWholeNumberOfPacketSizes)
     EXPECT_EQ(dev->writes[0].size(), 64);
     EXPECT_EQ(dev->writes[1].size(), 0);
     EXPECT_EQ(dev->writes[2].size(), 14);
-    EXPECT_FALSE(GarminUsbWritePacket({GarminPacketTypeApplication, 35, 90, QByteArray(90, 'w')}));
+    // A full waypoint record fits; more than a record cannot be.
+    EXPECT_TRUE(GarminUsbWritePacket({GarminPacketTypeApplication, 35, 255, QByteArray(255, 'w')}));
+    ASSERT_EQ(dev->writes.size(), 4);
+    EXPECT_EQ(dev->writes[3].size(), 12 + 255);
+    EXPECT_FALSE(GarminUsbWritePacket({GarminPacketTypeApplication, 35, 256, QByteArray(256, 'w')}));
     EXPECT_FALSE(GarminUsbWriteCommand({GarminPacketTypeApplication, 10, 3, Bytes({7, 0, 0})}));
 }
 

@@ -32,39 +32,106 @@ QByteArray GarminFrame(quint8 packetId, const QByteArray &data)
     return frame;
 }
 
-bool GarminTakeRecord(QByteArray &buffer, QByteArray &record)
+namespace {
+
+// Drops a malformed start of the buffer up to the next DLE.
+void SkipToNextDle(QByteArray &buffer)
 {
-    if (buffer.isEmpty() || quint8(buffer[0]) != GarminDle)
-        return false;
+    const qsizetype next = buffer.indexOf(char(GarminDle), 1);
+    buffer.remove(0, next < 0 ? buffer.size() : next);
+}
+
+} // namespace
+
+GarminTake GarminTakeRecord(QByteArray &buffer, QByteArray &record)
+{
+    if (buffer.isEmpty())
+        return GarminTake::Incomplete;
+    // Bytes before a DLE, and a frame end where a frame should begin.
+    if (quint8(buffer[0]) != GarminDle || (buffer.size() > 1 && quint8(buffer[1]) == GarminEtx)) {
+        SkipToNextDle(buffer);
+        return GarminTake::Malformed;
+    }
     QByteArray r(1, char(GarminDle));
     int pos = 1;
-    // One unstuffed byte; false at the end of the buffer or at a single DLE.
+    // One unstuffed byte; a single DLE inside the frame makes it malformed.
     auto next = [&](quint8 &b) {
         if (pos >= buffer.size())
-            return false;
+            return GarminTake::Incomplete;
         b = quint8(buffer[pos]);
         if (b == GarminDle) {
-            if (pos + 1 >= buffer.size() || quint8(buffer[pos + 1]) != GarminDle)
-                return false;
+            if (pos + 1 >= buffer.size())
+                return GarminTake::Incomplete;
+            if (quint8(buffer[pos + 1]) != GarminDle)
+                return GarminTake::Malformed;
             ++pos;
         }
         ++pos;
-        return true;
+        return GarminTake::Record;
+    };
+    auto fail = [&](GarminTake t) {
+        if (t == GarminTake::Malformed)
+            SkipToNextDle(buffer);
+        return t;
     };
     quint8 id = 0, size = 0, b = 0;
-    if (!next(id) || !next(size))
-        return false;
+    if (GarminTake t = next(id); t != GarminTake::Record)
+        return fail(t);
+    if (GarminTake t = next(size); t != GarminTake::Record)
+        return fail(t);
     r.append(char(id)).append(char(size));
     for (int i = 0; i <= size; ++i) {   // data and checksum
-        if (!next(b))
-            return false;
+        if (GarminTake t = next(b); t != GarminTake::Record)
+            return fail(t);
         r.append(char(b));
     }
-    if (pos + 1 >= buffer.size() || quint8(buffer[pos]) != GarminDle || quint8(buffer[pos + 1]) != GarminEtx)
-        return false;
+    if (pos + 1 >= buffer.size()) {
+        if (pos < buffer.size() && quint8(buffer[pos]) != GarminDle)
+            return fail(GarminTake::Malformed);
+        return GarminTake::Incomplete;
+    }
+    if (quint8(buffer[pos]) != GarminDle || quint8(buffer[pos + 1]) != GarminEtx)
+        return fail(GarminTake::Malformed);
     buffer.remove(0, pos + 2);
     record = r;
-    return true;
+    return GarminTake::Record;
+}
+
+GarminReceived GarminSerialReceiver::Feed(const QByteArray &bytes)
+{
+    GarminReceived got;
+    Buffer.append(bytes);
+    SinceFrame += bytes.size();
+    QByteArray record;
+    for (;;) {
+        const GarminTake t = GarminTakeRecord(Buffer, record);
+        if (t == GarminTake::Incomplete)
+            break;
+        if (t == GarminTake::Malformed) {
+            ++got.Malformed;
+            continue;
+        }
+        got.Records.append(record);
+        SinceFrame = Buffer.size();
+    }
+    if (SinceFrame >= GarminGiveUpBytes) {
+        Buffer.clear();
+        SinceFrame = 0;
+        got.GiveUp = true;
+    }
+    return got;
+}
+
+QByteArray GarminAnswer(const QByteArray &record)
+{
+    if (record.size() < 3)
+        return {};
+    const quint8 id = quint8(record[1]);
+    if (id == GarminAck || id == GarminNak)
+        return {};
+    QByteArray data(2, '\0');
+    data[0] = char(id);
+    return GarminFrame(GarminRecordValid(record) ? GarminAck : GarminNak, data);
 }
 
 bool GarminRecordValid(const QByteArray &record)
@@ -73,6 +140,11 @@ bool GarminRecordValid(const QByteArray &record)
         return false;
     const int size = quint8(record[2]);
     return record.size() == size + 4 && GarminChecksum(record, size + 2) == quint8(record[3 + size]);
+}
+
+QByteArray GarminRepeatRequest(quint8 lastPacketId)
+{
+    return GarminFrame(GarminNak, QByteArray(1, char(lastPacketId)) + '\0');
 }
 
 // ---- USB packets

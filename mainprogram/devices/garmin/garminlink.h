@@ -30,7 +30,11 @@ inline constexpr quint16 GarminUsbSessionStarted = 6;
 inline constexpr int GarminUsbHeaderSize = 12;
 inline constexpr int GarminUsbInterruptChunk = 64;
 inline constexpr int GarminUsbBulkBuffer = 4096;
-inline constexpr int GarminUsbMaxPacketData = 89;
+// Waypoint records (D154/D155, D110) need up to a full record of 255 bytes.
+inline constexpr int GarminUsbMaxPacketData = 255;
+// Without a record for this long the serial link asks for a repeat (NAK of
+// the last record).
+inline constexpr int GarminLinkTimeoutMs = 3000;
 inline constexpr int GarminUsbTimeoutMs = 3000;
 
 // ---- Serial frames
@@ -39,11 +43,36 @@ inline constexpr int GarminUsbTimeoutMs = 3000;
 quint8 GarminChecksum(const QByteArray &record, int count);
 // The stuffed frame of one record.
 QByteArray GarminFrame(quint8 packetId, const QByteArray &data);
-// Takes the first complete frame out of the buffer and gives its record
-// (unstuffed: DLE, id, size, data, checksum). False while the buffer holds
-// no complete frame (also when it does not begin like one: the window gives
-// up on such a buffer once it has grown large).
-bool GarminTakeRecord(QByteArray &buffer, QByteArray &record);
+// Takes the first frame out of the buffer and gives its record (unstuffed:
+// DLE, id, size, data, checksum). Incomplete while the frame is still
+// arriving; malformed when the buffer does not begin with a frame (bytes
+// before a DLE, a single DLE inside, no DLE ETX where the size says the frame
+// ends): then the bytes up to the next DLE are dropped, so a caller loops.
+enum class GarminTake { Record, Incomplete, Malformed };
+GarminTake GarminTakeRecord(QByteArray &buffer, QByteArray &record);
+
+// Received bytes without a complete frame after which the link gives up
+// (the interface is set wrong).
+inline constexpr int GarminGiveUpBytes = 1001;
+
+struct GarminReceived {
+    QList<QByteArray> Records;   // checksum not yet tested
+    int Malformed = 0;           // starts of frames skipped
+    bool GiveUp = false;         // GarminGiveUpBytes without a frame; buffer emptied
+};
+
+// The receive side of the serial link: bytes in, records out.
+struct GarminSerialReceiver {
+    QByteArray Buffer;
+    qsizetype SinceFrame = 0;    // bytes received since the last complete frame
+    GarminReceived Feed(const QByteArray &bytes);
+};
+
+// The frame that answers a received record: ACK [id, 0] for a good checksum,
+// NAK [id, 0] for a bad one; nothing for ACK and NAK records.
+QByteArray GarminAnswer(const QByteArray &record);
+// The NAK of the link time-out: the device repeats its last record.
+QByteArray GarminRepeatRequest(quint8 lastPacketId);
 // The checksum of a record matches.
 bool GarminRecordValid(const QByteArray &record);
 

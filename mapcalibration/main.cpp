@@ -1,7 +1,7 @@
 // VolKalib: calibrates a north-up map picture for Volantrix's map.
 
 #include "calibrationwindow.h"
-#include "platform/application.h"
+#include "platform/desktop/application.h"
 
 int main(int argc, char **argv)
 {

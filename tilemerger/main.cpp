@@ -1,7 +1,7 @@
 // combine: joins SRTM elevation tiles into one grid for Volantrix's relief.
 
 #include "mergewindow.h"
-#include "platform/application.h"
+#include "platform/desktop/application.h"
 
 int main(int argc, char **argv)
 {

@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include "benchdata.h"
+
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
@@ -17,14 +19,6 @@
 namespace {
 
 constexpr double kDeg = 3.14159265358979323846 / 180.0;
-
-QString testDataFile(const QString &relative)
-{
-    QString dir = qEnvironmentVariable("VTX_TESTDATA");
-    if (dir.isEmpty())
-        dir = QStringLiteral(VTX_SOURCE_ROOT "/../shared/testdata");
-    return dir + QLatin1Char('/') + relative;
-}
 
 struct Data {
     AirspaceData airspaces;
@@ -34,8 +28,8 @@ struct Data {
 
     Data()
     {
-        airspaces.AirspaceFileName = testDataFile(QStringLiteral("openair/2026_03_Airspace_Germany_OA1.txt"));
-        const QDir igc(testDataFile(QStringLiteral("igc")));
+        airspaces.AirspaceFileName = benchDataFile(QStringLiteral("openair/2026_03_Airspace_Germany_OA1.txt"));
+        const QDir igc(benchDataFile(QStringLiteral("igc")));
         const QStringList flights = igc.entryList({QStringLiteral("2023-10-28-XNA-*.igc")});
         if (flights.isEmpty() || !AirInit(airspaces).empty() || ReadTrackFile(igc.filePath(flights[0]), flight).FixCount == 0)
             return;

@@ -27,6 +27,8 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include "benchdata.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
@@ -34,19 +36,11 @@ namespace {
 
 constexpr int PictureSize = 1000;
 
-QString testDataFile(const QString &relative)
-{
-    QString dir = qEnvironmentVariable("VTX_TESTDATA");
-    if (dir.isEmpty())
-        dir = QStringLiteral(VTX_SOURCE_ROOT "/../shared/testdata");
-    return dir + QLatin1Char('/') + relative;
-}
-
 bool prepare()
 {
     static const bool ok = [] {
         LoadedFlight &f = loadedFlight();
-        const TrackReadResult read = ReadTrackFile(testDataFile(QStringLiteral("igc/2023-10-28-XNA-150420-01.igc")), f);
+        const TrackReadResult read = ReadTrackFile(benchDataFile(QStringLiteral("igc/2023-10-28-XNA-150420-01.igc")), f);
         if (read.Outcome != TrackReadOutcome::Read)
             return false;
         RunTrackChecks(f, read);
@@ -64,7 +58,7 @@ bool prepare()
             f.CRecordPoints.push_back({f.TrackLat[k * n / 5], f.TrackLon[k * n / 5]});
 
         QByteArray bytes;
-        if (!rtl::ReadFileBytes(testDataFile(QStringLiteral("openair/2026_03_Airspace_Germany_OA1.txt")), bytes))
+        if (!rtl::ReadFileBytes(benchDataFile(QStringLiteral("openair/2026_03_Airspace_Germany_OA1.txt")), bytes))
             return false;
         OpenAirResult openair = ReadOpenAir(bytes, QStringLiteral("germany"), 1);
         GeodataMessages messages;

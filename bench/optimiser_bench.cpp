@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "benchdata.h"
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -43,8 +45,14 @@ const Flight &LongFlight()
 {
     static const Flight flight = [] {
         Flight f;
+        const QString path = benchDataFile(QStringLiteral("igc/2023-10-28-XNA-150420-01.igc"));
+        if (path.isEmpty()) {
+            std::fprintf(stderr, "optimiser benchmark: test data not found (set VTX_TESTDATA or provide "
+                                 "../shared/testdata)\n");
+            return f;
+        }
         LoadedFlight lf;
-        ReadTrackFile(QStringLiteral(VTX_SOURCE_ROOT "/../shared/testdata/igc/2023-10-28-XNA-150420-01.igc"), lf);
+        ReadTrackFile(path, lf);
         for (int i = 1; i <= lf.TrackPointCount; ++i) {
             f.lat.push_back(lf.TrackLat[i]);
             f.lon.push_back(lf.TrackLon[i]);

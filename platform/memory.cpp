@@ -1,8 +1,13 @@
 #include "platform/memory.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -23,6 +28,37 @@ std::uint64_t PhysicalMemoryBytes()
 #else
     return 0;
 #endif
+}
+
+namespace {
+constexpr std::size_t LargePage = std::size_t(2) << 20;
+constexpr std::size_t LargeBlockMinimum = std::size_t(4) << 20;
+} // namespace
+
+void LargeBlockFree::operator()(void *block) const
+{
+#if defined(_WIN32)
+    _aligned_free(block);
+#else
+    std::free(block);
+#endif
+}
+
+LargeBlock AllocateLargeBlock(std::size_t bytes)
+{
+    const std::size_t size = (std::max<std::size_t>(bytes, 1) + LargePage - 1) / LargePage * LargePage;
+#if defined(_WIN32)
+    void *block = _aligned_malloc(size, LargePage);
+#else
+    void *block = std::aligned_alloc(LargePage, size);
+#endif
+    if (!block)
+        throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+    if (size >= LargeBlockMinimum)
+        madvise(block, size, MADV_HUGEPAGE);
+#endif
+    return LargeBlock(block);
 }
 
 } // namespace rtl

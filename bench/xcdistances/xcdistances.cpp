@@ -2,9 +2,10 @@
 // optimiser finds in an IGC file (km, perimeter minus closing for the
 // triangles), with the turnpoints as fix numbers and the run time.
 //
-//   xcdistances [--limit N] [--threads N] [--route] file.igc ...
+//   xcdistances [--limit N] [--threads N] [--repeat N] [--route] file.igc ...
 //
-// The file is read by the program's track reader.
+// The file is read by the program's track reader. With --repeat the
+// optimiser runs N times and the shortest time is printed.
 
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/loadedflight.h"
@@ -13,6 +14,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,19 +35,22 @@ int main(int argc, char **argv)
 {
     OptimiserSettings settings;
     bool route = false;
+    int repeat = 1;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--limit") == 0 && i + 1 < argc)
             settings.pointLimit = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc)
             settings.threads = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
+            repeat = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--route") == 0)
             route = true;
         else
             files.emplace_back(argv[i]);
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: xcdistances [--limit N] [--threads N] [--route] file.igc ...\n");
+        std::fprintf(stderr, "usage: xcdistances [--limit N] [--threads N] [--repeat N] [--route] file.igc ...\n");
         return 2;
     }
     std::printf("file\tfixes\tfree_km\ttriangle_km\tfai_km\tseconds\n");
@@ -55,9 +60,14 @@ int main(int argc, char **argv)
         ReadTrackFile(QString::fromLocal8Bit(file.c_str()), flight);
         const OptimiserTrack track = OptimiserTrackOf(flight);
 
-        const auto t0 = std::chrono::steady_clock::now();
-        const OptimiserResult r = OptimiseFlight(track, settings);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        OptimiserResult r;
+        double seconds = 0;
+        for (int run = 0; run < repeat; ++run) {
+            const auto t0 = std::chrono::steady_clock::now();
+            r = OptimiseFlight(track, settings);
+            const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            seconds = run == 0 ? s : std::min(seconds, s);
+        }
         if (r.outcome != OptimiserOutcome::Done) {
             std::printf("%s\t%d\trefused: %s\n", file.c_str(), track.pointCount,
                         OptimiserMessage(r).toUtf8().constData());

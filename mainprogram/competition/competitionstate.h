@@ -5,14 +5,17 @@
 // Cup route, Ostrawind race). The competition commands write it; the track
 // reader, the reset and the map read it.
 //
-// The waypoint-based parts (TTurnpoint, TaskPoints with TaskPointCount, the
-// waypoint record the edit dialog works on) join this unit together with the
-// waypoint type.
+// The task itself is an ordered list of task points (TaskPoints, 1 to
+// TaskPointCount), each a waypoint with its competition attributes; the task
+// file reader, the wizard and its point dialog fill it, the route computation
+// adds touch points and distances.
 
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/loadedflight.h"   // TLatLon
+#include "mainprogram/geodata/waypointreader.h" // TWpt
 #include "platform/datetime.h"
 
+#include <QStringList>
 #include <vector>
 
 // Task types, the index of TaskType.
@@ -30,7 +33,62 @@ enum TaskTypes {
 // The race distance of the Ostrawind rule, km.
 constexpr double RaceDistanceKm = 288.0;
 
+// Kind of a task point.
+enum TurnpointKinds {
+    KindTakeOff = 1,     // "Abflug"
+    KindSsStart = 2,     // "Start SS"
+    KindTurnpoint = 3,   // "Wendep."
+    KindSsEnd = 4,       // "Ende SS"
+};
+
+// Shape of a task point: the goal may be a line instead of a cylinder.
+enum TurnpointShapes { ShapeCircle = 0, ShapeLine = 1 };
+
+struct TTurnpoint {
+    TWpt Wpt;                 // copied whole from the waypoint list
+    double TouchLat = 0;      // radians: where the task route meets the cylinder
+    double TouchLon = 0;
+    double OpenTime = 0;      // fraction of a day, the task's local time
+    double CloseTime = 0;
+    int32_t StartInterval = 0;   // minutes between two start gates
+    int32_t StartGateCount = 0;
+    int32_t Kind = KindTurnpoint;
+    int32_t Radius = 0;          // m
+    int32_t DistanceError = 0;   // m
+    int32_t Shape = ShapeCircle;
+};
+
+// Distance method of the task.
+enum TaskMethods {
+    MethodCentres = 0,    // "Strecken bis Wendepunkt berechnen"
+    MethodShortest = 1,   // "minimal mögliche Strecken berechnen"
+};
+
 struct CompetitionState {
+    // The task points, 1 .. TaskPointCount; element 0 is never used and the
+    // vector may be longer than TaskPointCount + 1 after an erase: readers
+    // use the count.
+    std::vector<TTurnpoint> TaskPoints{1};
+    int TaskPointCount = 0;
+    int TaskMethod = MethodCentres;
+    // True: the start time is taken when the pilot enters the start
+    // cylinder; false: when he leaves it.
+    bool TaskStartOnEntry = false;
+    double TaskStopTime = 0;           // fraction of a day
+    double TaskCourse = 0;             // radians, set course of type 3
+    int TaskPointEdit = 0;             // point the point dialog edits
+
+    // Written by the route computation.
+    double TaskDistance = 0;           // km, between touch points
+    double TaskCentreDistance = 0;     // km, between centres
+    double TaskSsDistance = 0;         // km, the speed section
+    int TaskSsIndex = 0;               // last kind-2 point among 1 .. N-1
+
+    // The Race database link.
+    int RaceTaskKey = 0;
+    int RaceTaskIndex = 0;             // 0: a new database task
+    QStringList RacePilotList;         // "17 Meier, Anna"
+
     // A competition task is open: opening a track then scores the task
     // instead of checking the G record, and the map draws the task.
     bool TaskActive = false;
@@ -55,7 +113,6 @@ struct CompetitionState {
     rtl::TDateTime TaskEndTime = 0;        // UTC
     int TaskBestTrackIdx = 0;              // free distance beyond the last turnpoint
     double TaskBestDistanceKm = 0;
-    double TaskCourseBearing = 0;          // radians, course line of type 3
     int TaskMissedPoint = 0;               // first task point missed
     int TaskMissedTrackIdx = 0;            // closest approach to it
     double TaskMissedDistance = 0;         // m outside the cylinder
@@ -89,3 +146,14 @@ struct CompetitionState {
 };
 
 CompetitionState &competitionState();
+
+// Empties the task (count 0, inactive); the point vector keeps its elements.
+void ClearTask(CompetitionState &s);
+// Appends a point: the count grows by one and the vector to at least count + 1.
+void AppendTaskPoint(CompetitionState &s, const TTurnpoint &point);
+// Removes point `index` (1 .. count); rows outside are ignored.
+void RemoveTaskPoint(CompetitionState &s, int index);
+// Swaps point `index` with the one before (up) or after it (down); nothing
+// happens when either lies outside 1 .. count.
+void MoveTaskPointUp(CompetitionState &s, int index);
+void MoveTaskPointDown(CompetitionState &s, int index);

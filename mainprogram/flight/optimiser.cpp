@@ -21,9 +21,10 @@
 #include <numbers>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
-// How the search is made fast without changing a single result:
+// How the search is made fast and where it looks beyond the rules:
 //
 // - The coarse distances live in a full symmetric table, so that the legs
 //   i-b and b-j of every candidate are read along two rows; the closing
@@ -41,8 +42,22 @@
 //   are measured by it; bands of rows and finishes give every candidate's
 //   closing as a running minimum.
 //
+// - The coarse pass also keeps, for every first turnpoint, its best route
+//   under slightly loose limits; the best few of them are refined beside
+//   the best coarse route, so that a route the sampling misses, or one just
+//   beyond a limit on the samples, is still found among the fixes. The
+//   windows reach the first and the last fix, and the free distance takes
+//   its start and finish from every fix. The fine pass applies the exact
+//   rules, and the coarse route is always among the refined ones: no result
+//   is below that of the rules' single refinement.
+// - A refinement that cannot beat the best refined so far needs no closing
+//   beyond what would let it: the closing search looks only at fixes within
+//   that distance, the long tail of finishes through a list sorted by one
+//   coordinate.
+//
 // The slow implementation that follows the rules loop by loop lives in the
-// tests, which compare both on random and real flights.
+// tests, which check on random and real flights that no result is below it,
+// and against trying every combination on small tracks.
 
 namespace {
 
@@ -56,6 +71,22 @@ constexpr int64_t ClosingFactor = 5;               // closing below a fifth of t
 constexpr int64_t FaiLegFactor = 25;               // 25 * leg > 7 * perimeter: more than 28 %
 constexpr int64_t FaiPerimeterFactor = 7;
 constexpr double FaiLegShare = 0.28;
+// Coarse triangles near the limits may hide a better route among the fixes
+// around them: besides the best coarse route of each kind, the fine pass
+// refines the best few of other first turnpoints, admitted with a closing
+// up to 22 % (9 * close < 2 * perimeter) and FAI legs from 26.7 % (15 * leg
+// > 4 * perimeter); the fine pass applies the exact rules.
+constexpr int64_t LooseClosingFactor = 9;
+constexpr int64_t LoosePerimeterFactor = 2;
+constexpr int32_t LooseFaiLegFactor = 15;
+constexpr int32_t LooseFaiPerimeterFactor = 4;
+// Such a candidate is refined when its coarse value is within 10 % of the
+// best, and only when it is not already inside the fine windows of a better
+// one (half a window on every turnpoint). A refinement costs about the cube
+// of the sample step, so small steps buy more candidates: CandidateBudget /
+// step per kind (none beyond the best coarse route at the largest steps).
+constexpr int64_t CandidateShareDivisor = 10;
+constexpr int CandidateBudget = 32;
 constexpr int TriangleWindowFactor = 6;
 constexpr int FreeWindowFactor = 4;
 constexpr int FineStages = 4;
@@ -81,37 +112,39 @@ int32_t MaxPairSum(const int32_t *__restrict a, const int32_t *__restrict c, int
     return best;
 }
 
-// Greatest a[b] + c[b] over the b whose three legs a[b], c[b] and t are each
-// more than 28 % of the perimeter; -1 when there is none. Needs legs below
-// Fast32Limit.
+// Greatest a[b] + c[b] over the b whose three legs a[b], c[b] and t each
+// pass legFactor * leg > perimeterFactor * perimeter (25 and 7: more than
+// 28 %); -1 when there is none. Needs legs below Fast32Limit.
 VTX_VECTOR_CLONES
-int32_t MaxFaiPairSum(const int32_t *__restrict a, const int32_t *__restrict c, int count, int32_t t)
+int32_t MaxFaiPairSum(const int32_t *__restrict a, const int32_t *__restrict c, int count, int32_t t,
+                      int32_t legFactor, int32_t perimeterFactor)
 {
-    const int32_t t25 = static_cast<int32_t>(FaiLegFactor) * t;
+    const int32_t tf = legFactor * t;
     int32_t best = -1;
     for (int b = 0; b < count; ++b) {
         const int32_t s = a[b] + c[b];
-        const int32_t p7 = static_cast<int32_t>(FaiPerimeterFactor) * (s + t);
-        const bool ok = (static_cast<int32_t>(FaiLegFactor) * a[b] > p7)
-                        & (static_cast<int32_t>(FaiLegFactor) * c[b] > p7) & (t25 > p7);
+        const int32_t pf = perimeterFactor * (s + t);
+        const bool ok = (legFactor * a[b] > pf) & (legFactor * c[b] > pf) & (tf > pf);
         const int32_t v = ok ? s : -1;
         best = v > best ? v : best;
     }
     return best;
 }
 
-bool IsFaiShape(int64_t a, int64_t c, int64_t t)
+bool IsFaiShape(int64_t a, int64_t c, int64_t t, int64_t legFactor = FaiLegFactor,
+                int64_t perimeterFactor = FaiPerimeterFactor)
 {
-    const int64_t p7 = FaiPerimeterFactor * (a + c + t);
-    return FaiLegFactor * a > p7 && FaiLegFactor * c > p7 && FaiLegFactor * t > p7;
+    const int64_t pf = perimeterFactor * (a + c + t);
+    return legFactor * a > pf && legFactor * c > pf && legFactor * t > pf;
 }
 
 // The same for any leg length, in 64 bits.
-int32_t MaxFaiPairSumWide(const int32_t *a, const int32_t *c, int count, int32_t t)
+int32_t MaxFaiPairSumWide(const int32_t *a, const int32_t *c, int count, int32_t t, int32_t legFactor,
+                          int32_t perimeterFactor)
 {
     int32_t best = -1;
     for (int b = 0; b < count; ++b)
-        if (IsFaiShape(a[b], c[b], t))
+        if (IsFaiShape(a[b], c[b], t, legFactor, perimeterFactor))
             best = std::max(best, a[b] + c[b]);
     return best;
 }
@@ -214,23 +247,28 @@ private:
 };
 
 // A large table whose every used element is written before it is read:
-// left uninitialised, so that the threads that fill it touch its pages first.
+// left uninitialised, so that the threads that fill it touch its pages
+// first, and on large pages where the system has them.
 template <class T>
 class Table {
+    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
+
 public:
     void allocate(std::size_t count)
     {
-        m_data.reset(new T[count]);
+        m_block = rtl::AllocateLargeBlock(count * sizeof(T));
+        m_data = static_cast<T *>(m_block.get());
         m_size = count;
     }
-    T *data() { return m_data.get(); }
-    const T *data() const { return m_data.get(); }
+    T *data() { return m_data; }
+    const T *data() const { return m_data; }
     T &operator[](std::size_t i) { return m_data[i]; }
     const T &operator[](std::size_t i) const { return m_data[i]; }
     std::size_t size() const { return m_size; }
 
 private:
-    std::unique_ptr<T[]> m_data;
+    rtl::LargeBlock m_block;
+    T *m_data = nullptr;
     std::size_t m_size = 0;
 };
 
@@ -258,6 +296,21 @@ struct PointTable {
     std::vector<double> lat{0.0};
     std::vector<double> lon{0.0};
     std::vector<int> index{0};
+    // Unit vectors of the points, for chord bounds on the closing searches.
+    std::vector<double> ux, uy, uz;
+
+    void makeUnitVectors()
+    {
+        ux.assign(static_cast<std::size_t>(n) + 1, 0.0);
+        uy = ux;
+        uz = ux;
+        for (int q = 1; q <= n; ++q) {
+            const double c = std::cos(lat[q]);
+            ux[q] = c * std::cos(lon[q]);
+            uy[q] = c * std::sin(lon[q]);
+            uz[q] = std::sin(lat[q]);
+        }
+    }
 };
 
 struct Context {
@@ -540,6 +593,22 @@ struct CoarseBest {
     FreeBest<int64_t> free;
 };
 
+// The best coarse route of each kind whose first turnpoint is one row, under
+// the loose limits (value 0: none). The middle turnpoint is looked up once
+// the row is done, from the greatest leg sum `sum`.
+struct RowCandidate {
+    int64_t value = 0;
+    int b = 0;
+    int j = 0;
+    int32_t sum = 0;
+};
+
+struct RowCandidates {
+    RowCandidate tri;
+    RowCandidate fai;
+    RowCandidate free;
+};
+
 int FirstWithPairSum(const int32_t *a, const int32_t *c, int from, int to, int32_t sum)
 {
     for (int b = from; b <= to; ++b)
@@ -548,19 +617,34 @@ int FirstWithPairSum(const int32_t *a, const int32_t *c, int from, int to, int32
     return 0;
 }
 
-int FirstFaiWithPairSum(const int32_t *a, const int32_t *c, int from, int to, int32_t t, int32_t sum)
+int FirstFaiWithPairSum(const int32_t *a, const int32_t *c, int from, int to, int32_t t, int32_t sum,
+                        int64_t legFactor = FaiLegFactor, int64_t perimeterFactor = FaiPerimeterFactor)
 {
     for (int b = from; b <= to; ++b)
-        if (a[b] + c[b] == sum && IsFaiShape(a[b], c[b], t))
+        if (a[b] + c[b] == sum && IsFaiShape(a[b], c[b], t, legFactor, perimeterFactor))
             return b;
     return 0;
 }
 
+void RaiseTo(std::atomic<int64_t> &lead, int64_t value)
+{
+    for (int64_t seen = lead.load(std::memory_order_relaxed);
+         value > seen && !lead.compare_exchange_weak(seen, value, std::memory_order_relaxed);) {
+    }
+}
+
+// Values below this share of the leading one are not worth a candidate.
+int64_t CandidateFloor(int64_t lead) { return lead - lead / CandidateShareDivisor; }
+
 constexpr int RowsPerBlock = 16;
 
 // Rows first .. end - 1 of the coarse search, in the loop order of the
-// sequential search.
-CoarseBest SearchCoarseBlock(const CoarseTables &t, bool tenKm, int first, int end)
+// sequential search. Beside the bests of the rules, each row's loose
+// candidates go to rowCandidates[i]; faiLead is the best FAI value by the
+// rules any row has found so far, below whose candidate share loose FAI
+// candidates are not searched.
+CoarseBest SearchCoarseBlock(const CoarseTables &t, bool tenKm, int first, int end,
+                             std::vector<RowCandidates> &rowCandidates, std::atomic<int64_t> &faiLead)
 {
     CoarseBest best;
     const int m = t.m;
@@ -569,12 +653,18 @@ CoarseBest SearchCoarseBlock(const CoarseTables &t, bool tenKm, int first, int e
     BlockPairSums(rows, first, end, m, sums);
     MiddleTurnpoint<int32_t> tp2(rows, first);
     const bool wide = t.longest >= Fast32Limit;
+    const auto faiSum = [wide](const int32_t *a, const int32_t *c, int count, int32_t side, int32_t legFactor,
+                               int32_t perimeterFactor) {
+        return wide ? MaxFaiPairSumWide(a, c, count, side, legFactor, perimeterFactor)
+                    : MaxFaiPairSum(a, c, count, side, legFactor, perimeterFactor);
+    };
 
     for (int i = first; i < end; ++i) {
         const int32_t *rowI = rows.row(i);
         const int s0 = i == 1 ? 1 : t.startOf[i];
         const int64_t l1 = rowI[s0];
         const int32_t *sumsI = sums.data() + static_cast<std::size_t>(i - first) * (static_cast<std::size_t>(m) + 1);
+        RowCandidates own;
         for (int j = i + 2; j <= m; ++j) {
             const int32_t *rowJ = rows.row(j);
             const int32_t side = rowI[j];
@@ -583,17 +673,34 @@ CoarseBest SearchCoarseBlock(const CoarseTables &t, bool tenKm, int first, int e
             const int32_t mx = sumsI[j];
 
             const int64_t perimeter = static_cast<int64_t>(mx) + side;
-            if (ClosingFactor * close < perimeter) {
+            if (LooseClosingFactor * close < LoosePerimeterFactor * perimeter) {
                 const int64_t value = perimeter - close;
-                if (value > best.tri.value)
-                    best.tri = {value, i, FirstWithPairSum(rowI, rowJ, i + 1, j - 1, mx), j};
-                if (value > best.fai.value) {
-                    const int32_t fm = wide ? MaxFaiPairSumWide(rowI + i + 1, rowJ + i + 1, count, side)
-                                            : MaxFaiPairSum(rowI + i + 1, rowJ + i + 1, count, side);
+                if (ClosingFactor * close < perimeter) {
+                    if (value > best.tri.value)
+                        best.tri = {value, i, FirstWithPairSum(rowI, rowJ, i + 1, j - 1, mx), j};
+                    if (value > best.fai.value) {
+                        const int32_t fm = faiSum(rowI + i + 1, rowJ + i + 1, count, side,
+                                                  static_cast<int32_t>(FaiLegFactor),
+                                                  static_cast<int32_t>(FaiPerimeterFactor));
+                        const int64_t faiPerimeter = static_cast<int64_t>(fm) + side;
+                        if (fm >= 0 && ClosingFactor * close < faiPerimeter
+                            && faiPerimeter - close > best.fai.value) {
+                            best.fai = {faiPerimeter - close, i,
+                                        FirstFaiWithPairSum(rowI, rowJ, i + 1, j - 1, side, fm), j};
+                            RaiseTo(faiLead, best.fai.value);
+                        }
+                    }
+                }
+                if (value > own.tri.value)
+                    own.tri = {value, 0, j, mx};
+                if (value > own.fai.value && value > CandidateFloor(faiLead.load(std::memory_order_relaxed))) {
+                    const int32_t fm = faiSum(rowI + i + 1, rowJ + i + 1, count, side, LooseFaiLegFactor,
+                                              LooseFaiPerimeterFactor);
                     const int64_t faiPerimeter = static_cast<int64_t>(fm) + side;
-                    if (fm >= 0 && ClosingFactor * close < faiPerimeter && faiPerimeter - close > best.fai.value)
-                        best.fai = {faiPerimeter - close, i,
-                                    FirstFaiWithPairSum(rowI, rowJ, i + 1, j - 1, side, fm), j};
+                    if (fm >= 0 && LooseClosingFactor * close < LoosePerimeterFactor * faiPerimeter
+                        && faiPerimeter - close > own.fai.value) {
+                        own.fai = {faiPerimeter - close, 0, j, fm};
+                    }
                 }
             }
 
@@ -604,6 +711,8 @@ CoarseBest SearchCoarseBlock(const CoarseTables &t, bool tenKm, int first, int e
             const int64_t l4 = rowJ[g];
             if (middleSet) {
                 const int64_t total = l1 + mx + l4;
+                if (!tenKm && total > own.free.value)
+                    own.free = {total, 0, j, mx};
                 if (total <= best.free.value)
                     continue;
                 if (tenKm && !(l1 > TenKmUnits && l4 >= TenKmUnits))
@@ -624,6 +733,14 @@ CoarseBest SearchCoarseBlock(const CoarseTables &t, bool tenKm, int first, int e
                     best.free = {total, {s0, i, b, j, g}};
             }
         }
+        if (own.tri.j > 0)
+            own.tri.b = FirstWithPairSum(rowI, rows.row(own.tri.j), i + 1, own.tri.j - 1, own.tri.sum);
+        if (own.fai.j > 0)
+            own.fai.b = FirstFaiWithPairSum(rowI, rows.row(own.fai.j), i + 1, own.fai.j - 1, rowI[own.fai.j],
+                                            own.fai.sum, LooseFaiLegFactor, LooseFaiPerimeterFactor);
+        if (own.free.j > 0)
+            own.free.b = FirstWithPairSum(rowI, rows.row(own.free.j), i + 1, own.free.j - 1, own.free.sum);
+        rowCandidates[static_cast<std::size_t>(i)] = own;
     }
     return best;
 }
@@ -648,7 +765,66 @@ struct CoarseResult {
     Route free;
     Route tri;
     Route fai;
+    // Further coarse routes worth refining, best first.
+    std::vector<Route> moreFree;
+    std::vector<Route> moreTri;
+    std::vector<Route> moreFai;
 };
+
+// Up to `count` of the rows' loose candidates of one kind, none
+// within half a fine window of `first` or of one taken before. They must be
+// within the candidate share of `lead`, the best value by the rules; the
+// ones nearest to the rules come first: the value less twice what the
+// closing lacks of a fifth of the perimeter and, for FAI triangles, twice
+// what the shortest leg lacks of 28 %. The first row wins on equal ranks.
+std::vector<Route> PickCandidates(const CoarseTables &t, const std::vector<RowCandidates> &rows,
+                                  RowCandidate RowCandidates::*kind, const Route &first, int64_t lead,
+                                  int count, bool fai, bool isFree)
+{
+    struct Entry {
+        double rank;
+        int i;
+    };
+    std::vector<Entry> entries;
+    for (int i = 1; i < static_cast<int>(rows.size()); ++i) {
+        const RowCandidate &c = rows[static_cast<std::size_t>(i)].*kind;
+        if (!(c.value > CandidateFloor(lead) && c.b > i && c.b < c.j))
+            continue;
+        double rank = static_cast<double>(c.value);
+        if (!isFree) {
+            const double a = t.d(i, c.b);
+            const double b = t.d(c.b, c.j);
+            const double side = t.d(i, c.j);
+            const double perimeter = a + b + side;
+            double lacks = std::max(0.0, t.close(i, c.j) - perimeter / ClosingFactor);
+            if (fai)
+                lacks += std::max(0.0, FaiLegShare * perimeter - std::min({a, b, side}));
+            rank -= 2 * lacks;
+        }
+        entries.push_back({rank, i});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry &x, const Entry &y) { return x.rank > y.rank; });
+    constexpr int Near = TriangleWindowFactor / 2;
+    const auto near = [](const Route &x, const Route &y) {
+        return std::abs(x.tp1 - y.tp1) <= Near && std::abs(x.tp2 - y.tp2) <= Near && std::abs(x.tp3 - y.tp3) <= Near;
+    };
+    std::vector<Route> taken;
+    for (const Entry &e : entries) {
+        if (static_cast<int>(taken.size()) >= count)
+            break;
+        const RowCandidate &c = rows[static_cast<std::size_t>(e.i)].*kind;
+        Route r{0, e.i, c.b, c.j, 0};
+        if (isFree) {
+            r.start = e.i == 1 ? 1 : t.startOf[e.i];
+            r.finish = t.farthest[c.j];
+        }
+        if ((first.found() && near(r, first))
+            || std::any_of(taken.begin(), taken.end(), [&](const Route &q) { return near(r, q); }))
+            continue;
+        taken.push_back(r);
+    }
+    return taken;
+}
 
 CoarseResult CoarsePass(const Context &ctx, int k, int m, Stopwatch &clock, double &tableSeconds,
                         double &searchSeconds)
@@ -670,6 +846,8 @@ CoarseResult CoarsePass(const Context &ctx, int k, int m, Stopwatch &clock, doub
     // merged below in row order.
     const int blocks = (m - 2 + RowsPerBlock - 1) / RowsPerBlock;
     std::vector<CoarseBest> blockBest(static_cast<std::size_t>(blocks));
+    std::vector<RowCandidates> rowCandidates(static_cast<std::size_t>(m) + 1);
+    std::atomic<int64_t> faiLead{0};
     std::atomic<int64_t> workDone{0};
     const int64_t workTotal = static_cast<int64_t>(m) * m * m / 6 + 1;
     ctx.runner.run(
@@ -677,7 +855,8 @@ CoarseResult CoarsePass(const Context &ctx, int k, int m, Stopwatch &clock, doub
         [&](int chunk) {
             const int first = 1 + chunk * RowsPerBlock;
             const int end = std::min(first + RowsPerBlock, m - 1);
-            blockBest[static_cast<std::size_t>(chunk)] = SearchCoarseBlock(t, ctx.tenKm, first, end);
+            blockBest[static_cast<std::size_t>(chunk)]
+                = SearchCoarseBlock(t, ctx.tenKm, first, end, rowCandidates, faiLead);
             for (int i = first; i < end; ++i) {
                 const int64_t left = m - i;
                 workDone += left * left / 2;
@@ -708,6 +887,16 @@ CoarseResult CoarsePass(const Context &ctx, int k, int m, Stopwatch &clock, doub
     }
     if (best.free.route.tp1 > 0)
         result.free = best.free.route;
+    // Extra candidates only matter when the fine pass looks between samples.
+    if (k > 1) {
+        const int count = CandidateBudget / k;
+        result.moreTri
+            = PickCandidates(t, rowCandidates, &RowCandidates::tri, result.tri, best.tri.value, count, false, false);
+        result.moreFai
+            = PickCandidates(t, rowCandidates, &RowCandidates::fai, result.fai, best.fai.value, count, true, false);
+        result.moreFree
+            = PickCandidates(t, rowCandidates, &RowCandidates::free, result.free, best.free.value, count, false, true);
+    }
 
     const auto toPosition = [k](Route &r) {
         if (!r.found())
@@ -718,6 +907,9 @@ CoarseResult CoarsePass(const Context &ctx, int k, int m, Stopwatch &clock, doub
     toPosition(result.free);
     toPosition(result.tri);
     toPosition(result.fai);
+    for (std::vector<Route> *more : {&result.moreFree, &result.moreTri, &result.moreFai})
+        for (Route &r : *more)
+            toPosition(r);
     searchSeconds = clock.lap();
     return result;
 }
@@ -813,21 +1005,18 @@ double ChordLimit(double angle)
 // closing do, so that no triangle is measured with a start or finish it
 // cannot have, nor left out because a shorter closing of another candidate
 // was found first. Row-major over s = sFrom .. sTo, e = eFrom .. eTo.
+// Closings of `cap` or more are not needed: they may come out as infinity.
 std::vector<double> OwnClosings(const Context &ctx, const CandidateList &list, int sFrom, int sTo, int eFrom,
-                                int eTo)
+                                int eTo, double cap = std::numeric_limits<double>::infinity())
 {
     const PointTable &p = ctx.pts;
     const int n = p.n;
     const int eCount = eTo - eFrom + 1;
     const double inf = std::numeric_limits<double>::infinity();
 
-    std::vector<double> ux(static_cast<std::size_t>(n) + 1), uy(ux.size()), uz(ux.size());
-    for (int q = 1; q <= n; ++q) {
-        const double c = std::cos(p.lat[q]);
-        ux[q] = c * std::cos(p.lon[q]);
-        uy[q] = c * std::sin(p.lon[q]);
-        uz[q] = std::sin(p.lat[q]);
-    }
+    const std::vector<double> &ux = p.ux;
+    const std::vector<double> &uy = p.uy;
+    const std::vector<double> &uz = p.uz;
 
     // The rows x fall into bands by the first turnpoint that first reaches
     // them: band s holds list[s - 1] < x <= list[s] (the first every x up to
@@ -840,11 +1029,41 @@ std::vector<double> OwnClosings(const Context &ctx, const CandidateList &list, i
     for (int s = sFrom; s <= sTo; ++s)
         for (int x = s == sFrom ? 1 : list[s - 1] + 1; x <= list[s]; x += RowsPerPiece)
             pieces.push_back({s, x, std::min(x + RowsPerPiece - 1, list[s])});
-    ctx.budget.need((static_cast<std::size_t>(n) + 1) * 3 * sizeof(double)
+    ctx.budget.need((static_cast<std::size_t>(n) + 1) * (sizeof(double) + sizeof(int))
                     + (pieces.size() + static_cast<std::size_t>(sTo - sFrom + 1)) * eCount * sizeof(double));
     // Shortest distance of each piece's rows to the fixes of each finish
     // band: band e holds list[e] <= y < list[e + 1] (the last up to n).
     std::vector<double> pieceMin(pieces.size() * eCount, inf);
+    // The last finish band runs to the end of the flight: its fixes sorted by
+    // the third coordinate, so that a row looks only at the slab of fixes
+    // that may be nearer than the closing it has, or the cap.
+    const int tailFrom = list[eTo];
+    std::vector<std::pair<double, int>> tail;
+    tail.reserve(static_cast<std::size_t>(n - tailFrom + 1));
+    for (int y = tailFrom; y <= n; ++y)
+        tail.emplace_back(uz[y], y);
+    std::sort(tail.begin(), tail.end());
+    const double capLimit = ChordLimit(cap);
+    const auto nearestInTail = [&](int x, double best) {
+        double limit = std::min(capLimit, ChordLimit(best));
+        auto it = std::lower_bound(tail.begin(), tail.end(), std::make_pair(uz[x] - std::sqrt(limit), 0));
+        for (; it != tail.end() && it->first <= uz[x] + std::sqrt(limit); ++it) {
+            const int y = it->second;
+            if (y <= x)
+                continue;
+            const double dx = ux[y] - ux[x];
+            const double dy = uy[y] - uy[x];
+            const double dz = uz[y] - uz[x];
+            if (dx * dx + dy * dy + dz * dz > limit)
+                continue;
+            const double a = ctx.between(x, y);
+            if (a < best) {
+                best = a;
+                limit = std::min(limit, ChordLimit(best));
+            }
+        }
+        return best;
+    };
     ctx.runner.run(
         static_cast<int>(pieces.size()),
         [&](int chunk) {
@@ -856,12 +1075,17 @@ std::vector<double> OwnClosings(const Context &ctx, const CandidateList &list, i
                     const int to = e == eTo ? n : list[e + 1] - 1;
                     if (from > to)
                         continue;
+                    if (e == eTo) {
+                        out[e - eFrom] = nearestInTail(x, out[e - eFrom]);
+                        continue;
+                    }
                     // The nearest fix by the chord bounds which fixes the
                     // distance function may find nearer still.
                     const double chord2 = MinChord2(ux.data(), uy.data(), uz.data(), from, to, ux[x], uy[x], uz[x]);
                     const double sphere = 2 * std::asin(std::min(1.0, std::sqrt(chord2) / 2));
                     double best = out[e - eFrom];
-                    double limit = std::min(ChordLimit(sphere * (1 + AngleTolerance) + ChordSlack), ChordLimit(best));
+                    double limit = std::min({ChordLimit(sphere * (1 + AngleTolerance) + ChordSlack),
+                                             ChordLimit(best), capLimit});
                     for (int y = from; y <= to; ++y) {
                         y = FirstNear(ux.data(), uy.data(), uz.data(), y, to, ux[x], uy[x], uz[x], limit);
                         if (y > to)
@@ -903,15 +1127,18 @@ struct FineTriangle {
     int s = 0, b = 0, e = 0;
 };
 
-// Refines a triangle on the fixes around its turnpoints. A candidate counts
-// with its own closing and only when that is below a fifth of its
-// perimeter; when none does, the coarse triangle stays.
-void RefineTriangle(const Context &ctx, int k, bool fai, Route &r)
+// Refines a triangle on the fixes around its turnpoints (the windows reach
+// the first and the last fix). A candidate counts with its own closing and
+// only when that is below a fifth of its perimeter; when none does, the
+// coarse triangle stays and the result is not found. The value is the
+// perimeter less the closing; a refinement that cannot reach more than
+// toBeat may miss its triangle and report none.
+FineTriangle RefineTriangle(const Context &ctx, int k, bool fai, Route &r, double toBeat)
 {
     const int n = ctx.pts.n;
     const int w = TriangleWindowFactor * k;
     CandidateList list;
-    const int c1 = list.addWindow(r.tp1, w, 2, r.tp2, n);
+    const int c1 = list.addWindow(r.tp1, w, 1, r.tp2, n);
     const int c2 = list.addWindow(r.tp2, w, 1, r.tp3, n);
     const int c3 = list.addWindow(r.tp3, w, 1, std::numeric_limits<int>::max(), n);
     const int size = list.size();
@@ -924,52 +1151,87 @@ void RefineTriangle(const Context &ctx, int k, bool fai, Route &r)
     const int eFrom = std::max(c3 - w, 3);
     const int eTo = std::min(c3 + w, size);
     if (sFrom > sTo || eFrom > eTo)
-        return;
+        return {};
     const int eCount = eTo - eFrom + 1;
-
-    // A pair with e at or before s holds no triangle.
-    std::vector<double> closing = OwnClosings(ctx, list, sFrom, sTo, eFrom, eTo);
-    for (int s = sFrom; s <= sTo; ++s)
-        for (int e = eFrom; e <= std::min(s, eTo); ++e)
-            closing[static_cast<std::size_t>(s - sFrom) * eCount + (e - eFrom)] = -1;
-
     const int bFrom = std::max(c2 - w, 2);
     const int bTo = std::min(c3 + w, n - 1);
     const SymmetricRows<double> rows = f.rows();
     const int sCount = sTo - sFrom + 1;
     const int blocks = (sCount + RowsPerBlock - 1) / RowsPerBlock;
+    const auto at = [&](int s, int e) { return static_cast<std::size_t>(s - sFrom) * eCount + (e - eFrom); };
+
+    // The longest leg from each first and third turnpoint to any second
+    // bounds the perimeters of a pair: pairs that cannot beat toBeat even
+    // with no closing are left out.
+    const auto longestLeg = [&](int a) {
+        const double *row = rows.row(a);
+        double longest = 0;
+        for (int b = bFrom; b <= std::min(bTo, size); ++b)
+            longest = std::max(longest, row[b]);
+        return longest;
+    };
+    std::vector<double> legS(static_cast<std::size_t>(sCount)), legE(static_cast<std::size_t>(eCount));
+    for (int q = sFrom; q <= sTo; ++q)
+        legS[static_cast<std::size_t>(q - sFrom)] = longestLeg(q);
+    for (int q = eFrom; q <= eTo; ++q)
+        legE[static_cast<std::size_t>(q - eFrom)] = longestLeg(q);
+
+    // Greatest leg sums (as bits, -1: no candidate) of every pair, each row e
+    // read once for the rows of a block.
+    std::vector<int64_t> sums(static_cast<std::size_t>(sCount) * eCount, -1);
+    std::vector<double> blockLongest(static_cast<std::size_t>(blocks), 0.0);
+    ctx.runner.run(
+        blocks,
+        [&](int chunk) {
+            const int first = sFrom + chunk * RowsPerBlock;
+            const int end = std::min(first + RowsPerBlock, sTo + 1);
+            double longest = 0;
+            for (int e = eFrom; e <= eTo; ++e) {
+                const double *rowE = rows.row(e);
+                for (int s = first; s < std::min(end, e); ++s) {
+                    const int from = std::max(bFrom, s + 1);
+                    const int to = std::min(bTo, e - 1);
+                    if (from > to)
+                        continue;
+                    const double *rowS = rows.row(s);
+                    if (!(legS[static_cast<std::size_t>(s - sFrom)] + legE[static_cast<std::size_t>(e - eFrom)] + rowS[e]
+                          > toBeat))
+                        continue;
+                    const int64_t bits = fai ? MaxFaiPairSumBits(rowS + from, rowE + from, to - from + 1, rowS[e])
+                                             : MaxPairSumBits(rowS + from, rowE + from, to - from + 1);
+                    sums[at(s, e)] = bits;
+                    if (bits >= 0)
+                        longest = std::max(longest, FromBits(bits) + rowS[e]);
+                }
+            }
+            blockLongest[static_cast<std::size_t>(chunk)] = longest;
+        },
+        [](int) {});
+
+    // Only closings below a fifth of the longest perimeter, and below what
+    // it takes to beat the value to beat, can make a result.
+    const double perimeterMax = *std::max_element(blockLongest.begin(), blockLongest.end());
+    if (!(perimeterMax > 0))
+        return {};
+    const double cap = std::min(perimeterMax / ClosingFactor, perimeterMax - toBeat) * (1 + ChordSlack);
+    if (!(cap > 0))
+        return {};
+    const std::vector<double> closing = OwnClosings(ctx, list, sFrom, sTo, eFrom, eTo, cap);
+
     std::vector<FineTriangle> rowBest(static_cast<std::size_t>(blocks));
     ctx.runner.run(
         blocks,
         [&](int chunk) {
             const int first = sFrom + chunk * RowsPerBlock;
             const int end = std::min(first + RowsPerBlock, sTo + 1);
-            // Greatest leg sums (as bits, -1: no candidate) of the block's
-            // rows, each row e read once for all of them.
-            std::vector<int64_t> sums(static_cast<std::size_t>(end - first) * eCount, -1);
-            for (int e = eFrom; e <= eTo; ++e) {
-                const double *rowE = rows.row(e);
-                for (int s = first; s < end; ++s) {
-                    const std::size_t at = static_cast<std::size_t>(s - sFrom) * eCount + (e - eFrom);
-                    const int from = std::max(bFrom, s + 1);
-                    const int to = std::min(bTo, e - 1);
-                    if (closing[at] < 0 || from > to)
-                        continue;
-                    const double *rowS = rows.row(s);
-                    sums[static_cast<std::size_t>(s - first) * eCount + (e - eFrom)]
-                        = fai ? MaxFaiPairSumBits(rowS + from, rowE + from, to - from + 1, rowS[e])
-                              : MaxPairSumBits(rowS + from, rowE + from, to - from + 1);
-                }
-            }
             FineTriangle best;
             for (int s = first; s < end; ++s) {
                 const double *rowS = rows.row(s);
-                for (int e = eFrom; e <= eTo; ++e) {
-                    const int64_t bits = sums[static_cast<std::size_t>(s - first) * eCount + (e - eFrom)];
+                for (int e = std::max(eFrom, s + 1); e <= eTo; ++e) {
+                    const int64_t bits = sums[at(s, e)];
                     if (bits < 0)
                         continue;
-                    const std::size_t at = static_cast<std::size_t>(s - sFrom) * eCount + (e - eFrom);
-                    const double cl = closing[at];
+                    const double cl = closing[at(s, e)];
                     const double *rowE = rows.row(e);
                     const double side = rowS[e];
                     const double perimeter = FromBits(bits) + side;
@@ -1005,15 +1267,65 @@ void RefineTriangle(const Context &ctx, int k, bool fai, Route &r)
         if (c.found && (!best.found || c.value > best.value))
             best = c;
     if (!best.found)
-        return;
+        return {};
     // The start and finish are settled by the final closing.
     r = {r.start, list[best.s], list[best.b], list[best.e], r.finish};
+    return best;
+}
+
+// The farthest fix from a point within a range of fixes, by the distance
+// function: the chord on unit vectors finds the few fixes that may be it.
+struct Reach {
+    double angle = 0;
+    int pos = 0;
+};
+
+VTX_VECTOR_CLONES
+double MaxChord2(const double *__restrict ux, const double *__restrict uy, const double *__restrict uz, int from,
+                 int to, double px, double py, double pz)
+{
+    double best = 0;
+    for (int y = from; y <= to; ++y) {
+        const double dx = ux[y] - px;
+        const double dy = uy[y] - py;
+        const double dz = uz[y] - pz;
+        const double v = dx * dx + dy * dy + dz * dz;
+        best = v > best ? v : best;
+    }
+    return best;
+}
+
+// The first of the farthest (the last with lastOnTies); `fallback` when every
+// fix of the range lies at the point.
+Reach FarthestFix(const Context &ctx, int p, int from, int to, bool lastOnTies, int fallback)
+{
+    const PointTable &t = ctx.pts;
+    const double chord2 = MaxChord2(t.ux.data(), t.uy.data(), t.uz.data(), from, to, t.ux[p], t.uy[p], t.uz[p]);
+    const double sphere = 2 * std::asin(std::min(1.0, std::sqrt(chord2) / 2));
+    const double lowest = std::max(0.0, sphere * (1 - AngleTolerance) / (1 + AngleTolerance) - ChordSlack);
+    const double chordLow = 2 * std::sin(lowest / 2) - ChordSlack;
+    const double limit = chordLow > 0 ? chordLow * chordLow : 0;
+    Reach best{0, fallback};
+    for (int y = from; y <= to; ++y) {
+        const double dx = t.ux[y] - t.ux[p];
+        const double dy = t.uy[y] - t.uy[p];
+        const double dz = t.uz[y] - t.uz[p];
+        if (dx * dx + dy * dy + dz * dz < limit)
+            continue;
+        const double a = ctx.between(p, y);
+        if (lastOnTies ? a >= best.angle && a > 0 : a > best.angle)
+            best = {a, y};
+    }
+    return best;
 }
 
 // Free distance over a list of slots (the fine pass) with angles in F, for
-// the first turnpoints first .. end - 1.
-FreeBest<double> SearchFreeBlock(const AngleMatrix &f, const std::vector<int> &farthest,
-                                 const std::vector<int> &startOf, bool tenKm, int first, int end)
+// the first turnpoints first .. end - 1. The start of a first turnpoint at
+// slot s1 is start[s1], the farthest fix before it; the finish of a third
+// at slot e is finish[e], the farthest fix after it. The route's start and
+// finish are the slots of the turnpoints they belong to.
+FreeBest<double> SearchFreeBlock(const AngleMatrix &f, const std::vector<Reach> &finish,
+                                 const std::vector<Reach> &start, bool tenKm, int first, int end)
 {
     FreeBest<double> best;
     const int size = f.size;
@@ -1025,8 +1337,7 @@ FreeBest<double> SearchFreeBlock(const AngleMatrix &f, const std::vector<int> &f
 
     for (int s1 = first; s1 < end; ++s1) {
         const double *rowS = rows.row(s1);
-        const int s0 = startOf[s1];
-        const double l1 = rowS[s0];
+        const double l1 = start[s1].angle;
         const double *sumsS = sums.data() + static_cast<std::size_t>(s1 - first) * (static_cast<std::size_t>(size) + 1);
         for (int e = s1 + 2; e <= size; ++e) {
             const double *rowE = rows.row(e);
@@ -1035,8 +1346,7 @@ FreeBest<double> SearchFreeBlock(const AngleMatrix &f, const std::vector<int> &f
             const bool middleSet = mx >= side;
             if (middleSet)
                 tp2.set(s1, e, mx);
-            const int g = farthest[e];
-            const double l4 = rowE[g];
+            const double l4 = finish[e].angle;
             if (middleSet) {
                 // The sum in another order differs in the last bits only.
                 const double rough = l1 + mx + l4;
@@ -1053,13 +1363,16 @@ FreeBest<double> SearchFreeBlock(const AngleMatrix &f, const std::vector<int> &f
             const double total = l1 + l2 + l3 + l4;
             if (total > best.value
                 && (!tenKm || (l1 > tenKmAngle && l2 > tenKmAngle && l3 >= tenKmAngle && l4 >= tenKmAngle))) {
-                best = {total, {s0, s1, b, e, g}};
+                best = {total, {s1, s1, b, e, e}};
             }
         }
     }
     return best;
 }
 
+// Refines a free distance: the turnpoints on the fixes around the coarse
+// route's points, the start and finish on every fix from the first to the
+// last (the farthest before the first and after the third turnpoint).
 void RefineFree(const Context &ctx, int k, Route &r)
 {
     const int n = ctx.pts.n;
@@ -1073,39 +1386,24 @@ void RefineFree(const Context &ctx, int k, Route &r)
     list.addWindow(r.tp3, w, 1, r.finish, n);
     list.addWindow(r.finish, w, 1, none, n);
     const int size = list.size();
+    if (size < 3)
+        return;
 
     AngleMatrix f;
     BuildAngles(ctx, list, f);
-    const SymmetricRows<double> rows = f.rows();
 
-    std::vector<int> farthest(static_cast<std::size_t>(size) + 1, 0);
-    std::vector<int> startOf(static_cast<std::size_t>(size) + 1, 1);
-    for (int a = 1; a <= size; ++a) {
-        const double *row = rows.row(a);
-        if (a >= 3) {
-            double best = 0;
-            int e = size;
-            for (int y = a; y <= size; ++y)
-                if (row[y] > best) {
-                    best = row[y];
-                    e = y;
-                }
-            farthest[a] = e;
-        }
-        if (a >= 2) {
-            double best = 0;
-            int s = 1;
-            for (int x = 1; x < a; ++x)
-                if (row[x] >= best) {
-                    best = row[x];
-                    s = x;
-                }
-            startOf[a] = s;
-        }
-    }
+    std::vector<Reach> finish(static_cast<std::size_t>(size) + 1);
+    std::vector<Reach> start(static_cast<std::size_t>(size) + 1);
+    ctx.runner.run(
+        size,
+        [&](int chunk) {
+            const int a = chunk + 1;
+            const int p = list[a];
+            finish[a] = FarthestFix(ctx, p, p, n, false, n);
+            start[a] = FarthestFix(ctx, p, 1, p, true, 1);
+        },
+        [](int) {});
 
-    if (size < 3)
-        return;
     const int blocks = (size - 2 + RowsPerBlock - 1) / RowsPerBlock;
     std::vector<FreeBest<double>> blockBest(static_cast<std::size_t>(blocks));
     ctx.runner.run(
@@ -1113,7 +1411,7 @@ void RefineFree(const Context &ctx, int k, Route &r)
         [&](int chunk) {
             const int first = 1 + chunk * RowsPerBlock;
             const int end = std::min(first + RowsPerBlock, size - 1);
-            blockBest[static_cast<std::size_t>(chunk)] = SearchFreeBlock(f, farthest, startOf, ctx.tenKm, first, end);
+            blockBest[static_cast<std::size_t>(chunk)] = SearchFreeBlock(f, finish, start, ctx.tenKm, first, end);
         },
         [](int) {});
 
@@ -1125,7 +1423,76 @@ void RefineFree(const Context &ctx, int k, Route &r)
     if (!best.route.found())
         return;
     const Route &b = best.route;
-    r = {list[b.start], list[b.tp1], list[b.tp2], list[b.tp3], list[b.finish]};
+    r = {start[b.start].pos, list[b.tp1], list[b.tp2], list[b.tp3], finish[b.finish].pos};
+}
+
+// Perimeter less the shortest closing over every start and finish a
+// triangle can have.
+double OwnTriangleValue(const Context &ctx, const Route &r)
+{
+    CandidateList ends;
+    ends.add(r.tp1);
+    ends.add(r.tp3);
+    const double closing = OwnClosings(ctx, ends, 1, 1, 2, 2).front();
+    return ctx.between(r.tp1, r.tp2) + ctx.between(r.tp2, r.tp3) + ctx.between(r.tp3, r.tp1) - closing;
+}
+
+// The best of the refined coarse triangles: the best coarse one by the rules
+// first, then the further candidates; a later one wins only with a greater
+// value. The best coarse triangle, when its refinement finds nothing, keeps
+// its coarse turnpoints and counts with its own value.
+Route BestRefinedTriangle(const Context &ctx, int k, bool fai, const Route &exact, const std::vector<Route> &more)
+{
+    Route best = exact;
+    bool refined = false;
+    double value = -std::numeric_limits<double>::infinity();
+    if (exact.found()) {
+        const FineTriangle f = RefineTriangle(ctx, k, fai, best, -std::numeric_limits<double>::infinity());
+        refined = f.found;
+        if (refined)
+            value = f.value;
+    }
+    bool valued = refined || !exact.found();
+    for (Route r : more) {
+        if (!valued) {
+            value = OwnTriangleValue(ctx, exact);
+            valued = true;
+        }
+        const FineTriangle f = RefineTriangle(ctx, k, fai, r, value);
+        if (!f.found)
+            continue;
+        if (f.value > value) {
+            best = r;
+            value = f.value;
+        }
+    }
+    return best;
+}
+
+double FreeLength(const Context &ctx, const Route &r)
+{
+    return ctx.between(r.start, r.tp1) + ctx.between(r.tp1, r.tp2) + ctx.between(r.tp2, r.tp3)
+           + ctx.between(r.tp3, r.finish);
+}
+
+// The longest of the refined coarse free distances, the best coarse one first.
+Route BestRefinedFree(const Context &ctx, int k, const Route &exact, const std::vector<Route> &more)
+{
+    Route best = exact;
+    double length = -std::numeric_limits<double>::infinity();
+    if (exact.found()) {
+        RefineFree(ctx, k, best);
+        length = FreeLength(ctx, best);
+    }
+    for (Route r : more) {
+        RefineFree(ctx, k, r);
+        const double l = FreeLength(ctx, r);
+        if (l > length) {
+            best = r;
+            length = l;
+        }
+    }
+    return best;
 }
 
 // ---------------------------------------------------------------------------
@@ -1299,6 +1666,7 @@ OptimiserResult OptimiseFlight(const OptimiserTrack &track, const OptimiserSetti
                 pts.index.push_back(p);
             }
         pts.n = static_cast<int>(pts.index.size()) - 1;
+        pts.makeUnitVectors();
         result.usablePointCount = pts.n;
         clock.lap();
 
@@ -1314,14 +1682,11 @@ OptimiserResult OptimiseFlight(const OptimiserTrack &track, const OptimiserSetti
 
         if (k > 1) {
             ctx.report(4, 1, FineStages);
-            if (coarse.tri.found())
-                RefineTriangle(ctx, k, false, coarse.tri);
+            coarse.tri = BestRefinedTriangle(ctx, k, false, coarse.tri, coarse.moreTri);
             ctx.report(4, 2, FineStages);
-            if (coarse.fai.found())
-                RefineTriangle(ctx, k, true, coarse.fai);
+            coarse.fai = BestRefinedTriangle(ctx, k, true, coarse.fai, coarse.moreFai);
             ctx.report(4, 3, FineStages);
-            if (coarse.free.found())
-                RefineFree(ctx, k, coarse.free);
+            coarse.free = BestRefinedFree(ctx, k, coarse.free, coarse.moreFree);
         }
         result.fineSeconds = clock.lap();
 
@@ -1329,11 +1694,8 @@ OptimiserResult OptimiseFlight(const OptimiserTrack &track, const OptimiserSetti
             result.triangleAngle = TriangleAngleOf(ctx, coarse.tri);
         if (coarse.fai.found())
             result.faiAngle = TriangleAngleOf(ctx, coarse.fai);
-        if (coarse.free.found()) {
-            const Route &r = coarse.free;
-            result.freeAngle = ctx.between(r.start, r.tp1) + ctx.between(r.tp1, r.tp2)
-                               + ctx.between(r.tp2, r.tp3) + ctx.between(r.tp3, r.finish);
-        }
+        if (coarse.free.found())
+            result.freeAngle = FreeLength(ctx, coarse.free);
         if (k > 1)
             ctx.report(4, FineStages, FineStages);
         if (coarse.tri.found()) {

@@ -10,8 +10,10 @@
 //
 // The coarse pass searches every combination of up to `pointLimit` evenly
 // spaced sample points on an integer distance table (units of 0.1 m); when
-// the flight has more fixes, a fine pass refines each route on the fixes
-// around its coarse points. Results do not depend on the number of threads.
+// the flight has more fixes, a fine pass refines the best coarse route of
+// each kind, and the best few others, on the fixes around their coarse
+// points and keeps the best that passes the exact rules. Results do not
+// depend on the number of threads.
 
 #include "platform/datetime.h"
 

@@ -213,7 +213,7 @@ MapTaskData TaskOverlayData(const CompetitionState &c, const MapSources &s)
     t.TaskEndTime = c.TaskEndTime;
     t.TaskBestTrackIdx = c.TaskBestTrackIdx;
     t.TaskBestDistanceKm = c.TaskBestDistanceKm;
-    t.TaskCourseBearing = c.TaskCourseBearing;
+    t.TaskCourseBearing = c.TaskCourse;
     t.TaskMissedPoint = c.TaskMissedPoint;
     t.TaskMissedTrackIdx = c.TaskMissedTrackIdx;
     t.TaskMissedDistance = c.TaskMissedDistance;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cctype>
 #include <string>
@@ -40,6 +41,80 @@ void ExpectSameResult(const OptimiserResult &fast, const OptimiserResult &ref)
     EXPECT_EQ(fast.faiClosingAngle, ref.faiClosingAngle);
 }
 
+// Our route values are never below those of the search as the rules read it
+// (the fine pass refines more candidates in wider windows), and both
+// searches settle the same start point and sampling.
+void ExpectNotBelow(const OptimiserResult &fast, const OptimiserResult &ref)
+{
+    constexpr double Slack = 1e-12;
+    EXPECT_EQ(fast.outcome, ref.outcome);
+    EXPECT_EQ(fast.sampleStep, ref.sampleStep);
+    EXPECT_EQ(fast.sampleCount, ref.sampleCount);
+    EXPECT_GE(fast.freeAngle, ref.freeAngle - Slack);
+    EXPECT_GE(fast.triangleAngle - fast.triangleClosingAngle, ref.triangleAngle - ref.triangleClosingAngle - Slack);
+    EXPECT_GE(fast.faiAngle - fast.faiClosingAngle, ref.faiAngle - ref.faiClosingAngle - Slack);
+}
+
+// Every route of a track measured on every fix, and the best of each kind
+// found by trying every combination.
+class ExactRoutes {
+public:
+    explicit ExactRoutes(const TestTrack &t) : m_n(t.count())
+    {
+        m_a.assign(m_n + 2, std::vector<double>(m_n + 2, 0));
+        for (int x = 1; x <= m_n; ++x)
+            for (int y = 1; y <= m_n; ++y)
+                m_a[x][y] = TestCentralAngle(t.lat[x], t.lon[x], t.lat[y], t.lon[y]);
+        // m_close[x][y]: shortest distance from a fix at or before x to one at or after y.
+        const double inf = std::numeric_limits<double>::infinity();
+        m_close.assign(m_n + 2, std::vector<double>(m_n + 2, inf));
+        for (int x = 1; x <= m_n; ++x)
+            for (int y = m_n; y >= 1; --y)
+                m_close[x][y] = std::min({m_a[x][y], m_close[x - 1][y], m_close[x][y + 1]});
+    }
+
+    // Perimeter less the own closing; -1 when the 20 % (or the 28 %) rule fails.
+    double triangle(int i, int b, int j, bool fai) const
+    {
+        const double l1 = m_a[i][b], l2 = m_a[b][j], l3 = m_a[i][j];
+        const double p = l1 + l2 + l3;
+        const double close = m_close[i][j];
+        if (!(5 * close < p) || (fai && !(l1 > 0.28 * p && l2 > 0.28 * p && l3 > 0.28 * p)))
+            return -1;
+        return p - close;
+    }
+    double triangle(const XcRoute &q, bool fai) const { return q.tp1 == 0 ? 0 : triangle(q.tp1, q.tp2, q.tp3, fai); }
+    double free(const XcRoute &q) const
+    {
+        return q.tp1 == 0 ? 0 : m_a[q.start][q.tp1] + m_a[q.tp1][q.tp2] + m_a[q.tp2][q.tp3] + m_a[q.tp3][q.finish];
+    }
+
+    struct Best {
+        double free = 0, tri = 0, fai = 0;
+    };
+    Best best() const
+    {
+        std::vector<double> before(m_n + 1, 0), after(m_n + 1, 0);
+        for (int i = 1; i <= m_n; ++i)
+            for (int x = 1; x <= m_n; ++x)
+                (x <= i ? before[i] : after[i]) = std::max(x <= i ? before[i] : after[i], m_a[x][i]);
+        Best r;
+        for (int i = 1; i <= m_n; ++i)
+            for (int b = i + 1; b <= m_n; ++b)
+                for (int j = b + 1; j <= m_n; ++j) {
+                    r.free = std::max(r.free, before[i] + m_a[i][b] + m_a[b][j] + std::max(after[j], 0.0));
+                    r.tri = std::max(r.tri, triangle(i, b, j, false));
+                    r.fai = std::max(r.fai, triangle(i, b, j, true));
+                }
+        return r;
+    }
+
+private:
+    int m_n;
+    std::vector<std::vector<double>> m_a;
+    std::vector<std::vector<double>> m_close;
+};
+
 // Distance in the coarse table's units (0.1 m).
 int64_t Units(const TestTrack &t, int a, int b)
 {
@@ -48,7 +123,7 @@ int64_t Units(const TestTrack &t, int a, int b)
 
 } // namespace
 
-TEST(Optimiser, SameRoutesAsTheLiteralSearchOnRandomTracks)
+TEST(Optimiser, NeverBelowTheLiteralSearchOnRandomTracks)
 {
     struct Case {
         TrackShape shape;
@@ -71,9 +146,36 @@ TEST(Optimiser, SameRoutesAsTheLiteralSearchOnRandomTracks)
             SCOPED_TRACE(testing::Message() << "seed " << seed << " n " << c.n << " limit " << c.limit);
             const TestTrack t = RandomTrack(seed, c.n, c.shape);
             const OptimiserResult ref = ReferenceOptimise(t.view(), Settings(c.limit, c.tenKm));
-            ExpectSameResult(OptimiseFlight(t.view(), Settings(c.limit, c.tenKm, 3)), ref);
-            ExpectSameResult(OptimiseFlight(t.view(), Settings(c.limit, c.tenKm, 1)), ref);
+            const OptimiserResult fast = OptimiseFlight(t.view(), Settings(c.limit, c.tenKm, 3));
+            // With one sample per fix there is no fine pass: the very same routes.
+            if (ref.sampleStep == 1)
+                ExpectSameResult(fast, ref);
+            else
+                ExpectNotBelow(fast, ref);
+            // The number of threads changes nothing.
+            ExpectSameResult(OptimiseFlight(t.view(), Settings(c.limit, c.tenKm, 1)), fast);
         }
+}
+
+// Sampled coarsely, the two passes still find the best route of every kind
+// among all fixes, as trying every combination does, on tracks that move on
+// like flights (the jumps of the grid tracks defeat any sampling).
+TEST(Optimiser, FinePassReachesTheOptimumOfEveryFix)
+{
+    for (unsigned seed = 500; seed < 530; ++seed) {
+        const int n = 40 + static_cast<int>(seed * 13 % 50);
+        const TrackShape shape = seed % 2 == 0 ? TrackShape::Triangle : TrackShape::Wander;
+        const TestTrack t = RandomTrack(seed, n, shape);
+        const int limit = n / (2 + static_cast<int>(seed % 4));
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " n " << n << " limit " << limit);
+        const ExactRoutes exact(t);
+        const ExactRoutes::Best best = exact.best();
+        const OptimiserResult r = OptimiseFlight(t.view(), Settings(limit));
+        ASSERT_GT(r.sampleStep, 1);
+        EXPECT_NEAR(exact.free(r.freeRoute), best.free, 1e-12);
+        EXPECT_NEAR(exact.triangle(r.triangle, false), best.tri, 1e-12);
+        EXPECT_NEAR(exact.triangle(r.fai, true), best.fai, 1e-12);
+    }
 }
 
 // With one sample per fix the coarse search is exhaustive: an O(n^5) search
@@ -194,7 +296,7 @@ constexpr bool FullComparison = false;
 
 class OptimiserRealFlight : public testing::TestWithParam<const char *> {};
 
-TEST_P(OptimiserRealFlight, SameResultAsTheLiteralSearch)
+TEST_P(OptimiserRealFlight, NeverBelowTheLiteralSearch)
 {
     VTX_REQUIRE_TESTDATA(path, GetParam());
     const TestTrack t = TestTrack::fromFile(path);
@@ -209,8 +311,8 @@ TEST_P(OptimiserRealFlight, SameResultAsTheLiteralSearch)
         // tracks prove it against the full rescan) and saves hours here.
         ReferenceOptions remembered;
         remembered.fullClosingRescan = false;
-        ExpectSameResult(OptimiseFlight(t.view(), Settings(limit, false, 0)),
-                         ReferenceOptimise(t.view(), Settings(limit), remembered));
+        ExpectNotBelow(OptimiseFlight(t.view(), Settings(limit, false, 0)),
+                       ReferenceOptimise(t.view(), Settings(limit), remembered));
     }
 }
 

@@ -1,0 +1,146 @@
+#include "mainprogram/competition/formwettkampf.h"
+
+#include "mainprogram/competition/competitionstate.h"
+#include "mainprogram/competition/taskconfirm.h"
+#include "mainprogram/competition/taskfile.h"
+#include "mainprogram/flight/settingsstore.h"
+#include "qtprint.h"
+#include "recordingrace.h"
+#include "scriptedprompt.h"
+#include "testkit.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QComboBox>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+TTurnpoint point(const QString &name, double lon)
+{
+    TTurnpoint p;
+    p.Wpt.Name = name;
+    p.Wpt.Lat = 0.8;
+    p.Wpt.Lon = lon;
+    p.Kind = KindTurnpoint;
+    p.Radius = 400;
+    return p;
+}
+
+QStringList gridNames(const TFormWettkampf &w)
+{
+    QStringList names;
+    for (int r = 0; r < w.StringGridWpt->rowCount(); ++r)
+        names << w.StringGridWpt->item(r, 2)->text().trimmed();
+    return names;
+}
+
+class Wizard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearSettingsStore();
+        testkit::prompt().clear();
+        competitionState() = CompetitionState();
+        raceConnectorFactory() = [] { return std::make_unique<RecordingRace>(); };
+    }
+    void TearDown() override
+    {
+        competitionState() = CompetitionState();
+        ClearSettingsStore();
+    }
+    testkit::TempDir dir;
+};
+
+} // namespace
+
+TEST_F(Wizard, ANewTaskIsWrittenToItsFileAndActivated)
+{
+    TFormWettkampf w(WettkampfNew);
+    w.FormShow();
+    testkit::prompt().cancelFile();
+    w.bnNextClick();
+    EXPECT_EQ(w.page(), 1);   // no file chosen: the first page stays
+    testkit::prompt().answerFile(dir.file("tag1.tsk"));
+    w.bnNextClick();
+    EXPECT_EQ(w.page(), 2);
+    w.rbNoDB->setChecked(true);
+    EXPECT_TRUE(w.EditNameDB->isHidden());
+    w.bnNextClick();
+    w.ComboBoxTaskTyp->setCurrentIndex(TaskSpeedrun);
+    w.bnNextClick();
+    EXPECT_EQ(w.page(), 4);
+    EXPECT_TRUE(w.SpinEditKurs->isHidden());
+    EXPECT_FALSE(w.BitBtnOK->isEnabled());   // no point yet
+
+    CompetitionState &s = competitionState();
+    AppendTaskPoint(s, point("A", 0.14));
+    AppendTaskPoint(s, point("B", 0.141));
+    AppendTaskPoint(s, point("C", 0.142));
+    w.Taskupdate();
+    EXPECT_TRUE(w.BitBtnOK->isEnabled());
+    w.StringGridWpt->setCurrentCell(0, 0);
+    w.BitBtnDownClick();
+    EXPECT_EQ(gridNames(w), QStringList({"B", "A", "C"}));
+    w.StringGridWpt->setCurrentCell(2, 0);
+    w.BitBtnUpClick();
+    EXPECT_EQ(gridNames(w), QStringList({"B", "C", "A"}));
+    w.bnEraseWptClick();   // the selected row stayed on the third point
+    EXPECT_EQ(gridNames(w), QStringList({"B", "C"}));
+    w.StringGridWpt->setCurrentCell(-1, -1);
+    w.bnEraseWptClick();   // no row: nothing
+    EXPECT_EQ(s.TaskPointCount, 2);
+
+    w.BitBtnOKClick();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_TRUE(s.TaskActive);
+    EXPECT_EQ(s.TaskType, TaskSpeedrun);
+    const TaskFileReadResult back = ReadTaskFileAt(dir.file("tag1.tsk"));
+    ASSERT_TRUE(back.Ok) << qPrintable(back.Message);
+    EXPECT_EQ(back.Data.Points.size(), 2u);
+    EXPECT_EQ(settingsObjects().SettingsIni.ReadString("Competition", "TaskFile", ""), dir.file("tag1.tsk"));
+}
+
+TEST_F(Wizard, OpeningAndChangingWithoutConfirmingLeaveNoTask)
+{
+    // A stored task file, changed and then cancelled.
+    TaskFileData d;
+    d.TaskName = "Tag 2";
+    d.TaskType = TaskFreeDistanceCourse;
+    d.Date = 46217;
+    d.Points = {point("A", 0.14)};
+    QString error;
+    const QString file = dir.file("tag2.tsk");
+    ASSERT_TRUE(WriteTaskFile(file, d, "Volantrix_Comp_1", error));
+    settingsObjects().SettingsIni.WriteString("Competition", "TaskFile", file);
+    {
+        TFormWettkampf w(WettkampfChange);
+        w.FormShow();
+        EXPECT_EQ(w.edTaskName->text(), "Tag 2");
+        EXPECT_EQ(competitionState().TaskPointCount, 1);
+        w.showPage(4);
+        EXPECT_FALSE(w.SpinEditKurs->isHidden());   // type 3 only
+        w.reject();
+    }
+    EXPECT_FALSE(competitionState().TaskActive);
+
+    // The open dialog cancelled: an empty task, Cancel possible, and OK asks
+    // for a file name instead of writing over the last one.
+    testkit::prompt().cancelFile();
+    TFormWettkampf w(WettkampfOpen);
+    w.FormShow();
+    EXPECT_TRUE(w.BitBtnCancel->isEnabled());
+    EXPECT_EQ(competitionState().TaskPointCount, 0);
+    w.rbNoDB->setChecked(true);
+    AppendTaskPoint(competitionState(), point("B", 0.15));
+    w.showPage(4);
+    testkit::prompt().cancelFile();
+    w.BitBtnOKClick();
+    EXPECT_FALSE(competitionState().TaskActive);
+    EXPECT_EQ(ReadTaskFileAt(file).Data.Points[0].Wpt.Name, "A");   // untouched
+    EXPECT_EQ(testkit::prompt().fileRequests.size(), 2);
+}

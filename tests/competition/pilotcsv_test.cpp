@@ -1,0 +1,84 @@
+#include "mainprogram/competition/pilotcsv.h"
+
+#include "mainprogram/flight/settingsstore.h"
+#include "qtprint.h"
+#include "testkit.h"
+
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+const QStringList Countries = {"???", "AT Austria / Österreich", "DE Germany / Deutschland", "DK Denmark"};
+
+std::map<QString, QString> writesOf(const PilotCsvSplit &split)
+{
+    std::map<QString, QString> m;
+    for (const SettingWrite &w : split.Writes)
+        m[w.Section + "/" + w.Key] = w.Value;
+    return m;
+}
+
+} // namespace
+
+TEST(PilotCsv, LinesSplitIntoSettings)
+{
+    const struct {
+        const char *line;
+        std::map<QString, QString> expected;   // keys that must hold these values
+        std::vector<QString> absent;           // keys not written
+    } cases[] = {
+        {"Meier;Anna;A17;1.2.1980;at;D-123;Alpha 5;Brauneck;Sport",
+         {{"Global/PilotNN", "Meier"}, {"Global/PilotVN", "Anna"}, {"IGC/PILOT", "Anna Meier"},
+          {"IGC/COMPID", "A17"}, {"Global/PilotGDate", "1.2.1980"}, {"Global/Land", "AT Austria / Österreich"},
+          {"Global/Kennzeichen", "D-123"}, {"Global/Flugzeugtyp", "Alpha 5"}, {"Global/GleiterTyp", "Alpha 5"},
+          {"IGC/GLIDERTYPE", "Alpha 5"}, {"Global/Startplatz", "Brauneck"}, {"IGC/SITE", "Brauneck"},
+          {"Global/Klasse", "Sport"}, {"IGC/CLASS", "Sport"}},
+         {}},
+        // Two separators after the seventh field: an empty site, no class.
+        {"Meier;Anna;A17;1.2.1980;de;D-123;Alpha 5;;",
+         {{"Global/Land", "DE Germany / Deutschland"}, {"Global/Startplatz", ""}, {"IGC/SITE", ""},
+          {"Global/Flugzeugtyp", "Alpha 5"}},
+         {"Global/Klasse"}},
+        // Seven fields and nothing after them: the last field is the glider.
+        {"Meier;Anna;A17;1.2.1980;fr;D-123;Alpha 5",
+         {{"Global/Flugzeugtyp", "Alpha 5"}, {"Global/Land", "FR"}},
+         {"Global/Startplatz", "Global/Klasse"}},
+        // A short line: the missing fields are empty.
+        {"Meier;Anna", {{"IGC/COMPID", ""}, {"Global/Flugzeugtyp", ""}, {"Global/Land", "???"}},
+         {"Global/Startplatz"}},
+    };
+    for (const auto &c : cases) {
+        const PilotCsvSplit split = SplitPilotLine(c.line, u';', Countries);
+        const auto got = writesOf(split);
+        for (const auto &[key, value] : c.expected) {
+            ASSERT_TRUE(got.count(key)) << c.line << " " << qPrintable(key);
+            EXPECT_EQ(got.at(key), value) << c.line << " " << qPrintable(key);
+        }
+        for (const QString &key : c.absent)
+            EXPECT_FALSE(got.count(key)) << c.line << " " << qPrintable(key);
+        EXPECT_EQ(split.Rest, "") << c.line;
+    }
+    EXPECT_EQ(SplitPilotLine("a;b;c;d;de;f;g;h;i;j", u';', Countries).Rest, "j");
+}
+
+TEST(PilotCsv, SeparatorFollowsTheLocaleAndTheListIsFound)
+{
+    EXPECT_EQ(PilotCsvSeparator(QLocale(QLocale::German, QLocale::Germany)), u';');
+    EXPECT_EQ(PilotCsvSeparator(QLocale::c()), u',');
+
+    testkit::TempDir dir;
+    PilotCsvList missing = LoadPilotCsv(dir.path());
+    EXPECT_FALSE(missing.Found);
+    EXPECT_EQ(missing.Message, "Fehler: Datei nicht gefunden: " + dir.path() + "/Pilots.csv");
+    dir.write("Pilots.csv", "M\xfc" "ller,Jan\r\nMeier,Anna\r\n");
+    const PilotCsvList found = LoadPilotCsv(dir.path());
+    EXPECT_TRUE(found.Found);
+    EXPECT_EQ(found.Lines, QStringList({"Müller,Jan", "Meier,Anna"}));
+
+    ClearSettingsStore();
+    SettingsStore store;
+    StorePilotSplit(SplitPilotLine(found.Lines[0], u',', Countries), store);
+    EXPECT_EQ(store.ReadString("IGC", "PILOT", "x"), "Jan Müller");
+    ClearSettingsStore();
+}

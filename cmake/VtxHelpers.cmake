@@ -1,14 +1,15 @@
 # Build helpers shared by every folder.
 #
 # Build time: nearly every file parses the same standard library and Qt
-# string headers, and every test file GoogleTest's. With VTX_PCH (on by
-# default) each target compiles them once into a precompiled header. The set
+# string headers, and every test file GoogleTest's. With VTX_PCH each target
+# compiles them once into a precompiled header. It is off by default until a
+# cold build with it has been measured through the compiler cache. The set
 # is kept small on purpose: a sanitizer build's precompiled header holds
 # debug information, and one with the widget headers as well (220 MB) cost
 # more to load in every file than it saved in parsing; this one (110 MB)
 # saves about a sixth of a file's compile time. Turn VTX_PCH off to check
 # that every file includes what it uses.
-option(VTX_PCH "Precompiled headers for the standard library, Qt strings and GoogleTest" ON)
+option(VTX_PCH "Precompiled headers for the standard library, Qt strings and GoogleTest" OFF)
 
 set(VTX_PCH_CORE <algorithm> <cmath> <functional> <memory> <vector> <QByteArray> <QList> <QString> <QStringList>)
 set(VTX_PCH_TEST <gtest/gtest.h>)

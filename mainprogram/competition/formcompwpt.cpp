@@ -1,4 +1,5 @@
 #include "mainprogram/competition/formcompwpt.h"
+#include "mainprogram/windowbase/handlerguard.h"
 
 #include "mainprogram/competition/competitionstate.h"
 #include "mainprogram/competition/taskpointrules.h"
@@ -146,14 +147,14 @@ TFormCompWpt::TFormCompWpt(int mode, QWidget *parent) : QDialog(parent), Mode(mo
     BitBtnOK->setGeometry(412, 380, 100, 28);
     BitBtnOK->setEnabled(false);
 
-    connect(BitBtnOK, &QPushButton::clicked, this, [this] { BitBtnOKClick(); });
-    connect(BitBtncancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ComboBoxWpt, &QComboBox::currentIndexChanged, this, [this] { ComboBoxWptChange(); });
-    connect(Kinds, &QButtonGroup::idClicked, this, [this] { CheckIt(); });
+    connect(BitBtnOK, &QPushButton::clicked, this, guarded([this] { BitBtnOKClick(); }));
+    connect(BitBtncancel, &QPushButton::clicked, this, guarded(this, &QDialog::reject));
+    connect(ComboBoxWpt, &QComboBox::currentIndexChanged, this, guarded([this] { ComboBoxWptChange(); }));
+    connect(Kinds, &QButtonGroup::idClicked, this, guarded([this] { CheckIt(); }));
     for (QTimeEdit *t : {DateTimePickerOpen, DateTimePickerClose})
-        connect(t, &QTimeEdit::timeChanged, this, [this] { CheckIt(); });
+        connect(t, &QTimeEdit::timeChanged, this, guarded([this] { CheckIt(); }));
     for (QSpinBox *b : {SpinEdit1, SpinEdit2, SpinEdit3, SpinEdit4})
-        connect(b, &QSpinBox::valueChanged, this, [this] { CheckIt(); });
+        connect(b, &QSpinBox::valueChanged, this, guarded([this] { CheckIt(); }));
 }
 
 void TFormCompWpt::FormShow()

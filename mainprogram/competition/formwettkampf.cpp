@@ -1,4 +1,5 @@
 #include "mainprogram/competition/formwettkampf.h"
+#include "mainprogram/windowbase/handlerguard.h"
 
 #include "mainprogram/competition/formcompwpt.h"
 #include "mainprogram/competition/taskconfirm.h"
@@ -171,26 +172,26 @@ TFormWettkampf::TFormWettkampf(int mode, QWidget *parent) : QDialog(parent), Mod
     BitBtnOK = button(QStringLiteral("OK"), "BitBtnOK");
     BitBtnCancel = button(QStringLiteral("Cancel"), "BitBtnCancel");
 
-    connect(bnNext, &QPushButton::clicked, this, [this] { bnNextClick(); });
-    connect(bnVorher, &QPushButton::clicked, this, [this] { bnVorherClick(); });
-    connect(BitBtnOK, &QPushButton::clicked, this, [this] { BitBtnOKClick(); });
-    connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(bnNameDB, &QPushButton::clicked, this, [this] { bnNameDBClick(); });
-    connect(rbDB, &QRadioButton::toggled, this, [this] { applyDatabaseChoice(); });
-    connect(cbMethod, &QComboBox::currentIndexChanged, this, [this](int m) {
+    connect(bnNext, &QPushButton::clicked, this, guarded([this] { bnNextClick(); }));
+    connect(bnVorher, &QPushButton::clicked, this, guarded([this] { bnVorherClick(); }));
+    connect(BitBtnOK, &QPushButton::clicked, this, guarded([this] { BitBtnOKClick(); }));
+    connect(BitBtnCancel, &QPushButton::clicked, this, guarded(this, &QDialog::reject));
+    connect(bnNameDB, &QPushButton::clicked, this, guarded([this] { bnNameDBClick(); }));
+    connect(rbDB, &QRadioButton::toggled, this, guarded([this] { applyDatabaseChoice(); }));
+    connect(cbMethod, &QComboBox::currentIndexChanged, this, guarded([this](int m) {
         competitionState().TaskMethod = m;
         Label10->setVisible(m != MethodShortest);
-    });
-    connect(bnAddWpt, &QPushButton::clicked, this, [this] { bnAddWptClick(); });
-    connect(bnEditWpt, &QPushButton::clicked, this, [this] { bnEditWptClick(); });
-    connect(bnEraseWpt, &QPushButton::clicked, this, [this] { bnEraseWptClick(); });
-    connect(BitBtnUp, &QPushButton::clicked, this, [this] { BitBtnUpClick(); });
-    connect(BitBtnDown, &QPushButton::clicked, this, [this] { BitBtnDownClick(); });
-    connect(StringGridWpt, &QTableWidget::currentCellChanged, this, [this] {
+    }));
+    connect(bnAddWpt, &QPushButton::clicked, this, guarded([this] { bnAddWptClick(); }));
+    connect(bnEditWpt, &QPushButton::clicked, this, guarded([this] { bnEditWptClick(); }));
+    connect(bnEraseWpt, &QPushButton::clicked, this, guarded([this] { bnEraseWptClick(); }));
+    connect(BitBtnUp, &QPushButton::clicked, this, guarded([this] { BitBtnUpClick(); }));
+    connect(BitBtnDown, &QPushButton::clicked, this, guarded([this] { BitBtnDownClick(); }));
+    connect(StringGridWpt, &QTableWidget::currentCellChanged, this, guarded([this] {
         const int row = selectedPoint();
         BitBtnUp->setEnabled(row > 1);
         BitBtnDown->setEnabled(row >= 1 && row < competitionState().TaskPointCount);
-    });
+    }));
 }
 
 RaceConnector &TFormWettkampf::race()

@@ -1,4 +1,5 @@
 #include "mainprogram/devices/devicewindow.h"
+#include "mainprogram/windowbase/handlerguard.h"
 
 #include "mainprogram/devices/clock.h"
 #include "mainprogram/devices/comportlists.h"
@@ -110,14 +111,14 @@ TDeviceWindow::TDeviceWindow(const DeviceWindowStyle &style, QWidget *parent)
     Port = new SerialDevicePort(*VaComm1, this);
     Port->setObjectName(QStringLiteral("Port"));
     m_conversation = std::make_unique<DeviceConversation>(*Port);
-    connect(Port, &DevicePort::readyRead, this, &TDeviceWindow::VaComm1RxChar);
-    connect(Port, &DevicePort::lineError, this, &TDeviceWindow::VaComm1Error);
-    connect(VaComm1, &SerialLink::receiveBufferAlmostFull, this, &TDeviceWindow::VaComm1Rx80Full);
+    connect(Port, &DevicePort::readyRead, this, guarded(this, &TDeviceWindow::VaComm1RxChar));
+    connect(Port, &DevicePort::lineError, this, guarded(this, &TDeviceWindow::VaComm1Error));
+    connect(VaComm1, &SerialLink::receiveBufferAlmostFull, this, guarded(this, &TDeviceWindow::VaComm1Rx80Full));
 
     Timer1 = new DeviceTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(m_style.WatchdogMs);
-    connect(Timer1, &DeviceTimer::timeout, this, &TDeviceWindow::Timer1Timer);
+    connect(Timer1, &DeviceTimer::timeout, this, guarded(this, &TDeviceWindow::Timer1Timer));
 
     auto *top = new QVBoxLayout(this);
     auto *portRow = new QHBoxLayout;
@@ -126,10 +127,10 @@ TDeviceWindow::TDeviceWindow(const DeviceWindowStyle &style, QWidget *parent)
     ComboBoxCom->setMinimumContentsLength(10);
     // Only a choice of the user runs the port change; the window's own
     // selections run it explicitly.
-    connect(ComboBoxCom, &QComboBox::activated, this, [this](int) { ComboBoxComChange(); });
+    connect(ComboBoxCom, &QComboBox::activated, this, guarded([this](int) { ComboBoxComChange(); }));
     BitBtnRefresh = new QPushButton(QStringLiteral("Refresh"), this);
     BitBtnRefresh->setObjectName(QStringLiteral("BitBtnRefresh"));
-    connect(BitBtnRefresh, &QPushButton::clicked, this, &TDeviceWindow::BitBtnRefreshClick);
+    connect(BitBtnRefresh, &QPushButton::clicked, this, guarded(this, &TDeviceWindow::BitBtnRefreshClick));
     LabelComErr = new QLabel(QStringLiteral("ComPort nicht verfügbar"), this);
     LabelComErr->setObjectName(QStringLiteral("LabelComErr"));
     LabelComErr->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
@@ -170,7 +171,7 @@ TDeviceWindow::TDeviceWindow(const DeviceWindowStyle &style, QWidget *parent)
     ShowRx->setVisible(m_style.ShowRxVisible);
     BitBtnClose = new QPushButton(QStringLiteral("Schließen"), this);
     BitBtnClose->setObjectName(QStringLiteral("BitBtnClose"));
-    connect(BitBtnClose, &QPushButton::clicked, this, [this] { done(1); });
+    connect(BitBtnClose, &QPushButton::clicked, this, guarded([this] { done(1); }));
     bottom->addWidget(ShowRx);
     bottom->addStretch();
     bottom->addWidget(BitBtnClose);
@@ -212,7 +213,7 @@ QPushButton *TDeviceWindow::addButton(const QString &name, const QString &text, 
     b->setObjectName(name);
     m_commandRow->insertWidget(m_commandRow->count() - 1, b);
     if (onClick)
-        connect(b, &QPushButton::clicked, this, [onClick = std::move(onClick)] { onClick(); });
+        connect(b, &QPushButton::clicked, this, guarded([onClick = std::move(onClick)] { onClick(); }));
     return b;
 }
 

@@ -1,4 +1,5 @@
 #include "mainprogram/devices/fixlistpanel.h"
+#include "mainprogram/windowbase/handlerguard.h"
 
 #include "mainprogram/devices/devicewindow.h"
 
@@ -95,14 +96,14 @@ TFixListPanel::TFixListPanel(TDeviceWindow *window, DownloadedFixWindow kind, st
     buttons->addWidget(ButtonFertig);
     layout->addLayout(buttons);
 
-    connect(ButtonTime, &QPushButton::clicked, this, &TFixListPanel::ButtonTimeClick);
-    connect(ButtonFertig, &QPushButton::clicked, this, [this] { ButtonFertigClick(); });
-    connect(DateTimePicker1, &QTimeEdit::timeChanged, this, [this] { DateTimePickerChange(); });
-    connect(DateTimePicker3, &QDateEdit::dateChanged, this, [this] { DateTimePickerChange(); });
+    connect(ButtonTime, &QPushButton::clicked, this, guarded(this, &TFixListPanel::ButtonTimeClick));
+    connect(ButtonFertig, &QPushButton::clicked, this, guarded([this] { ButtonFertigClick(); }));
+    connect(DateTimePicker1, &QTimeEdit::timeChanged, this, guarded([this] { DateTimePickerChange(); }));
+    connect(DateTimePicker3, &QDateEdit::dateChanged, this, guarded([this] { DateTimePickerChange(); }));
     // The end time applies on change in the MLR window, on a click into the
     // picker in the others.
     if (m_kind == DownloadedFixWindow::Mlr || m_kind == DownloadedFixWindow::LogIt)
-        connect(DateTimePicker2, &QTimeEdit::timeChanged, this, [this] { DateTimePickerChange(); });
+        connect(DateTimePicker2, &QTimeEdit::timeChanged, this, guarded([this] { DateTimePickerChange(); }));
     else
         DateTimePicker2->installEventFilter(this);
 

@@ -1,6 +1,7 @@
 #include "mainprogram/devices/flymaster/flymasterwindow.h"
 
 #include "mainprogram/devices/flymaster/flymasterigc.h"
+#include "mainprogram/windowbase/handlerguard.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -36,7 +37,7 @@ TFlymasterWindow::TFlymasterWindow(const DeviceWindowStyle &style, const QString
     CheckListBoxFlights->setFont(QFont(QString::fromLatin1(ListFont)));
     CheckListBoxFlights->hide();
     connect(CheckListBoxFlights, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { CheckListBoxFlightsClick(CheckListBoxFlights->row(item)); });
+            guarded([this](QListWidgetItem *item) { CheckListBoxFlightsClick(CheckListBoxFlights->row(item)); }));
     Content->addWidget(CheckListBoxFlights, 1);
 
     Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

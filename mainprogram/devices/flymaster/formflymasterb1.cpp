@@ -1,4 +1,5 @@
 #include "mainprogram/devices/flymaster/formflymasterb1.h"
+#include "mainprogram/windowbase/handlerguard.h"
 
 #include "mainprogram/devices/clock.h"
 #include "mainprogram/devices/conversation.h"
@@ -146,7 +147,7 @@ TFormFlymaster::TFormFlymaster()
     TimerD2XX = new DeviceTimer(this);
     TimerD2XX->setObjectName(QStringLiteral("TimerD2XX"));
     TimerD2XX->setInterval(FirstSearchMs);
-    connect(TimerD2XX, &DeviceTimer::timeout, this, &TFormFlymaster::findD2XXdevice);
+    connect(TimerD2XX, &DeviceTimer::timeout, this, guarded(this, &TFormFlymaster::findD2XXdevice));
 
     PortD2XX = new D2xxDevicePort(this);
     PortD2XX->setObjectName(QStringLiteral("PortD2XX"));

@@ -1,0 +1,16 @@
+// The SkyTraq log decoder and its track list over arbitrary sectors.
+#include "fuzzkit.h"
+
+#include "mainprogram/devices/skytraq/skytraqlog.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // A fixed day, so that the week roll-over rule gives the same result on
+    // every run.
+    const rtl::TDateTime today = 46000.0;
+    const SkytraqDecodeResult result = SkytraqDecodeLog(FuzzBytes(data, size), today);
+    TrackEntries(result.Fixes);
+    for (const NavinFix &fix : result.Fixes)
+        SkytraqDumpLine(fix);
+    return 0;
+}

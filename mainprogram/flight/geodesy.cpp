@@ -163,17 +163,24 @@ TVector3 EcefToGeodetic(const TVector3 &Xyz)
     double lat = 0;
     double N = EcefA;
     double h = 0;
+    double latBefore = 0;
     for (int i = 0; i < EcefIterations; ++i) {
+        latBefore = lat;
         const double s = Z / ((1 - e2) * N + h);
         const double num = e2 * N * s + Z;
         lat = p > 0 ? std::atan(num / p) : std::copysign(Pi / 2, num);
         const double sinLat = std::sin(lat);
         N = EcefA / std::sqrt(1 - e2 * sinLat * sinLat);
         const double cosLat = std::cos(lat);
+        const double before = h;
         if (cosLat >= EcefNearPoleCos)
             h = p / cosLat - N;
         else
             h = std::fabs(Z) / std::fabs(sinLat) - N * (1 - e2);
+        // Each step depends on latitude and height alone: once both come back
+        // unchanged, the remaining steps would repeat them bit for bit.
+        if (h == before && lat == latBefore)
+            break;
     }
     return {lat, lon, h};
 }

@@ -6,7 +6,7 @@
 // where hundreds of airspaces lie within reach of every fix.
 
 #include "mainprogram/flight/trackreader.h"
-#include "mainprogram/mainwindow/airspaces.h"
+#include "mainprogram/geodata/airspaces.h"
 
 #include <QDir>
 #include <QFileInfo>

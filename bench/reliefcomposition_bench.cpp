@@ -5,8 +5,8 @@
 // ../shared/testdata beside the source tree). The view is the Alpstein and
 // the Rhine valley, 47.15 - 47.55 N, 9.3 - 9.9 E, inside the tile.
 
-#include "mainprogram/mainwindow/mapstate.h"
-#include "mainprogram/mainwindow/reliefcomposition.h"
+#include "mainprogram/map/mapstate.h"
+#include "mainprogram/map/reliefcomposition.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "mainprogram/mainwindow/aboutbox.h"
 
 #include "mainprogram/flight/translation.h"
-#include "mainprogram/mainwindow/viewwindows.h"
+#include "mainprogram/views/viewwindows.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -14,8 +14,8 @@
 //   "Upload markierten Luftraum" is enabled exactly while there is one.
 // - MarkiertenLuftraum1: opens the airspace upload window.
 
-#include "mainprogram/mainwindow/mapprojection.h"
-#include "mainprogram/mainwindow/openairreader.h"
+#include "mainprogram/map/mapprojection.h"
+#include "mainprogram/geodata/openairreader.h"
 
 #include <QPoint>
 #include <QRect>

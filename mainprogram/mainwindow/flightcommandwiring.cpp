@@ -9,8 +9,8 @@
 #include "mainprogram/flight/mainformvalues.h"
 #include "mainprogram/flight/pointlist.h"
 #include "mainprogram/flight/registry.h"
-#include "mainprogram/mainwindow/mapsources.h"
-#include "mainprogram/mainwindow/mapstate.h"
+#include "mainprogram/map/mapsources.h"
+#include "mainprogram/map/mapstate.h"
 #include "mainprogram/mainwindow/selectionlists.h"
 #include "mainprogram/varios/barohandover.h"
 

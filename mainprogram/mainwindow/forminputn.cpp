@@ -3,7 +3,7 @@
 #include "mainprogram/flight/settingskeys/experimental.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
-#include "mainprogram/mainwindow/viewwindows.h"
+#include "mainprogram/views/viewwindows.h"
 #include "platform/prompt.h"
 
 #include "mainprogram/flight/registry.h"

@@ -2,7 +2,7 @@
 
 #include "mainprogram/flight/translation.h"
 #include "mainprogram/mainwindow/processmemory.h"
-#include "mainprogram/mainwindow/viewwindows.h"
+#include "mainprogram/views/viewwindows.h"
 
 #include <QEvent>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #include "mainprogram/mainwindow/formmymessage.h"
 
 #include "mainprogram/flight/translation.h"
-#include "mainprogram/mainwindow/viewwindows.h"
+#include "mainprogram/views/viewwindows.h"
 #include "platform/codepage.h"
 
 #include <QFrame>

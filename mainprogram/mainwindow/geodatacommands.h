@@ -29,7 +29,7 @@
 // The airspace check, the airspace information under the cursor and the
 // upload entry are airspacewindow.h's.
 
-#include "mainprogram/mainwindow/reliefcomposition.h"
+#include "mainprogram/map/reliefcomposition.h"
 
 #include <QString>
 

@@ -4,8 +4,6 @@
 #include "platform/paths.h"
 
 #include <QLibrary>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <memory>
 
 namespace {
@@ -69,17 +67,3 @@ QString ConnectorVersionText()
     return text.isEmpty() ? QLatin1String(NoVersionInfoText) : text;
 }
 
-bool ProbeOpenGL()
-{
-    QOffscreenSurface surface;
-    surface.create();
-    if (!surface.isValid())
-        return false;
-    QOpenGLContext context;
-    if (!context.create())
-        return false;
-    const bool ok = context.makeCurrent(&surface);
-    if (ok)
-        context.doneCurrent();
-    return ok;
-}

@@ -3,6 +3,8 @@
 // its version texts, whether the competition-database connector library is
 // there, and whether 3D rendering is possible.
 
+#include "mainprogram/view3d/glprobe.h"   // ProbeOpenGL
+
 #include <QString>
 
 // The program's file version ("1.0.0.0"), from the build.
@@ -26,5 +28,3 @@ bool ConnectorLoadable();
 // cannot be loaded or reports none.
 QString ConnectorVersionText();
 
-// A 3D rendering context can be created (on an offscreen surface).
-bool ProbeOpenGL();

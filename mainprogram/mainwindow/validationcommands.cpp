@@ -13,7 +13,7 @@
 #include "mainprogram/flight/translation.h"
 #include "mainprogram/flight/validation.h"
 #include "mainprogram/mainwindow/formmymessage.h"
-#include "mainprogram/mainwindow/timage.h"
+#include "mainprogram/map/timage.h"
 #include "platform/application.h"
 #include "platform/inouterror.h"
 #include "platform/prompt.h"

@@ -16,8 +16,8 @@
 #include "mainprogram/flight/xcresult.h"
 #include "mainprogram/mainwindow/forminputn.h"
 #include "mainprogram/mainwindow/mainform.h"
-#include "mainprogram/mainwindow/mapsources.h"
-#include "mainprogram/mainwindow/timage.h"
+#include "mainprogram/map/mapsources.h"
+#include "mainprogram/map/timage.h"
 #include "platform/application.h"
 #include "platform/prompt.h"
 

@@ -7,7 +7,7 @@
 // (Name, Lower, Upper, Class, PointCount, Points, ElementCount, Elements,
 // Color). It lives for the whole run; the program reset leaves it alone.
 
-#include "mainprogram/mainwindow/openairreader.h"   // TAirspace
+#include "mainprogram/geodata/openairreader.h"   // TAirspace
 
 struct UploadAirspaceState {
     TAirspace UploadAirspaceRecord;

@@ -1,6 +1,6 @@
 #include "glfixture.h"
 
-#include "mainprogram/mainwindow/viewwindows.h"
+#include "mainprogram/views/viewwindows.h"
 #include "platform/paths.h"
 
 #include <QCoreApplication>

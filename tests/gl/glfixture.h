@@ -2,9 +2,9 @@
 // Shared pieces of the OpenGL tests: the skip without a display, the scene
 // records, the ground texture file and an open view that has gone idle.
 
-#include "mainprogram/mainwindow/formd3d.h"
-#include "mainprogram/mainwindow/terrainglwidget.h"
-#include "mainprogram/mainwindow/terrainmesh.h"
+#include "mainprogram/view3d/formd3d.h"
+#include "mainprogram/view3d/terrainglwidget.h"
+#include "mainprogram/view3d/terrainmesh.h"
 
 #include <QColor>
 #include <QImage>

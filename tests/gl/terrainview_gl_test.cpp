@@ -3,7 +3,7 @@
 
 #include "glfixture.h"
 
-#include "mainprogram/mainwindow/viewwindows.h"
+#include "mainprogram/views/viewwindows.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -9,7 +9,7 @@
 #include "tests/mainwindow/mainwindowfixture.h"
 
 #include "mainprogram/mainwindow/geodatacommands.h"
-#include "mainprogram/mainwindow/mapview.h"
+#include "mainprogram/map/mapview.h"
 #include "platform/paths.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 
 #include "mainwindowfixture.h"
 
-#include "mainprogram/mainwindow/timage.h"
+#include "mainprogram/map/timage.h"
 #include "platform/paths.h"
 
 #include <QScreen>

@@ -6,8 +6,8 @@
 #include "mainprogram/flight/baroclock.h"
 #include "mainprogram/flight/comparisontracks.h"
 #include "mainprogram/flight/formsettings.h"
-#include "mainprogram/mainwindow/mapsources.h"
-#include "mainprogram/mainwindow/timage.h"
+#include "mainprogram/map/mapsources.h"
+#include "mainprogram/map/timage.h"
 
 #include <QListWidget>
 #include "platform/codepage.h"

@@ -6,11 +6,11 @@
 
 #include "mainprogram/mainwindow/airspacewindow.h"
 #include "mainprogram/mainwindow/geodatacommands.h"
-#include "mainprogram/mainwindow/mapcommands.h"
-#include "mainprogram/mainwindow/mapcontroller.h"
-#include "mainprogram/mainwindow/mapview.h"
-#include "mainprogram/mainwindow/terrainmesh.h"
-#include "mainprogram/mainwindow/timage.h"
+#include "mainprogram/map/mapcommands.h"
+#include "mainprogram/map/mapcontroller.h"
+#include "mainprogram/map/mapview.h"
+#include "mainprogram/view3d/terrainmesh.h"
+#include "mainprogram/map/timage.h"
 #include "mainprogram/varios/uploadairspace.h"
 #include "platform/paths.h"
 

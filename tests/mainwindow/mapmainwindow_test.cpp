@@ -4,11 +4,11 @@
 
 #include "mainwindowfixture.h"
 
-#include "mainprogram/mainwindow/mapcommands.h"
-#include "mainprogram/mainwindow/mapcontroller.h"
-#include "mainprogram/mainwindow/mapview.h"
-#include "mainprogram/mainwindow/timage.h"
-#include "mainprogram/mainwindow/windowprinting.h"
+#include "mainprogram/map/mapcommands.h"
+#include "mainprogram/map/mapcontroller.h"
+#include "mainprogram/map/mapview.h"
+#include "mainprogram/map/timage.h"
+#include "mainprogram/map/windowprinting.h"
 
 #include <QFile>
 #include <QPrinter>

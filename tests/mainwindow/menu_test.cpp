@@ -2,7 +2,7 @@
 
 #include "mainwindowfixture.h"
 
-#include "mainprogram/mainwindow/timage.h"
+#include "mainprogram/map/timage.h"
 
 #include <QMenu>
 #include <QMenuBar>

@@ -3,7 +3,7 @@
 #include "mainwindowfixture.h"
 
 #include "mainprogram/mainwindow/settingsfile.h"
-#include "mainprogram/mainwindow/timage.h"
+#include "mainprogram/map/timage.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 

@@ -2,9 +2,9 @@
 
 #include "mainwindowfixture.h"
 
-#include "mainprogram/mainwindow/cursors.h"
+#include "mainprogram/map/cursors.h"
 #include "mainprogram/mainwindow/startpicture.h"
-#include "mainprogram/mainwindow/timage.h"
+#include "mainprogram/map/timage.h"
 #include "platform/codepage.h"
 
 #include <QApplication>

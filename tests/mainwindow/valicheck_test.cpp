@@ -4,7 +4,7 @@
 #include "mainwindowfixture.h"
 
 #include "mainprogram/mainwindow/formmymessage.h"
-#include "mainprogram/mainwindow/timage.h"
+#include "mainprogram/map/timage.h"
 #include "stubhttpservice.h"
 
 #include <QFile>

@@ -11,8 +11,8 @@
 #include "mainprogram/flight/settingskeys/global.h"
 #include "mainprogram/flight/xcresult.h"
 #include "mainprogram/mainwindow/forminputn.h"
-#include "mainprogram/mainwindow/mapsources.h"
-#include "mainprogram/mainwindow/timage.h"
+#include "mainprogram/map/mapsources.h"
+#include "mainprogram/map/timage.h"
 #include "mainprogram/mainwindow/xccommands.h"
 
 #include <QEvent>

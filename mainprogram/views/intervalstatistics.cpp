@@ -1,0 +1,87 @@
+#include "mainprogram/views/intervalstatistics.h"
+
+#include "mainprogram/flight/loadedflight.h"
+#include "mainprogram/views/barogramchart.h"
+#include "platform/datetime.h"
+#include "platform/rtl.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+
+namespace {
+constexpr int WideAxisFrom = 62;   // from this bucket on the axis gets no room to spare
+constexpr int DefaultLastBucket = 30;
+} // namespace
+
+int IntervalBucket(double fromTime, double toTime)
+{
+    const double ms = static_cast<double>(rtl::Round((toTime - fromTime) * rtl::MSecsPerDay));
+    const int64_t s = rtl::Round(ms / 1000.0);
+    return static_cast<int>(std::clamp<int64_t>(s, 0, IntervalLastBucket));
+}
+
+IntervalHistogram CountIntervals()
+{
+    const LoadedFlight &lf = loadedFlight();
+    IntervalHistogram h;
+    for (int i = 1; i <= lf.TrackPointCount - 1; ++i)
+        ++h.IntervalCounts[IntervalBucket(lf.TrackTime[i], lf.TrackTime[i + 1])];
+    int last = DefaultLastBucket;
+    for (int k = IntervalLastBucket; k >= 1; --k) {
+        if (h.IntervalCounts[k] > 0) {
+            last = k;
+            break;
+        }
+    }
+    if (last < WideAxisFrom)
+        last += 2;
+    h.LastBucket = last;
+    const int most = *std::max_element(h.IntervalCounts.begin(), h.IntervalCounts.end());
+    h.YScale = DecadeScale(most, 0, false);
+    return h;
+}
+
+void DrawIntervalChart(QImage &image, const IntervalHistogram &h, const QString &countText,
+                       const QString &axisText)
+{
+    image.fill(Qt::white);
+    const int w = image.width();
+    const int ht = image.height();
+    const int pw = static_cast<int>(rtl::Trunc(0.9 * w));
+    const int ph = static_cast<int>(rtl::Trunc(0.9 * ht));
+    const int lm = w - pw;
+    const AxisScale &s = h.YScale;
+    const int L = std::max(h.LastBucket, 1);
+
+    QPainter p(&image);
+    QFont font = p.font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(QPoint(lm, 0), QPoint(w - 1, ph - 1)));
+
+    for (int k = 0; k <= s.LastGridIndex(); ++k) {
+        const double v = s.Decade() * s.Step * k;
+        const int y = s.Y(v, ph);
+        TextOut(p, lm - 45, y - 8, rtl::FloatToStrFixed(v, 0, 5));
+        p.drawLine(lm, y, w, y);
+    }
+    TextOut(p, 16, 20, countText);
+    auto bx = [&](int b) { return static_cast<int>(rtl::Trunc(double(pw) / L * b + lm)); };
+    for (int b = 0; b <= L; ++b)
+        TextOut(p, bx(b) - 4, ph + 10, QString::number(b));
+    TextOut(p, w - 160, ht - 16, axisText);
+
+    p.setPen(Qt::black);
+    p.setBrush(Qt::blue);
+    const int half = static_cast<int>(rtl::Trunc(double(w) / (3 * L)));
+    for (int b = 0; b <= L; ++b) {
+        const int x = bx(b);
+        const int y = s.Y(h.IntervalCounts[b], ph);
+        p.drawRect(QRect(QPoint(x - half, y), QPoint(x + half, ph)));
+    }
+}

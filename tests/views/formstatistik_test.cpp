@@ -1,0 +1,103 @@
+#include "flightfixture.h"
+#include "scriptedprompt.h"
+#include "testkit.h"
+#include "viewtestkit.h"
+
+#include "mainprogram/flight/loadedflight.h"
+#include "mainprogram/views/formstatistik.h"
+#include "mainprogram/views/intervalstatistics.h"
+#include "platform/datetime.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class StatistikTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetViews(); }
+    void TearDown() override { ResetViews(); }
+};
+
+void loadTimes(const std::vector<double> &seconds)
+{
+    LoadSyntheticFlight(int(seconds.size()), [&](int i) {
+        SyntheticFix f;
+        f.seconds = seconds[i - 1];
+        return f;
+    });
+}
+
+} // namespace
+
+TEST_F(StatistikTest, StepsAreRoundedToWholeSecondsHalvesToEven)
+{
+    const double day = rtl::EncodeDate(2023, 7, 1) + 0.5;
+    const struct {
+        double step;
+        int bucket;
+    } cases[] = {{1.4, 1}, {1.6, 2}, {2.5, 2}, {3.5, 4}, {0.5, 0}, {0, 0}, {-3, 0}, {64.4, 64}, {65, 65}, {600, 65}};
+    for (const auto &c : cases)
+        EXPECT_EQ(IntervalBucket(day, day + c.step / rtl::SecsPerDay), c.bucket) << c.step;
+}
+
+TEST_F(StatistikTest, OneHertzTrackGivesOneBarAtOneSecond)
+{
+    std::vector<double> t;
+    for (int i = 0; i < 100; ++i)
+        t.push_back(i);
+    loadTimes(t);
+    const IntervalHistogram h = CountIntervals();
+    EXPECT_EQ(h.IntervalCounts[1], 99);
+    int others = 0;
+    for (int k = 0; k <= IntervalLastBucket; ++k)
+        if (k != 1)
+            others += h.IntervalCounts[k];
+    EXPECT_EQ(others, 0);
+    EXPECT_EQ(h.LastBucket, 3);
+    EXPECT_EQ(h.YScale.Upper * h.YScale.Decade(), 100);
+}
+
+TEST_F(StatistikTest, GapsAndBackwardSteps)
+{
+    std::vector<double> t;
+    for (int i = 0; i < 20; ++i)
+        t.push_back(2 * i);
+    t.push_back(t.back() + 600);   // ten minutes without a fix
+    t.push_back(t.back() - 5);     // the clock runs back
+    t.push_back(t.back());         // two fixes with one time
+    loadTimes(t);
+    const IntervalHistogram h = CountIntervals();
+    EXPECT_EQ(h.IntervalCounts[2], 19);
+    EXPECT_EQ(h.IntervalCounts[65], 1);
+    EXPECT_EQ(h.IntervalCounts[0], 2);
+    EXPECT_EQ(h.LastBucket, 65);
+}
+
+TEST_F(StatistikTest, EmptyFlightGivesAnEmptyChart)
+{
+    const IntervalHistogram h = CountIntervals();
+    EXPECT_EQ(h.LastBucket, 32);
+    EXPECT_TRUE(h.YScale.Valid);
+    QImage image(400, 300, QImage::Format_RGB32);
+    DrawIntervalChart(image, h, "Anzahl", "Abstand Timestamp [s]");
+}
+
+TEST_F(StatistikTest, OpensOnARealFlightAndOnAnEmptyOne)
+{
+    VTX_REQUIRE_TESTDATA(igc, "igc/0237.igc");
+    ASSERT_TRUE(LoadIgcForTest(igc));
+    QImage shot;
+    int last = 0;
+    OnDialogGrab("FormStatistik", &shot, [&last](QDialog &d) {
+        last = static_cast<TFormStatistik &>(d).Histogram().LastBucket;
+        EXPECT_TRUE(d.windowTitle().startsWith("Statistik Zeitintervalle     "));
+    });
+    ShowStatistik();
+    ASSERT_FALSE(shot.isNull());
+    KeepScreenshot(shot, "statistik");
+    EXPECT_GT(last, 3);
+
+    ResetViews();
+    ShowStatistik();
+    EXPECT_TRUE(testkit::prompt().texts().isEmpty());
+}

@@ -1,5 +1,6 @@
 #include "mainprogram/mainwindow/startupprobes.h"
 
+#include "connector/racevtx.h"
 #include "mainprogram/flight/mainformvalues.h"
 #include "platform/paths.h"
 
@@ -61,7 +62,7 @@ QString ConnectorVersionText()
     const auto lib = loadConnector();
     if (!lib)
         return QLatin1String(NoVersionInfoText);
-    using VersionFunction = const char *(*)();
+    using VersionFunction = decltype(&RaceVtxVersion);
     const auto fn = reinterpret_cast<VersionFunction>(lib->resolve(ConnectorVersionFunction));
     const QString text = fn && fn() ? QString::fromUtf8(fn()).trimmed() : QString();
     return text.isEmpty() ? QLatin1String(NoVersionInfoText) : text;

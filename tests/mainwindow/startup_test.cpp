@@ -1,6 +1,7 @@
 // Start-up of the program and the main window's creation and show step.
 
 #include "mainwindowfixture.h"
+#include "viewtestkit.h"
 
 #include "mainprogram/map/cursors.h"
 #include "mainprogram/mainwindow/startpicture.h"
@@ -71,6 +72,20 @@ TEST_F(MainWindowTest, ConnectorThatLoadsShowsCompetitionMenu)
     EXPECT_TRUE(entry("WettkampfMenu")->isVisible());
     EXPECT_FALSE(entry("Taskwertung1")->isVisible());   // hidden by design until a task is scored
     EXPECT_EQ(aboutBoxState().ConnectorVersion, QStringLiteral("no version info found"));
+}
+
+// The connector library built into bin/ beside the program, found by its
+// bare name as in the program's folder.
+TEST_F(MainWindowTest, BuiltConnectorShowsCompetitionMenuAndItsVersion)
+{
+    ConnectorLibraryName() = QStringLiteral(VTX_BINARY_ROOT "/bin/RaceVtx");
+    start();
+    EXPECT_TRUE(mainFormValues().ConnectorPresent);
+    EXPECT_TRUE(entry("WettkampfMenu")->isVisible());
+    QString shown;
+    OnDialogGrab("AboutBox", nullptr, [&](QDialog &d) { shown = static_cast<TAboutBox &>(d).lbDLLVerInfo->text(); });
+    ShowAbout();
+    EXPECT_EQ(shown, QStringLiteral("1.0.1.0"));
 }
 
 // The language file made for another version: the question and its answers.

@@ -1,0 +1,113 @@
+#include "connector/racevalues.h"
+
+#include "platform/datetime.h"
+#include "platform/rtl.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <cmath>
+
+namespace racevtx {
+
+double FixedValue(double value, int precision, int decimals)
+{
+    if (!std::isfinite(value))
+        throw RaceError(QStringLiteral("Not a finite number: %1").arg(value));
+    bool ok = false;
+    const double fixed = rtl::FloatToStrFixed(value, decimals, precision).toDouble(&ok);
+    if (!ok)
+        throw RaceError(QStringLiteral("Not a number: %1").arg(value));
+    return fixed;
+}
+
+double DegreesValue(double radians)
+{
+    return FixedValue(std::fabs(radians) / DegreeFactor, 12, 7);
+}
+
+QString LatitudeDirection(double lat)
+{
+    return lat >= 0 ? QStringLiteral("N") : QStringLiteral("S");
+}
+
+QString LongitudeDirection(double lon)
+{
+    return lon >= 0 ? QStringLiteral("E") : QStringLiteral("W");
+}
+
+QDate DateValue(double dateTime)
+{
+    if (!std::isfinite(dateTime))
+        throw RaceError(QStringLiteral("Not a date: %1").arg(dateTime));
+    int year = 0, month = 0, day = 0;
+    rtl::DecodeDate(dateTime, year, month, day);
+    return QDate(year, month, day);
+}
+
+QTime TimeValue(double dateTime)
+{
+    if (!std::isfinite(dateTime))
+        throw RaceError(QStringLiteral("Not a time: %1").arg(dateTime));
+    int hour = 0, min = 0, sec = 0, msec = 0;
+    rtl::DecodeTime(dateTime, hour, min, sec, msec);
+    return QTime(hour, min, sec);
+}
+
+QString StartTypeText(int startType)
+{
+    switch (startType) {
+    case 1: return QStringLiteral("AIR");
+    case 2: return QStringLiteral("GROUND");
+    default: return QStringLiteral("ERROR");
+    }
+}
+
+QString TaskTypeText(int taskType)
+{
+    switch (taskType) {
+    case 1: return QStringLiteral("RACE");
+    case 2: return QStringLiteral("SPEEDRUN");
+    case 3: return QStringLiteral("FREE");
+    case 4: return QStringLiteral("HEADING");
+    default: return QStringLiteral("ERROR");
+    }
+}
+
+QString TextOf(const QVariant &value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+bool KeyOf(const QVariant &value, int &key)
+{
+    if (value.isNull())
+        return false;
+    bool ok = false;
+    key = value.toInt(&ok);
+    return ok;
+}
+
+QString ShortDateText(const QVariant &value)
+{
+    if (value.isNull())
+        return QString();
+    QDate date;
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        date = value.toDate();
+        break;
+    case QMetaType::QDateTime:
+        date = value.toDateTime().date();
+        break;
+    default: {
+        // Text as SQLite keeps dates: "2026-07-14", possibly with a time.
+        const QString text = value.toString();
+        date = QDate::fromString(text.left(10), Qt::ISODate);
+        if (!date.isValid())
+            return text;
+    }
+    }
+    return QLocale::system().toString(date, QLocale::ShortFormat);
+}
+
+} // namespace racevtx

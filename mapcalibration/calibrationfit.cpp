@@ -1,0 +1,102 @@
+#include "calibrationfit.h"
+
+#include <cmath>
+
+namespace {
+
+bool usableNumber(long double v)
+{
+    return std::isfinite(v) && v != 0;
+}
+
+// One axis: coordinate = slope * pixel + offset.
+struct Line {
+    long double Offset = 0, Slope = 0;
+    bool Determined = false;
+};
+
+template <typename Pixel, typename Coordinate>
+Line fitLine(const std::vector<CalibrationPoint> &points, Pixel pixel, Coordinate coordinate)
+{
+    const long double n = static_cast<long double>(points.size());
+    long double sp = 0, spp = 0, spc = 0, sc = 0;
+    for (const CalibrationPoint &p : points) {
+        const long double px = pixel(p);
+        sp += px;
+        spp += px * px;
+        spc += px * coordinate(p);
+        sc += coordinate(p);
+    }
+    const long double d = n * spp - sp * sp;
+    Line l;
+    if (!usableNumber(d))
+        return l;
+    l.Slope = (n * spc - sp * sc) / d;
+    l.Offset = (sc * spp - sp * spc) / d;
+    l.Determined = usableNumber(l.Slope) && std::isfinite(l.Offset);
+    return l;
+}
+
+} // namespace
+
+CalibrationFit FitCalibration(const std::vector<CalibrationPoint> &points)
+{
+    CalibrationFit fit;
+    if (points.size() < 2)
+        return fit;
+    const Line lon = fitLine(points, [](const CalibrationPoint &p) { return static_cast<long double>(p.X); },
+                             [](const CalibrationPoint &p) { return p.Lon; });
+    const Line lat = fitLine(points, [](const CalibrationPoint &p) { return static_cast<long double>(p.Y); },
+                             [](const CalibrationPoint &p) { return p.Lat; });
+    if (!lon.Determined || !lat.Determined)
+        return fit;
+    fit.Lon0 = lon.Offset;
+    fit.LonPerPx = lon.Slope;
+    fit.Lat0 = lat.Offset;
+    fit.LatPerPx = lat.Slope;
+    fit.Usable = true;
+    return fit;
+}
+
+Coordinates DefaultCoordinates(const std::vector<CalibrationPoint> &points, const CalibrationFit &fit, int x, int y)
+{
+    Coordinates c;
+    if (fit.Usable && points.size() >= 2) {
+        c.Lon = static_cast<double>(x * fit.LonPerPx + fit.Lon0);
+        c.Lat = static_cast<double>(y * fit.LatPerPx + fit.Lat0);
+    } else if (!points.empty()) {
+        c.Lat = static_cast<double>(points.back().Lat);
+        c.Lon = static_cast<double>(points.back().Lon);
+    }
+    return c;
+}
+
+FitPixel PixelOfCoordinates(const CalibrationFit &fit, long double lat, long double lon)
+{
+    FitPixel p;
+    if (!fit.Usable)
+        return p;
+    p.X = static_cast<int>(std::trunc((lon - fit.Lon0) / fit.LonPerPx + 0.5L));
+    p.Y = static_cast<int>(std::trunc((lat - fit.Lat0) / fit.LatPerPx + 0.5L));
+    return p;
+}
+
+DegreesMinutesSeconds SplitDegrees(double value)
+{
+    DegreesMinutesSeconds d;
+    if (!std::isfinite(value))
+        return d;
+    d.Negative = value < 0;
+    const double a = std::fabs(value);
+    d.Degrees = static_cast<int>(std::trunc(a));
+    const double rest = a - d.Degrees;
+    d.Minutes = static_cast<int>(std::trunc(rest * 60));
+    d.Seconds = static_cast<int>(std::trunc((rest - d.Minutes / 60.0) * 3600));
+    return d;
+}
+
+double JoinDegrees(int degrees, int minutes, int seconds, bool negative)
+{
+    const double v = degrees + minutes / 60.0 + seconds / 3600.0;
+    return negative ? -v : v;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The calibration of a north-up map picture from clicked points: each axis
+// by itself is a straight line through the points (least squares), pixel
+// column to longitude (or easting) and pixel row to latitude (or northing).
+
+#include <vector>
+
+struct CalibrationPoint {
+    int X = 0, Y = 0;          // pixel column and row in the full picture
+    long double Lat = 0;       // latitude in degrees, or northing
+    long double Lon = 0;       // longitude in degrees, or easting
+};
+
+struct CalibrationFit {
+    long double Lon0 = 0, LonPerPx = 0;   // coordinate at column 0, change per column
+    long double Lat0 = 0, LatPerPx = 0;   // coordinate at row 0, change per row (downwards)
+    // Both lines are determined: two or more distinct columns and rows and
+    // both slopes finite and other than 0. Nothing is saved, predicted or
+    // drawn from a fit that is not usable.
+    bool Usable = false;
+};
+
+// The least-squares lines over all points; with exactly two points they pass
+// through both. Not usable with fewer than two points.
+CalibrationFit FitCalibration(const std::vector<CalibrationPoint> &points);
+
+struct Coordinates {
+    double Lat = 0, Lon = 0;
+};
+// What the point dialog offers for a click at (x, y): the fit's prediction
+// when it is usable, else the last point's coordinates (0, 0 before the
+// first point).
+Coordinates DefaultCoordinates(const std::vector<CalibrationPoint> &points, const CalibrationFit &fit, int x, int y);
+
+// The pixel where the coordinates fall under a usable fit, rounded to whole
+// pixels.
+struct FitPixel {
+    int X = 0, Y = 0;
+};
+FitPixel PixelOfCoordinates(const CalibrationFit &fit, long double lat, long double lon);
+
+// Degrees, minutes and seconds of an angle as the point dialog shows them:
+// each part cut, not rounded (47.99999 is 47 59' 59").
+struct DegreesMinutesSeconds {
+    int Degrees = 0, Minutes = 0, Seconds = 0;
+    bool Negative = false;
+};
+DegreesMinutesSeconds SplitDegrees(double value);
+double JoinDegrees(int degrees, int minutes, int seconds, bool negative);

@@ -132,8 +132,9 @@ std::vector<const CollectedFix *> FixCollector::Fixes() const
     return out;
 }
 
-void FixCollector::WriteTo(LoadedFlight &lf)
+void FixCollector::WriteTo(LoadedFlight &lf, const QString &lineText)
 {
+    lf.BRecordLines.reset(lineText);
     int i = 0;
     for (int s = m_head; s >= 0; s = m_next[s]) {
         CollectedFix &f = m_slots[s];
@@ -148,7 +149,7 @@ void FixCollector::WriteTo(LoadedFlight &lf)
             lf.TrackExt[k][i] = f.Ext[k];
         lf.TrackValid[i] = f.Valid;
         lf.TrackUsed[i] = f.Valid;
-        lf.BRecordLines[i] = std::move(f.Line);
+        lf.BRecordLines.setSpan(i, f.Line);
         lf.BRecordLineNumbers[i] = f.LineNumber;
     }
     const int n = i;

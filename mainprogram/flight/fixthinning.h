@@ -27,7 +27,7 @@ struct CollectedFix {
     int32_t Ground = 0;
     std::array<int32_t, MaxExtensions + 1> Ext{};   // 1 .. 5
     bool Valid = false;
-    QString Line;                   // BRecordLines
+    TextSpan Line;                  // BRecordLines: the fix's text in the reader's text
     int32_t LineNumber = 0;         // BRecordLineNumbers
 };
 
@@ -51,8 +51,9 @@ public:
     // TrackPointCount, FlightFirstPoint, FlightLastPoint and DroppedFixCount.
     // The values the reader does not produce (speeds, colours, airspace
     // flags, graph series) are cleared for those fixes. Leaves the collector
-    // empty.
-    void WriteTo(LoadedFlight &lf);
+    // empty. The fixes' line spans lie in `lineText`, which becomes the
+    // buffer of BRecordLines (every other fix's text is emptied).
+    void WriteTo(LoadedFlight &lf, const QString &lineText = QString());
 
 private:
     // The pair (k, next of k) as it was when the entry was made; it is

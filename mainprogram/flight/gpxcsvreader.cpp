@@ -245,20 +245,23 @@ void ReadCsv(const QString &fileName, const QByteArray &bytes, LoadedFlight &lf,
 {
     FixCollector fixes(options.Capacity);
     Progress progress(options.Progress);
-    const QStringList lines = SplitTrackLines(bytes);
+    const TextLines lines = SplitTrackText(bytes);
     const qsizetype lineCount = lines.size();
     progress(0, lineCount);
     result.Outcome = TrackReadOutcome::Read;
     for (qsizetype idx = 0; idx < lineCount; ++idx) {
-        const QString &line = lines[idx];
+        const QStringView line = lines[idx];
         if (line.isEmpty() || (line[0] != u'T' && line[0] != u'N'))
             continue;
         ++result.RecordCount;
         try {
             const qsizetype comma = line.indexOf(u',');
             CollectedFix f;
-            f.Line = comma >= 0 ? line.mid(comma + 1) : QString();
-            const QList<QStringView> fields = QStringView(f.Line).split(u',');
+            // The fix's text is the line from its second field on.
+            const TextSpan whole = lines.span(idx);
+            if (comma >= 0)
+                f.Line = {whole.Start + static_cast<int32_t>(comma + 1), whole.Length - static_cast<int32_t>(comma + 1)};
+            const QList<QStringView> fields = comma >= 0 ? line.mid(comma + 1).split(u',') : QList<QStringView>();
             const auto field = [&fields](int k) { return k < fields.size() ? fields[k] : QStringView(); };
             // fields: 0 ignored, 1 latitude, 2 longitude, 3 month, 4 day,
             // 5 year, 6 hour, 7 minute, 8 second, 9 altitude
@@ -279,7 +282,7 @@ void ReadCsv(const QString &fileName, const QByteArray &bytes, LoadedFlight &lf,
             TrackReadMessage m;
             m.FileName = fileName;
             m.LineNumber = static_cast<int>(idx + 1);
-            m.Line = line;
+            m.Line = line.toString();
             m.ErrorClass = trackfields::ErrorClassName(e);
             m.ErrorText = trackfields::ErrorMessage(e);
             m.EndedReading = true;
@@ -290,6 +293,6 @@ void ReadCsv(const QString &fileName, const QByteArray &bytes, LoadedFlight &lf,
         }
         progress(idx + 1, lineCount);
     }
-    fixes.WriteTo(lf);
+    fixes.WriteTo(lf, lines.text());
     progress(lineCount, lineCount);
 }

@@ -37,7 +37,7 @@ bool startsUpper(QStringView field, char16_t letter)
     return !field.isEmpty() && field[0].toUpper() == QChar(letter);
 }
 
-TrText readErrorText(const QString &errorClass, const QString &message, const QString &line, int lineNumber)
+TrText readErrorText(const QString &errorClass, const QString &message, QStringView line, int lineNumber)
 {
     TrText t;
     if (message.isEmpty())
@@ -46,7 +46,7 @@ TrText readErrorText(const QString &errorClass, const QString &message, const QS
         t.tr(QStringLiteral("Fehler beim Einlesen der IGC-Datei")).lit(u'\n' + errorClass + QStringLiteral(":  ") + message);
     t.lit(QStringLiteral("\n"))
         .tr(QStringLiteral("Letzte gelesene Zeile"))
-        .lit(QStringLiteral(": ") + line + u'\n')
+        .lit(QStringLiteral(": ") + line.toString() + u'\n')
         .tr(QStringLiteral("Zeilen Nummer in der IGC-Datei"))
         .lit(QStringLiteral(": ") + QString::number(lineNumber));
     return t;
@@ -65,14 +65,14 @@ private:
     enum class RecordKind { Header, I, C, B, F, Ignored, Other };
 
     static RecordKind KindOf(QStringView line);
-    void HeaderLine(const QString &line);
-    void IRecord(const QString &line);
+    void HeaderLine(QStringView line);
+    void IRecord(QStringView line);
     void CRecord(QStringView line);
-    void BRecord(const QString &line, int lineNumber);
+    void BRecord(QStringView line, TextSpan span, int lineNumber);
     void FRecord(QStringView line);
     rtl::TDateTime FlightDate() const;
     rtl::TDateTime TimeOfDay(QStringView line) const;
-    void Report(const std::exception &e, const QString &line, int lineNumber, bool ends);
+    void Report(const std::exception &e, QStringView line, int lineNumber, bool ends);
 
     LoadedFlight &m_lf;
     const TrackReadOptions &m_options;
@@ -128,10 +128,9 @@ rtl::TDateTime IgcReader::TimeOfDay(QStringView line) const
     return rtl::EncodeTime(ToInt(Copy(line, 2, 2)), ToInt(Copy(line, 4, 2)), ToInt(Copy(line, 6, 2)), 0);
 }
 
-void IgcReader::HeaderLine(const QString &line)
+void IgcReader::HeaderLine(QStringView v)
 {
-    m_lf.HeaderLines.append(line);
-    const QStringView v(line);
+    m_lf.HeaderLines.append(v.toString());
     const QStringView code = Copy(v, 3, 3);
     if (code == u"DTE") {
         int number = 0;
@@ -164,10 +163,9 @@ void IgcReader::HeaderLine(const QString &line)
     }
 }
 
-void IgcReader::IRecord(const QString &line)
+void IgcReader::IRecord(QStringView v)
 {
-    m_lf.HeaderLines.append(line);
-    const QStringView v(line);
+    m_lf.HeaderLines.append(v.toString());
     const int count = std::clamp(ToInt(Copy(v, 2, 2)), 0, MaxExtensions);
     // The layout describes this I record only.
     m_lf.IExtStart = {};
@@ -222,11 +220,10 @@ void IgcReader::CRecord(QStringView v)
     m_lf.CRecordPoints.push_back({lat * DegToRad, lon * DegToRad});
 }
 
-void IgcReader::BRecord(const QString &line, int lineNumber)
+void IgcReader::BRecord(QStringView v, TextSpan span, int lineNumber)
 {
     ++m_lf.BRecordCount;
     ++m_result.RecordCount;
-    const QStringView v(line);
     CollectedFix f;
 
     const double timeOfDay = TimeOfDay(v);
@@ -272,7 +269,7 @@ void IgcReader::BRecord(const QString &line, int lineNumber)
     f.Valid = Copy(v, 25, 1) == u"A";
     if (!f.Valid)
         ++m_lf.InvalidFixCount;
-    f.Line = line;
+    f.Line = span;
     f.LineNumber = lineNumber;
     m_fixes.Add(std::move(f));
 }
@@ -297,7 +294,7 @@ void IgcReader::FRecord(QStringView v)
     m_lf.FRecords.push_back(e);
 }
 
-void IgcReader::Report(const std::exception &e, const QString &line, int lineNumber, bool ends)
+void IgcReader::Report(const std::exception &e, QStringView line, int lineNumber, bool ends)
 {
     if (!ends && m_skipMessage >= 0) {
         ++m_result.Messages[static_cast<size_t>(m_skipMessage)].FurtherErrorLines;
@@ -308,7 +305,7 @@ void IgcReader::Report(const std::exception &e, const QString &line, int lineNum
     TrackReadMessage m;
     m.FileName = m_fileName;
     m.LineNumber = lineNumber;
-    m.Line = line;
+    m.Line = line.toString();
     m.ErrorClass = trackfields::ErrorClassName(e);
     m.ErrorText = trackfields::ErrorMessage(e);
     m.EndedReading = ends;
@@ -322,9 +319,10 @@ void IgcReader::Read(const QString &fileName, const QByteArray &bytes)
     m_lf.IgcFileName = fileName;
     m_lf.FlightNumber = FlightNumberFromFileName(fileName);
 
-    const QStringList lines = SplitTrackLines(bytes);
+    // The text list is the file's text: the fixes' texts are spans of it.
+    m_lf.IgcTextLines = SplitTrackText(bytes);
+    const TextLines &lines = m_lf.IgcTextLines;
     const qsizetype lineCount = lines.size();
-    m_lf.IgcTextLines.reserve(lineCount);
     int lastPercent = -1;
     const auto progress = [&](qsizetype done) {
         const int percent = lineCount > 0 ? static_cast<int>(done * 100 / lineCount) : 100;
@@ -335,20 +333,20 @@ void IgcReader::Read(const QString &fileName, const QByteArray &bytes)
     progress(0);
 
     bool ended = false;
-    for (qsizetype idx = 0; idx < lineCount && !ended; ++idx) {
-        const QString &line = lines[idx];
+    qsizetype idx = 0;
+    for (; idx < lineCount && !ended; ++idx) {
+        const QStringView line = lines[idx];
         const int lineNumber = static_cast<int>(idx + 1);
-        m_lf.IgcTextLines.append(line);
         const RecordKind kind = KindOf(line);
         try {
             switch (kind) {
             case RecordKind::Header: HeaderLine(line); break;
             case RecordKind::I: IRecord(line); break;
             case RecordKind::C: CRecord(line); break;
-            case RecordKind::B: BRecord(line, lineNumber); break;
+            case RecordKind::B: BRecord(line, lines.span(idx), lineNumber); break;
             case RecordKind::F: FRecord(line); break;
             case RecordKind::Ignored: break;
-            case RecordKind::Other: m_lf.OtherLines.append(line); break;
+            case RecordKind::Other: m_lf.OtherLines.append(line.toString()); break;
             }
         } catch (const rtl::EConvertError &e) {
             // A fix or task point that does not convert is left out; the
@@ -371,7 +369,9 @@ void IgcReader::Read(const QString &fileName, const QByteArray &bytes)
             m.Text.lit(QStringLiteral("\n… ")).tr(QStringLiteral("und")).lit(QStringLiteral(" %1 ").arg(m.FurtherErrorLines))
                 .tr(QStringLiteral("weitere fehlerhafte Zeilen"));
     }
-    m_fixes.WriteTo(m_lf);
+    // The text list ends with the line that ended the read.
+    m_lf.IgcTextLines.truncate(idx);
+    m_fixes.WriteTo(m_lf, lines.text());
     m_result.Outcome = ended ? TrackReadOutcome::EndedByError : TrackReadOutcome::Read;
 }
 
@@ -379,25 +379,33 @@ void IgcReader::Read(const QString &fileName, const QByteArray &bytes)
 
 QStringList SplitTrackLines(const QByteArray &bytes, rtl::CodePage codePage)
 {
+    return SplitTrackText(bytes, codePage).toStringList();
+}
+
+TextLines SplitTrackText(const QByteArray &bytes, rtl::CodePage codePage)
+{
     if (rtl::HasUtf16Bom(bytes))
         return rtl::SplitLines(rtl::DecodeFileText(bytes, false, codePage));
-    QStringList out;
+    TextLines out;
     const char *data = bytes.constData();
     const qsizetype n = bytes.size();
+    out.reserve(bytes.count('\n') + 1, n);
     qsizetype start = 0;
     while (start < n) {
         qsizetype end = start;
         while (end < n && data[end] != '\n' && data[end] != '\r')
             ++end;
-        // Lines are decoded one by one, so the file is never held twice;
-        // plain ASCII, nearly every line of a track, needs no table.
+        // Lines are decoded one by one into the one text; plain ASCII,
+        // nearly every line of a track, needs no table.
         const char *line = data + start;
         const qsizetype length = end - start;
         bool ascii = true;
         for (qsizetype i = 0; i < length && ascii; ++i)
             ascii = static_cast<unsigned char>(line[i]) < 0x80;
-        out.append(ascii ? QString::fromLatin1(line, length)
-                         : rtl::Decode(QByteArray::fromRawData(line, length), codePage));
+        if (ascii)
+            out.append(QLatin1String(line, length));
+        else
+            out.append(QStringView(rtl::Decode(QByteArray::fromRawData(line, length), codePage)));
         if (end == n)
             break;
         // One line end: LF, CR LF, or CRs before an LF (a file moved twice

@@ -19,6 +19,8 @@
 // are text in the given code page, or UTF-16 when they begin with its
 // byte-order mark.
 QStringList SplitTrackLines(const QByteArray &bytes, rtl::CodePage codePage = rtl::DefaultCodePage());
+// The same lines kept in one text (see linetexts.h).
+TextLines SplitTrackText(const QByteArray &bytes, rtl::CodePage codePage = rtl::DefaultCodePage());
 
 // The number that ends the file's base name (the name without folder and
 // without its 4-character extension), never taking its first character:

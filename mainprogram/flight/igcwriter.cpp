@@ -62,9 +62,9 @@ IgcFileParts fromKeptLines(const LoadedFlight &lf, QString &sensorHeader)
         previousHf = hf;
     }
     for (int i = 1; i <= lf.TrackPointCount; ++i) {
-        const QString &b = lf.BRecordLines[i];
-        p.bRecords << b.left(BRecordHeadLength) + FormatIgcAltitude(pressureAltitude(lf, i))
-                          + b.mid(BRecordTailStart, BRecordMaxLength - BRecordTailStart);
+        const QStringView b = lf.BRecordLines[i];
+        p.bRecords << b.left(BRecordHeadLength).toString() + FormatIgcAltitude(pressureAltitude(lf, i))
+                          + b.mid(BRecordTailStart, BRecordMaxLength - BRecordTailStart).toString();
     }
     // The old security record goes: the file gets a new one, or none.
     for (const QString &line : std::as_const(lf.OtherLines))
@@ -155,8 +155,9 @@ IgcSaveResult WriteLoadedFlightIgc(LoadedFlight &flight, QString &pressureSensor
         // From now on the flight is backed by the file just written, so that
         // saving it again writes the same records.
         flight.HeaderLines = parts.keptHeader;
+        flight.BRecordLines.reset();
         for (int i = 1; i <= flight.TrackPointCount; ++i)
-            flight.BRecordLines[i] = parts.bRecords[i - 1];
+            flight.BRecordLines.set(i, parts.bRecords[i - 1]);
         flight.OtherLines.clear();
     }
 

@@ -9,6 +9,7 @@
 // Whatever removes or moves fixes goes through MoveFix/RemoveFixes, so that
 // element i of every per-fix array keeps describing the same fix.
 
+#include "mainprogram/flight/linetexts.h"
 #include "platform/datetime.h"
 
 #include <QString>
@@ -58,7 +59,9 @@ struct LoadedFlight {
     std::vector<int32_t> TrackAirspaceCeiling;
     std::vector<int32_t> TrackAirspaceFloor;
     std::vector<uint8_t> TrackAirspaceHit;
-    std::vector<QString> BRecordLines;
+    // Raw text of fix i: spans of the file's text (IgcTextLines) after an
+    // IGC read, of the CSV lines after a CSV read.
+    FixTexts BRecordLines;
     // Line number (1-based, in IgcTextLines) of the B record of fix i. Kept
     // per fix so that thinning moves it with the fix and a file with more B
     // records than the capacity cannot run past the array.
@@ -108,7 +111,7 @@ struct LoadedFlight {
     QString FlightTitle;
     QStringList HeaderLines;    // H, A, D and I records in file order
     QStringList OtherLines;     // L, G, "C00000000" and other records
-    QStringList IgcTextLines;   // every line of the file as read (the text list)
+    TextLines IgcTextLines;     // every line of the file as read (the text list), one buffer
     int BRecordCount = 0;
     std::vector<TLatLon> CRecordPoints;     // 0-based, CRecordCount entries
     std::vector<TFRecordEntry> FRecords;    // 0-based, FRecordCount entries

@@ -100,7 +100,7 @@ void TMainForm::Programmzurcksetzen1Click()
     const int oldCount = std::clamp(flight.TrackPointCount, 0, TrackCapacity);
     for (int i = 1; i <= oldCount; ++i)
         flight.ClearFix(i);
-    std::fill(flight.BRecordLines.begin(), flight.BRecordLines.end(), QString());
+    flight.BRecordLines.reset();
     ResetLoadedFlight();
     flight.PressureAltMax = ResetPressureAltMax;
     flight.FlightFirstPoint = 1;

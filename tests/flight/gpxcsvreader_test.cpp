@@ -132,7 +132,7 @@ TEST(GpxReader, CapacityAndAFreshStateAfterAnIgcFile)
     lf->IExtCode[1] = QStringLiteral("FXA");
     lf->FlightTitle = QStringLiteral("old");
     lf->TrackGnssAlt[2] = 999;
-    lf->BRecordLines[2] = QStringLiteral("B old");
+    lf->BRecordLines.set(2, QStringLiteral("B old"));
     lf->TrackSpeed[2] = 55;
 
     TrackReadOptions opt;

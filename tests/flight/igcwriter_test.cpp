@@ -67,7 +67,7 @@ protected:
         lf.HeaderLines = header;
         lf.OtherLines = other;
         for (int i = 1; i <= bRecords.size(); ++i) {
-            lf.BRecordLines[i] = bRecords[i - 1];
+            lf.BRecordLines.set(i, bRecords[i - 1]);
             lf.TrackAlt[i] = alts[static_cast<size_t>(i - 1)];
         }
         lf.TrackPointCount = static_cast<int>(bRecords.size());
@@ -193,8 +193,8 @@ TEST_F(IgcWriterTest, TrackWithoutIgcLinesGetsRecordsBuiltFromItsFixes)
     LoadedFlight &lf = loadedFlight();
     lf.HeaderLines = QStringList{"AOLDLOGGER", "HFDTE010101"};
     lf.OtherLines = QStringList{"GOLDRECORD"};
-    lf.BRecordLines[1] = QStringLiteral("0,47.136,9.4687,7,15,2011,11,1,35,1234");
-    lf.BRecordLines[2] = QStringLiteral("B0000004700000N00900000EA0000000000");
+    lf.BRecordLines.set(1, QStringLiteral("0,47.136,9.4687,7,15,2011,11,1,35,1234"));
+    lf.BRecordLines.set(2, QStringLiteral("B0000004700000N00900000EA0000000000"));
     lf.TrackPointCount = 2;
     const rtl::TDateTime day = rtl::EncodeDate(2011, 7, 15);
     lf.TrackTime[1] = day + rtl::EncodeTime(11, 1, 35, 0);

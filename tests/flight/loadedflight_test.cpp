@@ -12,7 +12,7 @@ void fill(LoadedFlight &lf, int n)
         lf.TrackTime[i] = i * 10;
         lf.TrackExt[5][i] = i * 100;
         lf.TrackUsed[i] = i % 2;
-        lf.BRecordLines[i] = QStringLiteral("B%1").arg(i);
+        lf.BRecordLines.set(i, QStringLiteral("B%1").arg(i));
         lf.BRecordLineNumbers[i] = i + 7;
         lf.TrackAirspaceHit[i] = i == 4;
     }

@@ -27,7 +27,7 @@ std::unique_ptr<LoadedFlight> track(int n, double interval = 1)
         lf->TrackValid[i] = lf->TrackUsed[i] = true;
         lf->BRecordLineNumbers[i] = i + 10;
         lf->TrackExt[2][i] = i * 7;
-        lf->BRecordLines[i] = QStringLiteral("B%1").arg(i);
+        lf->BRecordLines.set(i, QStringLiteral("B%1").arg(i));
     }
     return lf;
 }

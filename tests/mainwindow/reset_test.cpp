@@ -35,7 +35,7 @@ TEST_F(MainWindowTest, ResetForgetsTheFlightAndReturnsToTheStartState)
         LoadedFlight &flight = loadedFlight();
         flight.TrackPointCount = 3;
         flight.TrackLat[2] = 0.8;
-        flight.BRecordLines[2] = QStringLiteral("B1200004730000N00930000EA0100001000");
+        flight.BRecordLines.set(2, QStringLiteral("B1200004730000N00930000EA0100001000"));
         flight.SigningAllowed = true;
         flight.IgcDownloaded = true;
         mainFormValues().PressureSensorHeader = QStringLiteral("HFPRS");

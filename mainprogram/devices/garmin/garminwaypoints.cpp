@@ -4,6 +4,7 @@
 #include "mainprogram/devices/garmin/garminrecords.h"
 #include "mainprogram/devices/ieee.h"
 #include "mainprogram/flight/translation.h"
+#include "platform/rtl.h"
 
 #include <QtEndian>
 #include <cmath>
@@ -97,12 +98,9 @@ qint32 GarminSemicircles(double radians)
 QByteArray GarminUploadText(const QString &text, int width)
 {
     QByteArray out;
-    for (QChar c : text) {
-        char16_t u = c.unicode();
-        if (u >= u'a' && u <= u'z')
-            u = char16_t(u - 32);
-        if (u < 91)
-            out.append(char(u));
+    for (QChar c : rtl::UpperCase(text)) {
+        if (c.unicode() < 91)
+            out.append(char(c.unicode()));
     }
     out.truncate(width);
     return out.leftJustified(width, ' ');

@@ -91,7 +91,7 @@ QByteArray GarminSim::frame(int id, const QByteArray &data)
 }
 
 // The device's packets for a request of the host; an upload is kept.
-QList<GarminSim::Packet> GarminSim::answer(int id, const QByteArray &data)
+QList<GarminSim::Packet> GarminSim::answer(int id, const QByteArray &data, bool usb)
 {
     QList<Packet> out;
     auto records = [&out](int n) {
@@ -110,7 +110,8 @@ QList<GarminSim::Packet> GarminSim::answer(int id, const QByteArray &data)
         Le(pd, 310, 2);
         pd.append(Description.toLatin1()).append('\0');
         out.append({ProductData, pd});
-        out.append({ExtProductData, QByteArray("PROPERTY\0", 9)});
+        if (usb)   // the extended product data comes over USB only
+            out.append({ExtProductData, QByteArray("PROPERTY\0", 9)});
         QByteArray pa;
         const std::pair<char, int> tags[] = {{'P', 0},   {'L', 1},   {'A', 10},  {'T', 1},   {'A', 100},
                                              {'D', 108}, {'A', 200}, {'D', 201}, {'D', 108}, {'A', 301},
@@ -301,7 +302,7 @@ QByteArray GarminSim::Receive(const QByteArray &hostBytes)
             m_waiting = false;
             continue;
         }
-        const QList<Packet> packets = answer(id, data);
+        const QList<Packet> packets = answer(id, data, false);
         if (packets.isEmpty())
             continue;
         m_queue = packets;
@@ -332,7 +333,7 @@ void GarminSim::AttachUsb(fakeusb::Device &device)
         }
         if (type != UsbApplication)
             return;
-        QList<Packet> packets = answer(id, data);
+        QList<Packet> packets = answer(id, data, true);
         if (StopAfter >= 0)
             packets = packets.mid(0, StopAfter);
         if (packets.isEmpty())

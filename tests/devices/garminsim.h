@@ -78,7 +78,7 @@ private:
         QByteArray Data;
     };
     static QByteArray frame(int id, const QByteArray &data);
-    QList<Packet> answer(int id, const QByteArray &data);
+    QList<Packet> answer(int id, const QByteArray &data, bool usb);
     QByteArray sendCurrent();
     QByteArray m_in;
     QList<Packet> m_queue;     // packets still to send; the first is out

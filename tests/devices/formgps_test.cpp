@@ -264,6 +264,28 @@ TEST_F(FormGpsTest, SerialGarbage)
     EXPECT_FALSE(w.Port->isOpen());
 }
 
+// More than 100 records with a wrong checksum: each is NAKed, then the
+// window gives up and closes.
+TEST_F(FormGpsTest, SerialTooManyChecksumErrors)
+{
+    testkit::ScaledDeviceClock clock;
+    line.registerComPort(SimPort);
+    QByteArray bad = GarminFrame(GarminIdTrackPoint, QByteArray(21, '\x01'));
+    bad[bad.size() - 3] = char(bad[bad.size() - 3] ^ 0x40);
+    line.onBytes([bad](testkit::PtyInstrument &self, const QByteArray &bytes) {
+        if (bytes.contains(GarminFrame(GarminIdProductRequest, {})))
+            self.send(bad.repeated(GarminMaxChecksumErrors + 1));
+    });
+    testkit::prompt().clear();
+    TFormGPS w;
+    w.FormShow();
+    w.bnLiesGpsTyp->click();
+    ASSERT_TRUE(WaitUntil([&] { return w.result() == 1; }, WaitMs));
+    EXPECT_EQ(garminGps().ChecksumErrors, GarminMaxChecksumErrors + 1);
+    EXPECT_TRUE(testkit::prompt().texts().contains(QStringLiteral("Zu viele Fehler, Routine wird abgebrochen")));
+    EXPECT_TRUE(line.waitForReceived(GarminFrame(GarminNak, QByteArray("\x22\x00", 2)).repeated(2), 5000));
+}
+
 // The main road over USB: collected packets decoded at the end, the last
 // ones shown.
 TEST_F(FormGpsTest, UsbTrackLogIntoASignedIgcFile)

@@ -27,6 +27,8 @@ constexpr int IdentifySpeed = 4800;
 // 26 / 100.
 constexpr int ShownFixesPercent = 26;
 constexpr char WakeUp[] = "\n\r";
+// The watchdog's interval after "Com Abbruch" (it stays off).
+constexpr int AbortWatchdogMs = 500;
 
 } // namespace
 
@@ -456,7 +458,7 @@ void TPmlrWindow::ComAbbruchClick()
     Memo1->clear();
     VaComm1->setBaudRate(IdentifySpeed);
     Timer1->stop();
-    Timer1->setInterval(500);
+    Timer1->setInterval(AbortWatchdogMs);
     SendSentence(PmlrEndSentence);
     Label1->setText(m_pmlr.AbortText);
     Label1->show();

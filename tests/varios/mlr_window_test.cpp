@@ -185,6 +185,18 @@ TEST_F(MlrWindowTest, SkytraxxWithTheChecksumJokerIsIdentified)
     EXPECT_FALSE(w.ButtonErase->isVisibleTo(&w));
 }
 
+TEST_F(MlrWindowTest, LineErrorsShowOnlyWithShowRx)
+{
+    TFormMLR w;
+    w.FormShow();
+    w.Memo1->clear();
+    w.VaComm1Error(0x0010);
+    EXPECT_TRUE(w.Memo1->toPlainText().isEmpty());
+    w.ShowRx->setChecked(true);
+    w.VaComm1Error(0x0010);
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("The hardware detected a break condition."));
+}
+
 TEST_F(MlrWindowTest, SilenceNmeaAndAbort)
 {
     testkit::ScaledDeviceClock clock;

@@ -296,6 +296,13 @@ TEST(PmlrFixes, DecodingStopsAtGapsAndEndsAndRenschlerDropsHighFixes)
     QByteArray lying = Data(2, {Item(1)});
     lying[5] = char(200);
     EXPECT_EQ(DecodePmlrRecords({QByteArray(), QByteArray(), lying}, 2, PmlrFlavour::Mlr).size(), 1u);
+
+    // A full memory keeps every fix (no cap at 32767).
+    std::vector<QByteArray> full(2 + 2400);
+    const QList<pmlrsim::Fix> items(14, Item(1));
+    for (int n = 2; n < int(full.size()); ++n)
+        full[size_t(n)] = Data(quint8(n & 0xFF), items);
+    EXPECT_EQ(DecodePmlrRecords(full, int(full.size()) - 1, PmlrFlavour::Mlr).size(), 2400u * 14);
 }
 
 // The simulated instrument on an in-memory port: a whole read-out of more

@@ -381,3 +381,38 @@ TEST(PmlrStream, DecodesACapturedReadOut)
     EXPECT_FALSE(cut.Complete);
     EXPECT_EQ(cut.Fixes.size(), 20u);
 }
+
+// What the waypoint transfer will ask of the simulator: waypoints stored
+// from "$GPWPL" sentences come back in the read-back's "W" record.
+TEST(PmlrSimulator, StoresWaypointsAndListsThemOnTheReadBack)
+{
+    testkit::FakeDeviceClock clock;
+    MemoryPortPair pair;
+    ASSERT_TRUE(pair.program.open());
+    pmlrsim::Instrument sim(pair.instrument, pmlrsim::Options(), {});
+    DeviceConversation c(pair.program);
+    ASSERT_TRUE(c.send("$GPWPL,4730.000,N,01115.000,E,Ziel1 6Landeplatz            *63\r\n"
+                       "$GPWPL,4731.000,N,01116.000,E,-PILOT6Erika                 *00\r\n"));
+    ASSERT_EQ(sim.waypoints().size(), 2);
+    EXPECT_EQ(sim.waypoints()[1].Name, "-PILOT");
+    ASSERT_TRUE(c.send(QByteArray(PmlrWaypointListSentence) + "\r\n"));
+    QByteArray all;
+    c.collectUntilQuiet([&](const QByteArray &chunk) { all += chunk; }, 200);
+    PmlrSplitter split;
+    split.Append(all);
+    QList<QByteArray> lines;
+    for (QByteArray line; split.Next(line);)
+        lines << line;
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].contains("DEBUT"));
+    EXPECT_TRUE(lines[2].contains("FIN"));
+    const QByteArray &w = lines[1];
+    EXPECT_EQ(quint8(w[0]), 0x8B);
+    EXPECT_EQ(w[2], 'W');
+    EXPECT_EQ(int(w[5]), 2);
+    EXPECT_EQ(w.mid(6, 6), "Ziel1 ");
+    EXPECT_EQ(w.mid(6 + 22, 6), "-PILOT");
+    EXPECT_TRUE(PmlrChecksumOk(w));
+    ASSERT_TRUE(c.send("$PML4,\r\n"));
+    EXPECT_TRUE(sim.waypoints().isEmpty());
+}

@@ -175,6 +175,16 @@ TEST_F(ExportCommandsTest, DirectSubmissionSilenceCancelAndNoServer)
     EXPECT_TRUE(silent.request.isEmpty());
     EXPECT_TRUE(prompt().messages.isEmpty());
 
+    // The DHV's certification demanded but not given: said, and nothing sent.
+    acceptSettings(true);
+    store().WriteBool(QStringLiteral("OLCdirect"), QStringLiteral("DHV-PG-Typ"), true);
+    runCommand(QStringLiteral("OLCDirektanmeldung1"));
+    EXPECT_TRUE(silent.request.isEmpty());
+    ASSERT_EQ(prompt().messages.size(), 1);
+    EXPECT_TRUE(prompt().messages[0].text.startsWith(QStringLiteral("Glider Zulassungsklasse fehlt.\n")));
+    store().WriteBool(QStringLiteral("OLCdirect"), QStringLiteral("DHV-PG-Typ"), false);
+    prompt().clear();
+
     acceptSettings(true);
     runCommand(QStringLiteral("OLCDirektanmeldung1"));
     EXPECT_FALSE(silent.request.isEmpty());

@@ -54,7 +54,7 @@ QUrl XcServerUrl(const QString &entry)
     if (e.isEmpty() || e.contains(u' ') || e.contains(u'\\') || e.contains(u'@'))
         return {};
     const QUrl probe(QStringLiteral("https://") + e, QUrl::StrictMode);
-    if (!probe.isValid() || probe.host().isEmpty() || !probe.host().contains(u'.') && !IsLoopbackHost(probe.host()))
+    if (!probe.isValid() || probe.host().isEmpty() || (!probe.host().contains(u'.') && !IsLoopbackHost(probe.host())))
         return {};
     QUrl url = probe;
     if (IsLoopbackHost(probe.host()))

@@ -4,6 +4,7 @@
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/olcsubmission.h"
+#include "mainprogram/flight/xcdirect.h"
 #include "mainprogram/flight/xcresult.h"
 
 #include "platform/datetime.h"
@@ -87,8 +88,9 @@ TEST(OlcSubmission, OptionalRows)
         fx.pilot.StartType = c.startType;
         const QByteArray t = fx.text();
         EXPECT_EQ(t.contains("&startType="), c.field != nullptr) << c.startType;
-        if (c.field)
+        if (c.field) {
             EXPECT_TRUE(t.contains(c.field)) << t.constData();
+        }
     }
     fx.pilot.StartType = 0;
 
@@ -216,4 +218,22 @@ TEST(OlcSubmission, FileAndDirectText)
     EXPECT_EQ(QByteArray::fromPercentEncoding(value), igc);
 
     EXPECT_THROW(OlcFileBytes("x", dir.file(QStringLiteral("missing.igc"))), rtl::EInOutError);
+}
+
+TEST(XcDirect, ServerAddressOfTheEntry)
+{
+    const struct {
+        const char *entry;
+        const char *url;
+    } cases[] = {
+        {"www.dhv-xc.de/xc/modules/leonardo/flight_submit.php", "https://www.dhv-xc.de/xc/modules/leonardo/flight_submit.php"},
+        {"127.0.0.1:8080/submit.php", "http://127.0.0.1:8080/submit.php"},
+        {"localhost/x", "http://localhost/x"},
+        {"-", ""},
+        {"", ""},
+        {"user@evil.example/x", ""},
+        {"a host/x", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(XcServerUrl(QString::fromLatin1(c.entry)).toString().toStdString(), std::string(c.url)) << c.entry;
 }

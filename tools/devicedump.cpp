@@ -7,6 +7,7 @@
 // Messages go to stderr; the exit code is 0 when the file was decoded, 1 for
 // an unreadable or unusable file, 2 for wrong arguments.
 
+#include "mainprogram/devices/mtk/mtklog.h"
 #include "mainprogram/devices/skytraq/skytraqlog.h"
 #include "mainprogram/devices/skytraq/skytraqprotocol.h"
 #include "platform/datetime.h"
@@ -45,6 +46,26 @@ int dumpSkytraq(const QByteArray &bytes, const Options &options)
     return 0;
 }
 
+int dumpMtk(const QByteArray &bytes, const Options &)
+{
+    const qsizetype whole = bytes.size() / MtkSectorSize * MtkSectorSize;
+    if (whole == 0) {
+        err(QStringLiteral("the file holds no whole %1-byte sector").arg(MtkSectorSize));
+        return 1;
+    }
+    if (whole != bytes.size())
+        err(QStringLiteral("the last %1 bytes are not a whole sector and are left out").arg(bytes.size() - whole));
+    const MtkDecodeResult r = MtkDecodeLog(bytes.left(whole));
+    for (const TMtkFix &f : r.Fixes)
+        out(MtkDumpLine(f));
+    if (r.InvalidPattern) {
+        err(QStringLiteral("a sector without its mark (invalid pattern) ended the decoding after %1 fixes")
+                .arg(r.Fixes.size()));
+        return 1;
+    }
+    return 0;
+}
+
 struct Kind {
     const char *Name;
     const char *Description;
@@ -55,6 +76,9 @@ const Kind Kinds[] = {
     {"skytraq", "SkyTraq Venus log flash (NAVIN miniHomer, Venus 5/6): whole 4096-byte sectors; "
                 "lines \"YYYY-MM-DDTHH:MM:SSZ lat lon height\" (UTC, degrees, ellipsoid height in m)",
      dumpSkytraq},
+    {"mtk", "MTK logger flash (QStarz BT-Q1000X, i-Blue747): whole 64 KB sectors; "
+            "lines \"YYYY-MM-DDTHH:MM:SSZ lat lon height\" (UTC, degrees, height in m, 1 decimal)",
+     dumpMtk},
 };
 
 void listKinds()

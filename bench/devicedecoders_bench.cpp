@@ -1,10 +1,11 @@
 // Decoding whole logger memories as the read-out windows do after a download.
 // Targets: a full SkyTraq log flash (255 sectors, 1 MB) in under 100 ms;
-// 64 MTK sectors (4 MB) in under 200 ms.
+// 64 MTK sectors (4 MB) in under 200 ms; a 2 MB Wintec log in under 100 ms.
 
 #include "mainprogram/devices/mtk/mtklog.h"
 #include "mainprogram/devices/skytraq/skytraqlog.h"
 #include "mainprogram/devices/skytraq/skytraqprotocol.h"
+#include "mainprogram/devices/wintec/wintecmemory.h"
 #include "platform/datetime.h"
 
 #include <QFile>
@@ -85,6 +86,35 @@ void BM_MtkLog64Sectors(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * raw.size());
 }
 BENCHMARK(BM_MtkLog64Sectors)->Unit(benchmark::kMillisecond);
+
+// A 2 MB Wintec log: one point a second, a new track every 2000 points.
+void BM_Wintec2MB(benchmark::State &state)
+{
+    constexpr int Records = 2 * 1024 * 1024 / WintecRecordSize;
+    QByteArray raw;
+    raw.reserve(Records * WintecRecordSize);
+    for (int i = 0; i < Records; ++i) {
+        const int s = i % 86400;
+        const uint32_t packed = uint32_t(11) << 26 | 1u << 22 | uint32_t(1 + i / 86400) << 17
+            | uint32_t(s / 3600) << 12 | uint32_t(s / 60 % 60) << 6 | uint32_t(s % 60);
+        const uint16_t flags = i % 2000 == 0 ? 1 : 0;
+        const int32_t lat = 475000000 + i, lon = 112500000 - i;
+        const int16_t alt = int16_t(1000 + i % 500);
+        raw.append(reinterpret_cast<const char *>(&flags), 2).append(reinterpret_cast<const char *>(&packed), 4);
+        raw.append(reinterpret_cast<const char *>(&lat), 4).append(reinterpret_cast<const char *>(&lon), 4);
+        raw.append(reinterpret_cast<const char *>(&alt), 2);
+    }
+    size_t fixes = 0;
+    for (auto _ : state) {
+        const WintecDecodeResult r = WintecDecode(raw, Records);
+        const auto entries = TrackEntries(r.Fixes, TrackEntryForm::WithoutEndDate);
+        fixes = r.Fixes.size();
+        benchmark::DoNotOptimize(entries.data());
+    }
+    state.counters["fixes"] = double(fixes);
+    state.SetBytesProcessed(int64_t(state.iterations()) * raw.size());
+}
+BENCHMARK(BM_Wintec2MB)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

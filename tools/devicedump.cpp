@@ -10,6 +10,7 @@
 #include "mainprogram/devices/mtk/mtklog.h"
 #include "mainprogram/devices/skytraq/skytraqlog.h"
 #include "mainprogram/devices/skytraq/skytraqprotocol.h"
+#include "mainprogram/devices/wintec/wintecmemory.h"
 #include "platform/datetime.h"
 
 #include <QByteArray>
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <climits>
 #include <cstdio>
 #include <functional>
 
@@ -66,6 +68,24 @@ int dumpMtk(const QByteArray &bytes, const Options &)
     return 0;
 }
 
+int dumpWintec(const QByteArray &bytes, const Options &)
+{
+    const int records = int(qMin<qsizetype>(bytes.size() / WintecRecordSize, INT_MAX));
+    if (records == 0) {
+        err(QStringLiteral("the file holds no whole %1-byte record").arg(WintecRecordSize));
+        return 1;
+    }
+    if (qsizetype(records) * WintecRecordSize != bytes.size())
+        err(QStringLiteral("the last %1 bytes are not a whole record and are left out")
+                .arg(bytes.size() - qsizetype(records) * WintecRecordSize));
+    const WintecDecodeResult r = WintecDecode(bytes, records);
+    for (const QString &report : r.Reports)
+        err(QStringLiteral("impossible date: ") + report);
+    for (const TWintecFix &f : r.Fixes)
+        out(WintecDumpLine(f));
+    return 0;
+}
+
 struct Kind {
     const char *Name;
     const char *Description;
@@ -79,6 +99,9 @@ const Kind Kinds[] = {
     {"mtk", "MTK logger flash (QStarz BT-Q1000X, i-Blue747): whole 64 KB sectors; "
             "lines \"YYYY-MM-DDTHH:MM:SSZ lat lon height\" (UTC, degrees, height in m, 1 decimal)",
      dumpMtk},
+    {"wintec", "Wintec WBT-201/202 log as read: 16-byte records; "
+               "lines \"YYYY-MM-DDTHH:MM:SSZ lat lon alt\" (UTC, degrees, altitude in whole m)",
+     dumpWintec},
 };
 
 void listKinds()

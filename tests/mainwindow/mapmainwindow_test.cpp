@@ -11,6 +11,7 @@
 #include "mainprogram/map/windowprinting.h"
 
 #include <QFile>
+#include <QListWidget>
 #include <QPrinter>
 #include <QTest>
 #include <set>
@@ -119,6 +120,49 @@ TEST_F(MapInMainWindow, ColourEntriesAndPrinting)
     EXPECT_EQ(prompt().messages.size(), messagesBefore);   // no printer error
     printer.setOutputFileName(QString());
     (void)f;
+}
+
+// The IGC text list and the map: a B record chosen in the list (click or
+// arrow key) rings its fix; with "Zeige markierten Punkt in IGC-File" ticked
+// a fix marked on the map selects its line.
+TEST_F(MapInMainWindow, TextListAndMapMarkEachOther)
+{
+    TMainForm &f = start({SampleFlight});
+    f.resize(1400, 900);
+    f.show();
+    QCoreApplication::processEvents();
+    const LoadedFlight &flight = loadedFlight();
+    QListWidget *list = f.ListBox1;
+    ASSERT_TRUE(list->isVisible());
+    const int line = flight.BRecordLineNumbers[500];   // 1-based
+    list->scrollToItem(list->item(line - 1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(list->item(line - 1)).center());
+    EXPECT_EQ(list->currentRow(), line - 1);
+    EXPECT_EQ(mapState().RingedPoint, 500);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(mapState().RingedPoint, 501);
+    // A header line marks nothing.
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(mapState().RingedPoint, 501);
+
+    // The other way, switched by the menu entry (ticked at design time).
+    QAction *follow = entry("ZeigemarkiertenPunktinIGCFile1");
+    ASSERT_TRUE(follow->isChecked());
+    follow->trigger();
+    EXPECT_FALSE(follow->isChecked());
+    const QPoint fix = mapState().Projection().xy(flight.TrackLon[8000], flight.TrackLat[8000]);
+    QTest::mouseMove(karte(), fix);
+    EXPECT_NEAR(mapState().RingedPoint, 8000, 5);
+    EXPECT_EQ(list->currentRow(), 0);
+    follow->trigger();
+    EXPECT_TRUE(follow->isChecked());
+    QTest::mouseMove(karte(), fix + QPoint(0, 40));
+    QTest::mouseMove(karte(), fix);
+    const int marked = mapState().RingedPoint;
+    EXPECT_NEAR(marked, 8000, 5);
+    EXPECT_EQ(list->currentRow(), flight.BRecordLineNumbers[marked] - 1);
 }
 
 } // namespace

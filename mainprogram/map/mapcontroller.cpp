@@ -186,6 +186,21 @@ QLabel *MapController::PositionLabel()
     return m_positionLabel;
 }
 
+void MapController::showPositionText(const QString &text)
+{
+    QLabel *label = PositionLabel();
+    if (!label)
+        return;
+    label->setText(text);
+    label->adjustSize();
+    // The line covers the panel up to the map, so that nothing of the text
+    // list below it runs on after the text.
+    const int panelWidth = m_karte->x() - label->x() - PositionTextAt.x();
+    if (panelWidth > label->width())
+        label->resize(panelWidth, label->height());
+    label->show();
+}
+
 void MapController::showProgress(const QString &text)
 {
     if (auto *label = control<QLabel>("LabelProgress")) {
@@ -532,11 +547,7 @@ void MapController::KarteMouseMove(int X, int Y)
     s.MouseLon = pos.Lon;
     const MapOptions options = ReadMapOptions();
     if (options.TrackLoaded) {
-        if (QLabel *label = PositionLabel()) {
-            label->setText(MousePositionText(pos.Lat, pos.Lon, options.GelaendeEnabled ? &demData() : nullptr));
-            label->adjustSize();
-            label->show();
-        }
+        showPositionText(MousePositionText(pos.Lat, pos.Lon, options.GelaendeEnabled ? &demData() : nullptr));
     }
 
     if (s.MapDragging) {
@@ -568,11 +579,7 @@ void MapController::FormMouseMove()
 {
     if (!trackLoaded())
         return;
-    if (QLabel *label = PositionLabel()) {
-        label->setText(T(QStringLiteral("Maus außerhalb des Kartenbereichs")) + QString(18, QLatin1Char(' ')));
-        label->adjustSize();
-        label->show();
-    }
+    showPositionText(T(QStringLiteral("Maus außerhalb des Kartenbereichs")) + QString(18, QLatin1Char(' ')));
 }
 
 void MapController::KarteMouseDown(int X, int Y)

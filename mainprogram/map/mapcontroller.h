@@ -140,6 +140,8 @@ private:
     template <class T> T *control(const char *name) const;
     bool trackLoaded() const;
     void showProgress(const QString &text);
+    // The position line under the cursor ("Maus: ..."), shown.
+    void showPositionText(const QString &text);
     // Map shown in place of the track list, its picture emptied at its size.
     void clearMapPicture();
     void tickColour(const char *name, int setting);

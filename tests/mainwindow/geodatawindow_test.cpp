@@ -396,7 +396,7 @@ TEST_F(GeodataWindow, AirspaceBoxFitsItsLongestLine)
                                           "DP 47:25:00 N 009:45:00 E\r\nDP 47:15:00 N 009:45:00 E\r\n");
     put("Luftraum", "Datei", QStringLiteral("long.txt"));
     TMainForm &f = start({SampleFlight});
-    restMouseAt(47.34, 9.625);
+    restMouseAt(47.30, 9.60);
     ASSERT_EQ(uploadAirspace().UploadAirspaceRecord.Name, name);
     ASSERT_FALSE(f.ASInfo->isHidden());
     const QFontMetrics metrics(MapCanvas::QtFont(CanvasFont{}));

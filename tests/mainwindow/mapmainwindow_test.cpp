@@ -6,11 +6,13 @@
 
 #include "mainprogram/map/mapcommands.h"
 #include "mainprogram/map/mapcontroller.h"
+#include "mainprogram/map/mapinteraction.h"
 #include "mainprogram/map/mapview.h"
 #include "mainprogram/map/timage.h"
 #include "mainprogram/map/windowprinting.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QPrinter>
 #include <QTest>
@@ -163,6 +165,50 @@ TEST_F(MapInMainWindow, TextListAndMapMarkEachOther)
     const int marked = mapState().RingedPoint;
     EXPECT_NEAR(marked, 8000, 5);
     EXPECT_EQ(list->currentRow(), flight.BRecordLineNumbers[marked] - 1);
+}
+
+// The position line follows the mouse over the map, on top of the text list
+// and the score panel that share its place. The mouse is read on the
+// picture, also while the picture is stretched to a control of another size
+// (after a resize, before the next drawing).
+TEST_F(MapInMainWindow, PositionLineFollowsTheMouseAboveTheLists)
+{
+    TMainForm &f = start({SampleFlight});
+    f.move(0, 0);   // on a real display the pointer stays on the screen
+    f.resize(1600, 1000);
+    f.show();
+    QTest::qWait(400);   // the zoom timer after the resize
+    const LoadedFlight &flight = loadedFlight();
+    QLabel *line = MapWindowController()->PositionLabel();
+    for (const bool stretched : {false, true}) {
+        if (stretched)
+            karte()->resize(karte()->width() - 150, karte()->height() - 60);
+        const QSize picture = karte()->Picture().size();
+        for (const int fix : {100, 8000, 16000}) {
+            SCOPED_TRACE(testing::Message() << (stretched ? "stretched " : "") << fix);
+            const QPoint at = mapState().Projection().xy(flight.TrackLon[fix], flight.TrackLat[fix]);
+            const QPoint onControl((at.x() + 0.5) * karte()->width() / picture.width(),
+                                   (at.y() + 0.5) * karte()->height() / picture.height());
+            QTest::mouseMove(karte(), onControl);
+            QTest::qWait(50);   // on a real display the move arrives from the server
+            // Within a pixel of the picture, and the line says where.
+            const MapState &m = mapState();
+            const MapExtent e = m.Extent();
+            EXPECT_NEAR(m.MouseLat, flight.TrackLat[fix], 2 * (e.North - e.South) / picture.height());
+            EXPECT_NEAR(m.MouseLon, flight.TrackLon[fix], 2 * (e.East - e.West) / picture.width());
+            EXPECT_EQ(line->text(), MousePositionText(m.MouseLat, m.MouseLon, nullptr));
+        }
+    }
+    ASSERT_TRUE(line->isVisible());
+    EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(line->text().trimmed()));
+    for (QWidget *under : {static_cast<QWidget *>(f.ListBox1), static_cast<QWidget *>(f.Wertung)}) {
+        under->show();
+        const QPoint mid = line->geometry().center();
+        EXPECT_EQ(line->parentWidget()->childAt(mid), line) << qPrintable(under->objectName());
+    }
+    const QString shots = qEnvironmentVariable("VTX_MAP_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        f.grab().save(shots + QStringLiteral("/main-window-position.png"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "mainwindowfixture.h"
 
 #include <QFile>
+#include <QCoreApplication>
 #include <QListWidget>
 #include <QProgressBar>
 
@@ -192,6 +193,19 @@ TEST_F(MainWindowTest, FileWithoutFixesLeavesNothingToSave)
     EXPECT_EQ(f.Label1->text(), QStringLiteral("IGC-Datei enthält keine Daten!!!"));
     EXPECT_FALSE(entry("Anzahlhalbieren1")->isEnabled());
     EXPECT_FALSE(entry("IGCFilespeichernunter1")->isEnabled());
+}
+
+// The stage text of the progress line is not cut; the bar moves aside.
+TEST_F(MainWindowTest, ProgressTextTakesTheWidthItNeeds)
+{
+    TMainForm &f = start();
+    f.show();
+    const QString stage = QStringLiteral("Optimieren... (4)  Prüfe Lufträume und Wegpunkte");
+    ShowMainProgress(stage, 10);
+    QCoreApplication::processEvents();
+    EXPECT_GE(f.LabelProgress->width(), f.LabelProgress->fontMetrics().horizontalAdvance(stage));
+    EXPECT_GT(f.ProgressBar1->x(), f.LabelProgress->geometry().right());
+    HideMainProgress();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "mainprogram/views/formstatistik.h"
 #include "mainprogram/mainwindow/geodatacommands.h"
 #include "mainprogram/map/mapcommands.h"
+#include "mainprogram/mainwindow/taskcommands.h"
 #include "mainprogram/mainwindow/xccommands.h"
 
 void registerMainWindowParts()
@@ -29,4 +30,5 @@ void registerMainWindowParts()
     registerBarogramAndSettingsCommands();
     registerXcCommands();
     registerGeodataCommands();
+    registerTaskCommands();
 }

@@ -5,11 +5,16 @@
 #include "mainwindowfixture.h"
 
 #include "../competition/recordingrace.h"
+#include "mainprogram/competition/formeditwpt.h"
 #include "mainprogram/competition/formwettkampf.h"
 #include "mainprogram/mainwindow/taskcommands.h"
 #include "mainprogram/map/mapsources.h"
+#include "mainprogram/map/timage.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 
 namespace {
@@ -175,6 +180,42 @@ TEST_F(TaskCommandsTest, MapDoubleClickEditsACopyOfTheWaypoint)
     EXPECT_TRUE(mapSources().EditWaypoint(2));
     EXPECT_EQ(w.WptList[2].Name, "W2-neu");
     EXPECT_FALSE(mapSources().EditWaypoint(3));   // no such waypoint
+}
+
+TEST_F(TaskCommandsTest, DoubleClickNearAWaypointEditsItOnTheMap)
+{
+    TMainForm &f = start();
+    WaypointData &w = waypointData();
+    w.WptList.resize(3);
+    w.WptCount = 2;
+    w.WptList[1].Name = QStringLiteral("FAR");
+    w.WptList[1].Lat = 0.80;
+    w.WptList[2].Name = QStringLiteral("NEAR");
+    w.WptList[2].Lat = 0.82;
+    w.WptList[2].Lon = 0.16;
+    testkit::prompt().onDialog(QStringLiteral("TFormEditWpt"), [](QDialog &dialog) {
+        auto &d = static_cast<TFormEditWpt &>(dialog);
+        d.EditBeschreibung->setText(QStringLiteral("Landeplatz"));
+        d.BitBtnOK->click();
+        return d.result();
+    });
+    auto doubleClick = [&](double lat) {
+        mapState().MouseLat = lat;
+        mapState().MouseLon = 0.16;
+        mapState().MapDrawn = false;
+        const QPointF at(10, 10);
+        QMouseEvent click(QEvent::MouseButtonDblClick, at, f.Karte->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(f.Karte, &click);
+    };
+    // 1 km is 0.000157 radians: 0.0001 away is within reach.
+    doubleClick(0.8201);
+    EXPECT_EQ(w.WptList[2].Description, "Landeplatz");
+    EXPECT_EQ(w.WptList[1].Description, "");
+    EXPECT_TRUE(mapState().MapDrawn);
+    EXPECT_EQ(prompt().dialogsRun, QStringList{"TFormEditWpt"});
+    doubleClick(0.8105);   // about 60 km from both
+    EXPECT_EQ(prompt().dialogsRun.size(), 1);
 }
 
 TEST_F(TaskCommandsTest, RaceButtonSendsTheScoredPilot)

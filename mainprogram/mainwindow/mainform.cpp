@@ -336,8 +336,9 @@ void TMainForm::buildControls()
     ComboBoxPilots->setGeometry(LabelLeft, PanelTop + WertungSize.height() + 8, 180, 22);
     ComboBoxPilots->hide();
     bnExpPilRace = static_cast<QPushButton *>(
-        named(new QPushButton(QStringLiteral("Ergebnis in die Race-Datenbank"), Client), "bnExpPilRace"));
+        named(new QPushButton(QStringLiteral("=> Race"), Client), "bnExpPilRace"));
     bnExpPilRace->setGeometry(LabelLeft, PanelTop + WertungSize.height() + 36, 180, 24);
+    connect(bnExpPilRace, &QPushButton::clicked, this, guarded([] { runCommand(QStringLiteral("bnExpPilRace")); }));
     bnExpPilRace->hide();
     bnNextPilot = static_cast<QPushButton *>(named(new QPushButton(QStringLiteral("neuer Pilot"), Client), "bnNextPilot"));
     bnNextPilot->setGeometry(LabelLeft + 188, PanelTop + WertungSize.height() + 36, 80, 24);

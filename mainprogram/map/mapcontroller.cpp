@@ -1,5 +1,7 @@
 #include "mainprogram/map/mapcontroller.h"
 
+#include "mainprogram/competition/competitionstate.h"
+
 #include "mainprogram/windowbase/handlerguard.h"
 #include "mainprogram/geodata/elevationgrid.h"
 #include "mainprogram/map/cursors.h"
@@ -236,14 +238,15 @@ void MapController::KarteZeichnen()
     if (s.ZoomAllPending) {
         s.ZoomAllPending = false;
         const LoadedFlight &f = loadedFlight();
-        const MapSources &src = mapSources();
         const WaypointData &wpts = waypointData();
         std::vector<TLatLon> waypoints;
         for (int k = 1; k <= wpts.WptCount && k < static_cast<int>(wpts.WptList.size()); ++k)
             waypoints.push_back({wpts.WptList[k].Lat, wpts.WptList[k].Lon});
+        // Without a track the view takes in the task points.
+        const CompetitionState &task = competitionState();
         std::vector<TLatLon> taskPoints;
-        for (std::size_t k = 1; k < src.TaskPoints.size(); ++k)
-            taskPoints.push_back({src.TaskPoints[k].Lat, src.TaskPoints[k].Lon});
+        for (int k = 1; k <= task.TaskPointCount && k < static_cast<int>(task.TaskPoints.size()); ++k)
+            taskPoints.push_back({task.TaskPoints[k].Wpt.Lat, task.TaskPoints[k].Wpt.Lon});
         ZoomSources z;
         z.ToWaypoints = s.ZoomToWaypoints;
         z.Waypoints = &waypoints;

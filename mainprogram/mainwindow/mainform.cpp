@@ -341,6 +341,7 @@ void TMainForm::buildControls()
     bnNextPilot->setGeometry(LabelLeft + 188, PanelTop + WertungSize.height() + 36, 80, 24);
     bnNextPilot->hide();
     connect(bnNextPilot, &QPushButton::clicked, this, guarded([] { runCommand(MainCommands::Programmzurcksetzen1Click); }));
+    connect(bnExpPilRace, &QPushButton::clicked, this, guarded([] { runCommand(QStringLiteral("bnExpPilRace")); }));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -480,7 +481,7 @@ void TMainForm::FormCreate()
     setWindowIcon(programIcon());
     QApplication::setWindowIcon(windowIcon());
     v.Direct3DAvailable = ProbeOpenGL();
-    competitionState().RaceDistanceAngle = RaceDistanceKm / EarthRadiusKm;
+    competitionState().WalkSpeedLimit = WalkSpeedKmPerDay / EarthRadiusKm;
 }
 
 void TMainForm::showEvent(QShowEvent *event)

@@ -13,6 +13,7 @@
 #include "mainprogram/views/formstatistik.h"
 #include "mainprogram/mainwindow/geodatacommands.h"
 #include "mainprogram/map/mapcommands.h"
+#include "mainprogram/mainwindow/scoringcommands.h"
 #include "mainprogram/mainwindow/xccommands.h"
 
 void registerMainWindowParts()
@@ -28,5 +29,6 @@ void registerMainWindowParts()
     registerMapCommands();
     registerBarogramAndSettingsCommands();
     registerXcCommands();
+    registerScoringCommands();
     registerGeodataCommands();
 }

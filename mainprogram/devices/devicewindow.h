@@ -127,6 +127,8 @@ struct DeviceWindowStyle {
         IdleTimeout,          // Timer1 watches for silence; the device acts on data as it comes
         EvaluateAfterQuiet,   // the answer is collected until quiet, then evaluated
         EvaluateOnTimer,      // every receive event restarts Timer1; it evaluates
+        WindowOwned,          // every receive event hands its bytes over (RxData); the
+                              // window arms and handles Timer1 itself
     };
     Watchdog Watch = Watchdog::IdleTimeout;
     int WatchdogMs = 3000;
@@ -161,6 +163,14 @@ struct DeviceWindowStyle {
 
     // ---- Raw log of the conversation ("Filename " + name); empty: none
     QString RawLogName;
+    bool RawLogWhenShown = false;     // opened by FormShow (else by the first checkCOM)
+    bool RawLogPreamble = true;       // "Programmversion: ..." and an empty line first
+    QString RawLogDialogTitle;        // empty: RawLogName
+    QString RawLogDialogFileName;     // proposed when no log has been chosen
+    QString RawLogFilter;
+    // A log whose dialog was cancelled goes to this name in the private
+    // temporary folder; empty: the conversation goes on without a log.
+    QString RawLogFallbackName;
 
     // The window may write an IGC file: it clears the hand-over when shown.
     bool ClearsDownloadFlag = true;
@@ -237,6 +247,8 @@ public:
     void AddMemoLine(const QString &line);
     // A line in the raw log, when one is open.
     void RawLog(const QString &line);
+    // Bytes as they are, when a log is open.
+    void RawLogBytes(const QByteArray &bytes);
 
     // ---- Conversation state
     QByteArray RxBuffer;          // bytes not yet taken out as lines or messages

@@ -3,6 +3,7 @@
 #include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/windowbase/registry.h"
 #include "mainprogram/mainwindow/aboutbox.h"
+#include "mainprogram/mainwindow/exportcommands.h"
 #include "mainprogram/mainwindow/flightcommandwiring.h"
 #include "mainprogram/views/formbarogramm.h"
 #include "mainprogram/view3d/formd3d.h"
@@ -31,4 +32,5 @@ void registerMainWindowParts()
     registerXcCommands();
     registerScoringCommands();
     registerGeodataCommands();
+    registerExportCommands();
 }

@@ -108,13 +108,13 @@ bool prepare()
             AppendTaskPoint(task, p);
         }
         task.TaskReachedCount = 3;
-        task.TaskReachedTrackIdx = {0, 1, n / 4, n / 2};
-        task.TaskReachedOrder = {0, 1, 2, 3};
-        task.TaskBestTrackIdx = n - 10;
-        task.TaskBestDistanceKm = 123.4;
-        task.TaskMissedPoint = 4;
-        task.TaskMissedTrackIdx = 3 * n / 4 - 50;
-        task.TaskMissedDistance = 321.5;
+        task.TaskReachedIdx = {0, 1, n / 4, n / 2};
+        task.TaskReachedTp = {0, 1, 2, 3};
+        task.FreeDistIdx = n - 10;
+        task.FreeDistKm = 123.4;
+        task.NextTpIdx = 4;
+        task.TaskLastPoint = 3 * n / 4 - 50;
+        task.MissingDistance = 321.5;
 
         MapState &m = mapState();
         m.PictureWidth = m.PictureHeight = PictureSize;

@@ -30,8 +30,8 @@ enum TaskTypes {
     TaskThreeOptimised = 7,        // "Drei optimierte Wendepunkte"
 };
 
-// The race distance of the Ostrawind rule, km.
-constexpr double RaceDistanceKm = 288.0;
+// Walking speed limit of the Ostrawind race: 12 km/h, in km per day.
+constexpr double WalkSpeedKmPerDay = 288.0;
 
 // Kind of a task point.
 enum TurnpointKinds {
@@ -101,29 +101,42 @@ struct CompetitionState {
     // Results of the task scoring for the loaded flight. A track index of 0
     // means the point was not reached, the speed section not started or not
     // ended, or that there is no such point. The lists are 1-based (element
-    // 0 unused), TaskReachedCount entries.
-    std::vector<int> TaskReachedTrackIdx;
-    int TaskReachedCount = 0;
-    std::vector<int> TaskReachedOrder;     // "Cats cradle": task point reached k-th
-    int TaskStartTrackIdx = 0;
-    TLatLon TaskStartPos;
-    rtl::TDateTime TaskStartTime = 0;      // UTC
-    int TaskEndTrackIdx = 0;
-    TLatLon TaskEndPos;
-    rtl::TDateTime TaskEndTime = 0;        // UTC
-    int TaskBestTrackIdx = 0;              // free distance beyond the last turnpoint
-    double TaskBestDistanceKm = 0;
-    int TaskMissedPoint = 0;               // first task point missed
-    int TaskMissedTrackIdx = 0;            // closest approach to it
-    double TaskMissedDistance = 0;         // m outside the cylinder
-    int TaskOptTrackIdx1 = 0;              // types 5 .. 7: optimised turnpoints
-    int TaskOptTrackIdx2 = 0;
-    int TaskOptTrackIdx3 = 0;
-    int TaskOptTrackIdx4 = 0;
+    // 0 unused).
+    int TaskLastPoint = 0;                 // last scorable fix; closest approach when not completed
+    std::vector<int> TaskReachedIdx;       // fix at which task point k was reached, 1 .. TaskPointCount
+                                           // ("Cats cradle": the k-th visit, 1 .. TaskReachedCount)
+    std::vector<int> TaskReachedTp;        // "Cats cradle": the task point of visit k
+    int TaskReachedCount = 0;              // last task point reached in order
+    int NextTpIdx = 0;                     // first task point missed, 0: all reached
+    double MissingDistance = 0;            // m from the closest approach to its cylinder
+    TLatLon GoalLineA;                     // ends of the goal line
+    TLatLon GoalLineB;
+    int TakeoffIdx = 0;                    // first fix of the take-off window, 0: not recognised
+    int SsCrossIdx = 0;                    // fix just after the start crossing
+    TLatLon SsCrossPos;
+    rtl::TDateTime SsCrossTime = 0;        // UTC, moved back to its start gate
+    int EsCrossIdx = 0;                    // fix at or just after the end of the speed section
+    TLatLon EsCrossPos;
+    rtl::TDateTime EsCrossTime = 0;        // UTC
+    int FreeDistIdx = 0;                   // free distance beyond the last task point
+    double FreeDistKm = 0;
+    int OptTp1Idx = 0;                     // types 5 .. 7: optimised turnpoints and end point
+    int OptTp2Idx = 0;
+    int OptTp3Idx = 0;
+    int OptTp4Idx = 0;
 
-    // Eggishorn Cup: while the route is active the map draws its two
-    // cylinders instead of the optimiser's legs.
-    bool EggishornRouteActive = false;
+    // The result as the Race database takes it.
+    QString ResultStatus;                  // "LO" or "GOAL"
+    double ResultLat = 0;                  // radians, where a pilot who missed the task stopped
+    double ResultLon = 0;
+    int ResultTurnpointsReached = 0;
+    rtl::TDateTime ResultSsTime = 0;       // local; 0: not recognised
+    rtl::TDateTime ResultEsTime = 0;       // local; 0: not reached
+    double ResultDistance = 0;             // km, "Wertungsstrecke"
+
+    // Eggishorn Cup: while the mode is on the map draws its two cylinders
+    // instead of the optimiser's legs.
+    bool EggishornMode = false;
     double EggishornStartLat = 0;          // radians, the route's two points
     double EggishornStartLon = 0;
     double EggishornGoalLat = 0;
@@ -131,24 +144,15 @@ struct CompetitionState {
     double EggishornRadiusKm = 0.4;        // setting "Eggishorn"/"Radius" (m) / 1000
 
     // Ostrawind race.
-    double RaceDistanceAngle = RaceDistanceKm / EarthRadiusKm;   // central angle
-    int OstrawindTurnIdx = 1;
-    int OstrawindFinishIdx = 1;
+    // Fastest walking that counts: 12 km/h as a central angle per day.
+    double WalkSpeedLimit = WalkSpeedKmPerDay / EarthRadiusKm;
+    int OstrawindTurnIdx = 1;              // the race's turning point
+    int OstrawindHomeIdx = 1;              // the fix after it closest to the goal
     double OstrawindStartLat = 0;          // radians, refreshed by every map drawing
     double OstrawindStartLon = 0;
     double OstrawindGoalLat = 0;
     double OstrawindGoalLon = 0;
     int OstrawindMinFlyingPercent = 20;
-
-    // What the task scoring found for the pilot of the loaded track, sent by
-    // "=> Race".
-    QString ResultStatus;                  // "LO" or "GOAL"
-    double ResultLat = 0;                  // radians
-    double ResultLon = 0;
-    int ResultTurnpointsReached = 0;
-    rtl::TDateTime ResultSsTime = 0;       // local date-times
-    rtl::TDateTime ResultEsTime = 0;
-    double ResultDistance = 0;             // km
 
     // The waypoint edit dialog works on EditWpt: the caller fills it, runs
     // the dialog and reads it back. EditWptNotation: 1 degrees and decimal

@@ -165,6 +165,7 @@ void FixCollector::WriteTo(LoadedFlight &lf, const QString &lineText)
     clear(lf.TrackAirspaceCeiling);
     clear(lf.TrackAirspaceFloor);
     clear(lf.TrackAirspaceHit);
+    clear(lf.TrackLegMark);
 
     lf.TrackPointCount = n;
     lf.FlightFirstPoint = 1;

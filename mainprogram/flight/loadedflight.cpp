@@ -27,6 +27,7 @@ void forEachFixArray(LoadedFlight &lf, F &&f)
     f(lf.TrackAirspaceCeiling);
     f(lf.TrackAirspaceFloor);
     f(lf.TrackAirspaceHit);
+    f(lf.TrackLegMark);
     f(lf.BRecordLines.spans());
     f(lf.BRecordLineNumbers);
 }

@@ -59,6 +59,9 @@ struct LoadedFlight {
     std::vector<int32_t> TrackAirspaceCeiling;
     std::vector<int32_t> TrackAirspaceFloor;
     std::vector<uint8_t> TrackAirspaceHit;
+    // Hike-and-fly marks the user sets on the map: 3 flies from this fix
+    // on, 2 walks from it on, 0 no mark.
+    std::vector<uint8_t> TrackLegMark;
     // Raw text of fix i: spans of the file's text (IgcTextLines) after an
     // IGC read, of the CSV lines after a CSV read.
     FixTexts BRecordLines;

@@ -483,7 +483,7 @@ void TMainForm::FormCreate()
     setWindowIcon(programIcon());
     QApplication::setWindowIcon(windowIcon());
     v.Direct3DAvailable = ProbeOpenGL();
-    competitionState().RaceDistanceAngle = RaceDistanceKm / EarthRadiusKm;
+    competitionState().WalkSpeedLimit = WalkSpeedKmPerDay / EarthRadiusKm;
 }
 
 void TMainForm::showEvent(QShowEvent *event)

@@ -113,9 +113,9 @@ void TMainForm::Programmzurcksetzen1Click()
 
     // Results and the map.
     CompetitionState &competition = competitionState();
-    competition.EggishornRouteActive = false;
+    competition.EggishornMode = false;
     competition.OstrawindTurnIdx = 1;
-    competition.OstrawindFinishIdx = 1;
+    competition.OstrawindHomeIdx = 1;
     ResetMapState();
     map.ReliefFlatland = false;
     map.ReliefColorModel = 0;

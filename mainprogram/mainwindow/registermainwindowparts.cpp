@@ -15,6 +15,7 @@
 #include "mainprogram/mainwindow/geodatacommands.h"
 #include "mainprogram/map/mapcommands.h"
 #include "mainprogram/mainwindow/taskcommands.h"
+#include "mainprogram/mainwindow/scoringcommands.h"
 #include "mainprogram/mainwindow/xccommands.h"
 
 void registerMainWindowParts()
@@ -30,6 +31,7 @@ void registerMainWindowParts()
     registerMapCommands();
     registerBarogramAndSettingsCommands();
     registerXcCommands();
+    registerScoringCommands();
     registerGeodataCommands();
     registerTaskCommands();
     registerExportCommands();

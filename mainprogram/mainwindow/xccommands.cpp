@@ -171,7 +171,8 @@ void drawPanel(TMainForm &form, const std::vector<ScorePanelLine> &lines)
     form.Wertung->setPicture(image);
 }
 
-// The measurements of the "Berechnen" menu share their screen handling.
+} // namespace
+
 void showMeasurement(TMainForm &form, const QString &text)
 {
     form.Karte->show();
@@ -185,6 +186,8 @@ void showMeasurement(TMainForm &form, const QString &text)
     for (int i = 2; i <= 7; ++i)
         form.LabelN(i)->clear();
 }
+
+namespace {
 
 // The map draws from its own copy of the routes.
 void HandRoutesToMap()
@@ -218,7 +221,7 @@ void OptimaleWendepunkte1Click(TMainForm &form)
     // What the preparation settles stays, also when the flight is refused.
     xc.Fai10kmCheck = ini.ReadBool(Global::Section, Global::FAI10kmCheck, false);
     form.ComboBoxPilots->hide();
-    competitionState().EggishornRouteActive = false;
+    competitionState().EggishornMode = false;
 
     OptimiserSettings settings;
     settings.pointLimit = OptimiserPointLimit();

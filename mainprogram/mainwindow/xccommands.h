@@ -11,6 +11,7 @@
 // kept (xcresult.h). Each runs on the program's main window and does nothing
 // without one.
 
+class QString;
 class TMainForm;
 
 // Registers the commands under their menu entries' names ("OptimaleWendepunkte1",
@@ -26,6 +27,10 @@ void StartZiel1Click(TMainForm &form);
 void Gesamtstrecke1Click(TMainForm &form);
 void N10Wendepunkte1Click(TMainForm &form);
 void Anzahlhalbieren1Click(TMainForm &form);
+
+// The measurements of the "Berechnen" menu: the map shown, the barogram
+// clock hidden, the text in Label1 (bold, red) and Label2 .. Label7 emptied.
+void showMeasurement(TMainForm &form, const QString &text);
 
 // Forgets every route, length, score and claim (also the map's copy of the
 // routes): the reset, and a new flight whose fixes the routes do not name.

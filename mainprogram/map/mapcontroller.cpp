@@ -530,6 +530,18 @@ void MapController::MultipunktWeg1Click()
     m_karte->update();
 }
 
+void MapController::DrawOverMap(const std::function<void(MapDrawContext &)> &Draw)
+{
+    MapState &s = mapState();
+    {
+        MapCanvas canvas(&m_karte->Picture());
+        const MapOptions options = ReadMapOptions();
+        MapDrawContext ctx{canvas, s.Projection(), options, s, loadedFlight(), mapSources(), {}};
+        Draw(ctx);
+    }
+    m_karte->update();
+}
+
 // ---------------------------------------------------------------- mouse
 
 void MapController::KarteMouseMove(int X, int Y)

@@ -82,6 +82,9 @@ public:
     void freieStrecke1Click();
     void Neuzeichnen1Click();
     void MultipunktWeg1Click();
+    // Draws over the current picture (a figure of a league rule); the next
+    // drawing of the map does not repeat it.
+    void DrawOverMap(const std::function<void(MapDrawContext &)> &Draw);
     void WPToLabel(int Start, int Tp1, int Tp2, int Tp3, int Goal);
 
     // Mouse.

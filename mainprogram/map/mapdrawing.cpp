@@ -166,7 +166,7 @@ void drawMarkers(MapDrawContext &ctx)
 
     c.Brush = {MapColor::Aqua, false};
     const CompetitionState &s = competitionState();
-    if (s.EggishornRouteActive) {
+    if (s.EggishornMode) {
         DrawGroundCircle(ctx, s.EggishornStartLat, s.EggishornStartLon, s.EggishornRadiusKm * 1000);
         DrawGroundCircle(ctx, s.EggishornGoalLat, s.EggishornGoalLon, s.EggishornRadiusKm * 1000);
     } else if (ctx.Options.AuswertungUL2003Beilrode1Visible) {

@@ -53,22 +53,22 @@ struct MapTaskData {
     std::vector<MapTaskPoint> TaskPoints{1};   // 1 .. TaskPointCount; element 0 unused
     int TaskPointCount() const { return static_cast<int>(TaskPoints.size()) - 1; }
 
-    std::vector<int> TaskReachedTrackIdx{0};   // 1 .. TaskReachedCount
-    std::vector<int> TaskReachedOrder{0};      // 1 .. TaskReachedCount, task point numbers
+    std::vector<int> TaskReachedIdx{0};   // 1 .. TaskReachedCount
+    std::vector<int> TaskReachedTp{0};      // 1 .. TaskReachedCount, task point numbers
     int TaskReachedCount = 0;
-    int TaskStartTrackIdx = 0;
-    TLatLon TaskStartPos;
-    double TaskStartTime = 0;
-    int TaskEndTrackIdx = 0;
-    TLatLon TaskEndPos;
-    double TaskEndTime = 0;
-    int TaskBestTrackIdx = 0;
-    double TaskBestDistanceKm = 0;
+    int SsCrossIdx = 0;
+    TLatLon SsCrossPos;
+    double SsCrossTime = 0;
+    int EsCrossIdx = 0;
+    TLatLon EsCrossPos;
+    double EsCrossTime = 0;
+    int FreeDistIdx = 0;
+    double FreeDistKm = 0;
     double TaskCourseBearing = 0;   // radians
-    int TaskMissedPoint = 0;
-    int TaskMissedTrackIdx = 0;
-    double TaskMissedDistance = 0;   // metres
-    std::array<int, 5> TaskOptTrackIdx{};   // 1 .. 4
+    int NextTpIdx = 0;
+    int TaskLastPoint = 0;
+    double MissingDistance = 0;   // metres
+    std::array<int, 5> OptTpIdx{};   // 1 .. 4
     TLatLon GoalLineA;
     TLatLon GoalLineB;
 };

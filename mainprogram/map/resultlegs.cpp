@@ -224,21 +224,23 @@ MapTaskData TaskOverlayData(const CompetitionState &c)
     t.TaskUtcOffset = c.TaskUtcOffset;
     t.TaskPoints = MapTaskPointsOf(c);
     t.TaskReachedCount = c.TaskReachedCount;
-    t.TaskReachedTrackIdx = c.TaskReachedTrackIdx.empty() ? std::vector<int>(1) : c.TaskReachedTrackIdx;
-    t.TaskReachedOrder = c.TaskReachedOrder.empty() ? std::vector<int>(1) : c.TaskReachedOrder;
-    t.TaskStartTrackIdx = c.TaskStartTrackIdx;
-    t.TaskStartPos = c.TaskStartPos;
-    t.TaskStartTime = c.TaskStartTime;
-    t.TaskEndTrackIdx = c.TaskEndTrackIdx;
-    t.TaskEndPos = c.TaskEndPos;
-    t.TaskEndTime = c.TaskEndTime;
-    t.TaskBestTrackIdx = c.TaskBestTrackIdx;
-    t.TaskBestDistanceKm = c.TaskBestDistanceKm;
+    t.TaskReachedIdx = c.TaskReachedIdx.empty() ? std::vector<int>(1) : c.TaskReachedIdx;
+    t.TaskReachedTp = c.TaskReachedTp.empty() ? std::vector<int>(1) : c.TaskReachedTp;
+    t.SsCrossIdx = c.SsCrossIdx;
+    t.SsCrossPos = c.SsCrossPos;
+    t.SsCrossTime = c.SsCrossTime;
+    t.EsCrossIdx = c.EsCrossIdx;
+    t.EsCrossPos = c.EsCrossPos;
+    t.EsCrossTime = c.EsCrossTime;
+    t.FreeDistIdx = c.FreeDistIdx;
+    t.FreeDistKm = c.FreeDistKm;
     t.TaskCourseBearing = c.TaskCourse;
-    t.TaskMissedPoint = c.TaskMissedPoint;
-    t.TaskMissedTrackIdx = c.TaskMissedTrackIdx;
-    t.TaskMissedDistance = c.TaskMissedDistance;
-    t.TaskOptTrackIdx = {0, c.TaskOptTrackIdx1, c.TaskOptTrackIdx2, c.TaskOptTrackIdx3, c.TaskOptTrackIdx4};
+    t.NextTpIdx = c.NextTpIdx;
+    t.TaskLastPoint = c.TaskLastPoint;
+    t.MissingDistance = c.MissingDistance;
+    t.OptTpIdx = {0, c.OptTp1Idx, c.OptTp2Idx, c.OptTp3Idx, c.OptTp4Idx};
+    t.GoalLineA = c.GoalLineA;
+    t.GoalLineB = c.GoalLineB;
     return t;
 }
 
@@ -276,9 +278,9 @@ void DrawTaskOverlay(MapDrawContext &Ctx, const MapTaskData &Task)
 
     if (Task.TaskType == 4) {
         c.Pen = {MapColor::Blue, 1, PenStyle::Solid};
-        for (int k = 2; k <= Task.TaskReachedCount && k < static_cast<int>(Task.TaskReachedOrder.size()); ++k) {
-            const int a = Task.TaskReachedOrder[k - 1];
-            const int b = Task.TaskReachedOrder[k];
+        for (int k = 2; k <= Task.TaskReachedCount && k < static_cast<int>(Task.TaskReachedTp.size()); ++k) {
+            const int a = Task.TaskReachedTp[k - 1];
+            const int b = Task.TaskReachedTp[k];
             if (validTask(a) && validTask(b))
                 DrawMapArrow(c, MapColor::Blue, centre(a), centre(b));
         }
@@ -289,7 +291,7 @@ void DrawTaskOverlay(MapDrawContext &Ctx, const MapTaskData &Task)
         const int legs = Task.TaskType == 5 ? 2 : Task.TaskType == 6 ? 3 : 4;
         QPoint from = centre(1);
         for (int k = 1; k <= legs; ++k) {
-            const int i = Task.TaskOptTrackIdx[k];
+            const int i = Task.OptTpIdx[k];
             if (!validPoint(f, i))
                 break;
             const QPoint to = trackPixel(Ctx, i);
@@ -300,9 +302,9 @@ void DrawTaskOverlay(MapDrawContext &Ctx, const MapTaskData &Task)
 
     c.Pen = {MapColor::Black, 1, PenStyle::Solid};
     c.Brush = {MapColor::Lime, false};
-    for (int k = 1; k <= Task.TaskReachedCount && k < static_cast<int>(Task.TaskReachedTrackIdx.size()); ++k)
-        if (validPoint(f, Task.TaskReachedTrackIdx[k]))
-            DrawDot(c, trackPixel(Ctx, Task.TaskReachedTrackIdx[k]), ReachedDotRadius);
+    for (int k = 1; k <= Task.TaskReachedCount && k < static_cast<int>(Task.TaskReachedIdx.size()); ++k)
+        if (validPoint(f, Task.TaskReachedIdx[k]))
+            DrawDot(c, trackPixel(Ctx, Task.TaskReachedIdx[k]), ReachedDotRadius);
 
     c.Brush = {MapColor::Yellow, false};
     auto speedSectionMark = [&](const TLatLon &pos, double time, const QString &label) {
@@ -311,22 +313,22 @@ void DrawTaskOverlay(MapDrawContext &Ctx, const MapTaskData &Task)
         line(c, p, top);
         c.TextOut(top.x(), top.y(), label + FormatTimeOfDay(time + Task.TaskUtcOffset));
     };
-    if (Task.TaskStartTrackIdx > 0)
-        speedSectionMark(Task.TaskStartPos, Task.TaskStartTime, QStringLiteral("SS "));
-    if (Task.TaskEndTrackIdx > 0)
-        speedSectionMark(Task.TaskEndPos, Task.TaskEndTime, QStringLiteral("ES "));
+    if (Task.SsCrossIdx > 0)
+        speedSectionMark(Task.SsCrossPos, Task.SsCrossTime, QStringLiteral("SS "));
+    if (Task.EsCrossIdx > 0)
+        speedSectionMark(Task.EsCrossPos, Task.EsCrossTime, QStringLiteral("ES "));
 
     c.Pen = {MapColor::Black, 1, PenStyle::Solid};
     auto distanceLabel = [&](QPoint a, QPoint b) {
         const QPoint m = middle(a, b);
         c.Brush = {MapColor::White, false};
-        c.TextOut(m.x() - 10, m.y(), BestDistanceText(Task.TaskBestDistanceKm));
+        c.TextOut(m.x() - 10, m.y(), BestDistanceText(Task.FreeDistKm));
     };
     auto redDot = [&](QPoint p) {
         c.Brush = {MapColor::Red, false};
         DrawDot(c, p, ReachedDotRadius);
     };
-    const int best = Task.TaskBestTrackIdx;
+    const int best = Task.FreeDistIdx;
     if (best != 0 && validPoint(f, best) && count >= 1) {
         const QPoint bestPx = trackPixel(Ctx, best);
         if (Task.TaskType == 2) {
@@ -334,15 +336,15 @@ void DrawTaskOverlay(MapDrawContext &Ctx, const MapTaskData &Task)
             redDot(bestPx);
             distanceLabel(centre(count), bestPx);
         } else if (Task.TaskType == 4 && Task.TaskReachedCount >= 1
-                   && Task.TaskReachedCount < static_cast<int>(Task.TaskReachedOrder.size())
-                   && validTask(Task.TaskReachedOrder[Task.TaskReachedCount])) {
-            const QPoint from = centre(Task.TaskReachedOrder[Task.TaskReachedCount]);
+                   && Task.TaskReachedCount < static_cast<int>(Task.TaskReachedTp.size())
+                   && validTask(Task.TaskReachedTp[Task.TaskReachedCount])) {
+            const QPoint from = centre(Task.TaskReachedTp[Task.TaskReachedCount]);
             DrawMapArrow(c, MapColor::Blue, from, bestPx);
             distanceLabel(from, bestPx);
         } else if (Task.TaskType == 3) {
             redDot(bestPx);
             const MapTaskPoint &last = Task.TaskPoints[count];
-            const TLatLon end = DestinationPoint(last.Lat, last.Lon, Task.TaskBestDistanceKm / EarthRadiusKm,
+            const TLatLon end = DestinationPoint(last.Lat, last.Lon, Task.FreeDistKm / EarthRadiusKm,
                                                  Task.TaskCourseBearing);
             const QPoint endPx = pixelOf(Ctx, end.Lat, end.Lon);
             line(c, centre(count), endPx);
@@ -353,9 +355,9 @@ void DrawTaskOverlay(MapDrawContext &Ctx, const MapTaskData &Task)
         }
     }
 
-    if (Task.TaskMissedPoint != 0 && validTask(Task.TaskMissedPoint) && validPoint(f, Task.TaskMissedTrackIdx)) {
-        const QPoint a = centre(Task.TaskMissedPoint);
-        const QPoint b = trackPixel(Ctx, Task.TaskMissedTrackIdx);
+    if (Task.NextTpIdx != 0 && validTask(Task.NextTpIdx) && validPoint(f, Task.TaskLastPoint)) {
+        const QPoint a = centre(Task.NextTpIdx);
+        const QPoint b = trackPixel(Ctx, Task.TaskLastPoint);
         c.Pen.Style = PenStyle::Dash;
         line(c, a, b);
         c.Pen.Style = PenStyle::Solid;
@@ -363,7 +365,7 @@ void DrawTaskOverlay(MapDrawContext &Ctx, const MapTaskData &Task)
         const QPoint m = middle(a, b);
         c.Font.Color = MapColor::Black;
         c.Brush = {MapColor::White, false};
-        c.TextOut(m.x() - 10, m.y(), MissedDistanceText(Task.TaskMissedDistance));
+        c.TextOut(m.x() - 10, m.y(), MissedDistanceText(Task.MissingDistance));
     }
     c.Brush.Clear = false;
 }

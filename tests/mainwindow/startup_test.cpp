@@ -58,7 +58,7 @@ TEST_F(MainWindowTest, StartShowsTitleStartPictureAndNoCompetitionWithoutConnect
 
     for (int c = crNord; c <= crPan; ++c)
         EXPECT_FALSE(ScreenCursor(c).pixmap().isNull()) << c;
-    EXPECT_DOUBLE_EQ(competitionState().RaceDistanceAngle, 288.0 / EarthRadiusKm);
+    EXPECT_DOUBLE_EQ(competitionState().WalkSpeedLimit, 288.0 / EarthRadiusKm);
     EXPECT_EQ(translation().LanguageSection, QStringLiteral("Volantrix"));
     EXPECT_EQ(translation().LanguageSection2, QStringLiteral("Volantrix2"));
 }

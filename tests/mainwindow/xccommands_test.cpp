@@ -106,7 +106,7 @@ TEST_F(XcCommandsTest, OptimiserOnARealFlightFillsTheResultAndThePanel)
     countMapCommands();
     EXPECT_EQ(OptimiserPointLimit(), 512);
     EXPECT_EQ(entry("OptimaleWendepunkte1")->text(), QStringLiteral("optimiere Wendepunkte (max 512 Punkte)"));
-    competitionState().EggishornRouteActive = true;
+    competitionState().EggishornMode = true;
     f.Farbkeil->show();
     mainFormValues().ValiValid = true;
 
@@ -138,7 +138,7 @@ TEST_F(XcCommandsTest, OptimiserOnARealFlightFillsTheResultAndThePanel)
     EXPECT_EQ(stages, (QStringList{"Optimieren... (1)", "Optimieren... (2)", "Optimieren... (3)", "Optimieren... (4)"}));
     EXPECT_TRUE(label1Red);
     EXPECT_TRUE(timerRan);
-    EXPECT_FALSE(competitionState().EggishornRouteActive);
+    EXPECT_FALSE(competitionState().EggishornMode);
 
     // The result is what the optimiser finds on the flight.
     OptimiserSettings settings;

@@ -160,8 +160,8 @@ TEST_F(ResultLegs, TaskArrowsByType)
     arrows.clear();
     task.TaskType = 4;
     task.TaskReachedCount = 2;
-    task.TaskReachedOrder = {0, 3, 2};
-    task.TaskReachedTrackIdx = {0, 5, 3};
+    task.TaskReachedTp = {0, 3, 2};
+    task.TaskReachedIdx = {0, 5, 3};
     DrawOverlay(task);
     ASSERT_EQ(arrows.size(), 1u);
     EXPECT_EQ(arrows[0].first, mapState().Projection().xy(9.00 * DegToRad, 47.04 * DegToRad));
@@ -176,8 +176,8 @@ TEST_F(ResultLegs, CatsCradleWithoutReachedPoints)
     task.TaskActive = true;
     task.TaskType = 4;
     task.TaskPoints.push_back(TaskPoint(47.00, 9.00));
-    task.TaskBestTrackIdx = 4;
-    task.TaskBestDistanceKm = 3.5;
+    task.FreeDistIdx = 4;
+    task.FreeDistKm = 3.5;
     const auto ops = DrawOverlay(task);
     EXPECT_TRUE(arrows.empty());
     EXPECT_TRUE(TextsStartingWith(ops, QStringLiteral(" 3.50 km")).empty());
@@ -194,16 +194,16 @@ TEST_F(ResultLegs, ScoringMarks)
     task.TaskPoints.push_back(TaskPoint(47.00, 9.00, 2));
     task.TaskPoints.push_back(TaskPoint(47.02, 9.03));
     task.TaskReachedCount = 2;
-    task.TaskReachedTrackIdx = {0, 1, 3};
-    task.TaskReachedOrder = {0, 1, 2};
-    task.TaskStartTrackIdx = 1;
-    task.TaskStartPos = {loadedFlight().TrackLat[1], loadedFlight().TrackLon[1]};
-    task.TaskStartTime = loadedFlight().TrackTime[1];
-    task.TaskBestTrackIdx = 5;
-    task.TaskBestDistanceKm = 4.321;
-    task.TaskMissedPoint = 2;
-    task.TaskMissedTrackIdx = 4;
-    task.TaskMissedDistance = 123.5;
+    task.TaskReachedIdx = {0, 1, 3};
+    task.TaskReachedTp = {0, 1, 2};
+    task.SsCrossIdx = 1;
+    task.SsCrossPos = {loadedFlight().TrackLat[1], loadedFlight().TrackLon[1]};
+    task.SsCrossTime = loadedFlight().TrackTime[1];
+    task.FreeDistIdx = 5;
+    task.FreeDistKm = 4.321;
+    task.NextTpIdx = 2;
+    task.TaskLastPoint = 4;
+    task.MissingDistance = 123.5;
     const auto ops = DrawOverlay(task);
 
     int limeDots = 0;
@@ -213,15 +213,15 @@ TEST_F(ResultLegs, ScoringMarks)
     const auto ss = TextsStartingWith(ops, QStringLiteral("SS "));
     ASSERT_EQ(ss.size(), 1u);
     EXPECT_EQ(ss[0]->Text, QStringLiteral("SS 12:00:00.0"));
-    const QPoint start = mapState().Projection().xy(task.TaskStartPos.Lon, task.TaskStartPos.Lat);
+    const QPoint start = mapState().Projection().xy(task.SsCrossPos.Lon, task.SsCrossPos.Lat);
     EXPECT_EQ(ss[0]->Points[0], start - QPoint(0, 20));
     EXPECT_EQ(TextsStartingWith(ops, QStringLiteral(" 4.32 km ")).size(), 1u);
     EXPECT_EQ(TextsStartingWith(ops, QStringLiteral(" r + 124 m ")).size(), 1u);
 
     // Indices beyond the track are not drawn.
-    task.TaskBestTrackIdx = 99;
-    task.TaskMissedTrackIdx = 99;
-    task.TaskReachedTrackIdx = {0, 1, 99};
+    task.FreeDistIdx = 99;
+    task.TaskLastPoint = 99;
+    task.TaskReachedIdx = {0, 1, 99};
     const auto guarded = DrawOverlay(task);
     EXPECT_TRUE(TextsStartingWith(guarded, QStringLiteral(" 4.32")).empty());
     EXPECT_TRUE(TextsStartingWith(guarded, QStringLiteral(" r + ")).empty());

@@ -12,5 +12,9 @@ inline constexpr char Start_Longitude[] = "Start_Longitude";
 inline constexpr char Goal_Latitude[] = "Goal_Latitude";
 inline constexpr char Goal_Longitude[] = "Goal_Longitude";
 inline constexpr char MinProzentFliegen[] = "MinProzentFliegen";
+// Daily finish time, a time of day as a fraction of a day ("0.625" = 15:00).
+inline constexpr char FinishTime[] = "FinishTime";
+// The results workbook; a name without a folder lies in the documents folder.
+inline constexpr char XLS_Datei[] = "XLS_Datei";
 
 } // namespace SettingsKeys::Ostrawindline

@@ -9,6 +9,7 @@
 
 #include "mainprogram/devices/skytraq/skytraqlog.h"
 #include "mainprogram/devices/skytraq/skytraqprotocol.h"
+#include "mainprogram/varios/vollogger/vollogevaluation.h"
 #include "platform/datetime.h"
 
 #include <QByteArray>
@@ -45,6 +46,36 @@ int dumpSkytraq(const QByteArray &bytes, const Options &options)
     return 0;
 }
 
+// The answer to "$PVLG,HEX,n" as the read-out window writes it into its
+// hex file.
+int dumpVolLoggerHex(const QByteArray &bytes, const Options &)
+{
+    if (VolLogHexPageCount(bytes.size()) == 0)
+        err(QStringLiteral("the file holds no whole %1-byte page").arg(VolLogHexPageBytes));
+    const QByteArray text = VolLogHexDump(bytes);
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    return 0;
+}
+
+// The answer to "$PVLG,IGC,n": the track list, then the lines of each track.
+int dumpVolLoggerTracks(const QByteArray &bytes, const Options &)
+{
+    const VolLogTrackResult r = VolLogEvaluateTracks(bytes);
+    const VolLogTrackList list = VolLogListTracks(r.Lines);
+    if (list.Tracks.empty()) {
+        err(QStringLiteral("no track: no line begins with the logger's A record"));
+        return 1;
+    }
+    for (size_t i = 0; i < list.Tracks.size(); ++i)
+        out(VolLogTrackEntry(list.Tracks[i], int(i) + 1));
+    if (!list.Error.isEmpty())
+        err(list.Error);
+    for (const QString &line : r.Lines)
+        if (line.startsWith(QLatin1Char('B')))
+            out(line);
+    return 0;
+}
+
 struct Kind {
     const char *Name;
     const char *Description;
@@ -55,6 +86,12 @@ const Kind Kinds[] = {
     {"skytraq", "SkyTraq Venus log flash (NAVIN miniHomer, Venus 5/6): whole 4096-byte sectors; "
                 "lines \"YYYY-MM-DDTHH:MM:SSZ lat lon height\" (UTC, degrees, ellipsoid height in m)",
      dumpSkytraq},
+    {"vollogger", "VolLogger data flash as its \"$PVLG,HEX\" answer: 257-byte pages; the hex pages of the "
+                  "read-out window's dump file",
+     dumpVolLoggerHex},
+    {"vollogger-tracks", "VolLogger track download as its \"$PVLG,IGC\" answer: the track list "
+                         "(\"Track n date start - end UTC count Punkte\"), then every B record",
+     dumpVolLoggerTracks},
 };
 
 void listKinds()

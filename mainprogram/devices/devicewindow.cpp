@@ -321,12 +321,12 @@ void TDeviceWindow::buildFixedList()
 {
     ComboBoxCom->clear();
     ComboBoxCom->addItem(T(m_style.ErrorItemText));
-    for (int i = 1; i <= FixedPortCount; ++i)
+    for (int i = 1; i <= m_style.FixedPorts; ++i)
         ComboBoxCom->addItem(QStringLiteral("COM %1").arg(i));
     if (m_style.SearchItem)
         ComboBoxCom->addItem(T(QStringLiteral("suchen")));
     int stored = storedPort();
-    if (stored < 1 || stored > FixedPortCount)
+    if (stored < 1 || stored > m_style.FixedPorts)
         stored = 1;
     ComboBoxCom->setCurrentIndex(stored);
     ComboBoxComChange();
@@ -380,7 +380,7 @@ void TDeviceWindow::ComboBoxComChange()
 void TDeviceWindow::portChangeFixed()
 {
     const int index = ComboBoxCom->currentIndex();
-    if (m_style.SearchItem && index == FixedPortCount + 1) {
+    if (m_style.SearchItem && index == m_style.FixedPorts + 1) {
         SearchPort();
         return;
     }
@@ -670,13 +670,21 @@ void TDeviceWindow::openRawLog()
         name = chosen.fileName;
     }
     ini.WriteString(m_style.SettingsSection, key, name);
+    if (!OpenRawLogFile(name))
+        return;
+    RawLog(QStringLiteral("Programmversion: ") + ApplicationTitle());
+    RawLog(QString());
+}
+
+bool TDeviceWindow::OpenRawLogFile(const QString &name)
+{
+    m_rawLog.close();
     m_rawLog.setFileName(rtl::NormalizePath(name));
     if (!m_rawLog.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         AddMemoLine(name + QStringLiteral(": ") + m_rawLog.errorString());
-        return;
+        return false;
     }
-    RawLog(QStringLiteral("Programmversion: ") + ApplicationTitle());
-    RawLog(QString());
+    return true;
 }
 
 void TDeviceWindow::RawLog(const QString &line)
@@ -684,6 +692,17 @@ void TDeviceWindow::RawLog(const QString &line)
     if (!m_rawLog.isOpen())
         return;
     m_rawLog.write(rtl::Encode(line) + "\r\n");
+    m_rawLog.flush();
+}
+
+void TDeviceWindow::RawLog(const QStringList &lines)
+{
+    if (!m_rawLog.isOpen())
+        return;
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += rtl::Encode(line) + "\r\n";
+    m_rawLog.write(bytes);
     m_rawLog.flush();
 }
 

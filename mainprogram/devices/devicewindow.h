@@ -112,6 +112,7 @@ struct DeviceWindowStyle {
     // FindComPorts and friends).
     std::function<QStringList()> PortSearch;
     QString ErrorItemText = QStringLiteral("COM Fehler");
+    int FixedPorts = 8;               // "COM 1" ... "COM n" of a fixed list
     bool ErrorItemInRed = true;       // the chooser's text is red while the error item is chosen
     bool SearchItem = false;          // item "suchen": SearchPort()
     // An item whose text holds no port number.
@@ -237,6 +238,7 @@ public:
     void AddMemoLine(const QString &line);
     // A line in the raw log, when one is open.
     void RawLog(const QString &line);
+    void RawLog(const QStringList &lines);
 
     // ---- Conversation state
     QByteArray RxBuffer;          // bytes not yet taken out as lines or messages
@@ -280,6 +282,11 @@ protected:
     // The port change has tested the chosen port (still open here when it
     // opened); windows that keep a baud-rate choice per port restore it here.
     virtual void PortChanged(bool opened);
+
+    // Opens the raw log under this name, emptied, without the header lines
+    // of a conversation log (a window that keeps its own log); false with a
+    // memo line when it cannot be written.
+    bool OpenRawLogFile(const QString &name);
 
     void done(int result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

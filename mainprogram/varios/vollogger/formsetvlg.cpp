@@ -1,8 +1,6 @@
 #include "mainprogram/varios/vollogger/formsetvlg.h"
 
-#include "mainprogram/devices/clock.h"
 #include "mainprogram/devices/seriallink.h"
-#include "mainprogram/devices/serialport.h"
 #include "mainprogram/flight/settingskeys/vollog.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/varios/vollogger/vollogsetsender.h"
@@ -54,16 +52,10 @@ QSpinBox *SpinEdit(QWidget *parent, const char *name, int max)
 } // namespace
 
 TSetVLG::TSetVLG(QWidget *parent)
-    : QDialog(parent)
+    : TVolLogSetWindow(VolLogSettingsQuietMs, ClosePauseMs, parent)
 {
     setObjectName(QStringLiteral("TSetVLG"));
     setWindowTitle(QStringLiteral("VolLogger Einstellungen vornehmen für %1").arg(QCoreApplication::applicationName()));
-
-    VaComm2 = new SerialLink(this);
-    VaComm2->setObjectName(QStringLiteral("VaComm2"));
-    VaComm2->setBaudRate(VolLogCommandBaud);
-    m_port = new SerialDevicePort(*VaComm2, this);
-    Sender = new VolLogSetSender(*m_port, VolLogSettingsQuietMs, this);
 
     EditPilot = TextEdit(this, "EditPilot");
     EditGliderType = TextEdit(this, "EditGliderType");
@@ -138,10 +130,7 @@ TSetVLG::TSetVLG(QWidget *parent)
     };
 }
 
-TSetVLG::~TSetVLG()
-{
-    FormClose();
-}
+TSetVLG::~TSetVLG() = default;
 
 void TSetVLG::FormShow()
 {
@@ -178,12 +167,8 @@ void TSetVLG::ButtonSendClick()
     ini.WriteString(section, Key(VolLog::setLCD), CheckBoxLCD->isChecked() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
 
     ButtonSend->hide();
-    if (!VolLogOpenSetLink(*VaComm2)) {
-        // Nothing can be sent: say why and give the button back.
-        Label11->setText(VaComm2->errorText());
-        ButtonSend->show();
+    if (!openLink(Label11, ButtonSend))
         return;
-    }
     VolLogSettings values;
     values.Pilot = EditPilot->text();
     values.GliderType = EditGliderType->text();
@@ -201,28 +186,7 @@ void TSetVLG::EditChange()
     Label11->clear();
 }
 
-void TSetVLG::FormClose()
-{
-    if (m_closed)
-        return;
-    m_closed = true;
-    Sender->stop();
-    if (VaComm2->isOpen()) {
-        VaComm2->close();
-        DeviceDelayMs(ClosePauseMs);
-    }
-}
-
-void TSetVLG::done(int result)
-{
-    FormClose();
-    QDialog::done(result);
-}
-
 void ShowSetVLG()
 {
-    TSetVLG window;
-    window.FormShow();
-    rtl::prompts().execDialog(window);
-    window.FormClose();
+    ShowVolLogSetWindow<TSetVLG>();
 }

@@ -7,19 +7,16 @@
 // The window is not translated. It opens its own port at 4800 baud (the
 // read-out window has closed its own) and keeps it until it closes.
 
-#include <QDialog>
+#include "mainprogram/varios/vollogger/formvollogset.h"
 
-class DevicePort;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
-class SerialLink;
-class VolLogSetSender;
 
-class TSetVLG : public QDialog {
+class TSetVLG : public TVolLogSetWindow {
     Q_OBJECT
 public:
     explicit TSetVLG(QWidget *parent = nullptr);
@@ -28,7 +25,6 @@ public:
     // Puts the stored values into the controls; a stored interval or
     // power-down that is no number raises the conversion error.
     void FormShow();
-    void FormClose();
 
     QLineEdit *EditPilot = nullptr;
     QLineEdit *EditGliderType = nullptr;
@@ -41,18 +37,9 @@ public:
     QPushButton *ButtonOK = nullptr;
     QLabel *Label11 = nullptr;              // what the logger answered
     QPlainTextEdit *Memo1 = nullptr;
-    SerialLink *VaComm2 = nullptr;
-    VolLogSetSender *Sender = nullptr;
 
     void ButtonSendClick();
     void EditChange();
-
-protected:
-    void done(int result) override;
-
-private:
-    DevicePort *m_port = nullptr;
-    bool m_closed = false;
 };
 
 void ShowSetVLG();

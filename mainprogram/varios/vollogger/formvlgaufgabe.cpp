@@ -1,7 +1,6 @@
 #include "mainprogram/varios/vollogger/formvlgaufgabe.h"
 
 #include "mainprogram/devices/seriallink.h"
-#include "mainprogram/devices/serialport.h"
 #include "mainprogram/flight/settingskeys/vollog.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/varios/vollogger/vollogprotocol.h"
@@ -55,17 +54,11 @@ rtl::TDateTime DateOf(const QDate &d)
 } // namespace
 
 TFormVLGAufgabe::TFormVLGAufgabe(QWidget *parent)
-    : QDialog(parent)
+    : TVolLogSetWindow(VolLogDeclarationQuietMs, 0, parent)
     , Now(&rtl::Now)
 {
     setObjectName(QStringLiteral("TFormVLGAufgabe"));
     setWindowTitle(QStringLiteral("VolLogger Aufgabe für %1").arg(QCoreApplication::applicationName()));
-
-    VaComm2 = new SerialLink(this);
-    VaComm2->setObjectName(QStringLiteral("VaComm2"));
-    VaComm2->setBaudRate(VolLogCommandBaud);
-    m_port = new SerialDevicePort(*VaComm2, this);
-    Sender = new VolLogSetSender(*m_port, VolLogDeclarationQuietMs, this);
 
     LabelBaustelle = new QLabel(QStringLiteral("Das ist eine Baustelle. Diese Routine funktioniert noch nicht!!!"), this);
     LabelBaustelle->setObjectName(QStringLiteral("LabelBaustelle"));
@@ -144,10 +137,7 @@ TFormVLGAufgabe::TFormVLGAufgabe(QWidget *parent)
     };
 }
 
-TFormVLGAufgabe::~TFormVLGAufgabe()
-{
-    FormClose();
-}
+TFormVLGAufgabe::~TFormVLGAufgabe() = default;
 
 void TFormVLGAufgabe::FormShow()
 {
@@ -159,12 +149,8 @@ void TFormVLGAufgabe::FormShow()
 void TFormVLGAufgabe::ButtonSendClick()
 {
     ButtonSend->hide();
-    if (!VolLogOpenSetLink(*VaComm2)) {
-        // Nothing can be sent: say why and give the button back.
-        Label1->setText(VaComm2->errorText());
-        ButtonSend->show();
+    if (!openLink(Label1, ButtonSend))
         return;
-    }
     ProgressBar1->setMaximum(VolLogDeclarationBytes);
     ProgressBar1->setValue(0);
     ProgressBar1->show();
@@ -214,25 +200,7 @@ void TFormVLGAufgabe::ButtonDMSClick()
     ini.WriteString(Key(VolLog::Section), Key(VolLog::DMSDatei), chosen.fileName);
 }
 
-void TFormVLGAufgabe::FormClose()
-{
-    if (m_closed)
-        return;
-    m_closed = true;
-    Sender->stop();
-    VaComm2->close();
-}
-
-void TFormVLGAufgabe::done(int result)
-{
-    FormClose();
-    QDialog::done(result);
-}
-
 void ShowVLGAufgabe()
 {
-    TFormVLGAufgabe window;
-    window.FormShow();
-    rtl::prompts().execDialog(window);
-    window.FormClose();
+    ShowVolLogSetWindow<TFormVLGAufgabe>();
 }

@@ -8,12 +8,11 @@
 // sample lines; a ".dms" turnpoint file can be opened and listed but is not
 // used yet. The read-out window offers it only with "HiddenFeatures" on.
 
+#include "mainprogram/varios/vollogger/formvollogset.h"
 #include "platform/datetime.h"
 
-#include <QDialog>
 #include <functional>
 
-class DevicePort;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -22,17 +21,14 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
-class SerialLink;
-class VolLogSetSender;
 
-class TFormVLGAufgabe : public QDialog {
+class TFormVLGAufgabe : public TVolLogSetWindow {
     Q_OBJECT
 public:
     explicit TFormVLGAufgabe(QWidget *parent = nullptr);
     ~TFormVLGAufgabe() override;
 
     void FormShow();
-    void FormClose();
 
     QSpinBox *SpinEditUTC = nullptr;        // "Unterschied Systemzeit zu UTC:"
     QSpinBox *SpinEditTask = nullptr;       // "Tagestask Nr.:"
@@ -47,8 +43,6 @@ public:
     QLabel *LabelBaustelle = nullptr;
     QLabel *Label1 = nullptr;               // answers and messages
     QProgressBar *ProgressBar1 = nullptr;
-    SerialLink *VaComm2 = nullptr;
-    VolLogSetSender *Sender = nullptr;
 
     // The computer's clock of the declaration (tests set their own).
     std::function<rtl::TDateTime()> Now;
@@ -56,13 +50,6 @@ public:
     void ButtonSendClick();
     void SpinEditUTCChange();
     void ButtonDMSClick();
-
-protected:
-    void done(int result) override;
-
-private:
-    DevicePort *m_port = nullptr;
-    bool m_closed = false;
 };
 
 void ShowVLGAufgabe();

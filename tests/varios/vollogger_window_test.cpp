@@ -25,6 +25,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -423,4 +424,26 @@ TEST_F(VolLoggerWindowTest, DeclarationBehindHiddenFeatures)
     EXPECT_EQ(first.mid(19), QByteArray("000702"));
     EXPECT_EQ(m[265], '\n');
     EXPECT_EQ(m[509], 0);
+}
+
+// No log file yet and the dialog cancelled: the log goes into the private
+// temporary folder, never into a file "unbekannt" of the current folder.
+TEST_F(VolLoggerWindowTest, CancelledLogDialogLogsIntoTheTemporaryFolder)
+{
+    SettingsStore &ini = settingsObjects().SettingsIni;
+    ini.DeleteKey(QStringLiteral("VolLog"), QStringLiteral("Filename Vollog"));
+    testkit::prompt().fileRequests.clear();
+    testkit::prompt().cancelFile();
+    TVolLog w;
+    w.FormShow();
+    ASSERT_EQ(testkit::prompt().fileRequests.size(), 1);
+    const rtl::FileDialogRequest request = testkit::prompt().fileRequests.first();
+    EXPECT_EQ(request.title, QStringLiteral("Filename für LogFile VolLogger"));
+    EXPECT_EQ(request.fileName, QStringLiteral("VLGlog.txt"));
+    EXPECT_EQ(request.filter, QStringLiteral("Textdatei|*.txt"));
+    const QString log = ini.ReadString(QStringLiteral("VolLog"), QStringLiteral("Filename Vollog"), {});
+    EXPECT_EQ(QFileInfo(log).absoluteFilePath(), QFileInfo(dir.file(QStringLiteral("VLGlog.txt"))).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo::exists(log));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("unbekannt")));
+    w.FormClose();
 }

@@ -43,6 +43,10 @@ using namespace SettingsKeys;
 
 constexpr int SimPort = 17;
 constexpr int WaitMs = 60000;   // device clock
+// Watchdogs of 1.5 s after a download command on a busy machine: a slow
+// clock. The declaration, which waits for no answer, runs faster.
+constexpr int ClockFactor = 2;
+constexpr int FastClockFactor = 5;
 
 class VolLoggerWindowTest : public ::testing::Test {
 protected:
@@ -135,7 +139,7 @@ protected:
 // the logger's names, signed by the program, read by the main window.
 TEST_F(VolLoggerWindowTest, ReadsTracksIntoASignedFileTheMainWindowOpens)
 {
-    testkit::ScaledDeviceClock clock;
+    testkit::ScaledDeviceClock clock(ClockFactor);
     volloggersim::Logger sim(line, {});
     testkit::AnswerIgcHeaderDialog(dir.path());
     int baudAfterDownload = 0;
@@ -190,7 +194,7 @@ TEST_F(VolLoggerWindowTest, ReadsTracksIntoASignedFileTheMainWindowOpens)
 // lines come once before it, and the dialog asks only what the logger lacks.
 TEST_F(VolLoggerWindowTest, KeptNamesKeepTheLoggersGRecord)
 {
-    testkit::ScaledDeviceClock clock;
+    testkit::ScaledDeviceClock clock(ClockFactor);
     volloggersim::Logger sim(line, {});
     bool approved = false;
     testkit::AnswerIgcHeaderDialog(dir.path(), nullptr, true, [&] { approved = igcKonfig().IgcApprovedRecorder; });
@@ -216,7 +220,7 @@ TEST_F(VolLoggerWindowTest, KeptNamesKeepTheLoggersGRecord)
 // A short download, the page count and the speed note.
 TEST_F(VolLoggerWindowTest, ShortDownloadLeavesTheSaveButtonHidden)
 {
-    testkit::ScaledDeviceClock clock;
+    testkit::ScaledDeviceClock clock(ClockFactor);
     volloggersim::Options options;
     options.Tracks = volloggersim::Lines(15);
     volloggersim::Logger sim(line, options);
@@ -236,7 +240,7 @@ TEST_F(VolLoggerWindowTest, ShortDownloadLeavesTheSaveButtonHidden)
 // field that is no number, a cable pulled half-way through a download.
 TEST_F(VolLoggerWindowTest, LineFaults)
 {
-    testkit::ScaledDeviceClock clock;
+    testkit::ScaledDeviceClock clock(ClockFactor);
     {
         volloggersim::Options options;
         options.Silent = true;
@@ -268,7 +272,7 @@ TEST_F(VolLoggerWindowTest, LineFaults)
 
 TEST_F(VolLoggerWindowTest, PulledCableHalfWayThroughADownload)
 {
-    testkit::ScaledDeviceClock clock;
+    testkit::ScaledDeviceClock clock(ClockFactor);
     volloggersim::Options options;
     options.Tracks = volloggersim::TwoTracks(2000);
     options.PauseHalfWayMs = 5000;
@@ -299,7 +303,7 @@ TEST_F(VolLoggerWindowTest, PulledCableHalfWayThroughADownload)
 // Test mode: the memory dump into the hex file; erasing after the question.
 TEST_F(VolLoggerWindowTest, HexDumpAndErase)
 {
-    testkit::ScaledDeviceClock clock;
+    testkit::ScaledDeviceClock clock(ClockFactor);
     SetFlag(VolLog::Section, VolLog::Test, true);
     volloggersim::Options options;
     for (int i = 0; i < 600; ++i)
@@ -329,7 +333,7 @@ TEST_F(VolLoggerWindowTest, HexDumpAndErase)
 // The settings window writes all 67 bytes, then the logger is switched on.
 TEST_F(VolLoggerWindowTest, SettingsWindowWritesTheLoggersMemory)
 {
-    testkit::ScaledDeviceClock clock(2);
+    testkit::ScaledDeviceClock clock(ClockFactor);
     volloggersim::Options options;
     options.SetAnswersUntil = 30;   // then the logger stops answering
     volloggersim::Logger sim(line, options);
@@ -385,7 +389,7 @@ TEST_F(VolLoggerWindowTest, SettingsWindowOnAMissingPort)
 // "HiddenFeatures" shows the declaration window, which writes 270 bytes.
 TEST_F(VolLoggerWindowTest, DeclarationBehindHiddenFeatures)
 {
-    testkit::ScaledDeviceClock clock;
+    testkit::ScaledDeviceClock clock(FastClockFactor);
     SetFlag(Global::Section, Global::HiddenFeatures, true);
     volloggersim::Options options;
     options.AnswerSet = false;

@@ -3,12 +3,15 @@
 //
 //   devicedump                       lists the kinds
 //   devicedump skytraq log.bin --today 2026-12-13
+//   devicedump mlr readout.bin
 //
 // Messages go to stderr; the exit code is 0 when the file was decoded, 1 for
 // an unreadable or unusable file, 2 for wrong arguments.
 
 #include "mainprogram/devices/skytraq/skytraqlog.h"
 #include "mainprogram/devices/skytraq/skytraqprotocol.h"
+#include "mainprogram/varios/aircotec/topnavprotocol.h"
+#include "mainprogram/varios/mlr/pmlrprotocol.h"
 #include "mainprogram/varios/vollogger/vollogevaluation.h"
 #include "platform/datetime.h"
 
@@ -43,6 +46,60 @@ int dumpSkytraq(const QByteArray &bytes, const Options &options)
         out(SkytraqDumpLine(f));
     if (r.UnknownEntry)
         err(QStringLiteral("an unknown entry type ended the decoding after %1 fixes").arg(r.Fixes.size()));
+    return 0;
+}
+
+// A fix of the listing windows as their list shows it: the longitude folded
+// into -180 .. 180, the TopNav altitude the barometric one or else the GPS
+// one.
+QString DownloadedDumpLine(const TDownloadedFix &fix, bool topNav)
+{
+    const double lon = fix.Lon > 180 ? fix.Lon - 360 : fix.Lon;
+    const int alt = topNav && fix.Alt == 0 ? fix.GpsAlt : fix.Alt;
+    return rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd'T'hh:nn:ss'Z'"), fix.Time) + QLatin1Char(' ')
+        + QString::number(fix.Lat, 'f', 6) + QLatin1Char(' ') + QString::number(lon, 'f', 6) + QLatin1Char(' ')
+        + QString::number(alt);
+}
+
+int dumpPmlr(const QByteArray &bytes, PmlrFlavour flavour)
+{
+    const PmlrStreamResult r = DecodePmlrStream(bytes, flavour);
+    if (r.Identification.Accepted)
+        err(r.Identification.ARecord);
+    for (const TDownloadedFix &f : r.Fixes)
+        out(DownloadedDumpLine(f, false));
+    if (r.Damaged > 0)
+        err(QStringLiteral("%1 damaged records").arg(r.Damaged));
+    if (!r.Complete) {
+        QStringList missing;
+        for (const int n : r.Missing)
+            missing << QString::number(n);
+        err(QStringLiteral("the read-out did not end complete; missing records: %1").arg(missing.join(QLatin1Char(' '))));
+    }
+    return 0;
+}
+
+int dumpTopNav(const QByteArray &bytes, const Options &)
+{
+    const TopNavTransfer t = DecodeTopNavTransfer(bytes);
+    switch (t.Status) {
+    case TopNavStatus::NoData:
+        err(QStringLiteral("no \"@\" header in the file"));
+        return 1;
+    case TopNavStatus::BadHeader:
+        err(QStringLiteral("the header is not one of a TopNavigator or XC-Trainer transfer"));
+        return 1;
+    case TopNavStatus::TooManyAnnounced:
+        err(QStringLiteral("the header announces more than %1 points").arg(TopNavCapacity));
+        return 1;
+    case TopNavStatus::Decoded:
+        break;
+    }
+    err(TopNavModelText(t.Header));
+    for (const TDownloadedFix &f : t.Fixes)
+        out(DownloadedDumpLine(f, true));
+    for (const TopNavReport &r : t.Reports)
+        err(QStringLiteral("line %1: %2").arg(r.Line).arg(TopNavProblemText(r.Problem)));
     return 0;
 }
 
@@ -86,6 +143,15 @@ const Kind Kinds[] = {
     {"skytraq", "SkyTraq Venus log flash (NAVIN miniHomer, Venus 5/6): whole 4096-byte sectors; "
                 "lines \"YYYY-MM-DDTHH:MM:SSZ lat lon height\" (UTC, degrees, ellipsoid height in m)",
      dumpSkytraq},
+    {"mlr", "captured \"$PMLR\" read-out stream of an MLR, Log_it! or SKYTRAXX (identification line and "
+            "records between CR LF); lines \"YYYY-MM-DDTHH:MM:SSZ lat lon altitude\" (UTC, degrees, GNSS m)",
+     [](const QByteArray &b, const Options &) { return dumpPmlr(b, PmlrFlavour::Mlr); }},
+    {"renschler", "captured \"$PMLR\" read-out stream of a Renschler SOL or CoMo; lines as mlr "
+                  "(the instrument's altitude; fixes of 20000 m and more left out)",
+     [](const QByteArray &b, const Options &) { return dumpPmlr(b, PmlrFlavour::Renschler); }},
+    {"topnav", "TopNavigator / XC-Trainer transfer as the window's log holds it; lines as mlr "
+               "(barometric altitude, or the GPS one when there is none)",
+     dumpTopNav},
     {"vollogger", "VolLogger data flash as its \"$PVLG,HEX\" answer: 257-byte pages; the hex pages of the "
                   "read-out window's dump file",
      dumpVolLoggerHex},

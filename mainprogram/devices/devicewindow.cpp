@@ -254,6 +254,8 @@ void TDeviceWindow::writePort(int number)
 void TDeviceWindow::FormShow()
 {
     TranslateForm(m_style.TextSection, this);
+    if (!m_style.RawLogName.isEmpty() && m_style.RawLogWhenShown)
+        openRawLog();
     BitBtnRefreshClick();
     if (m_style.ClearsDownloadFlag)
         loadedFlight().IgcDownloaded = false;
@@ -414,7 +416,7 @@ bool TDeviceWindow::checkCOM()
 {
     if (!Port->isOpen()) {
         ComboBoxCom->setEnabled(false);
-        if (!m_style.RawLogName.isEmpty())
+        if (!m_style.RawLogName.isEmpty() && !m_style.RawLogWhenShown)
             openRawLog();
         if (!Port->open()) {
             // Nothing can be sent: say why and leave the choice free again.
@@ -475,6 +477,10 @@ void TDeviceWindow::VaComm1RxChar()
 {
     if (m_inReceive)
         return;
+    if (m_style.Watch == DeviceWindowStyle::Watchdog::WindowOwned) {
+        onChunk(Port->read());
+        return;
+    }
     if (m_style.Watch == DeviceWindowStyle::Watchdog::EvaluateOnTimer) {
         onChunk(Port->read());
         Timer1->start(m_style.WatchdogMs);
@@ -662,29 +668,27 @@ void TDeviceWindow::openRawLog()
     QString name = ini.ReadString(m_style.SettingsSection, key, QString::fromLatin1(UnknownFileName));
     if (name == QLatin1String(UnknownFileName) || !rtl::FileExists(name)) {
         rtl::FileDialogRequest request;
-        request.title = m_style.RawLogName;
-        request.fileName = name == QLatin1String(UnknownFileName) ? QString() : name;
+        request.title = m_style.RawLogDialogTitle.isEmpty() ? m_style.RawLogName : m_style.RawLogDialogTitle;
+        request.fileName = name == QLatin1String(UnknownFileName) || name.isEmpty() ? m_style.RawLogDialogFileName : name;
+        request.filter = m_style.RawLogFilter;
         const rtl::FileDialogResult chosen = rtl::prompts().saveFile(request);
-        if (!chosen.accepted || chosen.fileName.isEmpty())
+        if (chosen.accepted && !chosen.fileName.isEmpty())
+            name = chosen.fileName;
+        else if (!m_style.RawLogFallbackName.isEmpty())
+            name = rtl::TempFolder() + QLatin1Char('/') + m_style.RawLogFallbackName;
+        else
             return;   // the conversation goes on without a log
-        name = chosen.fileName;
     }
     ini.WriteString(m_style.SettingsSection, key, name);
-    if (!OpenRawLogFile(name))
-        return;
-    RawLog(QStringLiteral("Programmversion: ") + ApplicationTitle());
-    RawLog(QString());
-}
-
-bool TDeviceWindow::OpenRawLogFile(const QString &name)
-{
-    m_rawLog.close();
     m_rawLog.setFileName(rtl::NormalizePath(name));
     if (!m_rawLog.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         AddMemoLine(name + QStringLiteral(": ") + m_rawLog.errorString());
-        return false;
+        return;
     }
-    return true;
+    if (m_style.RawLogPreamble) {
+        RawLog(QStringLiteral("Programmversion: ") + ApplicationTitle());
+        RawLog(QString());
+    }
 }
 
 void TDeviceWindow::RawLog(const QString &line)
@@ -695,13 +699,10 @@ void TDeviceWindow::RawLog(const QString &line)
     m_rawLog.flush();
 }
 
-void TDeviceWindow::RawLog(const QStringList &lines)
+void TDeviceWindow::RawLogBytes(const QByteArray &bytes)
 {
     if (!m_rawLog.isOpen())
         return;
-    QByteArray bytes;
-    for (const QString &line : lines)
-        bytes += rtl::Encode(line) + "\r\n";
     m_rawLog.write(bytes);
     m_rawLog.flush();
 }

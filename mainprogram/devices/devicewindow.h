@@ -128,6 +128,8 @@ struct DeviceWindowStyle {
         IdleTimeout,          // Timer1 watches for silence; the device acts on data as it comes
         EvaluateAfterQuiet,   // the answer is collected until quiet, then evaluated
         EvaluateOnTimer,      // every receive event restarts Timer1; it evaluates
+        WindowOwned,          // every receive event hands its bytes over (RxData); the
+                              // window arms and handles Timer1 itself
     };
     Watchdog Watch = Watchdog::IdleTimeout;
     int WatchdogMs = 3000;
@@ -162,6 +164,14 @@ struct DeviceWindowStyle {
 
     // ---- Raw log of the conversation ("Filename " + name); empty: none
     QString RawLogName;
+    bool RawLogWhenShown = false;     // opened by FormShow (else by the first checkCOM)
+    bool RawLogPreamble = true;       // "Programmversion: ..." and an empty line first
+    QString RawLogDialogTitle;        // empty: RawLogName
+    QString RawLogDialogFileName;     // proposed when no log has been chosen
+    QString RawLogFilter;
+    // A log whose dialog was cancelled goes to this name in the private
+    // temporary folder; empty: the conversation goes on without a log.
+    QString RawLogFallbackName;
 
     // The window may write an IGC file: it clears the hand-over when shown.
     bool ClearsDownloadFlag = true;
@@ -238,7 +248,8 @@ public:
     void AddMemoLine(const QString &line);
     // A line in the raw log, when one is open.
     void RawLog(const QString &line);
-    void RawLog(const QStringList &lines);
+    // Bytes as they are, when a log is open.
+    void RawLogBytes(const QByteArray &bytes);
 
     // ---- Conversation state
     QByteArray RxBuffer;          // bytes not yet taken out as lines or messages
@@ -282,11 +293,6 @@ protected:
     // The port change has tested the chosen port (still open here when it
     // opened); windows that keep a baud-rate choice per port restore it here.
     virtual void PortChanged(bool opened);
-
-    // Opens the raw log under this name, emptied, without the header lines
-    // of a conversation log (a window that keeps its own log); false with a
-    // memo line when it cannot be written.
-    bool OpenRawLogFile(const QString &name);
 
     void done(int result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,12 +1,17 @@
 #include "mainprogram/varios/registervariowindows.h"
 
+#include "mainprogram/varios/aircotec/formtopnav.h"
+#include "mainprogram/varios/mlr/formmlr.h"
+#include "mainprogram/varios/mlr/renschler.h"
 #include "mainprogram/varios/vollogger/formvollog.h"
-
 #include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/windowbase/registry.h"
 
 void registerVarioWindows()
 {
     // Each unit of this library adds its commands and show routines here.
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowMLR), PlainShowRoutine(&::ShowMLR));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowRenschler), PlainShowRoutine(&::ShowRenschler));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowTopNav), PlainShowRoutine(&::ShowTopNav));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowVolLogger), PlainShowRoutine(&::ShowVolLogger));
 }

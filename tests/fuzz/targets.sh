@@ -9,7 +9,8 @@
 FUZZ_TARGETS=(igc gpx_track csv_track comparison_track pcgraph_barogram igc_signature ini_file
               openair airspace_limit cup_waypoints gpx_waypoints wpt_waypoints hotspots
               map_file geotiff dem_header dem_grid flymaster_packets garmin_records
-              skytraq_log task_file pilots_csv vollogger_answers vollogger_hex)
+              skytraq_log task_file pilots_csv pmlr_stream topnav_transfer vollogger_answers
+              vollogger_hex)
 
 fuzz_seed_globs() {
   case "$1" in
@@ -52,7 +53,7 @@ fuzz_max_len() {
     # A TIFF may claim 10000 pixels per byte of the file: 4 KB stay below
     # half a gigabyte of picture.
     geotiff) echo 4096 ;;
-    dem_grid|skytraq_log) echo 65536 ;;
+    dem_grid|skytraq_log|pmlr_stream) echo 65536 ;;
     vollogger_hex) echo 4096 ;;
     airspace_limit) echo 256 ;;
     *) echo 8192 ;;

@@ -292,7 +292,9 @@ TEST_F(VolLoggerWindowTest, PulledCableHalfWayThroughADownload)
         EXPECT_FALSE(watch.isActive());
         EXPECT_GT(volLog().Lines.size(), 100);
         EXPECT_LT(volLog().Lines.size(), 4024);
-        EXPECT_TRUE(w.PanelText(2).contains(QStringLiteral("I/O error")));
+        // The line error comes through the event loop, maybe after the evaluation.
+        EXPECT_TRUE(WaitUntil([&] { return w.PanelText(2).contains(QStringLiteral("I/O error")); }, WaitMs))
+            << w.PanelText(2).toStdString();
         EXPECT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
         // The part that came is listed: the first track whole.
         w.ButtonAuswertung->click();

@@ -13,6 +13,7 @@
 #include "mainprogram/varios/vollogger/vollogigc.h"
 #include "mainprogram/varios/vollogger/vollogprotocol.h"
 #include "mainprogram/windowbase/handlerguard.h"
+#include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
 
@@ -57,7 +58,25 @@ DeviceWindowStyle VolLogStyle()
     s.CountPerCommand = true;
     s.ReportAlmostFull = false;
     s.MemoClearAt = 0;
+    // Every evaluated line goes into the log, opened (emptied) when shown;
+    // without a chosen name it goes into the private temporary folder.
+    s.RawLogName = QString::fromLatin1(VolLog::LogName);
+    s.RawLogWhenShown = true;
+    s.RawLogPreamble = false;
+    s.RawLogDialogTitle = QString::fromUtf8(LogDialogTitle);
+    s.RawLogDialogFileName = QString::fromLatin1(DefaultLogName);
+    s.RawLogFilter = QString::fromLatin1(LogDialogFilter);
+    s.RawLogFallbackName = QString::fromLatin1(DefaultLogName);
     return s;
+}
+
+// The lines as one write into the log.
+QByteArray LogBytes(const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += rtl::Encode(line) + "\r\n";
+    return bytes;
 }
 
 } // namespace
@@ -147,25 +166,9 @@ void TVolLog::FormShow()
     st.Usb = false;
     st.Mode = VolLogMode::None;
 
-    // Translation, the port list with its test, the status panels.
+    // Translation, the log file, the port list with its test, the status
+    // panels.
     TDeviceWindow::FormShow();
-
-    // The log file of every evaluated line: asked for when it does not exist;
-    // without an answer it goes into the private temporary folder.
-    const QString key = QString::fromLatin1(VolLog::Filename_Vollog);
-    QString logName = ini.ReadString(section, key, QString::fromLatin1(Device::UnknownFileName));
-    if (!rtl::FileExists(logName)) {
-        rtl::FileDialogRequest request;
-        request.title = T(QString::fromUtf8(LogDialogTitle));
-        request.fileName = QString::fromLatin1(DefaultLogName);
-        request.filter = QString::fromLatin1(LogDialogFilter);
-        const rtl::FileDialogResult chosen = rtl::prompts().openFile(request);
-        logName = chosen.accepted && !chosen.fileName.isEmpty()
-                      ? chosen.fileName
-                      : rtl::IncludeTrailingPathDelimiter(rtl::TempFolder()) + QString::fromLatin1(DefaultLogName);
-    }
-    ini.WriteString(section, key, logName);
-    OpenRawLogFile(logName);
 
     ComboBoxBaud->clear();
     for (int i = 0; i < VolLogSpeedCount; ++i)
@@ -431,7 +434,7 @@ void TVolLog::evaluateStatus(const QByteArray &answer)
     Label1->setText(T(QStringLiteral("Records ausgewertet")) + QStringLiteral(": ") + QString::number(st.Lines.size()));
     for (const QString &line : r.Lines)
         Memo1->appendPlainText(line);
-    RawLog(r.Lines);
+    RawLogBytes(LogBytes(r.Lines));
     ProgressBar1->setValue(100);
 }
 
@@ -449,7 +452,7 @@ void TVolLog::evaluateTracks(const QByteArray &answer)
     Label1->setText(T(QStringLiteral("Records ausgewertet")) + QStringLiteral(": ") + QString::number(st.Lines.size()));
     ProgressBar1->setValue(100);
     Memo1->setPlainText(r.MemoLines.join(QLatin1Char('\n')));
-    RawLog(r.Lines);
+    RawLogBytes(LogBytes(r.Lines));
     ButtonAuswertung->setVisible(st.Lines.size() > VolLogMinTrackLines);
 }
 

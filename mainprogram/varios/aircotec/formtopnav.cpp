@@ -1,0 +1,277 @@
+#include "mainprogram/varios/aircotec/formtopnav.h"
+
+#include "mainprogram/devices/deviceport.h"
+#include "mainprogram/devices/fixlistpanel.h"
+#include "mainprogram/devices/lineerrors.h"
+#include "mainprogram/flight/settingskeys/topnav.h"
+#include "mainprogram/flight/settingsstore.h"
+#include "mainprogram/varios/aircotec/topnavprotocol.h"
+#include "mainprogram/windowbase/handlerguard.h"
+#include "platform/prompt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int Speeds[] = {19200, 57600};
+constexpr int DefaultSpeedPosition = 1;
+constexpr char MemoFont[] = "Courier New";
+constexpr char NoDataText[] = "Keine TopNavigator/XC-Trainer Daten";
+
+DeviceWindowStyle Style()
+{
+    DeviceWindowStyle s = DeviceWindowStyle::Instrument(QString::fromLatin1(SettingsKeys::TopNav::Section),
+                                                        QStringLiteral("aircotec TopNavigator / XC Trainer "),
+                                                        QStringLiteral("TopNavigator"));
+    s.BaudRate = 4800;
+    s.Dtr = true;
+    s.Rts = false;
+    s.SelectFirstWhenNoMatch = false;
+    s.RetestAtEnd = false;
+    s.PortStaysOpen = true;
+    s.ItemWithoutNumber = DeviceWindowStyle::NoNumber::FailedTest;
+    s.Watch = DeviceWindowStyle::Watchdog::EvaluateAfterQuiet;
+    s.QuietMs = TopNavQuietMs;
+    s.PollMs = 10;
+    s.Lines = DeviceWindowStyle::LineEnd::None;
+    s.KeepLines = false;
+    s.ErrorsToMemo = true;
+    s.ErrorsToPanel = true;
+    s.ClearPanelBeforeErrors = false;
+    s.ErrorsToRawLog = true;
+    s.ReportAlmostFull = false;
+    s.MemoClearAt = 0;
+    s.ShowRxVisible = true;
+    s.ShowRxChecked = false;
+    s.RawLogName = QStringLiteral("TopNav");
+    s.RawLogWhenShown = true;
+    s.RawLogPreamble = false;
+    s.RawLogDialogFileName = QStringLiteral("TopNavlog.txt");
+    s.RawLogFilter = QStringLiteral("Textfile (*.txt)|*.txt");
+    s.RawLogFallbackName = QStringLiteral("TopNavlog.txt");
+    return s;
+}
+
+const QStringList Instructions = {
+    QStringLiteral("Anleitung"),
+    QString(),
+    QStringLiteral("Wählen Sie den COM Port und die Baudrate"),
+    QString(),
+    QStringLiteral("Danach starten Sie die Datenübertragung an ihrem Fluginstrument im passenden VTX-Modus"),
+    QStringLiteral("Erfordert XC-Trainer Firmware Version v1.6-04 oder höher"),
+    QString(),
+    QStringLiteral("Danach die Schaltfläche zum Speichern der IGC-Datei anklicken"),
+};
+
+} // namespace
+
+TopNavUnitState &topNavState()
+{
+    static TopNavUnitState state;
+    return state;
+}
+
+TFormTopNav::TFormTopNav()
+    : TDeviceWindow(Style())
+{
+    setObjectName(QStringLiteral("TFormTopNav"));
+    Memo1->setFont(QFont(QString::fromLatin1(MemoFont)));
+    ShowRx->setText(QStringLiteral("Zeige RX"));
+    ButtonAuswertung = addButton(QStringLiteral("ButtonAuswertung"), QStringLiteral("igc-Datei speichern"), [this] {
+        ListPanel->ARecord = topNavState().ARecord;
+        ListPanel->DatumCode = topNavState().Datum;
+        ListPanel->ButtonIGCClick();
+    });
+    ButtonAuswertung->hide();
+    ComboBoxBaud = new QComboBox(this);
+    ComboBoxBaud->setObjectName(QStringLiteral("ComboBoxBaud"));
+    ComboBoxBaud->addItems({QStringLiteral("19200 bps"), QStringLiteral("57600 bps")});
+    connect(ComboBoxBaud, &QComboBox::activated, this, guarded([this](int) { ComboBoxBaudChange(); }));
+    Content->addWidget(ComboBoxBaud);
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setStyleSheet(QStringLiteral("color: red"));
+    Label2->hide();
+    Content->addWidget(Label2);
+    ListPanel = new TFixListPanel(this, DownloadedFixWindow::TopNav, topNavState().Fixes, {ButtonAuswertung, Label2});
+    // A line error counts as a fault of the transfer.
+    connect(Port, &DevicePort::lineError, this, [](quint32 mask) {
+        if (!LineErrorTexts(mask).isEmpty())
+            topNavState().Error = true;
+    });
+}
+
+void TFormTopNav::FormShow()
+{
+    const int stored = settingsObjects().SettingsIni.ReadInteger(style().SettingsSection,
+                                                                 QString::fromLatin1(SettingsKeys::TopNav::ComSpeed),
+                                                                 DefaultSpeedPosition);
+    ComboBoxBaud->setCurrentIndex(stored == 0 ? 0 : 1);
+    applySpeed();
+    TDeviceWindow::FormShow();
+    Memo1->clear();
+    for (const QString &line : Instructions)
+        Memo1->appendPlainText(line.isEmpty() ? line : T(line) + QLatin1Char('.'));
+    TopNavUnitState &st = topNavState();
+    st.ARecord.clear();
+    st.Error = false;
+    m_seen = RxBuffer.size();
+    m_transfer = false;
+}
+
+void TFormTopNav::applySpeed()
+{
+    VaComm1->setBaudRate(Speeds[ComboBoxBaud->currentIndex() == 0 ? 0 : 1]);
+}
+
+void TFormTopNav::ComboBoxBaudChange()
+{
+    settingsObjects().SettingsIni.WriteInteger(style().SettingsSection,
+                                               QString::fromLatin1(SettingsKeys::TopNav::ComSpeed),
+                                               ComboBoxBaud->currentIndex());
+    applySpeed();
+}
+
+// ---- Reception
+
+void TFormTopNav::RxData()
+{
+    if (!m_transfer) {
+        m_transfer = true;
+        Memo1->clear();
+        SetPanelText(2, QString());
+    }
+    RawLogBytes(RxBuffer.mid(m_seen));
+    m_seen = RxBuffer.size();
+    SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(RxBuffer.size()));
+}
+
+void TFormTopNav::Timer1Timer()
+{
+    // Only the end of a reception evaluates; the window arms no watchdog.
+    if (!m_transfer)
+        return;
+    m_transfer = false;
+    SetPanelText(0, QString());
+    if (!topNavState().Error)
+        SetPanelText(2, T(QStringLiteral("Datenübertragung fehlerfrei beendet")));
+    Auswerten();
+}
+
+void TFormTopNav::Anzeigen(const QString &text)
+{
+    Memo1->appendPlainText(text);
+    QTextDocument *doc = Memo1->document();
+    while (doc->blockCount() > 1 && doc->characterCount() - 1 > TopNavMemoLimit) {
+        QTextCursor c(doc->firstBlock());
+        c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
+    RawLog(text);
+}
+
+void TFormTopNav::Fehlermeldung(const QString &text)
+{
+    Anzeigen(text);
+    SetPanelText(2, text);
+    topNavState().Error = true;
+}
+
+void TFormTopNav::Auswerten()
+{
+    TopNavUnitState &st = topNavState();
+    Memo1->clear();
+    ProgressBar1->setValue(0);
+    ProgressBar1->show();
+    ComboBoxBaud->hide();
+    ComboBoxCom->hide();
+    BitBtnRefresh->hide();
+    if (ShowRx->isChecked()) {
+        Memo1->setFont(QFont(QString::fromLatin1(MemoFont)));
+        Memo1->appendPlainText(QString::fromLatin1(RxBuffer));
+    }
+
+    const TopNavTransfer t = DecodeTopNavTransfer(RxBuffer);
+    RxBuffer = t.Rest;
+    m_seen = RxBuffer.size();
+    const auto stop = [this] { ProgressBar1->hide(); };
+    switch (t.Status) {
+    case TopNavStatus::NoData:
+        rtl::ShowMessage(T(QStringLiteral("Fehler")) + QStringLiteral(": ") + T(QString::fromLatin1(NoDataText)));
+        Fehlermeldung(QString::fromLatin1(NoDataText));
+        stop();
+        return;
+    case TopNavStatus::BadHeader:
+        rtl::ShowMessage(T(QStringLiteral("Keine TopNavigator/XC-Trainer Daten für Volantrix")));
+        stop();
+        return;
+    case TopNavStatus::TooManyAnnounced:
+    case TopNavStatus::Decoded:
+        break;
+    }
+    size_t report = 0;
+    for (; report < t.Reports.size() && t.Reports[report].Line == 0; ++report)
+        Fehlermeldung(TopNavProblemText(t.Reports[report].Problem));
+
+    const TopNavHeader &h = t.Header;
+    Label1->clear();
+    st.Interval = h.Interval;
+    st.Announced = h.Announced;
+    st.Datum = h.Datum;
+    Label2->setText(T(QStringLiteral("Datenübertragung abgeschlossen")));
+    Label2->show();
+    const QString model = TopNavModelText(h);
+    Anzeigen(model);
+    st.ARecord = QStringLiteral("AXVT ") + model;
+    Anzeigen(QStringLiteral("Start: ") + rtl::DateToStr(h.Start) + QLatin1Char(' ') + rtl::TimeToStr(h.Start));
+    Anzeigen(h.Datum == 1 ? QStringLiteral("Geodetic datum: WGS84") : QStringLiteral("Geodetic datum unknown"));
+    Anzeigen(T(QStringLiteral("Anzahl Trackpunkte")) + QStringLiteral(": ") + QString::number(h.Announced));
+    Anzeigen(T(QStringLiteral("Intervall")) + QStringLiteral(": ") + QString::number(h.Interval) + QStringLiteral(" sec"));
+    switch (h.AltitudeKind) {
+    case TopNavAltitudeKind::Barometric:
+        Anzeigen(QStringLiteral("Baro-Altidudes"));
+        break;
+    case TopNavAltitudeKind::Gps:
+        Anzeigen(QStringLiteral("GPS-Altidudes"));
+        break;
+    case TopNavAltitudeKind::Both:
+        Anzeigen(QStringLiteral("Baro- and GPS-Altidudes"));
+        break;
+    }
+    if (t.Status == TopNavStatus::TooManyAnnounced) {
+        rtl::ShowMessage(T(QStringLiteral("Fehler")) + QStringLiteral(": ")
+                         + T(QStringLiteral("Maximal 64K Trackpunkte erlaubt")));
+        stop();
+        return;
+    }
+
+    st.Fixes = t.Fixes;
+    for (; report < t.Reports.size(); ++report) {
+        const TopNavReport &r = t.Reports[report];
+        if (h.Announced > 0)
+            ProgressBar1->setValue(qMin((r.Line - 1) * 100 / h.Announced, 100));
+        Fehlermeldung(TopNavProblemText(r.Problem));
+    }
+    if (st.Fixes.size() < 2) {
+        Label2->setText(T(QStringLiteral("Dieser Track enthält keine Datenpunkte")) + QStringLiteral("!!"));
+        Label2->show();
+    } else {
+        ButtonAuswertung->show();
+    }
+    stop();
+}
+
+void ShowTopNav()
+{
+    ShowDeviceWindow<TFormTopNav>();
+}

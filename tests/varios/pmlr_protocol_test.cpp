@@ -1,0 +1,418 @@
+// The "$PMLR" protocol without a window: sentences, identification, the
+// record receiver (numbering, joining, checks, gaps) and the fix decoder,
+// also against the simulated instrument on an in-memory port.
+
+#include "mainprogram/devices/clock.h"
+#include "mainprogram/devices/conversation.h"
+#include "mainprogram/devices/memoryport.h"
+#include "mainprogram/varios/mlr/pmlrprotocol.h"
+#include "fakeclock.h"
+#include "tests/varios/sims/pmlrsim.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Data(quint8 low, const QList<pmlrsim::Fix> &items)
+{
+    QByteArray body;
+    body.append(char(0)).append(char(items.size()));
+    for (const pmlrsim::Fix &f : items)
+        body += pmlrsim::ItemBytes(f);
+    return pmlrsim::Record(low, 'T', body);
+}
+
+pmlrsim::Fix Item(quint16 number)
+{
+    pmlrsim::Fix f;
+    f.Number = number;
+    f.Seconds = 1000000000u + number;
+    f.Lat = pmlrsim::CircleUnits(47.5);
+    f.Lon = pmlrsim::CircleUnits(11.25);
+    f.Altitude = 12345;
+    f.Flags = 0x71;
+    return f;
+}
+
+QDateTime Utc(rtl::TDateTime t)
+{
+    int y, mo, d, h, mi, s, ms;
+    rtl::DecodeDateTime(t, y, mo, d, h, mi, s, ms);
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
+}
+
+} // namespace
+
+TEST(PmlrSentences, CarryTheirByteSumsAndThe4800SentenceKeepsItsOwn)
+{
+    EXPECT_EQ(QByteArray(PmlrIdentifySentence), "$PMLR,26,01,01,0339");
+    EXPECT_EQ(QByteArray(PmlrWaypointListSentence), "$PMLR,24,02,0301,039B");
+    EXPECT_EQ(QByteArray(PmlrEndSentence), "$PMLR,06,00,02A9");
+    EXPECT_EQ(QByteArray(PmlrEraseSentence), "$PMLR,99,00,02B5");
+    EXPECT_EQ(PmlrReadOutSentence(19200), "$PMLR,24,02,0100,0398");
+    EXPECT_EQ(PmlrReadOutSentence(38400), "$PMLR,24,02,0101,0399");
+    EXPECT_EQ(PmlrReadOutSentence(57600), "$PMLR,24,02,0102,039A");
+    EXPECT_EQ(PmlrReadOutSentence(4800), "$PMLR,24,02,0110,0388");
+    EXPECT_TRUE(PmlrReadOutSentence(9600).isEmpty());
+    // The rule holds for every sentence but the 4800 one.
+    for (const QByteArray &s : {QByteArray(PmlrIdentifySentence), QByteArray(PmlrEndSentence),
+                                QByteArray(PmlrEraseSentence), QByteArray(PmlrWaypointListSentence),
+                                PmlrReadOutSentence(19200), PmlrReadOutSentence(38400), PmlrReadOutSentence(57600)})
+        EXPECT_EQ(PmlrByteSum(s.left(s.lastIndexOf(',') + 1)), s.mid(s.lastIndexOf(',') + 1)) << s.constData();
+    EXPECT_EQ(PmlrByteSum("$PMLR,24,02,0110,"), "0399");
+    EXPECT_EQ(PmlrSpeedOfText(QStringLiteral("57600 bps")), 57600);
+    EXPECT_EQ(PmlrSpeedOfText(QStringLiteral("4800 bps")), 4800);
+    EXPECT_EQ(PmlrSpeedOfText(QStringLiteral("bps")), 0);
+}
+
+TEST(PmlrIdentification, KindsARecordsAndChecksums)
+{
+    struct Case {
+        QByteArray line;
+        PmlrFlavour flavour;
+        bool accepted;
+        PmlrKind kind;
+        const char *aRecord;
+    };
+    const Case cases[] = {
+        {"$PMLR,IDGPS,00,MLR-Q1 V1.23,*3C", PmlrFlavour::Mlr, true, PmlrKind::Mlr, "AXVT MLR MLR-Q1 V1.23"},
+        {"$PMLR,IDGPS,00,LOG_IT 1.0,*43", PmlrFlavour::Mlr, true, PmlrKind::LogIt, "AXVT RUAG LOG_IT 1.0"},
+        {"$PMLR,IDGPS,00,SKYTRAXX 2.0,*40", PmlrFlavour::Mlr, true, PmlrKind::Skytraxx, "AXVT SKYTRAXX SKYTRAXX 2.0"},
+        {pmlrsim::IdentificationLine("SOL 3.2").trimmed(), PmlrFlavour::Mlr, true, PmlrKind::Sol,
+         "AXVT Renschler SOL 3.2"},
+        // The joker of instruments that send no checksum.
+        {"$PMLR,IDGPS,00,MLR-Q1 V1.23,*?:", PmlrFlavour::Mlr, true, PmlrKind::Mlr, "AXVT MLR MLR-Q1 V1.23"},
+        // A wrong checksum: the MLR window ignores the line, the Renschler
+        // window takes it.
+        {"$PMLR,IDGPS,00,MLR-Q1 V1.23,*3D", PmlrFlavour::Mlr, false, PmlrKind::Mlr, "AXVT MLR MLR-Q1 V1.23"},
+        {"$PMLR,IDGPS,00,CoMo 1.1,*00", PmlrFlavour::Renschler, true, PmlrKind::Renschler, "AXVT Renschler CoMo 1.1"},
+        // Control and 8-bit characters would break the A record.
+        {pmlrsim::IdentificationLine("MLR\tQ1\xE4").trimmed(), PmlrFlavour::Mlr, true, PmlrKind::Mlr,
+         "AXVT MLR MLRXQ1X"},
+    };
+    for (const Case &c : cases) {
+        const PmlrIdentification id = ParsePmlrIdentification(c.line, c.flavour);
+        EXPECT_TRUE(id.IsIdentification) << c.line.constData();
+        EXPECT_EQ(id.Accepted, c.accepted) << c.line.constData();
+        EXPECT_EQ(id.Kind, c.kind) << c.line.constData();
+        EXPECT_EQ(id.ARecord, QString::fromLatin1(c.aRecord)) << c.line.constData();
+    }
+    const PmlrIdentification logIt = ParsePmlrIdentification("$PMLR,IDGPS,00,LOG_IT 1.0,*43", PmlrFlavour::Mlr);
+    EXPECT_TRUE(PmlrKindHasAllSpeeds(logIt.Kind));
+    EXPECT_FALSE(PmlrKindHasAllSpeeds(PmlrKind::Skytraxx));
+    const PmlrIdentification wrong = ParsePmlrIdentification("$PMLR,IDGPS,00,CoMo 1.1,*00", PmlrFlavour::Renschler);
+    EXPECT_EQ(PmlrChecksumReport(wrong), QStringLiteral("Checksumme ist: 00 soll: %1   Fehler ignoriert")
+                                             .arg(QString::fromLatin1(PmlrNmeaChecksum("$PMLR,IDGPS,00,CoMo 1.1,*"))));
+    EXPECT_FALSE(ParsePmlrIdentification("$GPRMC,1,2,3*00", PmlrFlavour::Mlr).IsIdentification);
+    // Too short for a text.
+    EXPECT_EQ(ParsePmlrIdentification("PMLR,IDGPS", PmlrFlavour::Mlr).Text, QString());
+}
+
+TEST(PmlrSplitter, CutsAtCrLfAcrossChunksAndKeepsTheRest)
+{
+    PmlrSplitter s;
+    s.Append("ab\r");
+    QByteArray line;
+    EXPECT_FALSE(s.Next(line));
+    s.Append("\ncd\r\nef");
+    ASSERT_TRUE(s.Next(line));
+    EXPECT_EQ(line, "ab");
+    ASSERT_TRUE(s.Next(line));
+    EXPECT_EQ(line, "cd");
+    EXPECT_FALSE(s.Next(line));
+    EXPECT_EQ(s.Rest(), "ef");
+    EXPECT_FALSE(s.Empty());
+    s.Append("\r\n");
+    ASSERT_TRUE(s.Next(line));
+    EXPECT_EQ(line, "ef");
+    EXPECT_TRUE(s.Empty());
+}
+
+TEST(PmlrReceiver, NumbersRecordsAcrossWrapsAndLostRecords)
+{
+    struct Case {
+        std::vector<int> lows;
+        std::vector<int> numbers;
+    };
+    const Case cases[] = {
+        {{254, 255, 0, 1}, {254, 255, 256, 257}},
+        // Record 255 lost: the wrap is still seen.
+        {{254, 0, 1}, {254, 256, 257}},
+        // A small step back is no wrap (a repeated record).
+        {{10, 9, 11}, {10, 9, 11}},
+    };
+    for (const Case &c : cases) {
+        PmlrReceiver rx;
+        rx.StartReadOut(true);
+        std::vector<int> numbers;
+        for (const int low : c.lows) {
+            const PmlrLineResult r = rx.HandleLine(Data(quint8(low), {Item(quint16(low))}));
+            EXPECT_TRUE(r.Stored);
+            numbers.push_back(r.Number);
+        }
+        EXPECT_EQ(numbers, c.numbers);
+    }
+
+    // A start record begins again from the low byte, itself included.
+    PmlrReceiver rx;
+    rx.StartReadOut(true);
+    for (const int low : {250, 255, 0, 3})
+        rx.HandleLine(Data(quint8(low), {Item(1)}));
+    const PmlrLineResult start = rx.HandleLine(pmlrsim::Record(1, 'T', "DEBUT"));
+    EXPECT_EQ(start.Special, PmlrSpecial::Start);
+    EXPECT_EQ(start.Number, 1);
+    EXPECT_EQ(rx.HandleLine(Data(2, {Item(2)})).Number, 2);
+}
+
+TEST(PmlrReceiver, JoinsARecordCutByCrLfAndRejectsDamagedOnes)
+{
+    PmlrReceiver rx;
+    rx.StartReadOut(true);
+    // Fix number 0x0D0A puts CR LF into the data.
+    const QByteArray record = Data(2, {Item(0x0D0A), Item(7)});
+    const qsizetype cut = record.indexOf("\r\n");
+    ASSERT_GT(cut, 0);
+    const PmlrLineResult first = rx.HandleLine(record.left(cut));
+    EXPECT_TRUE(first.Cut);
+    EXPECT_FALSE(first.Stored);
+    const PmlrLineResult joined = rx.HandleLine(record.mid(cut + 2));
+    EXPECT_TRUE(joined.Stored);
+    EXPECT_EQ(joined.Number, 2);
+    EXPECT_EQ(rx.Record(2), record);
+    EXPECT_FALSE(rx.Error);
+
+    // A leading "$PMLR" is no part of the record.
+    EXPECT_TRUE(rx.HandleLine("$PMLR" + Data(3, {Item(8)})).Stored);
+
+    // A damaged record sets the error flag and is not stored.
+    QByteArray damaged = Data(4, {Item(9)});
+    damaged[damaged.size() - 1] = char(damaged[damaged.size() - 1] ^ 1);
+    const PmlrLineResult bad = rx.HandleLine(damaged);
+    EXPECT_TRUE(bad.Damaged);
+    EXPECT_FALSE(bad.Stored);
+    EXPECT_TRUE(rx.Error);
+    EXPECT_TRUE(rx.Record(4).isEmpty());
+
+    // Lines that are no records are left alone.
+    EXPECT_FALSE(rx.HandleLine("$GPRMC,1,2*00").Record);
+    EXPECT_FALSE(rx.HandleLine("").Record);
+
+    // The end record lists the gap; with nothing missing it clears the flag.
+    rx.HandleLine(Data(5, {Item(10)}));
+    const PmlrLineResult end = rx.HandleLine(pmlrsim::Record(6, 'T', "FIN"));
+    EXPECT_EQ(end.Special, PmlrSpecial::End);
+    EXPECT_EQ(end.Missing, std::vector<int>{4});
+    EXPECT_TRUE(rx.Error);
+    rx.StartReadOut(false);
+    rx.HandleLine(Data(4, {Item(9)}));
+    EXPECT_TRUE(rx.HandleLine(pmlrsim::Record(6, 'T', "FIN")).Missing.empty());
+    EXPECT_FALSE(rx.Error);
+}
+
+TEST(PmlrReceiver, RenschlerEndAndEmptyRecords)
+{
+    PmlrReceiver rx(PmlrFlavour::Renschler);
+    rx.StartReadOut(true);
+    rx.HandleLine(pmlrsim::Record(1, 'T', "DEBUT"));
+    rx.HandleLine(Data(2, {Item(1)}));
+    // An end record with a wrong sum still ends the read-out.
+    QByteArray fin = pmlrsim::Record(3, 'T', "FIN");
+    fin[fin.size() - 1] = char(fin[fin.size() - 1] ^ 1);
+    const PmlrLineResult end = rx.HandleLine(fin);
+    EXPECT_TRUE(end.EndChecksumIgnored);
+    EXPECT_EQ(end.Special, PmlrSpecial::End);
+    EXPECT_FALSE(rx.Error);
+    // The MLR window does not take it.
+    PmlrReceiver mlr;
+    mlr.StartReadOut(true);
+    const PmlrLineResult mlrEnd = mlr.HandleLine(fin);
+    EXPECT_TRUE(mlrEnd.Damaged);
+    EXPECT_EQ(mlrEnd.Special, PmlrSpecial::None);
+
+    QByteArray body;
+    body.append(char(0)).append(char(1)).append(QByteArray(18, char(0xFF)));
+    EXPECT_EQ(rx.HandleLine(pmlrsim::Record(4, 'T', body)).Special, PmlrSpecial::Empty);
+    EXPECT_EQ(mlr.HandleLine(pmlrsim::Record(4, 'T', body)).Special, PmlrSpecial::None);
+}
+
+TEST(PmlrFixes, DecodeCoordinatesTimesAndAltitudes)
+{
+    pmlrsim::Fix f = Item(42);
+    f.Lat = 0xF0000000u;
+    f.Lon = 0xF0000000u;
+    f.Seconds = 0;
+    f.Altitude = 0x000064;
+    const QByteArray item = pmlrsim::ItemBytes(f);
+    const TDownloadedFix mlr = DecodePmlrFixItem(item.constData(), PmlrFlavour::Mlr);
+    EXPECT_EQ(mlr.Number, 42);
+    EXPECT_DOUBLE_EQ(mlr.Lat, -22.5);
+    EXPECT_DOUBLE_EQ(mlr.Lon, 337.5);
+    EXPECT_EQ(mlr.Alt, 10);
+    EXPECT_EQ(mlr.GpsAlt, 1);
+    EXPECT_EQ(mlr.Flags, 0x71);
+    EXPECT_EQ(Utc(mlr.Time), QDateTime(QDate(1980, 1, 6), QTime(0, 0), Qt::UTC));
+    // The Renschler instruments count 1024 weeks later.
+    const TDownloadedFix ren = DecodePmlrFixItem(item.constData(), PmlrFlavour::Renschler);
+    EXPECT_EQ(Utc(ren.Time), QDateTime(QDate(1999, 8, 22), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(ren.Alt, 10);
+
+    // 337.5 degrees east is written 22.5 degrees west.
+    TDownloadedFix listed = mlr;
+    const TIgcFix igc = IgcFixFromDownloaded(listed, DownloadedFixWindow::Mlr, true);
+    EXPECT_EQ(IgcFixBRecord(igc).mid(7, 17), QStringLiteral("2230000S02230000W"));
+    EXPECT_DOUBLE_EQ(listed.Lon, -22.5);
+
+    struct Alt {
+        quint32 raw;
+        int mlr;
+        int renschler;
+    };
+    for (const Alt &a : {Alt{0x000064, 10, 10}, Alt{0x050014, 32770, -1}, Alt{0x000069, 10, 10},
+                         Alt{0xFFFF9C, 1677711, -32757}}) {
+        f.Altitude = a.raw;
+        const QByteArray b = pmlrsim::ItemBytes(f);
+        EXPECT_EQ(DecodePmlrFixItem(b.constData(), PmlrFlavour::Mlr).Alt, a.mlr) << a.raw;
+        EXPECT_EQ(DecodePmlrFixItem(b.constData(), PmlrFlavour::Renschler).Alt, a.renschler) << a.raw;
+    }
+}
+
+TEST(PmlrFixes, DecodingStopsAtGapsAndEndsAndRenschlerDropsHighFixes)
+{
+    std::vector<QByteArray> table(6);
+    table[1] = pmlrsim::Record(1, 'T', "DEBUT");
+    table[2] = Data(2, {Item(1), Item(2)});
+    pmlrsim::Fix high = Item(3);
+    high.Altitude = 200000;   // 20000 m
+    table[3] = Data(3, {high, Item(4)});
+    table[5] = Data(5, {Item(5)});
+    EXPECT_EQ(DecodePmlrRecords(table, 5, PmlrFlavour::Mlr).size(), 4u);
+    const std::vector<TDownloadedFix> ren = DecodePmlrRecords(table, 5, PmlrFlavour::Renschler);
+    ASSERT_EQ(ren.size(), 3u);
+    EXPECT_EQ(ren[2].Number, 4);
+    table[4] = pmlrsim::Record(4, 'T', "FIN");
+    EXPECT_EQ(DecodePmlrRecords(table, 5, PmlrFlavour::Mlr).size(), 4u);
+    // An item count beyond the record's bytes reads only what is there.
+    QByteArray lying = Data(2, {Item(1)});
+    lying[5] = char(200);
+    EXPECT_EQ(DecodePmlrRecords({QByteArray(), QByteArray(), lying}, 2, PmlrFlavour::Mlr).size(), 1u);
+
+    // A full memory keeps every fix (no cap at 32767).
+    std::vector<QByteArray> full(2 + 2400);
+    const QList<pmlrsim::Fix> items(14, Item(1));
+    for (int n = 2; n < int(full.size()); ++n)
+        full[size_t(n)] = Data(quint8(n & 0xFF), items);
+    EXPECT_EQ(DecodePmlrRecords(full, int(full.size()) - 1, PmlrFlavour::Mlr).size(), 2400u * 14);
+}
+
+// The simulated instrument on an in-memory port: a whole read-out of more
+// than 256 records, record 255 lost at the wrap and a record cut by CR LF.
+TEST(PmlrConversation, ReadsTheSimulatorsMemoryThroughTheReceiver)
+{
+    testkit::FakeDeviceClock clock;
+    MemoryPortPair pair;
+    ASSERT_TRUE(pair.program.open());
+    pmlrsim::Options options;
+    options.FixesPerRecord = 3;
+    options.Lost = {{255, 1}};
+    std::vector<pmlrsim::Fix> track = pmlrsim::MakeTrack(900, QDateTime(QDate(2011, 3, 3), QTime(10, 0), Qt::UTC));
+    track[30].Number = 0x0D0A;
+    pmlrsim::Instrument sim(pair.instrument, options, track);
+    DeviceConversation c(pair.program);
+
+    PmlrSplitter split;
+    PmlrReceiver rx;
+    const auto readPass = [&] {
+        QByteArray all;
+        c.collectUntilQuiet([&](const QByteArray &chunk) { all += chunk; }, 200);
+        split.Append(all);
+        PmlrLineResult last;
+        for (QByteArray line; split.Next(line);)
+            last = rx.HandleLine(line);
+        return last;
+    };
+
+    ASSERT_TRUE(c.send(QByteArray(PmlrIdentifySentence) + "\r\n"));
+    QByteArray id;
+    c.collectUntilQuiet([&](const QByteArray &chunk) { id += chunk; }, 200);
+    EXPECT_TRUE(ParsePmlrIdentification(id.trimmed(), PmlrFlavour::Mlr).Accepted);
+
+    rx.StartReadOut(true);
+    ASSERT_TRUE(c.send(PmlrReadOutSentence(38400) + "\r\n"));
+    const PmlrLineResult end = readPass();
+    EXPECT_EQ(end.Special, PmlrSpecial::End);
+    EXPECT_EQ(end.Missing, std::vector<int>{255});
+    EXPECT_EQ(end.Number, 302);   // 300 data records after the start record
+    EXPECT_EQ(DecodePmlrRecords(rx.Table, rx.MaxRecord - 1, PmlrFlavour::Mlr).size(), 253u * 3);
+
+    // The second pass fills the gap.
+    rx.StartReadOut(false);
+    ASSERT_TRUE(c.send(PmlrReadOutSentence(38400) + "\r\n"));
+    EXPECT_TRUE(readPass().Missing.empty());
+    const std::vector<TDownloadedFix> fixes = DecodePmlrRecords(rx.Table, rx.MaxRecord - 1, PmlrFlavour::Mlr);
+    ASSERT_EQ(fixes.size(), track.size());
+    for (size_t i = 0; i < track.size(); i += 97) {
+        EXPECT_EQ(fixes[i].Number, track[i].Number) << i;
+        EXPECT_DOUBLE_EQ(fixes[i].Lat, pmlrsim::LatitudeOf(track[i])) << i;
+        EXPECT_DOUBLE_EQ(fixes[i].Lon, pmlrsim::LongitudeOf(track[i])) << i;
+        EXPECT_EQ(Utc(fixes[i].Time), pmlrsim::TimeOf(track[i])) << i;
+        EXPECT_EQ(fixes[i].Alt, int(track[i].Altitude / 10)) << i;
+    }
+    EXPECT_EQ(sim.passes(), 2);
+}
+
+TEST(PmlrStream, DecodesACapturedReadOut)
+{
+    std::vector<pmlrsim::Fix> track = pmlrsim::MakeTrack(25, QDateTime(QDate(2011, 3, 3), QTime(10, 0), Qt::UTC));
+    QByteArray stream = pmlrsim::IdentificationLine("LOG_IT 1.0") + pmlrsim::Record(1, 'T', "DEBUT") + "\r\n";
+    for (int r = 0; r < 3; ++r) {
+        QList<pmlrsim::Fix> items;
+        for (int k = r * 10; k < qMin(25, r * 10 + 10); ++k)
+            items << track[size_t(k)];
+        stream += Data(quint8(r + 2), items) + "\r\n";
+    }
+    stream += pmlrsim::Record(5, 'T', "FIN") + "\r\n";
+    const PmlrStreamResult r = DecodePmlrStream(stream, PmlrFlavour::Mlr);
+    EXPECT_EQ(r.Identification.Kind, PmlrKind::LogIt);
+    EXPECT_TRUE(r.Complete);
+    EXPECT_EQ(r.Fixes.size(), 25u);
+    // Cut off before its end: not complete, the rest still decodes.
+    const PmlrStreamResult cut = DecodePmlrStream(stream.left(stream.size() - 20), PmlrFlavour::Mlr);
+    EXPECT_FALSE(cut.Complete);
+    EXPECT_EQ(cut.Fixes.size(), 20u);
+}
+
+// What the waypoint transfer will ask of the simulator: waypoints stored
+// from "$GPWPL" sentences come back in the read-back's "W" record.
+TEST(PmlrSimulator, StoresWaypointsAndListsThemOnTheReadBack)
+{
+    testkit::FakeDeviceClock clock;
+    MemoryPortPair pair;
+    ASSERT_TRUE(pair.program.open());
+    pmlrsim::Instrument sim(pair.instrument, pmlrsim::Options(), {});
+    DeviceConversation c(pair.program);
+    ASSERT_TRUE(c.send("$GPWPL,4730.000,N,01115.000,E,Ziel1 6Landeplatz            *63\r\n"
+                       "$GPWPL,4731.000,N,01116.000,E,-PILOT6Erika                 *00\r\n"));
+    ASSERT_EQ(sim.waypoints().size(), 2);
+    EXPECT_EQ(sim.waypoints()[1].Name, "-PILOT");
+    ASSERT_TRUE(c.send(QByteArray(PmlrWaypointListSentence) + "\r\n"));
+    QByteArray all;
+    c.collectUntilQuiet([&](const QByteArray &chunk) { all += chunk; }, 200);
+    PmlrSplitter split;
+    split.Append(all);
+    QList<QByteArray> lines;
+    for (QByteArray line; split.Next(line);)
+        lines << line;
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].contains("DEBUT"));
+    EXPECT_TRUE(lines[2].contains("FIN"));
+    const QByteArray &w = lines[1];
+    EXPECT_EQ(quint8(w[0]), 0x8B);
+    EXPECT_EQ(w[2], 'W');
+    EXPECT_EQ(int(w[5]), 2);
+    EXPECT_EQ(w.mid(6, 6), "Ziel1 ");
+    EXPECT_EQ(w.mid(6 + 22, 6), "-PILOT");
+    EXPECT_TRUE(PmlrChecksumOk(w));
+    ASSERT_TRUE(c.send("$PML4,\r\n"));
+    EXPECT_TRUE(sim.waypoints().isEmpty());
+}

@@ -1,0 +1,189 @@
+// The Renschler SOL and CoMo window against the simulated "$PMLR"
+// instrument on a pseudo-terminal: the read-out log, a wrong identification
+// checksum, the speed switched by its timer, fixes of 20000 m and more
+// dropped, gaps filled by the next read-out, an empty record.
+
+#include "mainprogram/devices/devicewait.h"
+#include "mainprogram/devices/fixlistpanel.h"
+#include "mainprogram/varios/mlr/renschler.h"
+#include "platform/paths.h"
+#include "ptyinstrument.h"
+#include "scriptedprompt.h"
+#include "tests/varios/sims/pmlrsim.h"
+#include "variotestkit.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int SimPort = 34;
+constexpr int WaitMs = 60000;   // device clock
+const QDateTime Start(QDate(2011, 3, 3), QTime(10, 0, 0), Qt::UTC);
+
+class RenschlerWindowTest : public variotest::VarioWindowTest {
+protected:
+    void SetUp() override
+    {
+        VarioWindowTest::SetUp();
+        renschlerState() = PmlrUnitState();
+        line.registerComPort(SimPort, QStringLiteral("FT232R USB UART"));
+        settingsObjects().SettingsIni.WriteInteger(QStringLiteral("Renschler"), QStringLiteral("COM Port"), SimPort);
+    }
+
+    static void Identify(TRenschler &w)
+    {
+        ASSERT_TRUE(w.ButtonSN->isEnabled());
+        w.ButtonSN->click();
+        ASSERT_TRUE(WaitUntil([&] { return w.ButtonStart->isVisibleTo(&w); }, WaitMs));
+    }
+    static void ReadOut(TRenschler &w)
+    {
+        w.ButtonStart->click();
+        ASSERT_TRUE(WaitUntil([&] { return w.ButtonSN->isVisibleTo(&w); }, WaitMs));
+    }
+    static QString Log(const QString &file)
+    {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        return QString::fromLatin1(f.readAll());
+    }
+
+    testkit::PtyInstrument line;
+};
+
+} // namespace
+
+TEST_F(RenschlerWindowTest, ReadsASolIntoASignedIgcFileAndLogsTheReadOut)
+{
+    testkit::ScaledDeviceClock clock;
+    pmlrsim::Options options;
+    options.Identity = "SOL 3.2";
+    options.IdChecksum = "00";
+    std::vector<pmlrsim::Fix> track = pmlrsim::MakeTrack(40, Start, true);
+    track[5].Altitude = 200000;   // 20000 m: dropped
+    pmlrsim::Instrument sim(line, options, track);
+    const QString log = dir.file(QStringLiteral("renschler.txt"));
+    testkit::prompt().answerFile(log);
+    AnswerHeaderDialog();
+
+    QString label1;
+    testkit::prompt().onDialog(QStringLiteral("TRenschler"), [&](QDialog &dialog) {
+        auto &w = static_cast<TRenschler &>(dialog);
+        EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("Renschler-SOL/CoMo auslesen    ")));
+        EXPECT_EQ(w.ComboBoxCom->currentText(), QStringLiteral("COM34"));
+        Identify(w);
+        EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("Checksumme ist: 00 soll: ")));
+        EXPECT_EQ(w.Label1->text(), QStringLiteral("ARecord: AXVT Renschler SOL 3.2"));
+        ReadOut(w);
+        EXPECT_EQ(line.baudRate(), 4800);   // back for the end sentence
+        EXPECT_EQ(w.Label2->text(), QString());
+        EXPECT_EQ(renschlerState().Fixes.size(), 39u);
+        w.ButtonAuswertung->click();
+        TFixListPanel &p = *w.ListPanel;
+        EXPECT_EQ(p.CheckListBoxPunkte->count(), 39);
+        EXPECT_FALSE(w.ComboBoxBaud->isVisibleTo(&w));
+        w.FormMouseWheelDown();
+        w.FormMouseWheelDown();
+        w.FormMouseWheelUp();
+        EXPECT_EQ(p.CheckListBoxPunkte->currentRow(), 0);
+        p.ButtonFertig->click();
+        label1 = w.Label1->text();
+        w.BitBtnClose->click();
+        return w.result();
+    });
+    variotest::ShowFromDeviceMenu("ShowRenschler");
+
+    EXPECT_TRUE(sim.sentences().contains("$PMLR,24,02,0100,0398"));
+    EXPECT_TRUE(renschlerState().Fixes.empty());   // emptied when the window closed
+    const QString file = dir.file(QStringLiteral("133XABC1.igc"));
+    EXPECT_EQ(label1, QStringLiteral("igc-Datei geschrieben (signiert) ") + file);
+    const QStringList lines = testkit::FileLines(file);
+    ASSERT_GE(lines.size(), 10);
+    EXPECT_EQ(lines[0], QStringLiteral("AXVT Renschler SOL 3.2"));
+    const QStringList b = lines.filter(QRegularExpression(QStringLiteral("^B")));
+    ASSERT_EQ(b.size(), 39);
+    // The instrument's altitude as pressure altitude.
+    EXPECT_EQ(b[0], QStringLiteral("B1000004730000N01115000EA0100000000"));
+    variotest::ExpectSignedFileTheMainWindowReads(39);
+
+    const QString text = Log(log);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Open Port Com34\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("von COM: $PMLR,IDGPS,00,SOL 3.2,*00\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("ARecord erzeugt: AXVT Renschler SOL 3.2\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Record akzeptiert: 2\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Record akzeptiert: 5\r\n")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Fehlende Records")));
+    EXPECT_EQ(settingsObjects().SettingsIni.ReadString(QStringLiteral("Renschler"), QStringLiteral("Filename Renschler"),
+                                                       QString()),
+              log);
+}
+
+TEST_F(RenschlerWindowTest, GapsAreListedAndFilledByTheNextReadOut)
+{
+    testkit::ScaledDeviceClock clock;
+    pmlrsim::Options options;
+    options.Identity = "CoMo 1.1";
+    options.Lost = {{4, 1}};
+    pmlrsim::Instrument sim(line, options, pmlrsim::MakeTrack(60, Start, true));
+    const QString log = dir.file(QStringLiteral("log.txt"));
+    testkit::prompt().answerFile(log);
+    settingsObjects().SettingsIni.WriteInteger(QStringLiteral("Renschler"), QStringLiteral("COM Speed Renschler"), 1);
+
+    TRenschler w;
+    w.FormShow();
+    EXPECT_EQ(w.ComboBoxBaud->currentIndex(), 1);
+    Identify(w);
+    ReadOut(w);
+    EXPECT_TRUE(sim.sentences().contains("$PMLR,24,02,0101,0399"));
+    EXPECT_EQ(w.Label2->text(), QString::fromUtf8(PmlrIncompleteText));
+    EXPECT_EQ(renschlerState().Fixes.size(), 20u);
+    EXPECT_TRUE(Log(log).contains(QStringLiteral("Fehlende Records: #4 *Ende Liste\r\n")));
+
+    ReadOut(w);
+    EXPECT_EQ(sim.passes(), 2);
+    EXPECT_TRUE(w.Label2->isHidden() || !w.Label2->text().contains(QStringLiteral("Übertragungsfehler")));
+    EXPECT_EQ(renschlerState().Fixes.size(), 60u);
+}
+
+// An empty record ends the read-out; a cancelled log dialog puts the log
+// into the private temporary folder.
+TEST_F(RenschlerWindowTest, AnEmptyRecordEndsTheReadOut)
+{
+    testkit::ScaledDeviceClock clock;
+    pmlrsim::Options options;
+    options.Identity = "SOL 3.2";
+    options.EmptyRecordAtEnd = true;
+    pmlrsim::Instrument sim(line, options, pmlrsim::MakeTrack(30, Start, true));
+    testkit::prompt().cancelFile();
+
+    TRenschler w;
+    w.FormShow();
+    Identify(w);
+    ReadOut(w);
+    EXPECT_EQ(renschlerState().Fixes.size(), 30u);
+    EXPECT_EQ(w.Label2->text(), QString());
+    EXPECT_EQ(sim.sentences().count("$PMLR,06,00,02A9"), 3);
+    w.FormClose();
+    const QString log = rtl::TempFolder() + QStringLiteral("/RenschlerLog.txt");
+    EXPECT_TRUE(Log(log).contains(QStringLiteral("Fehler: Leeren Record empfangen. Abbruch!!\r\n")));
+}
+
+TEST_F(RenschlerWindowTest, TheIdentifyButtonWaitsForAPortThatOpens)
+{
+    settingsObjects().SettingsIni.WriteInteger(QStringLiteral("Renschler"), QStringLiteral("COM Port"), 77);
+    TRenschler w;
+    w.FormShow();
+    EXPECT_EQ(w.ComboBoxCom->currentIndex(), -1);
+    EXPECT_FALSE(w.ButtonSN->isEnabled());
+    w.ComboBoxCom->setCurrentIndex(w.ComboBoxCom->findText(QStringLiteral("COM34")));
+    w.ComboBoxComChange();
+    EXPECT_TRUE(w.ButtonSN->isEnabled());
+    EXPECT_FALSE(w.VaComm1->isOpen());
+}

@@ -1,0 +1,254 @@
+#include "pmlrsim.h"
+
+#include "mainprogram/devices/memoryport.h"
+
+#include <cmath>
+
+namespace pmlrsim {
+
+namespace {
+
+const QDateTime GpsEpoch(QDate(1980, 1, 6), QTime(0, 0), Qt::UTC);
+constexpr qint64 LostWeeksDays = 1024 * 7;
+
+void PutBe(QByteArray &b, quint64 value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        b.append(char((value >> (8 * i)) & 0xFF));
+}
+
+QDateTime Epoch(bool renschler)
+{
+    return renschler ? GpsEpoch.addDays(LostWeeksDays) : GpsEpoch;
+}
+
+QByteArray Padded(const QByteArray &text, int size)
+{
+    return text.left(size).leftJustified(size, ' ');
+}
+
+} // namespace
+
+quint32 CircleUnits(double degrees)
+{
+    double d = std::fmod(degrees, 360.0);
+    if (d < 0)
+        d += 360.0;
+    return quint32(quint64(std::llround(d / 360.0 * 4294967296.0)) & 0xFFFFFFFFu);
+}
+
+std::vector<Fix> MakeTrack(int count, const QDateTime &startUtc, bool renschler, bool west)
+{
+    std::vector<Fix> track;
+    const qint64 start = Epoch(renschler).secsTo(startUtc);
+    for (int i = 0; i < count; ++i) {
+        Fix f;
+        f.Number = quint16(i + 1);
+        f.Seconds = quint32(start + i);
+        f.Lat = CircleUnits(47.5 + i * 0.0001);
+        f.Lon = CircleUnits((west ? -11.25 : 11.25) + i * 0.0002);
+        f.Altitude = quint32((1000 + i) * 10 + 3);
+        f.Flags = quint8((7 << 4) | (i == 0 ? 1 : 0));
+        track.push_back(f);
+    }
+    return track;
+}
+
+double LatitudeOf(const Fix &fix)
+{
+    const double d = fix.Lat * 360.0 / 4294967296.0;
+    return d > 90 ? d - 360 : d;
+}
+
+double LongitudeOf(const Fix &fix)
+{
+    return fix.Lon * 360.0 / 4294967296.0;
+}
+
+QDateTime TimeOf(const Fix &fix, bool renschler)
+{
+    return Epoch(renschler).addSecs(fix.Seconds);
+}
+
+QByteArray Record(quint8 low, char kind, const QByteArray &body)
+{
+    QByteArray r;
+    r.append(char(0x8B)).append(char(low)).append(kind).append(char(0x01)).append(body);
+    quint32 sum = 0;
+    for (const char c : r)
+        sum += quint8(c);
+    PutBe(r, sum & 0xFFFF, 2);
+    return r;
+}
+
+QByteArray ItemBytes(const Fix &fix)
+{
+    QByteArray b;
+    PutBe(b, fix.Number, 2);
+    PutBe(b, fix.Seconds, 4);
+    PutBe(b, fix.Lat, 4);
+    PutBe(b, fix.Lon, 4);
+    PutBe(b, fix.Altitude & 0xFFFFFF, 3);
+    b.append(char(fix.Flags));
+    return b;
+}
+
+QByteArray IdentificationLine(const QByteArray &identity, const QByteArray &checksum)
+{
+    const QByteArray body = "PMLR,IDGPS,00," + identity + ",";
+    quint8 x = 0;
+    for (const char c : body)
+        x ^= quint8(c);
+    const QByteArray cs = checksum.isEmpty() ? QByteArray::number(x, 16).toUpper().rightJustified(2, '0') : checksum;
+    return "$" + body + "*" + cs + "\r\n";
+}
+
+Instrument::Instrument(testkit::PtyInstrument &line, const Options &options, std::vector<Fix> track)
+    : m_options(options)
+    , m_track(std::move(track))
+{
+    m_send = [&line](const QByteArray &bytes, int delayMs) { line.send(bytes, delayMs); };
+    m_detach = [&line] { line.onBytes(nullptr); };
+    line.onBytes([this](testkit::PtyInstrument &, const QByteArray &bytes) { onBytes(bytes); });
+}
+
+Instrument::Instrument(MemoryPort &end, const Options &options, std::vector<Fix> track)
+    : m_options(options)
+    , m_track(std::move(track))
+{
+    m_send = [&end](const QByteArray &bytes, int delayMs) { end.send(bytes, delayMs); };
+    m_detach = [&end] { end.onReceived = nullptr; };
+    end.onReceived = [this](const QByteArray &bytes) { onBytes(bytes); };
+}
+
+Instrument::~Instrument()
+{
+    m_detach();
+}
+
+QList<QByteArray> Instrument::sentences() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sentences;
+}
+
+QList<Waypoint> Instrument::waypoints() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_waypoints;
+}
+
+void Instrument::setWaypoints(const QList<Waypoint> &waypoints)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_waypoints = waypoints;
+}
+
+void Instrument::onBytes(const QByteArray &bytes)
+{
+    for (const char c : bytes) {
+        m_lineBuffer.append(c);
+        if (c != '\n')
+            continue;
+        // The host's wake-up "LF CR" leaves a CR before the next sentence.
+        const QByteArray line = m_lineBuffer.trimmed();
+        m_lineBuffer.clear();
+        if (!line.isEmpty())
+            onSentence(line);
+    }
+}
+
+void Instrument::onSentence(const QByteArray &line)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sentences << line;
+    }
+    if (m_options.Silent)
+        return;
+    if (line == "$PMLR,26,01,01,0339") {
+        ++m_identifications;
+        if (m_options.NmeaOnly) {
+            for (int i = 0; i < 3; ++i)
+                m_send("$GPRMC,101500,A,4730.000,N,01115.000,E,0.0,0.0,030311,,*1C\r\n", m_options.ReplyDelayMs);
+            return;
+        }
+        m_send(IdentificationLine(m_options.Identity, m_options.IdChecksum), m_options.ReplyDelayMs);
+    } else if (line.startsWith("$PMLR,24,02,01")) {
+        sendPass();
+    } else if (line == "$PMLR,24,02,0301,039B") {
+        sendWaypointList();
+    } else if (line == "$PMLR,06,00,02A9") {
+        ++m_ends;
+    } else if (line == "$PMLR,99,00,02B5") {
+        m_erased = true;
+        m_track.clear();
+    } else if (line.startsWith("$PML4,")) {
+        m_erased = true;
+        m_track.clear();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_waypoints.clear();
+    } else if (line.startsWith("$GPWPL,")) {
+        const QList<QByteArray> f = line.left(line.lastIndexOf('*')).split(',');
+        if (f.size() >= 6) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_waypoints << Waypoint{f[5].left(6), f[5].mid(7)};
+        }
+    }
+}
+
+void Instrument::sendPass()
+{
+    const int pass = ++m_passes;
+    const int perRecord = qMax(m_options.FixesPerRecord, 1);
+    int delay = m_options.ReplyDelayMs;
+    auto put = [&](const QByteArray &record) {
+        m_send(record + "\r\n", delay);
+        delay += m_options.RecordSpacingMs;
+        ++m_recordsSent;
+    };
+    put(Record(1, 'T', "DEBUT"));
+    int number = 2;
+    int dataSent = 0;
+    for (size_t i = 0; i < m_track.size(); i += size_t(perRecord), ++number) {
+        if (m_options.StopAfterRecords >= 0 && dataSent >= m_options.StopAfterRecords)
+            return;
+        const auto lost = m_options.Lost.find(number);
+        if (lost != m_options.Lost.end() && pass <= lost->second)
+            continue;
+        QByteArray body;
+        const size_t n = qMin(size_t(perRecord), m_track.size() - i);
+        body.append(char(0)).append(char(n));
+        for (size_t k = 0; k < n; ++k)
+            body += ItemBytes(m_track[i + k]);
+        QByteArray record = Record(quint8(number & 0xFF), 'T', body);
+        if (number == m_options.DamagedRecord && pass == 1)
+            record[record.size() - 1] = char(record[record.size() - 1] ^ 0x5A);
+        put(record);
+        ++dataSent;
+    }
+    if (m_options.StopAfterRecords >= 0 && dataSent >= m_options.StopAfterRecords)
+        return;
+    if (m_options.EmptyRecordAtEnd) {
+        QByteArray body;
+        body.append(char(0)).append(char(1)).append(QByteArray(18, char(0xFF)));
+        put(Record(quint8(number & 0xFF), 'T', body));
+        return;
+    }
+    put(Record(quint8(number & 0xFF), 'T', "FIN"));
+}
+
+void Instrument::sendWaypointList()
+{
+    QList<Waypoint> list = waypoints();
+    int delay = m_options.ReplyDelayMs;
+    m_send(Record(1, 'T', "DEBUT") + "\r\n", delay);
+    QByteArray body;
+    body.append(char(0)).append(char(list.size()));
+    for (const Waypoint &w : list)
+        body += Padded(w.Name, 6) + Padded(w.Description, 16);
+    m_send(Record(2, 'W', body) + "\r\n", delay);
+    m_send(Record(3, 'T', "FIN") + "\r\n", delay);
+}
+
+} // namespace pmlrsim

@@ -1,0 +1,64 @@
+#pragma once
+// A simulated aircotec TopNavigator or XC-Trainer for the vario tests: the
+// transfer it sends by itself when the pilot starts it, written from the
+// transfer's tables (its own hex fields and checksums):
+//
+//   [noise] "@" tn|xc <firmware 4> <serial hex 4> "00" YYMMDDhhmmss
+//   <datum hex 2> <points hex 4> <interval hex 2> <altitude kind> "00" <xor> CR LF
+//   per fix: <record hex 4> <seconds hex 4> <flags hex 2> <lat hex 6> <lon hex 6>
+//            <altitude hex 4> [<GPS altitude hex 4>] <xor> CR LF
+//
+// Options make it misbehave: noise before "@", long (GPS altitude) or short
+// records, a skipped interval, bad checksums, a record cut short.
+
+#include "ptyinstrument.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <vector>
+
+namespace topnavsim {
+
+struct Fix {
+    int Record = 0;
+    int Seconds = 0;
+    int Flags = 0x03;         // valid, 3D
+    int Lat = 0;              // 1/24000 degree
+    int Lon = 0;
+    int Altitude = 0;         // metres
+    int GpsAltitude = 0;
+};
+
+struct Options {
+    bool XcTrainer = true;
+    QByteArray Firmware = "1604";
+    int Serial = 6699;
+    QDateTime Start = QDateTime(QDate(2011, 8, 3), QTime(9, 15, 30), Qt::UTC);
+    int Datum = 1;
+    int Interval = 5;
+    char AltitudeKind = '2';
+    bool LongRecords = false;
+    QByteArray Noise;             // before "@"
+    int AnnouncedOverride = -1;   // announce this count instead of the real one
+    int SkipIntervalAt = -1;      // fix index whose time jumps one interval ahead (and later ones)
+    int BadChecksumAt = -1;       // fix index with a wrong checksum
+    int ShortRecordAt = -1;       // fix index cut to 20 characters
+    bool BadHeaderChecksum = false;
+};
+
+// `count` fixes every `interval` seconds from 47.5° N 11.25° W, climbing
+// from 1720 m.
+std::vector<Fix> MakeTrack(int count, int interval);
+// The whole transfer as the instrument sends it.
+QByteArray Transfer(const Options &options, const std::vector<Fix> &fixes);
+// The header and one position record (with CR LF).
+QByteArray HeaderLine(const Options &options, int count);
+QByteArray RecordLine(const Fix &fix, bool longForm);
+// The hex field of a 24-bit two's complement value.
+QByteArray Hex24(int value);
+
+// Sends the transfer in pieces of `chunk` bytes, `spacingMs` apart, as a
+// serial line would deliver it.
+void SendTransfer(testkit::PtyInstrument &line, const QByteArray &transfer, int chunk = 512, int spacingMs = 2);
+
+} // namespace topnavsim

@@ -1,0 +1,161 @@
+// The TopNavigator / XC-Trainer transfer without a window: header, records,
+// the faults that are reported and the limits.
+
+#include "mainprogram/varios/aircotec/topnavprotocol.h"
+#include "tests/varios/sims/topnavsim.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+QDateTime Utc(rtl::TDateTime t)
+{
+    int y, mo, d, h, mi, s, ms;
+    rtl::DecodeDateTime(t, y, mo, d, h, mi, s, ms);
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
+}
+
+std::vector<TopNavProblem> Problems(const TopNavTransfer &t)
+{
+    std::vector<TopNavProblem> p;
+    for (const TopNavReport &r : t.Reports)
+        p.push_back(r.Problem);
+    return p;
+}
+
+} // namespace
+
+TEST(TopNavHeader, ModelFirmwareStartAndFields)
+{
+    TopNavHeader h;
+    ASSERT_TRUE(ParseTopNavHeader("@xc16041A2B001108030915300100030520068", h));
+    EXPECT_TRUE(h.ChecksumOk);
+    EXPECT_EQ(TopNavModelText(h), QStringLiteral("XC-Trainer FirmwareVersion: v1.6-04 SerNr. 6699"));
+    EXPECT_EQ(Utc(h.Start), QDateTime(QDate(2011, 8, 3), QTime(9, 15, 30), Qt::UTC));
+    EXPECT_EQ(h.Datum, 1);
+    EXPECT_EQ(h.Announced, 3);
+    EXPECT_EQ(h.Interval, 5);
+    EXPECT_EQ(h.AltitudeKind, TopNavAltitudeKind::Both);
+
+    TopNavHeader tn;
+    ASSERT_TRUE(ParseTopNavHeader("@tn16041A2B001108030915300100030520069", tn));
+    EXPECT_TRUE(tn.ChecksumOk);
+    EXPECT_EQ(TopNavModelText(tn), QStringLiteral("TopNavigator FirmwareVersion: v1.604 SerNr. 6699"));
+    // The same header with the XC-Trainer's checksum.
+    ASSERT_TRUE(ParseTopNavHeader("@tn16041A2B001108030915300100030520068", tn));
+    EXPECT_FALSE(tn.ChecksumOk);
+
+    // Not a header of this mode: length, model, impossible date.
+    for (const QByteArray &bad : {QByteArray("@xc16041A2B00110803091530010003052006"),
+                                  QByteArray("@XC16041A2B001108030915300100030520068"),
+                                  QByteArray("@xc16041A2B001113030915300100030520068")})
+        EXPECT_FALSE(ParseTopNavHeader(bad, h)) << bad.constData();
+    // Any altitude kind but 1 and 2 is barometric.
+    ASSERT_TRUE(ParseTopNavHeader("@xc16041A2B001108030915300100030579068", h));
+    EXPECT_EQ(h.AltitudeKind, TopNavAltitudeKind::Barometric);
+}
+
+TEST(TopNavFields, HexDigitsAndSignedDegrees)
+{
+    EXPECT_EQ(HexDigitValue('a'), 10);
+    EXPECT_EQ(HexDigitValue('F'), 15);
+    EXPECT_EQ(HexDigitValue('g'), 255);
+    EXPECT_NEAR(TopNavDegrees("800000"), -349.525333, 1e-6);
+    EXPECT_EQ(TopNavDegrees("000000"), 0.0);
+    EXPECT_DOUBLE_EQ(TopNavDegrees("FFFFFF"), -1.0 / 24000);
+    EXPECT_DOUBLE_EQ(TopNavDegrees("116520"), 47.5);
+    EXPECT_DOUBLE_EQ(TopNavDegrees("fbe150"), -11.25);
+}
+
+TEST(TopNavTransfer, DecodesRecordsAfterNoise)
+{
+    const QByteArray transfer = "\x11garbage\r\n@xc16041A2B001108030915300100030520068\r\n"
+                                "0001000003116520FBE15006B80A\r\n"
+                                + topnavsim::RecordLine({2, 5, 0x82, 1140003, -270005, 1721, 0}, false)
+                                + topnavsim::RecordLine({3, 10, 0x00, 1140006, -270010, 1722, 1799}, true) + "0001";
+    const TopNavTransfer t = DecodeTopNavTransfer(transfer);
+    ASSERT_EQ(t.Status, TopNavStatus::Decoded);
+    EXPECT_TRUE(t.Reports.empty());
+    EXPECT_EQ(t.Rest, "0001");
+    ASSERT_EQ(t.Fixes.size(), 3u);
+    const TDownloadedFix &f = t.Fixes[0];
+    EXPECT_EQ(f.Number, 1);
+    EXPECT_DOUBLE_EQ(f.Lat, 47.5);
+    EXPECT_DOUBLE_EQ(f.Lon, -11.25);
+    EXPECT_EQ(f.Alt, 1720);
+    EXPECT_EQ(f.GpsAlt, 0);
+    EXPECT_EQ(f.Flags, 0x03);
+    EXPECT_EQ(Utc(t.Fixes[1].Time), QDateTime(QDate(2011, 8, 3), QTime(9, 15, 35), Qt::UTC));
+    EXPECT_EQ(t.Fixes[1].Flags, 0x82);
+    // The long form carries the GPS altitude.
+    EXPECT_EQ(t.Fixes[2].Alt, 1722);
+    EXPECT_EQ(t.Fixes[2].GpsAlt, 1799);
+
+    // GPS altitudes only.
+    topnavsim::Options gps;
+    gps.AltitudeKind = '1';
+    const TopNavTransfer g = DecodeTopNavTransfer(topnavsim::Transfer(gps, topnavsim::MakeTrack(2, 5)));
+    ASSERT_EQ(g.Fixes.size(), 2u);
+    EXPECT_EQ(g.Fixes[0].Alt, 0);
+    EXPECT_EQ(g.Fixes[0].GpsAlt, 1720);
+}
+
+TEST(TopNavTransfer, ReportsFaultsAndKeepsTheData)
+{
+    topnavsim::Options o;
+    o.BadHeaderChecksum = true;
+    o.SkipIntervalAt = 3;
+    o.BadChecksumAt = 5;
+    o.ShortRecordAt = 7;
+    std::vector<topnavsim::Fix> track = topnavsim::MakeTrack(10, 5);
+    track[8].Record = 42;
+    const TopNavTransfer t = DecodeTopNavTransfer(topnavsim::Transfer(o, track));
+    ASSERT_EQ(t.Status, TopNavStatus::Decoded);
+    // The short record is left out; the fix numbers run on.
+    ASSERT_EQ(t.Fixes.size(), 9u);
+    std::vector<TopNavProblem> expected = {TopNavProblem::HeaderChecksum};
+    for (int i = 3; i < 10; ++i) {
+        if (i == 7) {
+            expected.push_back(TopNavProblem::RecordLength);
+            continue;
+        }
+        if (i == 5)
+            expected.push_back(TopNavProblem::RecordChecksum);
+        if (i >= 7)   // the count of fixes runs one behind the records
+            expected.push_back(TopNavProblem::RecordNumber);
+        expected.push_back(TopNavProblem::TimeStamp);
+    }
+    EXPECT_EQ(Problems(t), expected);
+    // A skipped interval keeps its own time.
+    EXPECT_EQ(Utc(t.Fixes[3].Time), QDateTime(QDate(2011, 8, 3), QTime(9, 15, 30 + 20), Qt::UTC));
+    EXPECT_EQ(TopNavProblemText(TopNavProblem::RecordLength), QStringLiteral("Recordlänge im Position-Record"));
+}
+
+TEST(TopNavTransfer, RefusesWhatIsNoTransferAndKeepsToItsCapacity)
+{
+    EXPECT_EQ(DecodeTopNavTransfer("no header here\r\n").Status, TopNavStatus::NoData);
+    const TopNavTransfer bad = DecodeTopNavTransfer("@xx\r\n0001\r\n");
+    EXPECT_EQ(bad.Status, TopNavStatus::BadHeader);
+    EXPECT_EQ(bad.Rest, "0001\r\n");
+
+    // Four hex digits announce at most 0xFFFF; other characters count 255
+    // each and announce more than the list holds.
+    EXPECT_EQ(DecodeTopNavTransfer(TopNavWithChecksum("@xc16041A2B0011080309153001FFFF05200") + "\r\n").Header.Announced,
+              0xFFFF);
+    EXPECT_EQ(DecodeTopNavTransfer(TopNavWithChecksum("@xc16041A2B0011080309153001ZZZZ05200") + "\r\n").Status,
+              TopNavStatus::TooManyAnnounced);
+
+    // No points announced: the records still decode.
+    topnavsim::Options none;
+    none.AnnouncedOverride = 0;
+    EXPECT_EQ(DecodeTopNavTransfer(topnavsim::Transfer(none, topnavsim::MakeTrack(4, 5))).Fixes.size(), 4u);
+
+    // More records than the list holds: the rest is dropped and reported once.
+    std::vector<topnavsim::Fix> big = topnavsim::MakeTrack(TopNavCapacity + 3, 1);
+    const TopNavTransfer t = DecodeTopNavTransfer(topnavsim::Transfer(topnavsim::Options(), big));
+    EXPECT_EQ(t.Fixes.size(), size_t(TopNavCapacity));
+    const std::vector<TopNavProblem> p = Problems(t);
+    EXPECT_EQ(std::count(p.begin(), p.end(), TopNavProblem::TooManyRecords), 1);
+}

@@ -14,6 +14,7 @@
 #include "mainprogram/devices/wintec/wintecmemory.h"
 #include "mainprogram/varios/aircotec/topnavprotocol.h"
 #include "mainprogram/varios/mlr/pmlrprotocol.h"
+#include "mainprogram/varios/vollogger/vollogevaluation.h"
 #include "platform/datetime.h"
 
 #include <QByteArray>
@@ -143,6 +144,36 @@ int dumpTopNav(const QByteArray &bytes, const Options &)
     return 0;
 }
 
+// The answer to "$PVLG,HEX,n" as the read-out window writes it into its
+// hex file.
+int dumpVolLoggerHex(const QByteArray &bytes, const Options &)
+{
+    if (VolLogHexPageCount(bytes.size()) == 0)
+        err(QStringLiteral("the file holds no whole %1-byte page").arg(VolLogHexPageBytes));
+    const QByteArray text = VolLogHexDump(bytes);
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    return 0;
+}
+
+// The answer to "$PVLG,IGC,n": the track list, then the lines of each track.
+int dumpVolLoggerTracks(const QByteArray &bytes, const Options &)
+{
+    const VolLogTrackResult r = VolLogEvaluateTracks(bytes);
+    const VolLogTrackList list = VolLogListTracks(r.Lines);
+    if (list.Tracks.empty()) {
+        err(QStringLiteral("no track: no line begins with the logger's A record"));
+        return 1;
+    }
+    for (size_t i = 0; i < list.Tracks.size(); ++i)
+        out(VolLogTrackEntry(list.Tracks[i], int(i) + 1));
+    if (!list.Error.isEmpty())
+        err(list.Error);
+    for (const QString &line : r.Lines)
+        if (line.startsWith(QLatin1Char('B')))
+            out(line);
+    return 0;
+}
+
 struct Kind {
     const char *Name;
     const char *Description;
@@ -168,6 +199,12 @@ const Kind Kinds[] = {
     {"topnav", "TopNavigator / XC-Trainer transfer as the window's log holds it; lines as mlr "
                "(barometric altitude, or the GPS one when there is none)",
      dumpTopNav},
+    {"vollogger", "VolLogger data flash as its \"$PVLG,HEX\" answer: 257-byte pages; the hex pages of the "
+                  "read-out window's dump file",
+     dumpVolLoggerHex},
+    {"vollogger-tracks", "VolLogger track download as its \"$PVLG,IGC\" answer: the track list "
+                         "(\"Track n date start - end UTC count Punkte\"), then every B record",
+     dumpVolLoggerTracks},
 };
 
 void listKinds()

@@ -323,12 +323,12 @@ void TDeviceWindow::buildFixedList()
 {
     ComboBoxCom->clear();
     ComboBoxCom->addItem(T(m_style.ErrorItemText));
-    for (int i = 1; i <= FixedPortCount; ++i)
+    for (int i = 1; i <= m_style.FixedPorts; ++i)
         ComboBoxCom->addItem(QStringLiteral("COM %1").arg(i));
     if (m_style.SearchItem)
         ComboBoxCom->addItem(T(QStringLiteral("suchen")));
     int stored = storedPort();
-    if (stored < 1 || stored > FixedPortCount)
+    if (stored < 1 || stored > m_style.FixedPorts)
         stored = 1;
     ComboBoxCom->setCurrentIndex(stored);
     ComboBoxComChange();
@@ -382,7 +382,7 @@ void TDeviceWindow::ComboBoxComChange()
 void TDeviceWindow::portChangeFixed()
 {
     const int index = ComboBoxCom->currentIndex();
-    if (m_style.SearchItem && index == FixedPortCount + 1) {
+    if (m_style.SearchItem && index == m_style.FixedPorts + 1) {
         SearchPort();
         return;
     }

@@ -112,6 +112,7 @@ struct DeviceWindowStyle {
     // FindComPorts and friends).
     std::function<QStringList()> PortSearch;
     QString ErrorItemText = QStringLiteral("COM Fehler");
+    int FixedPorts = 8;               // "COM 1" ... "COM n" of a fixed list
     bool ErrorItemInRed = true;       // the chooser's text is red while the error item is chosen
     bool SearchItem = false;          // item "suchen": SearchPort()
     // An item whose text holds no port number.

@@ -9,7 +9,8 @@
 FUZZ_TARGETS=(igc gpx_track csv_track comparison_track pcgraph_barogram igc_signature ini_file
               openair airspace_limit cup_waypoints gpx_waypoints wpt_waypoints hotspots
               map_file geotiff dem_header dem_grid flymaster_packets garmin_records garmin_wptlink
-              skytraq_log task_file pilots_csv mtk_log wintec_memory pmlr_stream topnav_transfer)
+              skytraq_log task_file pilots_csv mtk_log wintec_memory pmlr_stream topnav_transfer
+              vollogger_answers vollogger_hex)
 
 fuzz_seed_globs() {
   case "$1" in
@@ -41,6 +42,7 @@ fuzz_dict() {
     pcgraph_barogram) name=pcgraph ;;
     dem_header) name=demheader ;;
     geotiff) name=tiff ;;
+    vollogger_answers) name=vollogger ;;
     *) name= ;;
   esac
   [ -n "$name" ] && echo "$root/dict/$name.dict" || true
@@ -53,6 +55,7 @@ fuzz_max_len() {
     # half a gigabyte of picture.
     geotiff) echo 4096 ;;
     dem_grid|skytraq_log|pmlr_stream) echo 65536 ;;
+    vollogger_hex) echo 4096 ;;
     airspace_limit) echo 256 ;;
     *) echo 8192 ;;
   esac

@@ -33,6 +33,8 @@ inline constexpr char WGS84Ellipsoid[] = "WGS84Ellipsoid";
 inline constexpr char PilotNN[] = "PilotNN";
 inline constexpr char Programmverzeichnis[] = "Programmverzeichnis";
 inline constexpr char ForceVali[] = "ForceVali";
+// Shows the unfinished windows (the VolLogger declaration).
+inline constexpr char HiddenFeatures[] = "HiddenFeatures";
 
 // Pilot and glider data for the direct submission (settings dialog, page 1).
 inline constexpr char PilotVN[] = "PilotVN";

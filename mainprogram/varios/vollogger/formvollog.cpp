@@ -1,0 +1,553 @@
+#include "mainprogram/varios/vollogger/formvollog.h"
+
+#include "mainprogram/devices/clock.h"
+#include "mainprogram/devices/conversation.h"
+#include "mainprogram/devices/devicekeys.h"
+#include "mainprogram/devices/deviceport.h"
+#include "mainprogram/devices/devicetimer.h"
+#include "mainprogram/flight/settingskeys/global.h"
+#include "mainprogram/flight/settingskeys/vollog.h"
+#include "mainprogram/flight/settingsstore.h"
+#include "mainprogram/varios/vollogger/formsetvlg.h"
+#include "mainprogram/varios/vollogger/formvlgaufgabe.h"
+#include "mainprogram/varios/vollogger/vollogigc.h"
+#include "mainprogram/varios/vollogger/vollogprotocol.h"
+#include "mainprogram/windowbase/handlerguard.h"
+#include "platform/codepage.h"
+#include "platform/paths.h"
+#include "platform/prompt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+using namespace SettingsKeys;
+
+constexpr int MemoFontSize = 8;
+constexpr char DefaultLogName[] = "VLGlog.txt";
+constexpr char DefaultHexName[] = "VolLoggerHex.txt";
+constexpr char LogDialogTitle[] = "Filename für LogFile VolLogger";
+constexpr char LogDialogFilter[] = "Textdatei|*.txt";
+constexpr char WakeUp[] = "\n\r";
+
+DeviceWindowStyle VolLogStyle()
+{
+    DeviceWindowStyle s = DeviceWindowStyle::Instrument(QString::fromLatin1(VolLog::Section), QString(),
+                                                        QStringLiteral("VolLogger"));
+    s.CaptionVerb = QStringLiteral("VolLogger auslesen");
+    s.WaitingDevice = QStringLiteral(" VolLogger");
+    s.BaudRate = VolLogCommandBaud;
+    s.Ports = DeviceWindowStyle::PortList::FixedWithErrorItem;
+    s.ErrorItemText = QStringLiteral("COM ???");
+    s.FixedPorts = VolLogPortCount;
+    s.WatchdogMs = VolLogTracksWatchdogMs;
+    s.PollMs = WaitStepMs;
+    // The answer is evaluated as one text by the command's mode.
+    s.Lines = DeviceWindowStyle::LineEnd::None;
+    s.KeepLines = false;
+    s.RemainderAsLastLine = false;
+    s.CountPerCommand = true;
+    s.ReportAlmostFull = false;
+    s.MemoClearAt = 0;
+    // Every evaluated line goes into the log, opened (emptied) when shown;
+    // without a chosen name it goes into the private temporary folder.
+    s.RawLogName = QString::fromLatin1(VolLog::LogName);
+    s.RawLogWhenShown = true;
+    s.RawLogPreamble = false;
+    s.RawLogDialogTitle = QString::fromUtf8(LogDialogTitle);
+    s.RawLogDialogFileName = QString::fromLatin1(DefaultLogName);
+    s.RawLogFilter = QString::fromLatin1(LogDialogFilter);
+    s.RawLogFallbackName = QString::fromLatin1(DefaultLogName);
+    return s;
+}
+
+// The lines as one write into the log.
+QByteArray LogBytes(const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += rtl::Encode(line) + "\r\n";
+    return bytes;
+}
+
+} // namespace
+
+TVolLog::TVolLog()
+    : TDeviceWindow(VolLogStyle())
+{
+    setObjectName(QStringLiteral("TVolLog"));
+    BitBtnRefresh->hide();
+
+    ButtonOn = addButton(QStringLiteral("ButtonOn"), QStringLiteral("Logger &on"), [this] { ButtonOnClick(); });
+    ButtonOff = addButton(QStringLiteral("ButtonOff"), QStringLiteral("Logger o&ff"), [this] { ButtonOffClick(); });
+    ButtonBAT = addButton(QStringLiteral("ButtonBAT"), QStringLiteral("Logger &Status lesen"), [this] { ButtonBATClick(); });
+    ButtonStart = addButton(QStringLiteral("ButtonStart"), QStringLiteral("Logger &Tracks lesen"),
+                            [this] { ButtonStartClick(); });
+    ButtonHex = addButton(QStringLiteral("ButtonHex"), QStringLiteral("Logger &Hex Dump"), [this] { ButtonHexClick(); });
+    ButtonDel = addButton(QStringLiteral("ButtonDel"), QStringLiteral("Logger Trk &löschen"), [this] { ButtonDelClick(); });
+    ButtonSet = addButton(QStringLiteral("ButtonSet"), QStringLiteral("Logger &einstellen"), [this] { ButtonSetClick(); });
+    ButtonTask = addButton(QStringLiteral("ButtonTask"), QStringLiteral("Tas&k eingeben"), [this] { ButtonTaskClick(); });
+    ButtonAuswertung = addButton(QStringLiteral("ButtonAuswertung"), QStringLiteral("&igc-Datei speichern"),
+                                 [this] { ButtonAuswertungClick(); });
+    ButtonFertig = addButton(QStringLiteral("ButtonFertig"), QStringLiteral("Fertig"), [this] { ButtonFertigClick(); });
+    ButtonAuswertung->hide();
+    ButtonFertig->hide();
+
+    ComboBoxBaud = new QComboBox(this);
+    ComboBoxBaud->setObjectName(QStringLiteral("ComboBoxBaud"));
+    connect(ComboBoxBaud, &QComboBox::activated, this, guarded([this](int) { ComboBoxBaudClick(); }));
+    Label3 = new QLabel(this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->hide();
+    auto *row = new QHBoxLayout;
+    row->addWidget(Label3);
+    row->addStretch();
+    row->addWidget(ComboBoxBaud);
+    Content->addLayout(row);
+
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Content->addWidget(Label2);
+
+    CheckListBoxTrack = new QListWidget(this);
+    CheckListBoxTrack->setObjectName(QStringLiteral("CheckListBoxTrack"));
+    CheckListBoxTrack->hide();
+    connect(CheckListBoxTrack, &QListWidget::itemClicked, this,
+            guarded([this](QListWidgetItem *item) { CheckListBoxTrackClickCheck(CheckListBoxTrack->row(item)); }));
+    connect(CheckListBoxTrack, &QListWidget::itemChanged, this,
+            guarded([this](QListWidgetItem *item) { CheckListBoxTrackClickCheck(CheckListBoxTrack->row(item)); }));
+    Content->addWidget(CheckListBoxTrack, 1);
+
+    CheckBoxNamen = new QCheckBox(
+        QStringLiteral("Übernehmen von Pilotennamen, Glider-Typ und Glider-ID aus dem VolLogger"), this);
+    CheckBoxNamen->setObjectName(QStringLiteral("CheckBoxNamen"));
+    CheckBoxNamen->setChecked(true);
+    CheckBoxNamen->hide();
+    connect(CheckBoxNamen, &QCheckBox::clicked, this, guarded([this](bool) { CheckBoxNamenClick(); }));
+    Content->addWidget(CheckBoxNamen);
+
+    Memo2 = new QPlainTextEdit(this);
+    Memo2->setObjectName(QStringLiteral("Memo2"));
+    Memo2->setReadOnly(true);
+    Memo2->setStyleSheet(QStringLiteral("color: red"));
+    Memo2->setPlainText(
+        QStringLiteral("Achtung: Wenn man diese Namen nicht übernimmt, so wird der G-Record des VolLoggers durch einen "
+                       "G-Record von Volantrix\n"
+                       "ersetzt. Dies ist für den OLC 2004 des DHV regelkonform. Strengere "
+                       "Dokumentationsanforderungen können dadurch eventuell\n"
+                       "verletzt und in der Folge die Dokumentation ungültig werden."));
+    Memo2->hide();
+    Content->addWidget(Memo2);
+
+    Timer1->setInterval(VolLogTracksWatchdogMs);
+}
+
+TVolLog::~TVolLog() = default;
+
+// ---- Showing
+
+void TVolLog::FormShow()
+{
+    SettingsStore &ini = settingsObjects().SettingsIni;
+    const QString section = QString::fromLatin1(VolLog::Section);
+    m_test = ini.ReadBool(section, QString::fromLatin1(VolLog::Test), false);
+    m_hiddenFeatures = ini.ReadBool(QString::fromLatin1(Global::Section), QString::fromLatin1(Global::HiddenFeatures), false);
+    VolLogState &st = volLog();
+    st.Pages = 0;
+    st.Usb = false;
+    st.Mode = VolLogMode::None;
+
+    // Translation, the log file, the port list with its test, the status
+    // panels.
+    TDeviceWindow::FormShow();
+
+    ComboBoxBaud->clear();
+    for (int i = 0; i < VolLogSpeedCount; ++i)
+        ComboBoxBaud->addItem(VolLogSpeedText(i));
+    int speed = ini.ReadInteger(section, QString::fromLatin1(VolLog::COM_Speed), 0);
+    if (speed < 0 || speed >= VolLogSpeedCount)
+        speed = VolLogDefaultSpeedIndex;
+    ComboBoxBaud->setCurrentIndex(speed);
+
+    Label1->clear();
+    Memo1->clear();
+}
+
+void TVolLog::PortChanged(bool opened)
+{
+    m_portOk = opened;
+    for (QPushButton *b : {ButtonOn, ButtonOff, ButtonBAT, ButtonStart, ButtonSet, ButtonDel})
+        b->setVisible(opened);
+    ButtonHex->setVisible(opened && m_test);
+    ButtonTask->setVisible(opened && m_hiddenFeatures);
+}
+
+void TVolLog::showCommands()
+{
+    for (QPushButton *b : {ButtonDel, ButtonStart, ButtonBAT, ButtonSet, ButtonOn, ButtonOff})
+        b->show();
+    ComboBoxBaud->show();
+    ButtonHex->setVisible(m_test);
+    ButtonTask->setVisible(m_hiddenFeatures);
+}
+
+void TVolLog::setFontSize8()
+{
+    QFont f = Memo1->font();
+    f.setPointSize(MemoFontSize);
+    Memo1->setFont(f);
+}
+
+void TVolLog::ComboBoxBaudClick()
+{
+    settingsObjects().SettingsIni.WriteInteger(QString::fromLatin1(VolLog::Section),
+                                               QString::fromLatin1(VolLog::COM_Speed), ComboBoxBaud->currentIndex());
+    Memo1->clear();
+    if (ComboBoxBaud->currentIndex() == VolLogSpeedCount - 1)
+        Memo1->appendPlainText(
+            QStringLiteral("*** ")
+            + T(QStringLiteral("Baudrate 115200 erfordert VolLogger Firmware Version 2.2 oder höher"))
+            + QStringLiteral(" ***"));
+}
+
+// ---- Commands
+
+bool TVolLog::checkCOM()
+{
+    volLog().Mode = VolLogMode::None;
+    RxBuffer.clear();
+    RxByteCount = 0;
+    if (!Port->isOpen()) {
+        if (!Port->open()) {
+            LabelComErr->show();
+            SetPanelText(2, Port->errorText());
+            return false;
+        }
+        Port->write(QByteArray(WakeUp));
+    }
+    ComboBoxCom->hide();
+    Label3->setText(T(QStringLiteral("Verbunden mit")) + QLatin1Char(' ') + ComboBoxCom->currentText());
+    Label3->show();
+    return true;
+}
+
+void TVolLog::ButtonDisable()
+{
+    for (QPushButton *b : {ButtonOn, ButtonOff, ButtonBAT, ButtonStart, ButtonHex, ButtonDel, ButtonSet, ButtonTask,
+                           ButtonAuswertung})
+        b->hide();
+    ComboBoxBaud->hide();
+    Label2->hide();
+    Timer1->start();
+}
+
+void TVolLog::Startlesen()
+{
+    Memo1->clear();
+    ButtonDisable();
+    Label1->clear();
+    Label2->clear();
+    SetPanelText(0, T(QStringLiteral("Warten auf Antwort von VolLogger")));
+    SetPanelText(2, QString());
+}
+
+void TVolLog::ButtonOnClick()
+{
+    if (!checkCOM())
+        return;
+    setFontSize8();
+    Memo1->setPlainText(QStringLiteral("Schalte VolLogger ein / Reset\n"));
+    VolLogSendCommand(conversation(), VolLogCommand(VolLogCmd::On));
+    // The answer is evaluated when it comes; no watchdog waits for it.
+    Timer1->setInterval(VolLogOnWatchdogMs);
+}
+
+void TVolLog::ButtonOffClick()
+{
+    if (!checkCOM())
+        return;
+    setFontSize8();
+    Memo1->setPlainText(QStringLiteral("Schalte VolLogger aus"));
+    VolLogSendCommand(conversation(), VolLogCommand(VolLogCmd::Off));
+}
+
+void TVolLog::ButtonBATClick()
+{
+    setFontSize8();
+    // Until a status answer names the glider ID.
+    const auto enable = [this](bool on) {
+        for (QPushButton *b : {ButtonStart, ButtonSet, ButtonDel, ButtonHex, ButtonTask})
+            b->setEnabled(on);
+    };
+    enable(false);
+    if (!checkCOM()) {
+        enable(true);
+        return;
+    }
+    Timer1->setInterval(VolLogStatusWatchdogMs);
+    VolLogSendCommand(conversation(), VolLogCommand(VolLogCmd::Status));
+    Startlesen();
+}
+
+void TVolLog::ButtonStartClick()
+{
+    setFontSize8();
+    if (!checkCOM())
+        return;
+    Timer1->setInterval(VolLogTracksWatchdogMs);
+    volLog().Lines.clear();
+    volLog().Mode = VolLogMode::Tracks;
+    Startlesen();
+    const int speed = ComboBoxBaud->currentIndex();
+    VolLogSendCommand(conversation(), VolLogCommand(VolLogCmd::Tracks, speed), speed);
+}
+
+QString TVolLog::hexFileName() const
+{
+    return settingsObjects().SettingsIni.ReadString(QString::fromLatin1(VolLog::Section),
+                                                    QString::fromLatin1(VolLog::Filename_HexDaten),
+                                                    QString::fromLatin1(DefaultHexName));
+}
+
+void TVolLog::ButtonHexClick()
+{
+    setFontSize8();
+    QFile hex(rtl::NormalizePath(hexFileName()));
+    if (!hex.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Label2->setText(hexFileName() + QStringLiteral(": ") + hex.errorString());
+        Label2->show();
+        return;
+    }
+    hex.close();
+    if (!checkCOM())
+        return;
+    volLog().Lines.clear();
+    volLog().Mode = VolLogMode::Hex;
+    Timer1->setInterval(VolLogHexWatchdogMs);
+    Startlesen();
+    const int speed = ComboBoxBaud->currentIndex();
+    VolLogSendCommand(conversation(), VolLogCommand(VolLogCmd::Hex, speed), speed);
+}
+
+void TVolLog::ButtonDelClick()
+{
+    setFontSize8();
+    const rtl::Button answer =
+        rtl::Confirm(T(QStringLiteral("Sollen alle Trackdaten im Logger wirklich gelöscht werden")) + QLatin1Char('?'),
+                     rtl::Ok | rtl::Cancel, T(QStringLiteral("Löschen bestätigen")));
+    if (answer != rtl::Ok)
+        return;
+    if (!checkCOM())
+        return;
+    VolLogSendCommand(conversation(), VolLogCommand(VolLogCmd::Erase));
+    Timer1->setInterval(VolLogEraseWatchdogMs);
+    volLog().Lines.clear();
+    Memo1->clear();
+    ButtonDisable();
+    SetPanelText(0, QStringLiteral("Warten auf Antwort von VolLogger"));
+}
+
+void TVolLog::ButtonSetClick()
+{
+    setFontSize8();
+    Port->close();
+    DeviceDelayMs(VolLogPortPauseMs);
+    ShowSetVLG();
+    ButtonOnClick();
+}
+
+void TVolLog::ButtonTaskClick()
+{
+    setFontSize8();
+    Port->close();
+    DeviceDelayMs(VolLogPortPauseMs);
+    ShowVLGAufgabe();
+    ButtonOnClick();
+}
+
+// ---- Reception and evaluation
+
+void TVolLog::RxData()
+{
+    const VolLogState &st = volLog();
+    if (st.Pages > 0) {
+        ProgressBar1->show();
+        ProgressBar1->setValue(VolLogProgressPercent(st.Mode, RxBuffer.size(), st.Pages));
+    }
+}
+
+void TVolLog::Timer1Timer()
+{
+    Auswerten();
+}
+
+void TVolLog::Auswerten()
+{
+    SetPanelText(0, BytesInBufferCaption + QStringLiteral(": 0"));
+    ProgressBar1->show();
+    Timer1->stop();
+    Timer1->setInterval(VolLogTracksWatchdogMs);
+    VaComm1->setBaudRate(VolLogCommandBaud);
+
+    const QByteArray answer = RxBuffer;
+    if (answer.isEmpty()) {
+        Memo1->appendPlainText(T(QStringLiteral("VolLogger antwortet nicht")) + QStringLiteral("!!!\n"));
+    } else {
+        switch (volLog().Mode) {
+        case VolLogMode::None:
+            evaluateStatus(answer);
+            break;
+        case VolLogMode::Tracks:
+            evaluateTracks(answer);
+            break;
+        case VolLogMode::Hex:
+            evaluateHex(answer);
+            break;
+        }
+    }
+    showCommands();
+    ProgressBar1->hide();
+}
+
+void TVolLog::evaluateStatus(const QByteArray &answer)
+{
+    VolLogState &st = volLog();
+    const VolLogStatusResult r = VolLogEvaluateStatus(answer);
+    // An unended rest stays for the next part of the answer.
+    const qsizetype lastEnd = answer.lastIndexOf("\r\n");
+    RxBuffer = lastEnd < 0 ? answer : answer.mid(lastEnd + 2);
+    st.Lines += r.Lines;
+    if (r.Pages)
+        st.Pages = *r.Pages;
+    if (r.GliderId)
+        for (QPushButton *b : {ButtonStart, ButtonSet, ButtonDel, ButtonHex, ButtonTask})
+            b->setEnabled(true);
+    Label1->setText(T(QStringLiteral("Records ausgewertet")) + QStringLiteral(": ") + QString::number(st.Lines.size()));
+    for (const QString &line : r.Lines)
+        Memo1->appendPlainText(line);
+    RawLogBytes(LogBytes(r.Lines));
+    ProgressBar1->setValue(100);
+}
+
+void TVolLog::evaluateTracks(const QByteArray &answer)
+{
+    VolLogState &st = volLog();
+    const VolLogTrackResult r = VolLogEvaluateTracks(answer);
+    RxBuffer.clear();
+    if (r.Step > 1) {
+        Label2->setText(T(QStringLiteral("nur jeder")) + QLatin1Char(' ') + QString::number(r.Step)
+                        + QStringLiteral(". ") + T(QStringLiteral("B-Record wird hier angezeigt")) + QLatin1Char('!'));
+        Label2->show();
+    }
+    st.Lines += r.Lines;
+    Label1->setText(T(QStringLiteral("Records ausgewertet")) + QStringLiteral(": ") + QString::number(st.Lines.size()));
+    ProgressBar1->setValue(100);
+    Memo1->setPlainText(r.MemoLines.join(QLatin1Char('\n')));
+    RawLogBytes(LogBytes(r.Lines));
+    ButtonAuswertung->setVisible(st.Lines.size() > VolLogMinTrackLines);
+}
+
+void TVolLog::evaluateHex(const QByteArray &answer)
+{
+    RxBuffer.clear();
+    const QString name = hexFileName();
+    QFile hex(rtl::NormalizePath(name));
+    if (!hex.open(QIODevice::WriteOnly | QIODevice::Truncate) || hex.write(VolLogHexDump(answer)) < 0) {
+        Label2->setText(name + QStringLiteral(": ") + hex.errorString());
+    } else {
+        Label2->setText(T(QStringLiteral("HexDump gespeichert in")) + QLatin1Char(' ') + name);
+    }
+    Label2->show();
+}
+
+// ---- Track list and file
+
+void TVolLog::ButtonAuswertungClick()
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{Memo1, Label1, Label2, Label3})
+        w->hide();
+    CheckListBoxTrack->show();
+    for (QPushButton *b : {ButtonOn, ButtonOff, ButtonBAT, ButtonStart, ButtonHex, ButtonDel, ButtonSet, ButtonTask,
+                           ButtonAuswertung})
+        b->hide();
+    ComboBoxBaud->hide();
+
+    VolLogState &st = volLog();
+    m_tracks = VolLogListTracks(st.Lines);
+    st.ARecord = m_tracks.ARecord;
+    st.Usb = m_tracks.Usb;
+    st.TrackStart.clear();
+    const QSignalBlocker block(CheckListBoxTrack);
+    CheckListBoxTrack->clear();
+    for (size_t i = 0; i < m_tracks.Tracks.size(); ++i) {
+        st.TrackStart.push_back(m_tracks.Tracks[i].Start);
+        auto *item = new QListWidgetItem(VolLogTrackEntry(m_tracks.Tracks[i], int(i) + 1), CheckListBoxTrack);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    Label1->setText(T(QStringLiteral(
+        "Jetzt bitte einen Track auswählen, obige CheckBox prüfen und dann <Fertig> anklicken")));
+    Label1->show();
+    if (!m_tracks.Error.isEmpty())
+        rtl::ErrorMessage(m_tracks.Error);
+}
+
+void TVolLog::CheckListBoxTrackClickCheck(int row)
+{
+    if (row < 0 || row >= CheckListBoxTrack->count())
+        return;
+    const QSignalBlocker block(CheckListBoxTrack);
+    for (int i = 0; i < CheckListBoxTrack->count(); ++i)
+        CheckListBoxTrack->item(i)->setCheckState(i == row ? Qt::Checked : Qt::Unchecked);
+    CheckListBoxTrack->setCurrentRow(row);
+    ButtonFertig->show();
+    CheckBoxNamen->show();
+}
+
+void TVolLog::CheckBoxNamenClick()
+{
+    Memo2->setVisible(!CheckBoxNamen->isChecked() && volLog().Usb);
+}
+
+void TVolLog::ButtonFertigClick()
+{
+    CheckListBoxTrack->hide();
+    CheckBoxNamen->hide();
+    const bool keepNames = CheckBoxNamen->isChecked();
+    Memo2->hide();
+    int chosen = CheckListBoxTrack->currentRow();
+    for (int i = 0; i < CheckListBoxTrack->count(); ++i)
+        if (CheckListBoxTrack->item(i)->checkState() == Qt::Checked)
+            chosen = i;
+
+    const VolLogSaveResult r = VolLogSaveTrack(volLog().Lines, m_tracks, chosen + 1, keepNames);
+    switch (r.Status) {
+    case VolLogSaveStatus::Written:
+        Label1->setStyleSheet(QStringLiteral("color: red"));
+        Label1->setText(QStringLiteral("igc-File geschrieben (signiert) ") + r.FileName);
+        break;
+    case VolLogSaveStatus::EmptyTrack:
+        Label1->setText(T(QString::fromUtf8(EmptyTrackText)) + QLatin1Char('!'));
+        break;
+    case VolLogSaveStatus::Cancelled:
+    case VolLogSaveStatus::NoFreeName:
+        break;
+    }
+    for (QWidget *w : std::initializer_list<QWidget *>{Memo1, Label1, ButtonOn, ButtonOff, ButtonAuswertung})
+        w->show();
+    ButtonFertig->hide();
+}
+
+void ShowVolLogger()
+{
+    ShowDeviceWindow<TVolLog>();
+}

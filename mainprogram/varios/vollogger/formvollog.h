@@ -1,0 +1,106 @@
+#pragma once
+// The read-out window of the VolLogger, the program's own GPS flight logger.
+//
+// The pilot switches the logger on ("Logger on"), reads its status, downloads
+// all its tracks as IGC lines at the chosen speed, dumps its data flash as
+// hex pages into a text file or erases it, and opens the settings and the
+// declaration windows. After a download "igc-Datei speichern" lists the
+// tracks; one of them becomes an IGC file, with the logger's own G record
+// when its names are kept, else signed by the program.
+//
+// Every command goes out at 4800 baud; a download's answer comes at the
+// chosen speed (vollogprotocol.h). An answer is collected until the line is
+// quiet and evaluated by the mode of its command (vollogevaluation.h); a
+// watchdog per command ends one that got no answer. Every evaluated line
+// goes into the log file "Filename Vollog".
+
+#include "mainprogram/devices/devicewindow.h"
+#include "mainprogram/varios/vollogger/vollogevaluation.h"
+
+class QComboBox;
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QPushButton;
+
+// Watchdogs of the commands.
+constexpr int VolLogOnWatchdogMs = 5500;
+constexpr int VolLogStatusWatchdogMs = 3500;
+constexpr int VolLogTracksWatchdogMs = 1500;
+constexpr int VolLogHexWatchdogMs = 3500;
+constexpr int VolLogEraseWatchdogMs = 1000;
+// The pause after closing the port before another window opens it.
+constexpr int VolLogPortPauseMs = 500;
+constexpr int VolLogPortCount = 20;
+// More lines than this make a download worth listing.
+constexpr int VolLogMinTrackLines = 15;
+
+class TVolLog : public TDeviceWindow {
+    Q_OBJECT
+public:
+    TVolLog();
+    ~TVolLog() override;
+
+    void FormShow() override;
+
+    QPushButton *ButtonOn = nullptr;
+    QPushButton *ButtonOff = nullptr;
+    QPushButton *ButtonBAT = nullptr;
+    QPushButton *ButtonStart = nullptr;
+    QPushButton *ButtonHex = nullptr;
+    QPushButton *ButtonDel = nullptr;
+    QPushButton *ButtonSet = nullptr;
+    QPushButton *ButtonTask = nullptr;
+    QPushButton *ButtonAuswertung = nullptr;
+    QPushButton *ButtonFertig = nullptr;
+    QComboBox *ComboBoxBaud = nullptr;
+    QLabel *Label2 = nullptr;            // step of the shown B records, dump file
+    QLabel *Label3 = nullptr;            // "Verbunden mit COM n" in the port box's place
+    QListWidget *CheckListBoxTrack = nullptr;
+    QCheckBox *CheckBoxNamen = nullptr;
+    QPlainTextEdit *Memo2 = nullptr;
+
+    void ButtonOnClick();
+    void ButtonOffClick();
+    void ButtonBATClick();
+    void ButtonStartClick();
+    void ButtonHexClick();
+    void ButtonDelClick();
+    void ButtonSetClick();
+    void ButtonTaskClick();
+    void ComboBoxBaudClick();
+    void ButtonAuswertungClick();
+    void CheckListBoxTrackClickCheck(int row);
+    void CheckBoxNamenClick();
+    void ButtonFertigClick();
+    // The evaluation of an answer, also run by the watchdog.
+    void Auswerten();
+    void Timer1Timer() override;
+
+    // Prepares the port for a command (opened once, LF CR to wake the
+    // logger); false when it cannot be opened.
+    bool checkCOM();
+    void Startlesen();
+    void ButtonDisable();
+
+protected:
+    void RxData() override;
+    void PortChanged(bool opened) override;
+
+private:
+    void setFontSize8();
+    void showCommands();
+    void evaluateStatus(const QByteArray &answer);
+    void evaluateTracks(const QByteArray &answer);
+    void evaluateHex(const QByteArray &answer);
+    QString hexFileName() const;
+
+    bool m_test = false;
+    bool m_hiddenFeatures = false;
+    bool m_portOk = false;
+    VolLogTrackList m_tracks;
+};
+
+void ShowVolLogger();

@@ -1,0 +1,176 @@
+#include "volloggersim.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace volloggersim {
+
+namespace {
+
+constexpr int Bauds[] = {4800, 9600, 19200, 38400, 57600, 115200};
+constexpr int SetSentenceLength = 18;   // "$PVLG,SET,AAAA," + byte + CR LF
+
+QByteArray Track(const QByteArray &date, int hour, int fixes, const QByteArray &pilot)
+{
+    QByteArray t = "AVLG001 VolLogger USB FW2.2\r\n";
+    t += "HFDTE" + date + "\r\n";
+    t += "HFFXA035\r\n";
+    t += "HFPLTPILOT: " + pilot + "\r\n";
+    t += "HFGTYGLIDERTYPE: Alpha 7\r\n";
+    t += "HFGIDGLIDERID: D-1234\r\n";
+    t += "HFDTM100GPSDATUM: WGS-84\r\n";
+    t += "HFRFWFIRMWAREVERSION: 2.2\r\n";
+    t += "LVLGSendTrk 1\r\n";
+    for (int i = 0; i < fixes; ++i) {
+        const int s = hour * 3600 + i * 5;
+        t += "B" + QByteArray::number(s / 3600).rightJustified(2, '0') + QByteArray::number(s / 60 % 60).rightJustified(2, '0')
+             + QByteArray::number(s % 60).rightJustified(2, '0') + "4708" + QByteArray::number(100 + i * 7).rightJustified(3, '0')
+             + "N00928" + QByteArray::number(120 + i * 11).rightJustified(3, '0') + "EA01200"
+             + QByteArray::number(1300 + i).rightJustified(5, '0') + "\r\n";
+    }
+    t += "G3A7F0C11D2E4F5061728394A5B6C7D8E\r\n";
+    t += "G0112233445566778899AABBCCDDEEFF0\r\n";
+    t += "GFEDCBA9876543210\r\n";
+    return t;
+}
+
+} // namespace
+
+QByteArray TwoTracks(int fixes)
+{
+    return Track("030808", 9, fixes, "Hans Mueller") + Track("040808", 12, fixes, "Hans Mueller");
+}
+
+QByteArray Lines(int count)
+{
+    QByteArray t = "AVLG001 VolLogger FW2.2\r\nHFDTE030808\r\n";
+    for (int i = 2; i < count; ++i)
+        t += "B0900" + QByteArray::number(i % 60).rightJustified(2, '0') + "4708100N00928120EA0120001300\r\n";
+    return t;
+}
+
+QByteArray StatusAnswer(const QByteArray &pageField)
+{
+    return "VolLogger FW2.2\r\n"
+           "BATTERY: 3.9V\r\n"
+           "DATAFLASH USED: " + pageField + "\r\n"
+           "PILOT: Hans\r\n"
+           "GLIDERID: D-1234\r\n";
+}
+
+int BaudOfIndex(int index)
+{
+    return index >= 0 && index < 6 ? Bauds[index] : 0;
+}
+
+Logger::Logger(testkit::PtyInstrument &line, const Options &options)
+    : m_options(options)
+{
+    if (m_options.Tracks.isEmpty())
+        m_options.Tracks = TwoTracks();
+    line.setSilent(options.Silent);
+    line.onBytes([this](testkit::PtyInstrument &self, const QByteArray &chunk) { bytes(self, chunk); });
+}
+
+QList<QByteArray> Logger::commands() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_commands;
+}
+
+QMap<int, quint8> Logger::memory() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_memory;
+}
+
+int Logger::setCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sets;
+}
+
+int Logger::erased() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_erased;
+}
+
+void Logger::bytes(testkit::PtyInstrument &self, const QByteArray &chunk)
+{
+    m_buffer += chunk;
+    for (;;) {
+        const qsizetype start = m_buffer.indexOf('$');
+        if (start < 0) {
+            m_buffer.clear();
+            return;
+        }
+        m_buffer.remove(0, start);
+        if (m_buffer.startsWith("$PVLG,SET,")) {
+            // The value is a raw byte: the sentence has a fixed length.
+            if (m_buffer.size() < SetSentenceLength)
+                return;
+            const QByteArray s = m_buffer.left(SetSentenceLength);
+            m_buffer.remove(0, SetSentenceLength);
+            bool ok = false;
+            const int address = s.mid(10, 4).toInt(&ok, 16);
+            int n = 0;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (ok && s.endsWith("\r\n"))
+                    m_memory[address] = quint8(s[15]);
+                n = ++m_sets;
+            }
+            if (m_options.AnswerSet && (m_options.SetAnswersUntil < 0 || n <= m_options.SetAnswersUntil))
+                self.send("SET OK\r\n", 10);
+            continue;
+        }
+        const qsizetype end = m_buffer.indexOf("\r\n");
+        if (end < 0)
+            return;
+        const QByteArray line = m_buffer.left(end);
+        m_buffer.remove(0, end + 2);
+        command(self, line);
+    }
+}
+
+void Logger::command(testkit::PtyInstrument &self, const QByteArray &line)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_commands << line;
+    }
+    if (line == "$PVLG,ON") {
+        self.send("VolLogger ON\r\n", 20);
+    } else if (line == "$PVLG,OFF") {
+        self.send("VolLogger OFF\r\n", 20);
+    } else if (line == "$PVLG,STA") {
+        self.send(StatusAnswer(m_options.PageField), 20);
+    } else if (line == "$PVLG,DEL") {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_erased;
+        }
+        self.send("DATAFLASH ERASED\r\n", 50);
+    } else if (line.startsWith("$PVLG,IGC,") || line.startsWith("$PVLG,HEX,")) {
+        const int requested = BaudOfIndex(line.mid(10).toInt());
+        const int talks = m_options.StaysAt4800 ? 4800 : requested;
+        // The program switches its line after the command; the answer is
+        // heard only on a line at the speed the logger talks at.
+        QElapsedTimer t;
+        t.start();
+        while (self.baudRate() != requested && t.elapsed() < m_options.SpeedWaitMs)
+            QThread::msleep(2);
+        if (self.baudRate() != talks)
+            return;
+        const QByteArray answer = line.startsWith("$PVLG,IGC,") ? m_options.Tracks : m_options.Hex;
+        if (m_options.PauseHalfWayMs > 0) {
+            self.send(answer.left(answer.size() / 2), 5);
+            self.send(answer.mid(answer.size() / 2), m_options.PauseHalfWayMs);
+        } else {
+            self.send(answer, 5);
+        }
+    }
+}
+
+} // namespace volloggersim

@@ -1,0 +1,73 @@
+#pragma once
+// A simulated VolLogger on a pseudo-terminal, written from the logger's
+// protocol: "$PVLG" commands at 4800 baud, each ended by CR LF.
+//
+// - "$PVLG,ON", "$PVLG,OFF": one line of answer.
+// - "$PVLG,STA": status lines, among them "DATAFLASH USED: " with the page
+//   count in characters 17 to 24 and "GLIDERID: ...".
+// - "$PVLG,IGC,n" and "$PVLG,HEX,n": the tracks (or the data flash) at the
+//   speed of index n. The simulator reads the pseudo-terminal's baud rate:
+//   it waits for the program to switch, and its answer is heard only when
+//   the line then runs at the speed the logger talks at.
+// - "$PVLG,DEL": erases the tracks and says so.
+// - "$PVLG,SET,AAAA,b": one byte into the settings memory, recorded; each
+//   answered with "SET OK" or not at all.
+//
+//   testkit::PtyInstrument line;
+//   line.registerComPort(7);
+//   volloggersim::Logger sim(line, options);
+
+#include "ptyinstrument.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <mutex>
+
+namespace volloggersim {
+
+struct Options {
+    bool Silent = false;              // answers nothing at all
+    bool StaysAt4800 = false;         // ignores the speed of a download: answers at 4800 only
+    QByteArray PageField = "00000120";   // characters 17 .. 24 of "DATAFLASH USED"
+    QByteArray Tracks;                // the download (empty: TwoTracks())
+    QByteArray Hex;                   // the memory dump
+    bool AnswerSet = true;            // answers "$PVLG,SET" sentences
+    int SetAnswersUntil = -1;         // answers only the first n SET sentences (-1: all)
+    int SpeedWaitMs = 3000;           // how long it waits for the line's speed (real time)
+    int PauseHalfWayMs = 0;           // > 0: the download stops half-way for this long (real time)
+};
+
+// The logger's own IGC text of two tracks, each with its A record ("AVLG"),
+// H lines, `fixes` B records and a three-line G record.
+QByteArray TwoTracks(int fixes = 20);
+// Tracks with a given number of lines in all (for the save button).
+QByteArray Lines(int count);
+QByteArray StatusAnswer(const QByteArray &pageField);
+int BaudOfIndex(int index);
+
+class Logger {
+public:
+    Logger(testkit::PtyInstrument &line, const Options &options);
+
+    // Commands other than SET, in order, without CR LF.
+    QList<QByteArray> commands() const;
+    // The settings memory as written: address -> byte (and every write).
+    QMap<int, quint8> memory() const;
+    int setCount() const;
+    int erased() const;
+
+private:
+    void bytes(testkit::PtyInstrument &self, const QByteArray &chunk);
+    void command(testkit::PtyInstrument &self, const QByteArray &line);
+
+    Options m_options;
+    mutable std::mutex m_mutex;
+    QByteArray m_buffer;
+    QList<QByteArray> m_commands;
+    QMap<int, quint8> m_memory;
+    int m_sets = 0;
+    int m_erased = 0;
+};
+
+} // namespace volloggersim

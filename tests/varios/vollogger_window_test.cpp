@@ -1,0 +1,455 @@
+// The VolLogger windows against the simulated logger on a pseudo-terminal:
+// status, download at the chosen speed, track list, both kinds of IGC file,
+// memory dump, erasing, the settings and the declaration windows, and the
+// faults of the line.
+
+#include "tests/devices/devicetestkit.h"
+#include "mainprogram/devices/devicetimer.h"
+#include "mainprogram/devices/devicewait.h"
+#include "mainprogram/devices/portcatalog.h"
+#include "mainprogram/flight/loadedflight.h"
+#include "mainprogram/flight/settingskeys/global.h"
+#include "mainprogram/flight/settingskeys/vollog.h"
+#include "mainprogram/flight/settingsstore.h"
+#include "mainprogram/flight/trackreader.h"
+#include "mainprogram/varios/registervariowindows.h"
+#include "mainprogram/varios/vollogger/formsetvlg.h"
+#include "mainprogram/varios/vollogger/formvlgaufgabe.h"
+#include "mainprogram/varios/vollogger/formvollog.h"
+#include "mainprogram/varios/vollogger/vollogsetsender.h"
+#include "mainprogram/windowbase/commandnames.h"
+#include "mainprogram/windowbase/formigckonfig.h"
+#include "mainprogram/windowbase/registry.h"
+#include "sims/volloggersim.h"
+#include "testkit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace SettingsKeys;
+
+constexpr int SimPort = 17;
+constexpr int WaitMs = 60000;   // device clock
+// Watchdogs of 1.5 s after a download command on a busy machine: a slow
+// clock. The declaration, which waits for no answer, runs faster.
+constexpr int ClockFactor = 2;
+constexpr int FastClockFactor = 5;
+
+class VolLoggerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qunsetenv(ExtraComPortsVariable);
+        qputenv("VOLANTRIX_TEMP", dir.path().toLocal8Bit());
+        portCatalogState().Scan = [] { return QList<SystemSerialPort>(); };
+        ClearSettingsStore();
+        igcKonfig() = IgcKonfig();
+        ResetLoadedFlight();
+        volLog() = VolLogState();
+        SettingsStore &ini = settingsObjects().SettingsIni;
+        const QString section = QString::fromLatin1(VolLog::Section);
+        ini.WriteInteger(section, QStringLiteral("COM Port"), SimPort);
+        ini.WriteInteger(section, QString::fromLatin1(VolLog::COM_Speed), 4);
+        ini.WriteString(section, QString::fromLatin1(VolLog::Filename_Vollog), dir.file(QStringLiteral("vlg.log")));
+        ini.WriteString(section, QString::fromLatin1(VolLog::Filename_HexDaten), dir.file(QStringLiteral("hex.txt")));
+        dir.write(QStringLiteral("vlg.log"), QByteArray());
+        line.registerComPort(SimPort, QStringLiteral("VolLogger USB"));
+    }
+    void TearDown() override
+    {
+        qunsetenv(ExtraComPortsVariable);
+        qunsetenv("VOLANTRIX_TEMP");
+        portCatalogState().Scan = nullptr;
+        ResetLoadedFlight();
+    }
+
+    static void SetFlag(const char *section, const char *key, bool on)
+    {
+        settingsObjects().SettingsIni.WriteBool(QString::fromLatin1(section), QString::fromLatin1(key), on);
+    }
+
+    // Waits until the window has evaluated its answer (or its watchdog).
+    static void WaitForEvaluation(TVolLog &w)
+    {
+        ASSERT_TRUE(WaitUntil([&] { return w.ButtonOn->isVisibleTo(&w) && w.ButtonStart->isVisibleTo(&w); }, WaitMs));
+    }
+
+    static void ReadStatus(TVolLog &w)
+    {
+        w.ButtonBAT->click();
+        WaitForEvaluation(w);
+    }
+
+    static void Download(TVolLog &w, int speed)
+    {
+        w.ComboBoxBaud->setCurrentIndex(speed);
+        w.ComboBoxBaudClick();
+        w.ButtonStart->click();
+        WaitForEvaluation(w);
+    }
+
+    // The list, the track chosen, the names kept or not, "Fertig".
+    static void SaveTrack(TVolLog &w, int row, bool keepNames)
+    {
+        ASSERT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
+        w.ButtonAuswertung->click();
+        ASSERT_TRUE(w.CheckListBoxTrack->isVisibleTo(&w));
+        ASSERT_GT(w.CheckListBoxTrack->count(), row);
+        w.CheckListBoxTrackClickCheck(row);
+        ASSERT_TRUE(w.ButtonFertig->isVisibleTo(&w));
+        if (w.CheckBoxNamen->isChecked() != keepNames)
+            w.CheckBoxNamen->click();
+        w.ButtonFertig->click();
+    }
+
+    // The read-out window as the device menu opens it, driven by `drive`.
+    void Run(const std::function<void(TVolLog &)> &drive)
+    {
+        testkit::prompt().onDialog(QStringLiteral("TVolLog"), [&](QDialog &dialog) {
+            auto &w = static_cast<TVolLog &>(dialog);
+            drive(w);
+            w.BitBtnClose->click();
+            return w.result();
+        });
+        registerVarioWindows();
+        EXPECT_TRUE(showWindow(QLatin1String(ShowRoutines::ShowVolLogger)).has_value());
+        clearRegistries();
+    }
+
+    testkit::TempDir dir;
+    testkit::PtyInstrument line;
+};
+
+} // namespace
+
+// The main road: status, download at 57600, the second track saved without
+// the logger's names, signed by the program, read by the main window.
+TEST_F(VolLoggerWindowTest, ReadsTracksIntoASignedFileTheMainWindowOpens)
+{
+    testkit::ScaledDeviceClock clock(ClockFactor);
+    volloggersim::Logger sim(line, {});
+    testkit::AnswerIgcHeaderDialog(dir.path());
+    int baudAfterDownload = 0;
+    QString status, list1, label;
+    Run([&](TVolLog &w) {
+        EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("VolLogger auslesen    ")));
+        EXPECT_EQ(w.ComboBoxCom->count(), 21);
+        EXPECT_EQ(w.ComboBoxCom->currentText(), QStringLiteral("COM 17"));
+        EXPECT_FALSE(w.ButtonHex->isVisibleTo(&w));
+        EXPECT_FALSE(w.ButtonTask->isVisibleTo(&w));
+        ReadStatus(w);
+        status = w.Memo1->toPlainText();
+        EXPECT_EQ(volLog().Pages, 120);
+        EXPECT_TRUE(w.ButtonStart->isEnabled());
+        EXPECT_EQ(w.Label3->text(), QStringLiteral("Verbunden mit COM 17"));
+        Download(w, 4);
+        baudAfterDownload = line.baudRate();
+        EXPECT_EQ(w.Label1->text(), QStringLiteral("Records ausgewertet: %1").arg(volLog().Lines.size()));
+        SaveTrack(w, 1, false);
+        EXPECT_TRUE(w.Memo2->isHidden());   // hidden again by "Fertig"
+        label = w.Label1->text();
+        EXPECT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
+        EXPECT_FALSE(w.ButtonFertig->isVisibleTo(&w));
+    });
+    EXPECT_EQ(sim.commands(), (QList<QByteArray>{"$PVLG,STA", "$PVLG,IGC,4"}));
+    EXPECT_EQ(baudAfterDownload, 4800);
+    EXPECT_TRUE(status.contains(QStringLiteral("DATAFLASH USED: 00000120")));
+
+    const QString file = dir.file(QStringLiteral("884XABC1.igc"));
+    EXPECT_EQ(label, QStringLiteral("igc-File geschrieben (signiert) ") + file);
+    ASSERT_TRUE(loadedFlight().IgcDownloaded);
+    EXPECT_EQ(loadedFlight().DownloadedIgcFile, file);
+    testkit::ExpectValidIgcSignature(file);
+    const QStringList lines = testkit::FileLines(file);
+    EXPECT_EQ(lines.first(), QStringLiteral("AXVT 001 VolLogger USB FW2.2"));
+    EXPECT_EQ(lines[1], QStringLiteral("HFDTE040808"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("HOPLTPILOT: Erika Muster")));
+    EXPECT_TRUE(lines.filter(QStringLiteral("Hans")).isEmpty());
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^B12"))).size(), 20);
+    LoadedFlight &lf = loadedFlight();
+    const TrackReadResult read = ReadTrackFile(lf.DownloadedIgcFile, lf);
+    EXPECT_EQ(read.Outcome, TrackReadOutcome::Read);
+    EXPECT_EQ(read.RecordCount, 20);
+
+    // Every evaluated line went into the log file.
+    const QStringList log = testkit::FileLines(dir.file(QStringLiteral("vlg.log")));
+    EXPECT_EQ(log.size(), 5 + volLog().Lines.size());
+    EXPECT_TRUE(log.contains(QStringLiteral("GLIDERID: D-1234")));
+}
+
+// Names kept: the logger's header and its three-line G record stay, the L
+// lines come once before it, and the dialog asks only what the logger lacks.
+TEST_F(VolLoggerWindowTest, KeptNamesKeepTheLoggersGRecord)
+{
+    testkit::ScaledDeviceClock clock(ClockFactor);
+    volloggersim::Logger sim(line, {});
+    bool approved = false;
+    testkit::AnswerIgcHeaderDialog(dir.path(), nullptr, true, [&] { approved = igcKonfig().IgcApprovedRecorder; });
+    Run([&](TVolLog &w) {
+        Download(w, 5);
+        SaveTrack(w, 0, true);
+    });
+    EXPECT_TRUE(approved);
+    EXPECT_EQ(sim.commands(), (QList<QByteArray>{"$PVLG,IGC,5"}));
+    const QString file = dir.file(QStringLiteral("883XABC1.igc"));
+    ASSERT_TRUE(loadedFlight().IgcDownloaded);
+    const QStringList lines = testkit::FileLines(file);
+    EXPECT_TRUE(lines.contains(QStringLiteral("HFPLTPILOT: Hans Mueller")));
+    EXPECT_FALSE(lines.filter(QStringLiteral("HOPLT")).size());
+    const int n = int(lines.size());
+    ASSERT_GT(n, 6);
+    EXPECT_TRUE(lines[n - 5].startsWith(QStringLiteral("LXVT ")));
+    EXPECT_TRUE(lines[n - 4].startsWith(QStringLiteral("LXVT ")));
+    EXPECT_EQ(lines[n - 3], QStringLiteral("G3A7F0C11D2E4F5061728394A5B6C7D8E"));
+    EXPECT_EQ(lines[n - 1], QStringLiteral("GFEDCBA9876543210"));
+}
+
+// A short download, the page count and the speed note.
+TEST_F(VolLoggerWindowTest, ShortDownloadLeavesTheSaveButtonHidden)
+{
+    testkit::ScaledDeviceClock clock(ClockFactor);
+    volloggersim::Options options;
+    options.Tracks = volloggersim::Lines(15);
+    volloggersim::Logger sim(line, options);
+    Run([&](TVolLog &w) {
+        Download(w, 5);
+        EXPECT_EQ(volLog().Lines.size(), 15);
+        EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
+        EXPECT_EQ(w.Label2->text(), QString());
+        w.ComboBoxBaud->setCurrentIndex(5);
+        w.ComboBoxBaudClick();
+        EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("Firmware Version 2.2")));
+    });
+    EXPECT_EQ(settingsObjects().SettingsIni.ReadInteger(QStringLiteral("VolLog"), QStringLiteral("COM Speed"), -1), 5);
+}
+
+// The faults of the line: silence, a logger that stays at 4800, a status
+// field that is no number, a cable pulled half-way through a download.
+TEST_F(VolLoggerWindowTest, LineFaults)
+{
+    testkit::ScaledDeviceClock clock(ClockFactor);
+    {
+        volloggersim::Options options;
+        options.Silent = true;
+        volloggersim::Logger sim(line, options);
+        Run([&](TVolLog &w) {
+            ReadStatus(w);
+            EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("VolLogger antwortet nicht!!!\n"));
+            // Still waiting for the glider ID.
+            EXPECT_FALSE(w.ButtonStart->isEnabled());
+        });
+    }
+    {
+        volloggersim::Options options;
+        options.StaysAt4800 = true;
+        options.SpeedWaitMs = 1500;
+        options.PageField = "0000X120";
+        volloggersim::Logger sim(line, options);
+        Run([&](TVolLog &w) {
+            ReadStatus(w);
+            EXPECT_EQ(volLog().Pages, 0);
+            EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("GLIDERID")));
+            EXPECT_TRUE(w.ButtonStart->isEnabled());
+            Download(w, 4);
+            EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("VolLogger antwortet nicht!!!\n"));
+            EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
+        });
+    }
+}
+
+TEST_F(VolLoggerWindowTest, PulledCableHalfWayThroughADownload)
+{
+    testkit::ScaledDeviceClock clock(ClockFactor);
+    volloggersim::Options options;
+    options.Tracks = volloggersim::TwoTracks(2000);
+    options.PauseHalfWayMs = 5000;
+    volloggersim::Logger sim(line, options);
+    const int half = int(options.Tracks.size() / 2);
+    Run([&](TVolLog &w) {
+        QTimer watch;
+        watch.setInterval(1);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (w.RxByteCount >= half) {
+                watch.stop();
+                line.pullCable();
+            }
+        });
+        watch.start();
+        Download(w, 4);
+        EXPECT_FALSE(watch.isActive());
+        EXPECT_GT(volLog().Lines.size(), 100);
+        EXPECT_LT(volLog().Lines.size(), 4024);
+        // The line error comes through the event loop, maybe after the evaluation.
+        EXPECT_TRUE(WaitUntil([&] { return w.PanelText(2).contains(QStringLiteral("I/O error")); }, WaitMs))
+            << w.PanelText(2).toStdString();
+        EXPECT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
+        // The part that came is listed: the first track whole.
+        w.ButtonAuswertung->click();
+        EXPECT_GE(w.CheckListBoxTrack->count(), 1);
+    });
+}
+
+// Test mode: the memory dump into the hex file; erasing after the question.
+TEST_F(VolLoggerWindowTest, HexDumpAndErase)
+{
+    testkit::ScaledDeviceClock clock(ClockFactor);
+    SetFlag(VolLog::Section, VolLog::Test, true);
+    volloggersim::Options options;
+    for (int i = 0; i < 600; ++i)
+        options.Hex += char(i % 256);
+    volloggersim::Logger sim(line, options);
+    Run([&](TVolLog &w) {
+        ASSERT_TRUE(w.ButtonHex->isVisibleTo(&w));
+        EXPECT_FALSE(w.ButtonTask->isVisibleTo(&w));
+        w.ComboBoxBaud->setCurrentIndex(2);
+        w.ButtonHex->click();
+        WaitForEvaluation(w);
+        EXPECT_EQ(w.Label2->text(), QStringLiteral("HexDump gespeichert in ") + dir.file(QStringLiteral("hex.txt")));
+        testkit::prompt().answer(rtl::Cancel);
+        w.ButtonDel->click();
+        testkit::prompt().answer(rtl::Ok);
+        w.ButtonDel->click();
+        WaitForEvaluation(w);
+        EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("DATAFLASH ERASED")));
+    });
+    EXPECT_EQ(sim.commands(), (QList<QByteArray>{"$PVLG,HEX,2", "$PVLG,DEL"}));
+    EXPECT_EQ(sim.erased(), 1);
+    const QByteArray hex = testkit::readFile(dir.file(QStringLiteral("hex.txt")));
+    EXPECT_EQ(hex.count("Speicherseite Nr."), 2);
+    EXPECT_TRUE(hex.endsWith(options.Hex.mid(514, 85) + "\r\n"));
+}
+
+// The settings window writes all 67 bytes, then the logger is switched on.
+TEST_F(VolLoggerWindowTest, SettingsWindowWritesTheLoggersMemory)
+{
+    testkit::ScaledDeviceClock clock(ClockFactor);
+    volloggersim::Options options;
+    options.SetAnswersUntil = 30;   // then the logger stops answering
+    volloggersim::Logger sim(line, options);
+    QString lastStatus;
+    testkit::prompt().onDialog(QStringLiteral("TSetVLG"), [&](QDialog &dialog) {
+        auto &s = static_cast<TSetVLG &>(dialog);
+        EXPECT_EQ(s.EditPilot->text(), QStringLiteral("not set"));
+        s.EditPilot->setText(QStringLiteral("Hans"));
+        s.EditGliderType->setText(QStringLiteral("Müller"));
+        s.CheckBoxLCD->setChecked(true);
+        testkit::prompt().answer(rtl::Yes);
+        s.ButtonSend->click();
+        EXPECT_TRUE(s.ButtonSend->isVisibleTo(&s));
+        EXPECT_TRUE(WaitUntil([&] { return !s.Sender->running(); }, WaitMs));
+        lastStatus = s.Label11->text();
+        s.ButtonOK->click();
+        return s.result();
+    });
+    Run([&](TVolLog &w) {
+        w.ButtonSet->click();
+        EXPECT_TRUE(WaitUntil([&] { return w.Memo1->toPlainText().contains(QStringLiteral("VolLogger ON")); }, WaitMs));
+    });
+    EXPECT_EQ(sim.setCount(), 67);
+    EXPECT_EQ(lastStatus, QStringLiteral("VolLogger antwortet nicht"));
+    const QMap<int, quint8> m = sim.memory();
+    QByteArray pilot;
+    for (int a = 0; a < 5; ++a)
+        pilot += char(m[a]);
+    EXPECT_EQ(pilot, QByteArray("Hans "));
+    EXPECT_EQ(m[15], ' ');
+    EXPECT_EQ(m[17], 0xFC);
+    EXPECT_EQ(m[207], 5);
+    EXPECT_EQ(m[223], 33);
+    EXPECT_EQ(m[239], 255);
+    EXPECT_EQ(sim.commands().last(), QByteArray("$PVLG,ON"));
+    const QString section = QStringLiteral("VolLog");
+    EXPECT_EQ(settingsObjects().SettingsIni.ReadString(section, QStringLiteral("setPLT"), {}), QStringLiteral("Hans"));
+    EXPECT_EQ(settingsObjects().SettingsIni.ReadString(section, QStringLiteral("setLCD"), {}), QStringLiteral("TRUE"));
+}
+
+// A port that cannot be opened: the link's error and the button back.
+TEST_F(VolLoggerWindowTest, SettingsWindowOnAMissingPort)
+{
+    settingsObjects().SettingsIni.WriteInteger(QStringLiteral("VolLog"), QStringLiteral("COM Port"), 19);
+    TSetVLG s;
+    s.FormShow();
+    s.ButtonSend->click();
+    EXPECT_FALSE(s.Label11->text().isEmpty());
+    EXPECT_FALSE(s.ButtonSend->isHidden());
+    EXPECT_FALSE(s.Sender->running());
+}
+
+// "HiddenFeatures" shows the declaration window, which writes 270 bytes.
+TEST_F(VolLoggerWindowTest, DeclarationBehindHiddenFeatures)
+{
+    testkit::ScaledDeviceClock clock(FastClockFactor);
+    SetFlag(Global::Section, Global::HiddenFeatures, true);
+    volloggersim::Options options;
+    options.AnswerSet = false;
+    volloggersim::Logger sim(line, options);
+    QString refused;
+    testkit::prompt().onDialog(QStringLiteral("TFormVLGAufgabe"), [&](QDialog &dialog) {
+        auto &d = static_cast<TFormVLGAufgabe &>(dialog);
+        EXPECT_TRUE(d.LabelBaustelle->isVisibleTo(&d));
+        d.Now = [] { return rtl::EncodeDate(2008, 8, 2) + rtl::EncodeTime(9, 5, 30, 0); };
+        d.SpinEditTask->setValue(7);
+        d.SpinEditWP->setValue(2);
+        d.EditKommentar->setText(QString(43, QLatin1Char('x')));
+        d.ButtonSend->click();
+        refused = d.Label1->text();
+        EXPECT_FALSE(d.Sender->running());
+        d.EditKommentar->clear();
+        d.ButtonSend->click();
+        EXPECT_TRUE(WaitUntil([&] { return !d.Sender->running(); }, WaitMs));
+        EXPECT_TRUE(d.ProgressBar1->isHidden());
+        d.ButtonOK->click();
+        return d.result();
+    });
+    Run([&](TVolLog &w) {
+        ASSERT_TRUE(w.ButtonTask->isVisibleTo(&w));
+        w.ButtonTask->click();
+        WaitForEvaluation(w);
+        EXPECT_TRUE(w.ButtonTask->isVisibleTo(&w));
+    });
+    EXPECT_EQ(refused, QStringLiteral("Aufgabe erfordert 271 Bytes. Max zulässig: 270. Bitte anpassen, z.B. Kommentare entfernen!"));
+    EXPECT_EQ(sim.setCount(), 270);
+    const QMap<int, quint8> m = sim.memory();
+    QByteArray first;
+    for (int a = 240; a < 240 + 25; ++a)
+        first += char(m[a]);
+    EXPECT_EQ(first.left(13), QByteArray("C020808090530"));
+    EXPECT_EQ(first.mid(19), QByteArray("000702"));
+    EXPECT_EQ(m[265], '\n');
+    EXPECT_EQ(m[509], 0);
+}
+
+// No log file yet and the dialog cancelled: the log goes into the private
+// temporary folder, never into a file "unbekannt" of the current folder.
+TEST_F(VolLoggerWindowTest, CancelledLogDialogLogsIntoTheTemporaryFolder)
+{
+    SettingsStore &ini = settingsObjects().SettingsIni;
+    ini.DeleteKey(QStringLiteral("VolLog"), QStringLiteral("Filename Vollog"));
+    testkit::prompt().fileRequests.clear();
+    testkit::prompt().cancelFile();
+    TVolLog w;
+    w.FormShow();
+    ASSERT_EQ(testkit::prompt().fileRequests.size(), 1);
+    const rtl::FileDialogRequest request = testkit::prompt().fileRequests.first();
+    EXPECT_EQ(request.title, QStringLiteral("Filename für LogFile VolLogger"));
+    EXPECT_EQ(request.fileName, QStringLiteral("VLGlog.txt"));
+    EXPECT_EQ(request.filter, QStringLiteral("Textdatei|*.txt"));
+    const QString log = ini.ReadString(QStringLiteral("VolLog"), QStringLiteral("Filename Vollog"), {});
+    EXPECT_EQ(QFileInfo(log).absoluteFilePath(), QFileInfo(dir.file(QStringLiteral("VLGlog.txt"))).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo::exists(log));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("unbekannt")));
+    w.FormClose();
+}

@@ -1,9 +1,11 @@
 #include "mainprogram/devices/registerdevicewindows.h"
 
+#include "mainprogram/devices/digifly/formdigifly.h"
 #include "mainprogram/devices/flymaster/formflymasterb1.h"
 #include "mainprogram/devices/flymaster/formflymastersd.h"
 #include "mainprogram/devices/garmin/formgps.h"
 #include "mainprogram/devices/skytraq/formnavin.h"
+#include "mainprogram/devices/syride/formsysnav.h"
 #include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/windowbase/registry.h"
 
@@ -15,4 +17,6 @@ void registerDeviceWindows()
     registerShowRoutine(QLatin1String(ShowRoutines::ShowGPS), PlainShowRoutine(&::ShowGPS));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowNAVIN), PlainShowRoutine(&::ShowNAVIN));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowSkytraq), PlainShowRoutine(&::ShowSkytraq));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowDigifly), PlainShowRoutine(&::ShowDigifly));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowSyrideV3), PlainShowRoutine(&::ShowSyrideV3));
 }

@@ -161,9 +161,10 @@ void BM_DigiflyFullImage(benchmark::State &state)
 BENCHMARK(BM_DigiflyFullImage)->Unit(benchmark::kMillisecond);
 
 // A 10-hour Syride flight with pressure altitude (36000 records): expansion
-// and decoding with the lines the window shows.
+// and decoding, without (argument 0) and with (1) the lines the window shows.
 void BM_Syride10Hours(benchmark::State &state)
 {
+    const bool lines = state.range(0) != 0;
     constexpr int Records = 36000;
     QByteArray srd;
     auto be = [&srd](uint32_t v, int bytes) {
@@ -189,15 +190,15 @@ void BM_Syride10Hours(benchmark::State &state)
     }
     size_t fixes = 0;
     for (auto _ : state) {
-        const SyrideExpansion e = ExpandSyrideFlight(srd, 4, 1700000000);
-        const SyrideDecoded d = DecodeSyrideFlight(e.Expanded, true);
+        const SyrideExpansion e = ExpandSyrideFlight(srd, 4, 1700000000, lines);
+        const SyrideDecoded d = DecodeSyrideFlight(e.Expanded, true, lines);
         fixes = d.Fixes.size();
         benchmark::DoNotOptimize(d.Lines.size());
     }
     state.counters["fixes"] = double(fixes);
     state.SetBytesProcessed(int64_t(state.iterations()) * srd.size());
 }
-BENCHMARK(BM_Syride10Hours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Syride10Hours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

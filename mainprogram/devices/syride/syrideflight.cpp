@@ -37,6 +37,8 @@ SyrideExpansion ExpandSyrideFlight(const QByteArray &srd, int kind, quint32 star
     const qsizetype margin = e.Qne ? 15 : 13;
     e.Expanded.reserve(SyrideFileHeaderBytes + (size / delta + 1) * full);
     const rtl::TDateTime t0 = UnixSecondsToDateTime(startTime);
+    if (withLines)
+        e.Lines.reserve(1 + size / delta);
 
     quint32 lat = 0, lon = 0;
     quint16 alt = 0, qne = 0;
@@ -70,16 +72,25 @@ SyrideExpansion ExpandSyrideFlight(const QByteArray &srd, int kind, quint32 star
         if (e.Qne)
             PutBe(e.Expanded, qne, 2);
         if (withLines) {
-            QString line = rtl::TimeToStr(t0 + k / rtl::SecsPerDay) + QStringLiteral("  ")
-                           + QString::number(qint32(lat) / 1e7, 'f', 6) + QStringLiteral("  ")
-                           + QString::number(qint32(lon) / 1e7, 'f', 6) + QStringLiteral("  ")
-                           + QString::number(alt) + QLatin1Char('m');
-            if (e.Qne)
-                line += QStringLiteral("  ") + QString::number(qint16(qne)) + QLatin1Char('m');
+            QString line;
+            line.reserve(64);
+            line += rtl::TimeToStr(t0 + k / rtl::SecsPerDay);
+            line += QLatin1String("  ");
+            line += QString::number(qint32(lat) / 1e7, 'f', 6);
+            line += QLatin1String("  ");
+            line += QString::number(qint32(lon) / 1e7, 'f', 6);
+            line += QLatin1String("  ");
+            line += QString::number(alt);
+            line += QLatin1Char('m');
+            if (e.Qne) {
+                line += QLatin1String("  ");
+                line += QString::number(qint16(qne));
+                line += QLatin1Char('m');
+            }
             e.Lines << line;
         }
         // Speed, satellites, temperature, climb and five bytes not decoded.
-        e.Expanded.append(srd.mid(pos, 9));
+        e.Expanded.append(srd.constData() + pos, 9);
         pos += 9;
         ++e.Records;
         if (pos >= size - margin)
@@ -99,6 +110,8 @@ SyrideDecoded DecodeSyrideFlight(const QByteArray &sre, bool qne, bool withLines
     d.HeaderRest = quint16(Be(sre, 6, 2));
     const int record = SyrideFullRecordBytes(qne);
     d.Fixes.reserve(size_t((sre.size() - SyrideFileHeaderBytes) / record));
+    if (withLines)
+        d.Lines.reserve((sre.size() - SyrideFileHeaderBytes) / record);
     qsizetype pos = SyrideFileHeaderBytes;
     for (int k = 0; sre.size() - pos >= record; ++k) {
         TSyrideFix f;
@@ -117,13 +130,26 @@ SyrideDecoded DecodeSyrideFlight(const QByteArray &sre, bool qne, bool withLines
         f.Climb = qint8(sre[pos + 3]);
         pos += 9;
         if (withLines) {
-            QString line = QStringLiteral("lat:") + rtl::FloatToStr(f.Lat) + QStringLiteral("  lon:")
-                           + rtl::FloatToStr(f.Lon) + QStringLiteral("  alt:") + QString::number(f.GpsAlt);
-            if (qne)
-                line += QStringLiteral("  QNEalt:") + QString::number(f.PressureAlt);
-            line += QStringLiteral("  speed:") + QString::number(f.Speed) + QStringLiteral("  NOS:")
-                    + QString::number(f.Satellites) + QStringLiteral("  temp:") + QString::number(f.Temperature)
-                    + QStringLiteral("  vario:") + rtl::FloatToStrFixed(f.Climb / 5.0, 1);
+            QString line;
+            line.reserve(112);
+            line += QLatin1String("lat:");
+            line += rtl::FloatToStr(f.Lat);
+            line += QLatin1String("  lon:");
+            line += rtl::FloatToStr(f.Lon);
+            line += QLatin1String("  alt:");
+            line += QString::number(f.GpsAlt);
+            if (qne) {
+                line += QLatin1String("  QNEalt:");
+                line += QString::number(f.PressureAlt);
+            }
+            line += QLatin1String("  speed:");
+            line += QString::number(f.Speed);
+            line += QLatin1String("  NOS:");
+            line += QString::number(f.Satellites);
+            line += QLatin1String("  temp:");
+            line += QString::number(f.Temperature);
+            line += QLatin1String("  vario:");
+            line += rtl::FloatToStrFixed(f.Climb / 5.0, 1);
             d.Lines << line;
         }
         d.Fixes.push_back(f);

@@ -13,8 +13,8 @@
 #include "mainprogram/devices/skytraq/skytraqlog.h"
 #include "mainprogram/devices/skytraq/skytraqprotocol.h"
 #include "mainprogram/devices/syride/syrideflight.h"
-#include "mainprogram/flight/geodesy.h"
 #include "mainprogram/devices/wintec/wintecmemory.h"
+#include "mainprogram/flight/geodesy.h"
 #include "mainprogram/varios/aircotec/topnavprotocol.h"
 #include "mainprogram/varios/mlr/pmlrprotocol.h"
 #include "platform/datetime.h"
@@ -54,6 +54,26 @@ int dumpSkytraq(const QByteArray &bytes, const Options &options)
     return 0;
 }
 
+int dumpMtk(const QByteArray &bytes, const Options &)
+{
+    const qsizetype whole = bytes.size() / MtkSectorSize * MtkSectorSize;
+    if (whole == 0) {
+        err(QStringLiteral("the file holds no whole %1-byte sector").arg(MtkSectorSize));
+        return 1;
+    }
+    if (whole != bytes.size())
+        err(QStringLiteral("the last %1 bytes are not a whole sector and are left out").arg(bytes.size() - whole));
+    const MtkDecodeResult r = MtkDecodeLog(bytes.left(whole));
+    for (const TMtkFix &f : r.Fixes)
+        out(MtkDumpLine(f));
+    if (r.InvalidPattern) {
+        err(QStringLiteral("a sector without its mark (invalid pattern) ended the decoding after %1 fixes")
+                .arg(r.Fixes.size()));
+        return 1;
+    }
+    return 0;
+}
+
 // A fix of the listing windows as their list shows it: the longitude folded
 // into -180 .. 180, the TopNav altitude the barometric one or else the GPS
 // one.
@@ -84,6 +104,24 @@ int dumpPmlr(const QByteArray &bytes, PmlrFlavour flavour)
     return 0;
 }
 
+int dumpWintec(const QByteArray &bytes, const Options &)
+{
+    const int records = int(qMin<qsizetype>(bytes.size() / WintecRecordSize, INT_MAX));
+    if (records == 0) {
+        err(QStringLiteral("the file holds no whole %1-byte record").arg(WintecRecordSize));
+        return 1;
+    }
+    if (qsizetype(records) * WintecRecordSize != bytes.size())
+        err(QStringLiteral("the last %1 bytes are not a whole record and are left out")
+                .arg(bytes.size() - qsizetype(records) * WintecRecordSize));
+    const WintecDecodeResult r = WintecDecode(bytes, records);
+    for (const QString &report : r.Reports)
+        err(QStringLiteral("impossible date: ") + report);
+    for (const TWintecFix &f : r.Fixes)
+        out(WintecDumpLine(f));
+    return 0;
+}
+
 int dumpTopNav(const QByteArray &bytes, const Options &)
 {
     const TopNavTransfer t = DecodeTopNavTransfer(bytes);
@@ -105,44 +143,6 @@ int dumpTopNav(const QByteArray &bytes, const Options &)
         out(DownloadedDumpLine(f, true));
     for (const TopNavReport &r : t.Reports)
         err(QStringLiteral("line %1: %2").arg(r.Line).arg(TopNavProblemText(r.Problem)));
-    return 0;
-}
-
-int dumpMtk(const QByteArray &bytes, const Options &)
-{
-    const qsizetype whole = bytes.size() / MtkSectorSize * MtkSectorSize;
-    if (whole == 0) {
-        err(QStringLiteral("the file holds no whole %1-byte sector").arg(MtkSectorSize));
-        return 1;
-    }
-    if (whole != bytes.size())
-        err(QStringLiteral("the last %1 bytes are not a whole sector and are left out").arg(bytes.size() - whole));
-    const MtkDecodeResult r = MtkDecodeLog(bytes.left(whole));
-    for (const TMtkFix &f : r.Fixes)
-        out(MtkDumpLine(f));
-    if (r.InvalidPattern) {
-        err(QStringLiteral("a sector without its mark (invalid pattern) ended the decoding after %1 fixes")
-                .arg(r.Fixes.size()));
-        return 1;
-    }
-    return 0;
-}
-
-int dumpWintec(const QByteArray &bytes, const Options &)
-{
-    const int records = int(qMin<qsizetype>(bytes.size() / WintecRecordSize, INT_MAX));
-    if (records == 0) {
-        err(QStringLiteral("the file holds no whole %1-byte record").arg(WintecRecordSize));
-        return 1;
-    }
-    if (qsizetype(records) * WintecRecordSize != bytes.size())
-        err(QStringLiteral("the last %1 bytes are not a whole record and are left out")
-                .arg(bytes.size() - qsizetype(records) * WintecRecordSize));
-    const WintecDecodeResult r = WintecDecode(bytes, records);
-    for (const QString &report : r.Reports)
-        err(QStringLiteral("impossible date: ") + report);
-    for (const TWintecFix &f : r.Fixes)
-        out(WintecDumpLine(f));
     return 0;
 }
 
@@ -204,6 +204,12 @@ const Kind Kinds[] = {
     {"skytraq", "SkyTraq Venus log flash (NAVIN miniHomer, Venus 5/6): whole 4096-byte sectors; "
                 "lines \"YYYY-MM-DDTHH:MM:SSZ lat lon height\" (UTC, degrees, ellipsoid height in m)",
      dumpSkytraq},
+    {"mtk", "MTK logger flash (QStarz BT-Q1000X, i-Blue747): whole 64 KB sectors; "
+            "lines \"YYYY-MM-DDTHH:MM:SSZ lat lon height\" (UTC, degrees, height in m, 1 decimal)",
+     dumpMtk},
+    {"wintec", "Wintec WBT-201/202 log as read: 16-byte records; "
+               "lines \"YYYY-MM-DDTHH:MM:SSZ lat lon alt\" (UTC, degrees, altitude in whole m)",
+     dumpWintec},
     {"mlr", "captured \"$PMLR\" read-out stream of an MLR, Log_it! or SKYTRAXX (identification line and "
             "records between CR LF); lines \"YYYY-MM-DDTHH:MM:SSZ lat lon altitude\" (UTC, degrees, GNSS m)",
      [](const QByteArray &b, const Options &) { return dumpPmlr(b, PmlrFlavour::Mlr); }},
@@ -213,12 +219,6 @@ const Kind Kinds[] = {
     {"topnav", "TopNavigator / XC-Trainer transfer as the window's log holds it; lines as mlr "
                "(barometric altitude, or the GPS one when there is none)",
      dumpTopNav},
-    {"mtk", "MTK logger flash (QStarz BT-Q1000X, i-Blue747): whole 64 KB sectors; "
-            "lines \"YYYY-MM-DDTHH:MM:SSZ lat lon height\" (UTC, degrees, height in m, 1 decimal)",
-     dumpMtk},
-    {"wintec", "Wintec WBT-201/202 log as read: 16-byte records; "
-               "lines \"YYYY-MM-DDTHH:MM:SSZ lat lon alt\" (UTC, degrees, altitude in whole m)",
-     dumpWintec},
     {"syride", "Syride Sys'Nav stored flight (\"Syride_datafile.srd\", a kind-4 device); "
                "lines \"YYYY-MM-DDTHH:MM:SSZ lat lon alt\" (UTC, degrees, GPS altitude in m)",
      dumpSyride},

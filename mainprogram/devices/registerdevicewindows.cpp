@@ -4,8 +4,10 @@
 #include "mainprogram/devices/flymaster/formflymasterb1.h"
 #include "mainprogram/devices/flymaster/formflymastersd.h"
 #include "mainprogram/devices/garmin/formgps.h"
+#include "mainprogram/devices/mtk/formmtk.h"
 #include "mainprogram/devices/skytraq/formnavin.h"
 #include "mainprogram/devices/syride/formsysnav.h"
+#include "mainprogram/devices/wintec/formwintec.h"
 #include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/windowbase/registry.h"
 
@@ -17,6 +19,8 @@ void registerDeviceWindows()
     registerShowRoutine(QLatin1String(ShowRoutines::ShowGPS), PlainShowRoutine(&::ShowGPS));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowNAVIN), PlainShowRoutine(&::ShowNAVIN));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowSkytraq), PlainShowRoutine(&::ShowSkytraq));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowMTK), PlainShowRoutine(&::ShowMTK));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowWintec), PlainShowRoutine(&::ShowWintec));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowDigifly), PlainShowRoutine(&::ShowDigifly));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowSyrideV3), PlainShowRoutine(&::ShowSyrideV3));
 }

@@ -47,6 +47,35 @@ rtl::TDateTime FromPickers(const QDateEdit *date, const QTimeEdit *time)
 
 } // namespace
 
+void FillTrackList(QListWidget *list, const std::vector<TrackEntry> &entries)
+{
+    const QSignalBlocker block(list);
+    list->clear();
+    for (const TrackEntry &e : entries) {
+        auto *item = new QListWidgetItem(e.Text, list);
+        Qt::ItemFlags flags = Qt::ItemIsUserCheckable | Qt::ItemIsSelectable;
+        if (e.Enabled)
+            flags |= Qt::ItemIsEnabled;
+        item->setFlags(flags);
+        item->setCheckState(Qt::Unchecked);
+    }
+}
+
+bool AnyTicked(const QListWidget *list)
+{
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked)
+            return true;
+    return false;
+}
+
+void UntickTrackList(QListWidget *list)
+{
+    const QSignalBlocker block(list);
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setCheckState(Qt::Unchecked);
+}
+
 TTrackChoice::TTrackChoice(TDeviceWindow *window)
     : QWidget(window)
 {
@@ -112,15 +141,8 @@ void TTrackChoice::SetEntries(const std::vector<TrackEntry> &entries)
     m_entries = entries;
     TrackStart.clear();
     TrackEnd.clear();
-    const QSignalBlocker block(CheckListBoxTrack);
-    CheckListBoxTrack->clear();
+    FillTrackList(CheckListBoxTrack, entries);
     for (const TrackEntry &e : entries) {
-        auto *item = new QListWidgetItem(e.Text, CheckListBoxTrack);
-        Qt::ItemFlags flags = Qt::ItemIsUserCheckable | Qt::ItemIsSelectable;
-        if (e.Enabled)
-            flags |= Qt::ItemIsEnabled;
-        item->setFlags(flags);
-        item->setCheckState(Qt::Unchecked);
         TrackStart.push_back(e.Start);
         TrackEnd.push_back(e.End);
     }
@@ -159,12 +181,7 @@ void TTrackChoice::setSaveVisible(bool on)
         w->setVisible(on);
 }
 
-void TTrackChoice::UntickAll()
-{
-    const QSignalBlocker block(CheckListBoxTrack);
-    for (int i = 0; i < CheckListBoxTrack->count(); ++i)
-        CheckListBoxTrack->item(i)->setCheckState(Qt::Unchecked);
-}
+void TTrackChoice::UntickAll() { UntickTrackList(CheckListBoxTrack); }
 
 int TTrackChoice::EntryCount() const { return CheckListBoxTrack->count(); }
 
@@ -182,10 +199,7 @@ void TTrackChoice::SetEntryTicked(int index, bool ticked)
 
 void TTrackChoice::CheckListBoxTrackClickCheck()
 {
-    bool any = false;
-    for (int i = 0; i < EntryCount(); ++i)
-        any = any || EntryTicked(i);
-    bnFertig->setVisible(any);
+    bnFertig->setVisible(AnyTicked(CheckListBoxTrack));
     SetDateTimePicker();
 }
 

@@ -27,6 +27,13 @@ class QPushButton;
 class QTimeEdit;
 class TDeviceWindow;
 
+// The entries in a list with tick boxes, none ticked; an entry that cannot
+// be chosen is disabled. No change signal is raised.
+void FillTrackList(QListWidget *list, const std::vector<TrackEntry> &entries);
+bool AnyTicked(const QListWidget *list);
+// Every entry unticked, without raising the change signal.
+void UntickTrackList(QListWidget *list);
+
 class TTrackChoice : public QWidget {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 // The MTK log flash decoded into fixes and tracks, and the sentences of the
 // MTK window.
 
+#include "mainprogram/devices/mtk/formmtk.h"
 #include "mainprogram/devices/mtk/mtklog.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mtksim.h"
@@ -169,6 +170,12 @@ TEST(MtkLog, SharedDumpMatchesItsTable)
         disabled += e.Enabled ? 0 : 1;
     EXPECT_EQ(disabled, 5);
     EXPECT_EQ(entries[5].Text, QStringLiteral("Track 6:   16.07.2015 09:31:03 - 16.07.2015 11:03:43 UTC 557 Punkte"));
+
+    // Track 1 as the file holds it: the satellites in use before the fix.
+    const auto fixes = MtkIgcFixes(r.Fixes, [](const TMtkFix &f) { return f.Track == 1; }, true);
+    ASSERT_FALSE(fixes.empty());
+    EXPECT_EQ(fixes[0].LinesBefore, QStringList{QStringLiteral("F105326061431")});
+    EXPECT_EQ(IgcFixBRecord(fixes[0]), QStringLiteral("B1053265238088N00115804EA00000-006403"));
 }
 
 } // namespace

@@ -113,11 +113,15 @@ void MtkSim::line(testkit::PtyInstrument &self, const QByteArray &text)
     if (Silent)
         return;
     auto send = [&self](const QString &body) { self.send(withChecksum(body).toLatin1(), 2); };
+    // Chatter: NMEA sentences instead of answers until the output is off.
     if (NmeaChatter && !m_chattered) {
-        m_chattered = true;
+        if (text.startsWith("$PMTK314,0,")) {
+            m_chattered = true;
+            return;
+        }
         self.send("$GPGGA,105326.000,5238.0882,N,00115.8042,E,1,03,2.1,-64.1,M,47.0,M,,*5A\r\n", 1);
         self.send("$GPRMC,105326.000,A,5238.0882,N,00115.8042,E,0.0,0.0,150715,,,A*6B\r\n", 1);
-        return;   // the request is lost in the chatter
+        return;
     }
     if (text.startsWith("$PMTK605*")) {
         send(QStringLiteral("$PMTK705,") + QString::fromLatin1(Release));
@@ -129,7 +133,7 @@ void MtkSim::line(testkit::PtyInstrument &self, const QByteArray &text)
         if (StopAtChunk >= 0 && chunk >= StopAtChunk)
             return;
         ++ChunkRequests;
-        const bool first = !m_answered.contains(chunk);
+        const bool first = !m_answered.contains(chunk) || SpoilEveryAnswer;
         m_answered << chunk;
         QByteArray data = m_flash.mid(address, MtkChunkSize);
         data.append(QByteArray(MtkChunkSize - data.size(), char(0xFF)));

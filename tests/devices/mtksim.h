@@ -42,6 +42,7 @@ public:
     std::atomic<int> BadChecksumChunk{-1};  // ... a wrong "*hh"
     std::atomic<int> WrongAddressChunk{-1}; // ... another address
     std::atomic<int> ShortChunk{-1};        // ... fewer digits
+    std::atomic<bool> SpoilEveryAnswer{false};   // the faults above hit every answer of the chunk
     std::atomic<int> StopAtChunk{-1};       // from this chunk on nothing more is answered
     std::atomic<int> ChunkRequests{0};
     std::atomic<int> Erases{0};

@@ -1,7 +1,7 @@
 // The NAVIN miniHomer / SkyTraq Venus window against the simulated chip on a
 // pseudo-terminal: auto search, download, track choice, signed IGC file.
 
-#include "flymaster_testkit.h"
+#include "loggertestkit.h"
 #include "mainprogram/devices/portcatalog.h"
 #include "mainprogram/devices/skytraq/formnavin.h"
 #include "mainprogram/devices/trackchoice.h"
@@ -46,37 +46,21 @@ QByteArray BuiltLog()
     return log;
 }
 
-class NavinWindowTest : public ::testing::Test {
+class NavinWindowTest : public loggertest::LoggerWindowTest {
 protected:
-    void SetUp() override
+    NavinWindowTest()
+        : LoggerWindowTest("NAVIN", SimPort)
     {
-        qunsetenv(ExtraComPortsVariable);
-        portCatalogState().Scan = [] { return QList<SystemSerialPort>(); };
-        ClearSettingsStore();
-        igcKonfig() = IgcKonfig();
-        ResetLoadedFlight();
-        settingsObjects().SettingsIni.WriteInteger(QStringLiteral("NAVIN"), QStringLiteral("COM Port"), SimPort);
-        line.registerComPort(SimPort, QStringLiteral("Prolific USB-to-Serial Comm Port"));
         sim.Flash = BuiltLog();
         sim.SectorsLeft = 254;   // two sectors to read
         sim.TotalSectors = 255;
         sim.SectorSpacingMs = 5;
         sim.Id = "MH-0815";
     }
-    void TearDown() override
-    {
-        qunsetenv(ExtraComPortsVariable);
-        portCatalogState().Scan = nullptr;
-        ResetLoadedFlight();
-    }
 
     static QStringList memo(const TFormNAVIN &w) { return w.Memo1->toPlainText().split(QLatin1Char('\n')); }
 
-    testkit::ScaledDeviceClock clock{5};
-    testkit::PtyInstrument line;
     SkytraqSim sim{line};
-    testkit::TempDir dir;
-    int headerDialogs = 0;
 };
 
 // Both devices, opened from the device menu: download of a built log, the

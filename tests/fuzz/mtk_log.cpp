@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The second sector continues the first one's track numbering.
     const MtkDecodeResult result = MtkDecodeLog(sector + sector);
     TrackEntries(result.Fixes);
-    for (const TMtkFix &fix : result.Fixes)
-        MtkDumpLine(fix);
+    // The dump line of the first fixes (formatting every one of a full
+    // sector would only slow the campaign down).
+    for (size_t i = 0; i < result.Fixes.size() && i < 64; ++i)
+        MtkDumpLine(result.Fixes[i]);
     return 0;
 }

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::memcpy(a, data, sizeof a);
         const WintecLogPlan plan{a[0], a[1], a[2], a[3]};
         const int blocks = plan.BlockCount();
-        int sum = 0;
+        qint64 sum = 0;
         for (int b = 1; b <= blocks && b < 5000; ++b) {
             plan.BlockAddress(b);
             sum += plan.BlockSize(b);

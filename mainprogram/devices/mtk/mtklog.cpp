@@ -153,17 +153,6 @@ int MtkSectorCount(uint32_t addressInUse)
     return int(addressInUse / MtkSectorSize) + (addressInUse % MtkSectorSize != 0 ? 1 : 0);
 }
 
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return 255;
-}
-
 bool MtkParseChunk(const QByteArray &line, uint32_t &address, QByteArray &data)
 {
     const qsizetype star = ChunkDataAt + ChunkHexDigits;

@@ -11,6 +11,7 @@
 //       bytes (time, validity, latitude, longitude, height, speed, ...)
 // A UTC of FFFFFFFF ends the sector (the rest is erased memory).
 
+#include "mainprogram/devices/hexdigit.h"
 #include "mainprogram/devices/trackentries.h"
 #include "platform/datetime.h"
 
@@ -44,8 +45,6 @@ int MtkSectorCount(uint32_t addressInUse);
 // its address. False for anything else: a short or unended data part, a
 // character that is no hex digit, a wrong "*hh".
 bool MtkParseChunk(const QByteArray &line, uint32_t &address, QByteArray &data);
-// 0 .. 15 for a hex digit, 255 for any other character.
-int HexDigitValue(char c);
 
 // ---- Records
 

@@ -5,6 +5,7 @@
 #include "mainprogram/devices/devicekeys.h"
 #include "mainprogram/devices/deviceport.h"
 #include "mainprogram/devices/igcfromfixes.h"
+#include "mainprogram/devices/loggerwindow.h"
 #include "mainprogram/devices/portcatalog.h"
 #include "mainprogram/devices/serialport.h"
 #include "mainprogram/devices/trackchoice.h"
@@ -68,8 +69,6 @@ NavinState &navinState()
     return state;
 }
 
-const int TFormNAVIN::BaudRates[6] = {4800, 9600, 19200, 38400, 57600, 115200};
-
 QString NavinSpeedField(int speed)
 {
     return QString::number(qBound(0, speed, 999)).rightJustified(3, QLatin1Char('0'));
@@ -110,6 +109,8 @@ TFormNAVIN::TFormNAVIN(int mode)
     ComboBoxBaud->addItems({QStringLiteral("4800 bpi"), QStringLiteral("9600 bpi"), QStringLiteral("19200 bpi"),
                             QStringLiteral("38400 bpi"), QStringLiteral("56700 bpi"), QStringLiteral("115200 bpi")});
     ComboBoxBaud->setCurrentIndex(-1);
+    Baud = std::make_unique<BaudChoice>(ComboBoxBaud, VaComm1, std::vector<int>{4800, 9600, 19200, 38400, 57600, 115200}, QString::fromLatin1(Section),
+                                        DefaultBaudIndex);
     connect(ComboBoxBaud, &QComboBox::activated, this, guarded([this](int) { VaComm1Open(); }));
     BitBtnAuto = new QPushButton(QStringLiteral("Auto"), this);
     BitBtnAuto->setObjectName(QStringLiteral("BitBtnAuto"));
@@ -165,25 +166,13 @@ void TFormNAVIN::FormShow()
 
 void TFormNAVIN::PortChanged(bool opened)
 {
-    if (!opened)
-        return;
-    const int stored = settingsObjects().SettingsIni.ReadInteger(QString::fromLatin1(Section),
-                                                                 QLatin1String(SettingsKeys::Device::Baudrate),
-                                                                 DefaultBaudIndex);
-    ComboBoxBaud->setCurrentIndex(stored >= 0 && stored < ComboBoxBaud->count() ? stored : DefaultBaudIndex);
-    VaComm1Open();
+    if (opened)
+        Baud->Restore();
 }
 
 void TFormNAVIN::VaComm1Open()
 {
-    const int index = ComboBoxBaud->currentIndex();
-    if (index < 0 || index >= int(std::size(BaudRates)))
-        return;
-    if (BaudRates[index] == VaComm1->baudRate())
-        return;
-    settingsObjects().SettingsIni.WriteInteger(QString::fromLatin1(Section),
-                                               QLatin1String(SettingsKeys::Device::Baudrate), index);
-    VaComm1->setBaudRate(BaudRates[index]);
+    Baud->Apply();
 }
 
 bool TFormNAVIN::NavinCheckCOM()
@@ -302,9 +291,8 @@ void TFormNAVIN::bnConfigClick()
 void TFormNAVIN::bnEraseClick()
 {
     setTransferButtons(false);
-    const rtl::Button answer = rtl::Confirm(T(QStringLiteral("Sollen alle Trackdaten im GPS wirklich gelöscht werden")) + QLatin1Char('?'),
-                                            rtl::Ok | rtl::Cancel, T(QStringLiteral("Löschen bestätigen")));
-    if (answer != rtl::Ok) {
+    const bool confirmed = ConfirmTrackErase(*this);
+    if (!confirmed) {
         // Nothing was sent: the buttons come back at once.
         setTransferButtons(true);
         return;
@@ -487,12 +475,8 @@ void TFormNAVIN::bnFertigClick()
         fixes.push_back(fix);
     }
     const IgcFromFixesResult r = WriteIgcFromFixes(layout, fixes);
-    if (r.Status == IgcFromFixesStatus::Written) {
-        const QString written = T(QStringLiteral("IGC-Datei geschrieben mit G-Record"));
-        AddMemoLine(written);
-        AddMemoLine(r.FileName);
-        SetPanelText(2, written);
-    } else if (r.Status == IgcFromFixesStatus::Cancelled) {
+    ReportWrittenIgc(*this, r);
+    if (r.Status == IgcFromFixesStatus::Cancelled) {
         Tracks->UntickAll();
     }
     Tracks->HideSave();

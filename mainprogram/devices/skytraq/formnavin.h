@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class BaudChoice;
 class QComboBox;
 class QCheckBox;
 class QLabel;
@@ -89,8 +90,8 @@ public:
     std::vector<TNavinFix> Fixes;
     QString BytesInBufferText, BytesReceivedText, WaitText;
 
-    // The baud rates of the choice, in its order.
-    static const int BaudRates[6];
+
+    std::unique_ptr<BaudChoice> Baud;
 
 protected:
     void PortChanged(bool opened) override;

@@ -32,22 +32,27 @@ PackedFields unpack(uint32_t p)
 
 // ---- Block plan
 
-int WintecLogPlan::Total() const
+qint64 WintecLogPlan::Total() const
 {
     if (LogEnd >= LogStart)
-        return LogEnd - LogStart;
-    return MemoryEnd - LogStart + LogEnd - MemoryStart;
+        return qint64(LogEnd) - LogStart;
+    return qint64(MemoryEnd) - LogStart + LogEnd - MemoryStart;
 }
 
 bool WintecLogPlan::HasData() const
 {
-    const int total = Total();
-    return total > 0 && total <= MemoryEnd - MemoryStart && LogStart >= MemoryStart && LogStart < MemoryEnd;
+    const qint64 total = Total();
+    return total > 0 && total <= qint64(MemoryEnd) - MemoryStart && LogStart >= MemoryStart && LogStart < MemoryEnd;
+}
+
+int WintecLogPlan::RecordCount() const
+{
+    return HasData() ? int(Total() / WintecRecordSize) : 0;
 }
 
 int WintecLogPlan::BlockCount() const
 {
-    return HasData() ? (Total() + WintecBlockSize - 1) / WintecBlockSize : 0;
+    return HasData() ? int((Total() + WintecBlockSize - 1) / WintecBlockSize) : 0;
 }
 
 int WintecLogPlan::BlockAddress(int block) const
@@ -63,7 +68,7 @@ int WintecLogPlan::BlockSize(int block) const
 {
     if (block < 1 || block > BlockCount())
         return 0;
-    return std::min(WintecBlockSize, Total() - (block - 1) * WintecBlockSize);
+    return int(std::min<qint64>(WintecBlockSize, Total() - qint64(block - 1) * WintecBlockSize));
 }
 
 QString WintecBlockRequest(int address) { return QStringLiteral("@AL,05,03,") + QString::number(address); }

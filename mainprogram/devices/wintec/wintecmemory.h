@@ -28,10 +28,10 @@ constexpr int WintecRecordSize = 16;
 struct WintecLogPlan {
     int LogStart = 0, LogEnd = 0, MemoryStart = 0, MemoryEnd = 0;
 
-    int Total() const;
+    qint64 Total() const;
     // A total of 0, or above the memory's size, is nothing to read.
     bool HasData() const;
-    int RecordCount() const { return Total() / WintecRecordSize; }
+    int RecordCount() const;   // 0 without data
     int BlockCount() const;
     // Block n (from 1): its logger address and its size (the last one holds
     // what is left of the total).
@@ -58,6 +58,7 @@ struct TWintecFix {
     rtl::TDateTime Time = 0;     // UTC
     int32_t GnssAlt = 0;         // metres
     int32_t Track = 0;           // from 1
+    int32_t PressureAlt = 0;     // none measured
 };
 
 // The packed time; false (and `t` unchanged) for a date or time that does

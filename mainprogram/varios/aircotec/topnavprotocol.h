@@ -18,7 +18,7 @@
 // own display would show them; a record too short for its fields is
 // reported and left out.
 
-#include "mainprogram/devices/mtk/mtklog.h"
+#include "mainprogram/devices/hexdigit.h"
 #include "mainprogram/devices/igcfromfixes.h"   // TDownloadedFix
 #include "platform/datetime.h"
 
@@ -34,8 +34,6 @@ constexpr int TopNavCapacity = 65536;
 // One unit of the latitude and longitude fields in degrees.
 constexpr double TopNavUnitsPerDegree = 24000;
 
-// HexDigitValue (one hexadecimal digit in either case, 255 for any other
-// character) comes with the MTK log's chunks.
 // The digits of `field` as one number, each digit by HexDigitValue.
 qint64 TopNavHex(const QByteArray &field);
 // A 24-bit two's complement field in degrees.

@@ -1,10 +1,13 @@
 // Decoding whole logger memories as the read-out windows do after a download.
 // Targets: a full SkyTraq log flash (255 sectors, 1 MB) in under 100 ms;
-// 64 MTK sectors (4 MB) in under 200 ms; a 2 MB Wintec log in under 100 ms.
+// 64 MTK sectors (4 MB) in under 200 ms; a 2 MB Wintec log in under 100 ms;
+// a full Digifly memory image and a 10-hour Syride flight in under 100 ms each.
 
+#include "mainprogram/devices/digifly/digiflymemory.h"
 #include "mainprogram/devices/mtk/mtklog.h"
 #include "mainprogram/devices/skytraq/skytraqlog.h"
 #include "mainprogram/devices/skytraq/skytraqprotocol.h"
+#include "mainprogram/devices/syride/syrideflight.h"
 #include "mainprogram/devices/wintec/wintecmemory.h"
 #include "platform/datetime.h"
 
@@ -115,6 +118,87 @@ void BM_Wintec2MB(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * raw.size());
 }
 BENCHMARK(BM_Wintec2MB)->Unit(benchmark::kMillisecond);
+
+// A full Digifly image (129376 bytes): a chain of flights of 1800 points,
+// each point with its position (seven bytes: every value changed by its
+// bits), as "Alle Tracks auslesen" receives it.
+void BM_DigiflyFullImage(benchmark::State &state)
+{
+    QByteArray image(DigiflyBufferSize, '\0');
+    image[0] = 'y';
+    auto pointer = [&image](int at, int index) {
+        const int p = index + DigiflyPointerBase;
+        image[at] = char(p >> 16);
+        image[at + 1] = char((p >> 8) & 0xFF);
+        image[at + 2] = char(p & 0xFF);
+    };
+    constexpr int Points = 1800, PointBytes = 7, FlightBytes = 3 + 10 + Points * PointBytes;
+    pointer(1, 4);
+    int at = 4, flights = 0;
+    for (; at + FlightBytes + 3 < DigiflyBufferSize; at += FlightBytes, ++flights) {
+        pointer(at, at + FlightBytes);
+        const char header[10] = {4, 7, 26, 0, 0, 0, 0, 3, char(Points >> 8), char(Points & 0xFF)};
+        image.replace(at + 3, 10, QByteArray(header, 10));
+        for (int p = 0; p < Points; ++p) {
+            // flags 0, t 0, x 1, e 0, then 3+4+3+2+3+3+7+7 bits of ones and zeros
+            const char point[PointBytes] = {0, 0x02, 0, char(0x49), char(0x92), char(0x24), char(0x01)};
+            image.replace(at + 13 + p * PointBytes, PointBytes, QByteArray(point, PointBytes));
+        }
+    }
+    image[at] = image[at + 1] = image[at + 2] = char(0xFF);
+    size_t points = 0;
+    for (auto _ : state) {
+        const DigiflyImage received = DigiflyImageFromReception(image);
+        benchmark::DoNotOptimize(DigiflyChecksumOk(received));
+        const DigiflyDecodeResult r = DecodeDigiflyImage(received.Bytes, true);
+        points = 0;
+        for (const TFlug &f : r.Flights)
+            points += size_t(f.PointCount);
+    }
+    state.counters["flights"] = double(flights);
+    state.counters["points"] = double(points);
+}
+BENCHMARK(BM_DigiflyFullImage)->Unit(benchmark::kMillisecond);
+
+// A 10-hour Syride flight with pressure altitude (36000 records): expansion
+// and decoding, without (argument 0) and with (1) the lines the window shows.
+void BM_Syride10Hours(benchmark::State &state)
+{
+    const bool lines = state.range(0) != 0;
+    constexpr int Records = 36000;
+    QByteArray srd;
+    auto be = [&srd](uint32_t v, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i)
+            srd.append(char((v >> (8 * i)) & 0xFF));
+    };
+    srd.append(char(3)).append(char(16));
+    be(1700000000, 4);
+    be(0, 2);
+    for (int k = 0; k < Records; ++k) {
+        if (k % 60 == 0) {
+            be(uint32_t(455000000 + 100 * k), 4);
+            be(uint32_t(61000000 - 50 * k), 4);
+            be(1000, 2);
+            be(990, 2);
+        } else {
+            be(uint32_t(uint16_t(-100)), 2);
+            be(50, 2);
+            be(uint32_t(uint8_t(k % 3 - 1)), 1);
+            be(0, 1);
+        }
+        srd.append(QByteArray("\x1E\x09\x14\x05\0\0\0\0\0", 9));
+    }
+    size_t fixes = 0;
+    for (auto _ : state) {
+        const SyrideExpansion e = ExpandSyrideFlight(srd, 4, 1700000000, lines);
+        const SyrideDecoded d = DecodeSyrideFlight(e.Expanded, true, lines);
+        fixes = d.Fixes.size();
+        benchmark::DoNotOptimize(d.Lines.size());
+    }
+    state.counters["fixes"] = double(fixes);
+    state.SetBytesProcessed(int64_t(state.iterations()) * srd.size());
+}
+BENCHMARK(BM_Syride10Hours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,10 +8,13 @@
 // Messages go to stderr; the exit code is 0 when the file was decoded, 1 for
 // an unreadable or unusable file, 2 for wrong arguments.
 
+#include "mainprogram/devices/digifly/digiflymemory.h"
 #include "mainprogram/devices/mtk/mtklog.h"
 #include "mainprogram/devices/skytraq/skytraqlog.h"
 #include "mainprogram/devices/skytraq/skytraqprotocol.h"
+#include "mainprogram/devices/syride/syrideflight.h"
 #include "mainprogram/devices/wintec/wintecmemory.h"
+#include "mainprogram/flight/geodesy.h"
 #include "mainprogram/varios/aircotec/topnavprotocol.h"
 #include "mainprogram/varios/mlr/pmlrprotocol.h"
 #include "mainprogram/varios/vollogger/vollogevaluation.h"
@@ -174,6 +177,54 @@ int dumpVolLoggerTracks(const QByteArray &bytes, const Options &)
     return 0;
 }
 
+// A fix as "YYYY-MM-DDTHH:MM:SSZ lat lon altitude" (degrees).
+QString DegreeDumpLine(rtl::TDateTime time, double lat, double lon, int alt)
+{
+    return rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd'T'hh:nn:ss'Z'"), time) + QLatin1Char(' ')
+        + QString::number(lat, 'f', 6) + QLatin1Char(' ') + QString::number(lon, 'f', 6) + QLatin1Char(' ')
+        + QString::number(alt);
+}
+
+int dumpSyride(const QByteArray &bytes, const Options &)
+{
+    if (bytes.size() < SyrideFileHeaderBytes) {
+        err(QStringLiteral("the file is shorter than its %1-byte header").arg(SyrideFileHeaderBytes));
+        return 1;
+    }
+    quint32 start = 0;
+    for (int i = 2; i < 6; ++i)
+        start = (start << 8) | quint8(bytes[i]);
+    const SyrideExpansion e = ExpandSyrideFlight(bytes, 4, start, false);
+    const SyrideDecoded d = DecodeSyrideFlight(e.Expanded, e.Qne, false);
+    err(QStringLiteral("firmware %1, %2 records%3").arg(d.Version).arg(e.Records)
+            .arg(e.Qne ? QStringLiteral(" with pressure altitude") : QString()));
+    for (const TSyrideFix &f : d.Fixes)
+        out(DegreeDumpLine(f.Time, f.Lat, f.Lon, f.GpsAlt));
+    return 0;
+}
+
+int dumpDigifly(const QByteArray &bytes, const Options &)
+{
+    const DigiflyImage image = DigiflyImageFromReception(bytes);
+    if (image.Dropped > 0)
+        err(QStringLiteral("%1 bytes beyond the receive buffer left out").arg(image.Dropped));
+    err(DigiflyChecksumOk(image) ? QStringLiteral("checksum OK") : QStringLiteral("checksum wrong"));
+    const DigiflyDecodeResult r = DecodeDigiflyImage(image.Bytes, bytes.startsWith('y'));
+    for (const QString &line : r.Memo)
+        err(line);
+    for (const TFlug &f : r.Flights)
+        for (int p = 1; p <= f.PointCount; ++p) {
+            const TDigiflyPoint &point = f.Points[size_t(p)];
+            if (point.HasPosition)
+                out(DegreeDumpLine(point.Time, point.Lat / DegToRad, point.Lon / DegToRad, point.PressureAlt));
+        }
+    if (!r.Error.isEmpty()) {
+        err(QStringLiteral("decoding error at %1 bit %2: %3").arg(r.ErrorIndex).arg(r.ErrorBit).arg(r.Error));
+        return 1;
+    }
+    return 0;
+}
+
 struct Kind {
     const char *Name;
     const char *Description;
@@ -205,6 +256,12 @@ const Kind Kinds[] = {
     {"vollogger-tracks", "VolLogger track download as its \"$PVLG,IGC\" answer: the track list "
                          "(\"Track n date start - end UTC count Punkte\"), then every B record",
      dumpVolLoggerTracks},
+    {"syride", "Syride Sys'Nav stored flight (\"Syride_datafile.srd\", a kind-4 device); "
+               "lines \"YYYY-MM-DDTHH:MM:SSZ lat lon alt\" (UTC, degrees, GPS altitude in m)",
+     dumpSyride},
+    {"digifly", "Digifly memory image as received after \"z\" or \"y\"; lines as syride "
+                "(points with a position, pressure altitude in m)",
+     dumpDigifly},
 };
 
 void listKinds()

@@ -63,9 +63,9 @@ QString AlignBlanks(std::initializer_list<bool> conditions)
     return s;
 }
 
-QString IgcFixBRecord(const TIgcFix &fix, bool ladLod)
+QString IgcFixBRecord(const TIgcFix &fix, bool ladLod, bool ladLodAfterExtensions)
 {
-    return ladLod ? IgcBRecordLadLod(fix) : IgcBRecord(fix);
+    return ladLod ? IgcBRecordLadLod(fix, ladLodAfterExtensions) : IgcBRecord(fix);
 }
 
 QString IgcShortNameProposal(const QString &folder, rtl::TDateTime date, const QString &compId)
@@ -86,8 +86,11 @@ QStringList IgcFromFixesLines(const IgcFileLayout &layout, const std::vector<TIg
     lines << layout.DeviceHLines;
     if (layout.HeaderHLines)
         lines << layout.HeaderHLines(header);
-    lines << IgcPilotHLines(header, layout.HoDatumLine);
-    if (layout.LadLod)
+    QStringList pilot = IgcPilotHLines(header, layout.HoDatumLine);
+    for (int i = 0; i < layout.LinesAfterPilot.size(); ++i)
+        pilot.insert(1 + i, layout.LinesAfterPilot[i]);
+    lines << pilot << layout.LinesAfterSite;
+    if (layout.LadLod && !layout.LadLodAfterExtensions)
         lines << QString::fromLatin1(IgcLadLodIRecord);
     if (!layout.IRecord.isEmpty())
         lines << layout.IRecord;
@@ -107,7 +110,7 @@ QStringList IgcFromFixesLines(const IgcFileLayout &layout, const std::vector<TIg
         dropped = 0;
         started = true;
         lines << fix.LinesBefore;
-        lines << IgcFixBRecord(fix, layout.LadLod);
+        lines << IgcFixBRecord(fix, layout.LadLod, layout.LadLodAfterExtensions);
     }
 
     lines << IgcClosingLines(layout.ClosingPrefix, now);

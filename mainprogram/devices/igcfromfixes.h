@@ -69,6 +69,12 @@ struct IgcFileLayout {
     // Centimetre resolution: the LAD/LOD I record (before IRecord) and the
     // B records in that form (igcrecords.h).
     bool LadLod = false;
+    // The LAD/LOD fields after the fix's extensions instead, named by the
+    // window's own I record (no I record of their own).
+    bool LadLodAfterExtensions = false;
+    // Device lines right after the pilot line, and after the site line.
+    QStringList LinesAfterPilot;
+    QStringList LinesAfterSite;
     // Of the two closing L lines (the dropped-fixes line keeps "LXVT ").
     QString ClosingPrefix = QStringLiteral("LXVT ");
 };
@@ -80,7 +86,7 @@ QString AlignBlanks(std::initializer_list<bool> conditions);
 
 // The B record of a fix (coordinates as FormatIgcLatitude and
 // FormatIgcLongitude write them).
-QString IgcFixBRecord(const TIgcFix &fix, bool ladLod = false);
+QString IgcFixBRecord(const TIgcFix &fix, bool ladLod = false, bool ladLodAfterExtensions = false);
 // The proposed name of the first flight of a day: folder + last digit of the
 // year + month and day characters + the pilot ID (to NextFreeIgcName).
 QString IgcShortNameProposal(const QString &folder, rtl::TDateTime date, const QString &compId);

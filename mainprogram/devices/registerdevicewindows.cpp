@@ -1,10 +1,12 @@
 #include "mainprogram/devices/registerdevicewindows.h"
 
+#include "mainprogram/devices/digifly/formdigifly.h"
 #include "mainprogram/devices/flymaster/formflymasterb1.h"
 #include "mainprogram/devices/flymaster/formflymastersd.h"
 #include "mainprogram/devices/garmin/formgps.h"
 #include "mainprogram/devices/mtk/formmtk.h"
 #include "mainprogram/devices/skytraq/formnavin.h"
+#include "mainprogram/devices/syride/formsysnav.h"
 #include "mainprogram/devices/wintec/formwintec.h"
 #include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/windowbase/registry.h"
@@ -19,4 +21,6 @@ void registerDeviceWindows()
     registerShowRoutine(QLatin1String(ShowRoutines::ShowSkytraq), PlainShowRoutine(&::ShowSkytraq));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowMTK), PlainShowRoutine(&::ShowMTK));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowWintec), PlainShowRoutine(&::ShowWintec));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowDigifly), PlainShowRoutine(&::ShowDigifly));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowSyrideV3), PlainShowRoutine(&::ShowSyrideV3));
 }

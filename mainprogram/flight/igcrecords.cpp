@@ -79,13 +79,14 @@ QString IgcBRecord(const IgcBFix &fix)
            + FormatIgcAltitude(fix.GnssAlt) + fix.Extensions;
 }
 
-QString IgcBRecordLadLod(const IgcBFix &fix)
+QString IgcBRecordLadLod(const IgcBFix &fix, bool afterExtensions)
 {
     QString lad, lod;
     const QString lat = formatAnglePrecise(fix.Lat, 2, u'N', u'S', lad);
     const QString lon = formatAnglePrecise(fix.Lon, 3, u'E', u'W', lod);
     return QLatin1Char('B') + FormatIgcTime(fix.Time) + lat + lon + (fix.Valid ? QLatin1Char('A') : QLatin1Char('V'))
-           + FormatIgcAltitude(fix.PressureAlt) + FormatIgcAltitude(fix.GnssAlt) + lad + lod + fix.Extensions;
+           + FormatIgcAltitude(fix.PressureAlt) + FormatIgcAltitude(fix.GnssAlt)
+           + (afterExtensions ? fix.Extensions + lad + lod : lad + lod + fix.Extensions);
 }
 
 QString IgcProgramARecord()

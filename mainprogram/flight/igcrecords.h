@@ -41,7 +41,8 @@ QString IgcBRecord(const IgcBFix &fix);
 // position fields and the last two of latitude and longitude as the LAD and
 // LOD extensions (bytes 36 .. 39, before the fix's own extensions).
 inline constexpr char IgcLadLodIRecord[] = "I023637LAD3839LOD";
-QString IgcBRecordLadLod(const IgcBFix &fix);
+// With `afterExtensions` the two fields follow the fix's extensions.
+QString IgcBRecordLadLod(const IgcBFix &fix, bool afterExtensions = false);
 
 // "AXVT" + the application's name: the first line of a file this program
 // writes without an instrument's own A record.

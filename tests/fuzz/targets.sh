@@ -10,7 +10,7 @@ FUZZ_TARGETS=(igc gpx_track csv_track comparison_track pcgraph_barogram igc_sign
               openair airspace_limit cup_waypoints gpx_waypoints wpt_waypoints hotspots
               map_file geotiff dem_header dem_grid flymaster_packets garmin_records garmin_wptlink
               skytraq_log task_file pilots_csv mtk_log wintec_memory pmlr_stream topnav_transfer
-              vollogger_answers vollogger_hex)
+              vollogger_answers vollogger_hex syride_flight digifly_memory)
 
 fuzz_seed_globs() {
   case "$1" in

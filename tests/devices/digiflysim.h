@@ -1,0 +1,78 @@
+#pragma once
+// A Digifly instrument for the tests: its bit-coded flights written with a
+// bit writer of its own (least significant bit first, every point on a
+// byte), memory images of one flight ("z") or of the chain ("y"), and
+// (DigiflySim) the instrument on a pseudo-terminal answering "V", "z" and "y".
+
+#include <QByteArray>
+#include <QList>
+#include <atomic>
+#include <optional>
+
+namespace testkit {
+class PtyInstrument;
+}
+
+namespace digiflysim {
+
+class BitWriter {
+public:
+    void bit(bool on);
+    void bits(int value, int n);   // weights 1, 2, 4 ... in writing order
+    void byte(quint8 value) { bits(value, 8); }
+    void align();                  // to the next byte boundary
+    int bitPosition() const { return m_bit; }
+    QByteArray bytes;
+
+private:
+    int m_bit = 0;
+};
+
+// One point as the instrument codes it: absolute values where given, else
+// the change (a negative change sets the sign flag).
+struct Point {
+    std::optional<int> Altitude;   // 0 .. 65535
+    int AltitudeChange = 0;        // -7 .. 7
+    std::optional<int> Vario;
+    int VarioChange = 0;           // -15 .. 15
+    std::optional<int> Airspeed;
+    int AirspeedChange = 0;
+    std::optional<int> Seconds;    // of the day; format 3 only
+    int SecondsStep = 1;           // 0 .. 7
+    bool Position = false;         // format 3: the extended group
+    std::optional<int> GroundSpeed;
+    int GroundSpeedChange = 0;
+    std::optional<float> Lat;      // radians
+    int LatSteps = 0;              // 1e-7 rad, -127 .. 127
+    std::optional<float> Lon;
+    int LonSteps = 0;
+};
+void WritePoint(BitWriter &w, const Point &p, int format);
+
+// Header (day, month, year - 2000, four bytes, format, count) and points.
+QByteArray Flight(int day, int month, int year, const QList<Point> &points, int format = 3);
+// A typical flight: `count` points one second apart from 10:00:00 with a
+// position, climbing by 1 m a point.
+QList<Point> SimpleTrack(int count, float lat = 0.8f, float lon = 0.1f, int alt = 1000);
+
+// "z" + the flight from index 1; the checksum byte set.
+QByteArray LastFlightImage(const QByteArray &flight);
+// "y" + pointer + the flights chained from index 4, ended by FFFFFF.
+QByteArray ChainImage(const QList<QByteArray> &flights);
+// Sets byte n - 2 to the XOR of bytes 1 .. n - 4 (n the last index).
+void SetChecksum(QByteArray &image);
+
+} // namespace digiflysim
+
+class DigiflySim {
+public:
+    DigiflySim(testkit::PtyInstrument &line, QByteArray identification, QByteArray lastImage, QByteArray allImage);
+
+    std::atomic<bool> Silent{false};
+    // Only this many bytes of an image go out (then nothing): a pulled cable.
+    std::atomic<int> CutAfter{-1};
+    std::atomic<int> Requests{0};
+
+private:
+    QByteArray m_id, m_last, m_all;
+};

@@ -1,6 +1,7 @@
 #include "mainprogram/varios/registervariowindows.h"
 
 #include "mainprogram/varios/aircotec/formtopnav.h"
+#include "mainprogram/varios/flytec/formgalileo.h"
 #include "mainprogram/varios/mlr/formmlr.h"
 #include "mainprogram/varios/mlr/renschler.h"
 #include "mainprogram/windowbase/commandnames.h"
@@ -12,4 +13,6 @@ void registerVarioWindows()
     registerShowRoutine(QLatin1String(ShowRoutines::ShowMLR), PlainShowRoutine(&::ShowMLR));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowRenschler), PlainShowRoutine(&::ShowRenschler));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowTopNav), PlainShowRoutine(&::ShowTopNav));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowGalileo), PlainShowRoutine(&::ShowGalileo));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowFlytec6015), PlainShowRoutine(&::ShowFlytec6015));
 }

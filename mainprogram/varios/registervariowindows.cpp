@@ -2,6 +2,7 @@
 
 #include "mainprogram/varios/aircotec/formtopnav.h"
 #include "mainprogram/varios/flytec/formbarograph.h"
+#include "mainprogram/varios/flytec/formbrvario.h"
 #include "mainprogram/varios/flytec/formgalileo.h"
 #include "mainprogram/varios/mlr/formmlr.h"
 #include "mainprogram/varios/mlr/renschler.h"
@@ -16,6 +17,7 @@ void registerVarioWindows()
     registerShowRoutine(QLatin1String(ShowRoutines::ShowTopNav), PlainShowRoutine(&::ShowTopNav));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowGalileo), PlainShowRoutine(&::ShowGalileo));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowFlytec6015), PlainShowRoutine(&::ShowFlytec6015));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowBrVario), PlainShowRoutine(&::ShowBrVario));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowFlytecVario), [](const QString &fileName) {
         ::ShowFlytecVario(fileName);
         return false;

@@ -379,19 +379,9 @@ void TBarographWindow::UebernehmenClick()
         return;
     Uebernehmen->hide();
     const BaroDirectoryEntry &entry = m_entries[size_t(m_chosen)];
-    const int count = static_cast<int>(m_samples.Altitude.size());
     BaroHandOver &h = baroHandOver();
     // The whole flight: a full ring holds more than the first capacity.
-    if (static_cast<int>(h.BaroAltitude.size()) < count + 1) {
-        h.BaroAltitude.resize(size_t(count) + 1, 0);
-        h.BaroSpeed.resize(size_t(count) + 1, 0);
-    }
-    for (int i = 1; i <= count; ++i) {
-        h.BaroAltitude[size_t(i)] = m_samples.Altitude[size_t(i - 1)];
-        if (m_samples.HasSpeed)
-            h.BaroSpeed[size_t(i)] = m_samples.Speed[size_t(i - 1)];
-    }
-    h.BaroSampleCount = count;
+    SetBaroSamples(m_samples.Altitude, m_samples.HasSpeed ? &m_samples.Speed : nullptr);
     const QString sensor = BaroSpeedSensorText(entry, m_layout);
     if (!sensor.isEmpty())
         h.BaroSpeedSensor = sensor;

@@ -9,7 +9,8 @@
 FUZZ_TARGETS=(igc gpx_track csv_track comparison_track pcgraph_barogram igc_signature ini_file
               openair airspace_limit cup_waypoints gpx_waypoints wpt_waypoints hotspots
               map_file geotiff dem_header dem_grid flymaster_packets garmin_records
-              skytraq_log task_file pilots_csv pmlr_stream topnav_transfer)
+              skytraq_log task_file pilots_csv pmlr_stream topnav_transfer
+              flytec_memory iqav_memo pbr_answers)
 
 fuzz_seed_globs() {
   case "$1" in
@@ -20,6 +21,7 @@ fuzz_seed_globs() {
     cup_waypoints) echo "waypoints/*.cup" ;;
     wpt_waypoints) echo "waypoints/*.wpt" ;;
     skytraq_log) echo "devices/skytraq.bin" ;;
+    pbr_answers) echo "igc/2008-09-05-CGP-*.igc igc/0237.igc" ;;
     *) echo "" ;;
   esac
 }

@@ -9,7 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QStringList lines = QString::fromLatin1(FuzzBytes(data, size)).split(QStringLiteral("\r\n"));
+    // A downloaded flight of a few hundred lines shows every path.
+    const QStringList lines = QString::fromLatin1(FuzzBytes(data, size)).split(QStringLiteral("\r\n")).mid(0, 256);
     for (const QString &line : lines) {
         FlightListItem(PbrInstrument::Galileo, line, FlightListWords());
         FlightListItem(PbrInstrument::Flytec6015, line, FlightListWords());

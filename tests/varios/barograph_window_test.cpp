@@ -239,7 +239,18 @@ TEST_F(BarographWindowTest, IqOneIdentifiesAndReportsAPulledCable)
                                        QByteArray(IqOneMemorySize, '\0'));
     TFormBrOne w;
     w.FormShow();
-    ReadInstrument(w);
+    w.bnAuslesen->click();
+    bool pulled = false;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (!pulled && w.RxBuffer.size() >= 30000) {
+                line.pullCable();
+                pulled = true;
+            }
+            return w.Label1->text().contains(QStringLiteral("fehlen"));
+        },
+        WaitMs));
+    EXPECT_TRUE(pulled);
     EXPECT_EQ(w.Label4->text(), QStringLiteral("Gerät IQONE+  S/N 4711 auslesen über COM 3"));
     EXPECT_EQ(w.Label1->text(), QStringLiteral("Übertragungsfehler! 34257 Bytes fehlen"));
     EXPECT_FALSE(w.MemoryPresent());

@@ -212,3 +212,28 @@ TEST_F(GalileoWindowTest, SilenceOldFirmwareAndAStoppedDownload)
     EXPECT_TRUE(loadedFlight().IgcDownloaded);
     w.FormClose();
 }
+
+// An upload file: only its "$PBR" lines go out, each with its checksum,
+// after both confirmations; the airspace deletion asks first.
+TEST_F(GalileoWindowTest, UploadSendsOnlyPbrLinesAndDeletionAsksFirst)
+{
+    testkit::FakeDeviceClock clock;
+    const QString file = dir.write(QStringLiteral("upload.txt"), "; airspaces\r\n\r\n$PBRCTRD,,\r\n$PBRWPR,x\r\nrubbish\r\n");
+    testkit::prompt().answerFile(file);
+    testkit::prompt().answer(rtl::Yes);
+    TFormGalileo w;
+    w.FormShow();
+    w.ButtonUpload->click();
+    ASSERT_TRUE(line.waitForReceived("$PBRWPR,x*", 5000));
+    EXPECT_EQ(QString::fromLatin1(line.received()),
+              PbrCommand(QStringLiteral("$PBRCTRD,,")) + QStringLiteral("\r\n") + PbrCommand(QStringLiteral("$PBRWPR,x"))
+                  + QStringLiteral("\r\n"));
+    EXPECT_EQ(settingsObjects().SettingsIni.ReadString(QStringLiteral("Galileo"), QStringLiteral("FilenameUpload"), QString()),
+              file);
+    EXPECT_TRUE(w.ButtonSN->isVisibleTo(&w));
+    testkit::prompt().answer(rtl::No);
+    w.ButtonCTRdel->click();
+    EXPECT_TRUE(w.ButtonSN->isVisibleTo(&w));
+    w.FormClose();
+    EXPECT_EQ(line.received().count("$PBRCTRD"), 1);
+}

@@ -28,10 +28,7 @@ struct Data {
 
     Data()
     {
-        airspaces.AirspaceFileName = benchDataFile(QStringLiteral("openair/2026_03_Airspace_Germany_OA1.txt"));
-        const QDir igc(benchDataFile(QStringLiteral("igc")));
-        const QStringList flights = igc.entryList({QStringLiteral("2023-10-28-XNA-*.igc")});
-        if (flights.isEmpty() || !AirInit(airspaces).empty() || ReadTrackFile(igc.filePath(flights[0]), flight).FixCount == 0)
+        if (!LoadLongFlightAndGermanAirspaces(airspaces, flight))
             return;
         // The same flight with its first fix at 48.0 N 11.0 E.
         movedFlight.TrackPointCount = flight.TrackPointCount;

@@ -37,15 +37,6 @@ int FirstSelected(const std::vector<TIgcFix> &fixes)
     return -1;
 }
 
-QString Blanks(std::initializer_list<bool> conditions)
-{
-    QString s;
-    for (bool c : conditions)
-        if (c)
-            s += QLatin1Char(' ');
-    return s;
-}
-
 // Milliseconds since 1899-12-30 of a time, so that day and time of day are
 // split from one rounded value.
 int64_t TotalMs(rtl::TDateTime t)
@@ -63,9 +54,18 @@ int64_t FloorDiv(int64_t a, int64_t b)
 
 } // namespace
 
-QString IgcFixBRecord(const TIgcFix &fix)
+QString AlignBlanks(std::initializer_list<bool> conditions)
 {
-    return IgcBRecord(fix);
+    QString s;
+    for (bool c : conditions)
+        if (c)
+            s += QLatin1Char(' ');
+    return s;
+}
+
+QString IgcFixBRecord(const TIgcFix &fix, bool ladLod)
+{
+    return ladLod ? IgcBRecordLadLod(fix) : IgcBRecord(fix);
 }
 
 QString IgcShortNameProposal(const QString &folder, rtl::TDateTime date, const QString &compId)
@@ -87,6 +87,8 @@ QStringList IgcFromFixesLines(const IgcFileLayout &layout, const std::vector<TIg
     if (layout.HeaderHLines)
         lines << layout.HeaderHLines(header);
     lines << IgcPilotHLines(header, layout.HoDatumLine);
+    if (layout.LadLod)
+        lines << QString::fromLatin1(IgcLadLodIRecord);
     if (!layout.IRecord.isEmpty())
         lines << layout.IRecord;
 
@@ -105,7 +107,7 @@ QStringList IgcFromFixesLines(const IgcFileLayout &layout, const std::vector<TIg
         dropped = 0;
         started = true;
         lines << fix.LinesBefore;
-        lines << IgcFixBRecord(fix);
+        lines << IgcFixBRecord(fix, layout.LadLod);
     }
 
     lines << IgcClosingLines(layout.ClosingPrefix, now);
@@ -206,20 +208,20 @@ QString DownloadedFixEntryText(DownloadedFixWindow window, const std::vector<TDo
 {
     const TDownloadedFix &fix = fixes[index];
     const int i = index + 1;
-    QString s = QStringLiteral("Nr.") + Blanks({i < 10, i < 100, i < 1000, i < 10000}) + QString::number(i)
+    QString s = QStringLiteral("Nr.") + AlignBlanks({i < 10, i < 100, i < 1000, i < 10000}) + QString::number(i)
                 + QStringLiteral("  ") + rtl::DateTimeToStr(fix.Time);
     s += QStringLiteral("  N ") + FormatDegreesPadded(fix.Lat);
     s += QStringLiteral("  E ") + FormatDegreesPadded(fix.Lon);
 
     const double v = DownloadedFixSpeed(fixes, index);
-    s += Blanks({v < 9.95, v < 99.95, v < 999.95});
+    s += AlignBlanks({v < 9.95, v < 99.95, v < 999.95});
     if (i >= 2)
         s += QLatin1Char(' ') + rtl::FloatToStrFixed(v, 1, 6) + QStringLiteral(" km/h");
 
     int32_t h = fix.Alt;
     if (window == DownloadedFixWindow::TopNav && h == 0)
         h = fix.GpsAlt;
-    s += Blanks({h < 10, h < 100, h < 1000});
+    s += AlignBlanks({h < 10, h < 100, h < 1000});
     if (h > 0)
         s += QStringLiteral("  ") + QString::number(h) + QStringLiteral(" m ");
 

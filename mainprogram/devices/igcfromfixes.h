@@ -66,15 +66,21 @@ struct IgcFileLayout {
     // "LXVT n Trackpoints removed by user" where unselected fixes lie between
     // selected ones.
     bool ReportDroppedFixes = false;
+    // Centimetre resolution: the LAD/LOD I record (before IRecord) and the
+    // B records in that form (igcrecords.h).
+    bool LadLod = false;
     // Of the two closing L lines (the dropped-fixes line keeps "LXVT ").
     QString ClosingPrefix = QStringLiteral("LXVT ");
 };
 
 // ---- Texts
 
+// One blank for each condition that holds: the alignment of list entries.
+QString AlignBlanks(std::initializer_list<bool> conditions);
+
 // The B record of a fix (coordinates as FormatIgcLatitude and
 // FormatIgcLongitude write them).
-QString IgcFixBRecord(const TIgcFix &fix);
+QString IgcFixBRecord(const TIgcFix &fix, bool ladLod = false);
 // The proposed name of the first flight of a day: folder + last digit of the
 // year + month and day characters + the pilot ID (to NextFreeIgcName).
 QString IgcShortNameProposal(const QString &folder, rtl::TDateTime date, const QString &compId);

@@ -2,6 +2,7 @@
 
 #include "mainprogram/devices/flymaster/formflymasterb1.h"
 #include "mainprogram/devices/flymaster/formflymastersd.h"
+#include "mainprogram/devices/garmin/formgps.h"
 #include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/windowbase/registry.h"
 
@@ -10,4 +11,5 @@ void registerDeviceWindows()
     // Each unit of this library adds its commands and show routines here.
     registerShowRoutine(QLatin1String(ShowRoutines::ShowFlymasterSD), PlainShowRoutine(&::ShowFlymasterSD));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowFlymaster), PlainShowRoutine(&::ShowFlymaster));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowGPS), PlainShowRoutine(&::ShowGPS));
 }

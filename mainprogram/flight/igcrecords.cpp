@@ -12,20 +12,41 @@ namespace {
 
 constexpr int ThousandthsPerDegree = 60000;
 
-// Degrees with `degreeDigits` digits and thousandths of minutes; a value
-// that is no number is written as 0.
-QString formatAngle(double angle, int degreeDigits, QChar positive, QChar negative)
+// Whole degrees and the rest of a degree in `unitsPerDegree` (rounded; a
+// rest of a whole degree is carried); a value that is no number is 0.
+void splitAngle(double angle, int64_t unitsPerDegree, int64_t &whole, int64_t &rest)
 {
     double degrees = std::abs(angle) / DegToRad;
     if (!std::isfinite(degrees))
         degrees = 0;
-    int64_t whole = rtl::Trunc(degrees);
-    int64_t thousandths = rtl::Round((degrees - static_cast<double>(whole)) * ThousandthsPerDegree);
-    if (thousandths >= ThousandthsPerDegree) {
+    whole = rtl::Trunc(degrees);
+    rest = rtl::Round((degrees - static_cast<double>(whole)) * static_cast<double>(unitsPerDegree));
+    if (rest >= unitsPerDegree) {
         ++whole;
-        thousandths -= ThousandthsPerDegree;
+        rest -= unitsPerDegree;
     }
+}
+
+// Degrees with `degreeDigits` digits and thousandths of minutes.
+QString formatAngle(double angle, int degreeDigits, QChar positive, QChar negative)
+{
+    int64_t whole = 0, thousandths = 0;
+    splitAngle(angle, ThousandthsPerDegree, whole, thousandths);
     return QStringLiteral("%1%2").arg(whole, degreeDigits, 10, QLatin1Char('0')).arg(thousandths, 5, 10, QLatin1Char('0'))
+           + (angle > 0 ? positive : negative);
+}
+
+// The centimetre form of formatAngle: five digits of the minutes in the
+// field, the two further digits in `extra`.
+constexpr int64_t HundredThousandthsPerDegree = 6000000;
+constexpr int64_t ExtraDigits = 100;
+
+QString formatAnglePrecise(double angle, int degreeDigits, QChar positive, QChar negative, QString &extra)
+{
+    int64_t whole = 0, fraction = 0;
+    splitAngle(angle, HundredThousandthsPerDegree, whole, fraction);
+    extra = QStringLiteral("%1").arg(fraction % ExtraDigits, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1%2").arg(whole, degreeDigits, 10, QLatin1Char('0')).arg(fraction / ExtraDigits, 5, 10, QLatin1Char('0'))
            + (angle > 0 ? positive : negative);
 }
 
@@ -56,6 +77,15 @@ QString IgcBRecord(const IgcBFix &fix)
     return QLatin1Char('B') + FormatIgcTime(fix.Time) + FormatIgcLatitude(fix.Lat) + FormatIgcLongitude(fix.Lon)
            + (fix.Valid ? QLatin1Char('A') : QLatin1Char('V')) + FormatIgcAltitude(fix.PressureAlt)
            + FormatIgcAltitude(fix.GnssAlt) + fix.Extensions;
+}
+
+QString IgcBRecordLadLod(const IgcBFix &fix)
+{
+    QString lad, lod;
+    const QString lat = formatAnglePrecise(fix.Lat, 2, u'N', u'S', lad);
+    const QString lon = formatAnglePrecise(fix.Lon, 3, u'E', u'W', lod);
+    return QLatin1Char('B') + FormatIgcTime(fix.Time) + lat + lon + (fix.Valid ? QLatin1Char('A') : QLatin1Char('V'))
+           + FormatIgcAltitude(fix.PressureAlt) + FormatIgcAltitude(fix.GnssAlt) + lad + lod + fix.Extensions;
 }
 
 QString IgcProgramARecord()

@@ -36,6 +36,13 @@ struct IgcBFix {
 // characters each, see FormatIgcAltitude) and the extensions.
 QString IgcBRecord(const IgcBFix &fix);
 
+// The centimetre form: the minutes to five decimals (the fraction of a
+// degree x 6000000, rounded, seven digits), the first five digits in the
+// position fields and the last two of latitude and longitude as the LAD and
+// LOD extensions (bytes 36 .. 39, before the fix's own extensions).
+inline constexpr char IgcLadLodIRecord[] = "I023637LAD3839LOD";
+QString IgcBRecordLadLod(const IgcBFix &fix);
+
 // "AXVT" + the application's name: the first line of a file this program
 // writes without an instrument's own A record.
 QString IgcProgramARecord();

@@ -1,5 +1,7 @@
 #include "mainprogram/flight/igcwriter.h"
 
+#include "mainprogram/flight/savedialogloop.h"
+
 #include "mainprogram/flight/formatters.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/gsigner.h"
@@ -195,30 +197,14 @@ IgcSaveResult SaveLoadedFlightAsIgc(LoadedFlight &flight, QString &pressureSenso
 {
     using namespace SettingsKeys;
     SettingsStore &ini = settingsObjects().MainSettingsIni;
-    QString preset = ini.ReadString(Dateien::Section, Dateien::Filename_IGC, rtl::DocumentsFolder());
-    QString fileName;
-    for (;;) {
-        rtl::FileDialogRequest request;
-        request.title = QString::fromUtf8(SaveDialogTitle);
-        request.filter = QString::fromUtf8(SaveDialogFilter);
-        if (rtl::DirectoryExists(preset)) {
-            request.initialDir = preset;
-        } else {
-            request.initialDir = rtl::ExtractFilePath(preset);
-            request.fileName = preset;
-        }
-        const rtl::FileDialogResult chosen = rtl::prompts().saveFile(request);
-        if (!chosen.accepted)
-            return {};
-        fileName = IgcSaveFileName(chosen.fileName);
-        if (!rtl::FileExists(fileName))
-            break;
-        const QString question = T(QStringLiteral("Wollen Sie diese Datei wirklich überschreiben")) + QStringLiteral(": ")
-                                 + rtl::ExtractFileName(fileName) + QStringLiteral("?");
-        if (rtl::Confirm(question, rtl::Yes | rtl::No) == rtl::Yes)
-            break;
-        preset = fileName;
-    }
+    SaveDialogChoice choice;
+    choice.Title = QString::fromUtf8(SaveDialogTitle);
+    choice.Filter = QString::fromUtf8(SaveDialogFilter);
+    choice.Preset = ini.ReadString(Dateien::Section, Dateien::Filename_IGC, rtl::DocumentsFolder());
+    choice.NameRule = &IgcSaveFileName;
+    const QString fileName = ChooseSaveFile(choice);
+    if (fileName.isEmpty())
+        return {};
     ini.WriteString(Dateien::Section, Dateien::Filename_IGC, fileName);
     return WriteLoadedFlightIgc(flight, pressureSensorHeader, fileName);
 }

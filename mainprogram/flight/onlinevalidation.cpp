@@ -1,33 +1,21 @@
 #include "mainprogram/flight/onlinevalidation.h"
 
+#include "mainprogram/flight/httpwait.h"
+
 #include "mainprogram/flight/settingskeys/global.h"
 #include "mainprogram/flight/settingsstore.h"
 
 #include "platform/paths.h"
 
-#include <QEventLoop>
 #include <QFile>
-#include <QHostAddress>
 #include <QHttpMultiPart>
-#include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
-
-#include <memory>
 
 namespace {
 
 const QString crlf = QStringLiteral("\r\n");
-
-bool isLoopbackHost(const QString &host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 
 // A file name inside a quoted header parameter: what would end the quotes
 // or the header line is percent-encoded, as browsers do.
@@ -66,48 +54,25 @@ QString errorText(const QString &kind, const QString &message)
 // The answer text, or the error text of whatever went wrong (false).
 bool post(const QUrl &url, const QString &fileName, const QByteArray &bytes, int timeoutMs, QString &text)
 {
-    QNetworkAccessManager nam;
-    QNetworkRequest request(url);
-    request.setRawHeader("Accept", "text/html, */*");
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-
-    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    multi->append(filePart("igcfile", fileName, bytes));
-    multi->append(filePart("file", fileName, bytes));
-    std::unique_ptr<QNetworkReply> reply(nam.post(request, multi));
-    multi->setParent(reply.get());
-
-    bool timedOut = false;
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        reply->abort();
-        loop.quit();
-    });
-    timer.start(timeoutMs);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    timer.stop();
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int code = status.isValid() ? status.toInt() : 0;
-    text.clear();
-    if (timedOut)
-        text = errorText(QStringLiteral("TimeoutError"), QStringLiteral("no answer within %1 s").arg(timeoutMs / 1000.0));
-    else if (code >= 300 || (reply->error() != QNetworkReply::NoError && code > 0)) {
-        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        text = errorText(QStringLiteral("HttpError"), QStringLiteral("HTTP %1 %2").arg(code).arg(reason).trimmed());
-    } else if (reply->error() != QNetworkReply::NoError) {
-        const char *key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error());
-        text = errorText(QString::fromLatin1(key ? key : "NetworkError"), reply->errorString());
-    }
-    if (!text.isEmpty())
+    const HttpAnswer answer = SendAndWait(
+        [&](QNetworkAccessManager &nam) {
+            QNetworkRequest request(url);
+            request.setRawHeader("Accept", "text/html, */*");
+            request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+            request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+            auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+            multi->append(filePart("igcfile", fileName, bytes));
+            multi->append(filePart("file", fileName, bytes));
+            QNetworkReply *reply = nam.post(request, multi);
+            multi->setParent(reply);
+            return reply;
+        },
+        timeoutMs);
+    if (!answer.Ok) {
+        text = errorText(answer.ErrorKind, answer.ErrorMessage);
         return false;
-    text = QString::fromUtf8(reply->readAll());
+    }
+    text = QString::fromUtf8(answer.Body);
     return true;
 }
 
@@ -133,7 +98,7 @@ QUrl OnlineValiUrl(const QString &host)
     if (!probe.isValid() || probe.host().isEmpty() || !probe.userInfo().isEmpty())
         return {};
     QUrl url;
-    url.setScheme(isLoopbackHost(probe.host()) ? QStringLiteral("http") : QStringLiteral("https"));
+    url.setScheme(IsLoopbackHost(probe.host()) ? QStringLiteral("http") : QStringLiteral("https"));
     url.setHost(probe.host());
     url.setPort(probe.port());
     url.setPath(QString::fromLatin1(OnlineValiPath));

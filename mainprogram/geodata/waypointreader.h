@@ -16,6 +16,7 @@ struct TWpt {
     QString Name;
     QString Description;
     QString Link;           // GPX only
+    double Date = 0;        // a date value no reader sets; the OziExplorer file carries it
 };
 
 struct WaypointData {

@@ -6,8 +6,8 @@
 #include "mainprogram/flight/mainformvalues.h"
 #include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/windowbase/registry.h"
+#include "mainprogram/windowbase/statuslabel.h"
 
-#include <QLabel>
 #include <QListWidget>
 
 namespace {
@@ -16,16 +16,7 @@ constexpr char SaveCommand[] = "IGCFilespeichernunter1";
 
 void showOnLabel(const char *name, const QString &text, const QColor &background = {})
 {
-    QLabel *label = MainControl<QLabel>(QLatin1String(name));
-    if (!label)
-        return;
-    label->setText(text);
-    if (background.isValid()) {
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::Window, background);
-        label->setPalette(pal);
-        label->setAutoFillBackground(true);
-    }
+    ShowOnMainLabel(QLatin1String(name), text, background);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/windowbase/registry.h"
 #include "mainprogram/mainwindow/aboutbox.h"
+#include "mainprogram/mainwindow/exportcommands.h"
 #include "mainprogram/mainwindow/flightcommandwiring.h"
 #include "mainprogram/views/formbarogramm.h"
 #include "mainprogram/view3d/formd3d.h"
@@ -29,4 +30,5 @@ void registerMainWindowParts()
     registerBarogramAndSettingsCommands();
     registerXcCommands();
     registerGeodataCommands();
+    registerExportCommands();
 }

@@ -1,15 +1,22 @@
 #include "garminsim.h"
 
+#include "fakeusb.h"
+
 #include <cmath>
 #include <cstring>
 
 namespace {
 
+// Link and application ids of the published tables.
 enum : int {
-    Dle = 0x10, Etx = 0x03, Ack = 6, Nak = 21, Command = 10, TransferComplete = 12, Records = 27,
-    TrackPointId = 34, TrackHeaderId = 99, ProtocolArray = 253, ProductRequest = 254, ProductData = 255,
-    CmdTrackLog = 6
+    Dle = 0x10, Etx = 0x03, Ack = 6, Nak = 21, Command = 10, TransferComplete = 12, DateTime = 14,
+    Records = 27, RouteHeader = 29, RouteWaypoint = 30, Almanac = 31, TrackPointId = 34, WaypointId = 35,
+    TrackHeaderId = 99, ExtProductData = 248, ProtocolArray = 253, ProductRequest = 254, ProductData = 255
 };
+enum : int { CmdAbort = 0, CmdAlmanac = 1, CmdRoutes = 4, CmdTime = 5, CmdTrackLog = 6, CmdWaypoints = 7 };
+// USB: protocol-layer packets and the application layer's packet type.
+enum : int { UsbProtocolLayer = 0, UsbApplication = 20, UsbDataAvailable = 2, UsbStartSession = 5,
+             UsbSessionStarted = 6, UsbHeader = 12 };
 
 void Le(QByteArray &b, quint64 v, int bytes)
 {
@@ -17,12 +24,53 @@ void Le(QByteArray &b, quint64 v, int bytes)
         b.append(char((v >> (8 * i)) & 0xFF));
 }
 
+quint64 FromLe(const QByteArray &b, int at, int bytes)
+{
+    quint64 v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | quint8(at + i < b.size() ? b[at + i] : 0);
+    return v;
+}
+
 qint32 Semi(double deg)
 {
     return qint32(std::llround(deg * 2147483648.0 / 180.0));
 }
 
+void Float(QByteArray &b, float v)
+{
+    quint32 raw = 0;
+    std::memcpy(&raw, &v, 4);
+    Le(b, raw, 4);
+}
+
+QByteArray UsbPacket(int type, int id, const QByteArray &data)
+{
+    QByteArray b;
+    Le(b, quint64(type), 4);
+    Le(b, quint64(id), 4);
+    Le(b, quint64(data.size()), 4);
+    return b + data;
+}
+
 } // namespace
+
+QByteArray GarminSim::D108(const QString &ident, double latDeg, double lonDeg, float alt)
+{
+    QByteArray d;
+    d.append(char(0)).append(char(0xFF)).append(char(0)).append(char(0x60));   // class, colour, display, attr
+    Le(d, 18, 2);                                                              // symbol: waypoint dot
+    d.append(QByteArray(6, '\0')).append(QByteArray(12, char(0xFF)));          // subclass
+    Le(d, quint32(Semi(latDeg)), 4);
+    Le(d, quint32(Semi(lonDeg)), 4);
+    Float(d, alt);
+    Float(d, 1.0e25f);   // depth
+    Float(d, 1.0e25f);   // proximity distance
+    d.append("  ").append("  ");   // state, country
+    d.append(ident.toLatin1()).append('\0');
+    d.append(QByteArray(5, '\0'));   // comment, facility, city, address, cross road
+    return d;
+}
 
 QByteArray GarminSim::frame(int id, const QByteArray &data)
 {
@@ -42,6 +90,121 @@ QByteArray GarminSim::frame(int id, const QByteArray &data)
     return out;
 }
 
+// The device's packets for a request of the host; an upload is kept.
+QList<GarminSim::Packet> GarminSim::answer(int id, const QByteArray &data, bool usb)
+{
+    QList<Packet> out;
+    auto records = [&out](int n) {
+        QByteArray count;
+        Le(count, quint64(n), 2);
+        out.append({Records, count});
+    };
+    auto complete = [&out](int command) {
+        QByteArray d;
+        Le(d, quint64(command), 2);
+        out.append({TransferComplete, d});
+    };
+    if (id == ProductRequest) {
+        QByteArray pd;
+        Le(pd, ProductId, 2);
+        Le(pd, 310, 2);
+        pd.append(Description.toLatin1()).append('\0');
+        out.append({ProductData, pd});
+        if (usb)   // the extended product data comes over USB only
+            out.append({ExtProductData, QByteArray("PROPERTY\0", 9)});
+        QByteArray pa;
+        const std::pair<char, int> tags[] = {{'P', 0},   {'L', 1},   {'A', 10},  {'T', 1},   {'A', 100},
+                                             {'D', 108}, {'A', 200}, {'D', 201}, {'D', 108}, {'A', 301},
+                                             {'D', 310}, {'D', 301}, {'A', 500}, {'D', 501}, {'A', 600},
+                                             {'D', 600}};
+        for (const auto &[t, n] : tags) {
+            pa.append(t);
+            Le(pa, quint64(n), 2);
+        }
+        out.append({ProtocolArray, pa});
+        return out;
+    }
+    if (id == Records) {
+        AnnouncedUpload = int(FromLe(data, 0, 2));
+        m_upload.clear();
+        return out;
+    }
+    if (id == WaypointId) {
+        m_upload.append(data);
+        return out;
+    }
+    if (id == TransferComplete) {
+        ++CompletesReceived;
+        TransferCompleteData.append(data);
+        Waypoints += m_upload;
+        m_upload.clear();
+        return out;
+    }
+    if (id != Command || data.isEmpty())
+        return out;
+    switch (quint8(data[0])) {
+    case CmdTrackLog: {
+        records(int(Track.size()) + 1);
+        QByteArray header(2, '\0');
+        header[0] = 1;            // display
+        header[1] = char(0xFF);   // colour
+        header.append(TrackName.toLatin1()).append('\0');
+        out.append({TrackHeaderId, header});
+        for (const Point &p : Track) {
+            QByteArray d;
+            Le(d, quint32(p.LatDeg > 90 ? 0x7FFFFFFF : Semi(p.LatDeg)), 4);
+            Le(d, quint32(Semi(p.LonDeg)), 4);
+            Le(d, p.Time, 4);
+            Float(d, p.Alt);
+            Float(d, 1.0e25f);   // depth
+            d.append(char(p.NewTrack ? 1 : 0));
+            out.append({TrackPointId, d});
+        }
+        complete(CmdTrackLog);
+        break;
+    }
+    case CmdWaypoints:
+        records(int(Waypoints.size()));
+        for (const QByteArray &w : std::as_const(Waypoints))
+            out.append({WaypointId, w});
+        complete(CmdWaypoints);
+        break;
+    case CmdRoutes: {
+        records(3);
+        QByteArray header(1, char(1));
+        header.append(QByteArray("TO THE LANDING      ", 20));
+        out.append({RouteHeader, header});
+        out.append({RouteWaypoint, D108(QStringLiteral("START"), 47.5, 11.5, 1700)});
+        out.append({RouteWaypoint, D108(QStringLiteral("LANDE"), 47.6, 11.6, 700)});
+        complete(CmdRoutes);
+        break;
+    }
+    case CmdAlmanac:
+        records(2);
+        for (int sat = 1; sat <= 2; ++sat) {
+            QByteArray d;
+            Le(d, 1100, 2);
+            for (int i = 0; i < 10; ++i)
+                Float(d, float(i) + 0.5f * float(sat));
+            d.append(char(sat));   // health
+            out.append({Almanac, d});
+        }
+        complete(CmdAlmanac);
+        break;
+    case CmdTime: {
+        QByteArray d;
+        d.append(char(7)).append(char(26));   // month, day
+        Le(d, 2011, 2);
+        Le(d, 9, 2);                          // hour
+        d.append(char(15)).append(char(30));  // minute, second
+        out.append({DateTime, d});
+        break;
+    }
+    default: break;
+    }
+    return out;
+}
+
 QByteArray GarminSim::sendCurrent()
 {
     if (m_queue.isEmpty()) {
@@ -49,10 +212,23 @@ QByteArray GarminSim::sendCurrent()
         return {};
     }
     m_waiting = true;
-    QByteArray f = m_queue.first();
+    if (StopAfter >= 0 && m_sentInTransfer >= StopAfter)
+        return {};
+    if (m_sentInTransfer == LoseFrame && !m_lost) {
+        m_lost = true;
+        return {};
+    }
+    QByteArray f = frame(m_queue.first().Id, m_queue.first().Data);
     if (CorruptNext) {
         CorruptNext = false;
-        f[3] = char(f[3] ^ 0x01);   // first data byte (no stuffing before it in the frames sent)
+        // A data or checksum byte outside any DLE pair, changed into another such byte.
+        for (qsizetype at = 3; at < f.size() - 2; ++at) {
+            if (quint8(f[at]) == Dle || quint8(f[at - 1]) == Dle)
+                continue;
+            const quint8 flipped = quint8(f[at]) ^ 0x01;
+            f[at] = char(flipped == Dle ? quint8(f[at]) ^ 0x02 : flipped);
+            break;
+        }
     }
     return f;
 }
@@ -63,10 +239,14 @@ QByteArray GarminSim::Receive(const QByteArray &hostBytes)
     QByteArray out;
     // Host frames: DLE id size data checksum DLE ETX, doubled DLEs inside.
     for (;;) {
-        if (m_in.size() < 2)
+        const qsizetype start = m_in.indexOf(char(Dle));
+        if (start < 0) {
+            m_in.clear();
             break;
+        }
+        m_in.remove(0, start);
         QByteArray body;
-        int i = 1;
+        qsizetype i = 1;
         bool complete = false;
         while (i < m_in.size()) {
             const quint8 b = quint8(m_in[i]);
@@ -86,65 +266,80 @@ QByteArray GarminSim::Receive(const QByteArray &hostBytes)
         if (!complete)
             break;
         m_in.remove(0, i);
-        if (body.size() < 3)
+        if (Silent || body.size() < 3)
             continue;
         const int id = quint8(body[0]);
-        if (id == Ack) {
-            if (m_waiting && !m_queue.isEmpty())
+        int sum = 0;
+        for (char c : body)
+            sum += quint8(c);
+        const bool good = sum % 256 == 0 && quint8(body[1]) == body.size() - 3;
+        if (id == Ack && good) {
+            if (m_waiting && !m_queue.isEmpty()) {
                 m_queue.removeFirst();
+                ++m_sentInTransfer;
+            }
             out += sendCurrent();
             continue;
         }
-        if (id == Nak) {
+        if (id == Nak && good) {
             ++NaksReceived;
-            out += sendCurrent();
+            if (m_waiting)
+                out += sendCurrent();
             continue;
         }
-        out += frame(Ack, QByteArray(1, char(id)) + '\0');
-        if (id == ProductRequest) {
-            QByteArray pd;
-            Le(pd, ProductId, 2);
-            Le(pd, 310, 2);
-            pd.append(Description.toLatin1()).append('\0');
-            queue(ProductData, pd);
-            QByteArray pa;
-            const std::pair<char, int> tags[] = {{'P', 0}, {'L', 1}, {'A', 10}, {'A', 100}, {'D', 108},
-                                                 {'A', 301}, {'D', 310}, {'D', 301}};
-            for (const auto &[t, n] : tags) {
-                pa.append(t);
-                Le(pa, quint64(n), 2);
-            }
-            queue(ProtocolArray, pa);
-        } else if (id == Command && quint8(body[2]) == CmdTrackLog) {
-            QByteArray count;
-            Le(count, quint64(Track.size() + 1), 2);
-            queue(Records, count);
-            QByteArray header(2, '\0');
-            header[0] = 1;   // display
-            header[1] = char(0xFF);   // colour
-            header.append(TrackName.toLatin1()).append('\0');
-            queue(TrackHeaderId, header);
-            for (const Point &p : Track) {
-                QByteArray d;
-                Le(d, quint32(p.LatDeg > 90 ? 0x7FFFFFFF : Semi(p.LatDeg)), 4);
-                Le(d, quint32(Semi(p.LonDeg)), 4);
-                Le(d, p.Time, 4);
-                quint32 alt = 0;
-                std::memcpy(&alt, &p.Alt, 4);
-                Le(d, alt, 4);
-                float depth = 1.0e25f;
-                quint32 dep = 0;
-                std::memcpy(&dep, &depth, 4);
-                Le(d, dep, 4);
-                d.append(char(p.NewTrack ? 1 : 0));
-                queue(TrackPointId, d);
-            }
-            QByteArray done;
-            Le(done, CmdTrackLog, 2);
-            queue(TransferComplete, done);
+        ++HostFrames;
+        const QByteArray data = body.mid(2, quint8(body[1]));
+        if (!good || NakForever || NakHostFrames > 0) {
+            if (good && !NakForever)
+                --NakHostFrames;
+            out += frame(Nak, QByteArray(1, char(id)) + '\0');
+            continue;
         }
-        if (!m_waiting)
-            out += sendCurrent();
+        if (!NoAck)
+            out += frame(Ack, QByteArray(1, char(id)) + '\0');
+        if (id == Command && !data.isEmpty() && quint8(data[0]) == CmdAbort) {
+            m_queue.clear();
+            m_waiting = false;
+            continue;
+        }
+        const QList<Packet> packets = answer(id, data, false);
+        if (packets.isEmpty())
+            continue;
+        m_queue = packets;
+        m_sentInTransfer = 0;
+        m_lost = false;
+        out += sendCurrent();
     }
     return out;
+}
+
+void GarminSim::AttachUsb(fakeusb::Device &device)
+{
+    device.onBulkIn = [this](fakeusb::Device &self) {
+        if (UnplugAfter >= 0 && m_usbRead++ >= UnplugAfter)
+            self.Unplugged = true;
+    };
+    device.onBulkOut = [this](fakeusb::Device &self, const QByteArray &bytes) {
+        if (bytes.size() < UsbHeader || Silent)
+            return;
+        const int type = int(FromLe(bytes, 0, 1));
+        const int id = int(FromLe(bytes, 4, 2));
+        const QByteArray data = bytes.mid(UsbHeader, qsizetype(FromLe(bytes, 8, 4)));
+        if (type == UsbProtocolLayer && id == UsbStartSession) {
+            QByteArray unitId;
+            Le(unitId, 3456789012u, 4);
+            self.queueInterrupt(UsbPacket(UsbProtocolLayer, UsbSessionStarted, unitId));
+            return;
+        }
+        if (type != UsbApplication)
+            return;
+        QList<Packet> packets = answer(id, data, true);
+        if (StopAfter >= 0)
+            packets = packets.mid(0, StopAfter);
+        if (packets.isEmpty())
+            return;
+        self.queueInterrupt(UsbPacket(UsbProtocolLayer, UsbDataAvailable, {}));
+        for (const Packet &p : std::as_const(packets))
+            self.queueBulk(UsbPacket(UsbApplication, p.Id, p.Data));
+    };
 }

@@ -1,22 +1,41 @@
 #pragma once
-// A simulated Garmin GPS on the serial link, written from the published
-// link and application tables (not from the program's own framing): it
-// answers the product request with its product data and protocol array
-// (A301/D310/D301, A100/D108), the track log command with records, a track
-// header, the points and transfer complete, and waits for the host's ACK
-// after every frame; a NAK makes it send the frame again.
+// A simulated Garmin GPS, written from the published link, USB and
+// application tables (not from the program's own framing).
+//
+// It answers the product request with its product data and protocol array
+// (A301/D310/D301, A100/D108, A200/D201/D108, A500/D501, A600/D600), the
+// transfer commands with records, the data packets and transfer complete:
+// track log (6), waypoints (7: the ones it holds, those the host sent it
+// among them), routes (4), almanac (1) and date and time (5). A waypoint
+// upload (records, waypoint packets, transfer complete) is kept.
+//
+// Serial: Receive() takes the host's bytes and gives the device's; after
+// every data frame it waits for the host's ACK, a NAK makes it send the
+// frame again; it ACKs every host frame. USB: AttachUsb() puts it behind the
+// fake USB layer; it starts sessions, announces its packets on the interrupt
+// pipe and hands them out on the bulk pipe.
+//
+//   GarminSim sim;
+//   sim.Track = {{47.0, 11.0, 1000, 900, true}, ...};
+//   line.onBytes([&](testkit::PtyInstrument &self, const QByteArray &b) { self.send(sim.Receive(b)); });
+//   sim.AttachUsb(usb.device);
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <atomic>
+
+namespace fakeusb {
+struct Device;
+}
 
 class GarminSim {
 public:
     struct Point {
-        double LatDeg = 0;
+        double LatDeg = 0;   // above 90: no position (the largest semicircle value)
         double LonDeg = 0;
-        quint32 Time = 0;
+        quint32 Time = 0;    // seconds since 31.12.1989
         float Alt = 0;
         bool NewTrack = false;
     };
@@ -24,19 +43,48 @@ public:
     QString TrackName = QStringLiteral("ACTIVE LOG");
     quint16 ProductId = 410;
     QString Description = QStringLiteral("Outdoor GPS Software Version 3.10");
+    // The waypoint records the device holds (D108 data).
+    QList<QByteArray> Waypoints;
 
-    // Switches: spoil the checksum of the next frame sent once.
-    bool CorruptNext = false;
+    // ---- Switches of the serial link
+    bool CorruptNext = false;   // the next data frame goes out once with a spoiled checksum
+    int LoseFrame = -1;         // the data frame with this number (0-based, per transfer) is lost once
+    int StopAfter = -1;         // the transfer stops after this many data frames (falls silent)
+    bool Silent = false;        // answers nothing at all
+    int NakHostFrames = 0;      // NAKs for this many host data frames (then ACKs again)
+    bool NakForever = false;    // NAKs every host data frame
+    bool NoAck = false;         // takes the host's frames without answering them
+    // ---- Switches of USB
+    int UnplugAfter = -1;       // the cable is pulled after this many bulk packets were read
 
-    // Bytes from the host; the bytes the device sends back.
+    // Serial: bytes from the host; the bytes the device sends back.
     QByteArray Receive(const QByteArray &hostBytes);
-    int NaksReceived = 0;
+    // USB: the device behind the fake USB layer (for the layer's life).
+    void AttachUsb(fakeusb::Device &device);
+
+    // What the device saw.
+    std::atomic<int> NaksReceived{0};      // NAKs from the host
+    std::atomic<int> HostFrames{0};        // host data frames (not ACK/NAK), repeats included
+    std::atomic<int> CompletesReceived{0}; // transfer-complete packets of uploads
+    QList<QByteArray> TransferCompleteData;   // their data
+    int AnnouncedUpload = -1;              // count of the last records packet the host sent
+
+    // The D108 record of a waypoint as the device holds it.
+    static QByteArray D108(const QString &ident, double latDeg, double lonDeg, float alt);
 
 private:
+    struct Packet {
+        int Id;
+        QByteArray Data;
+    };
     static QByteArray frame(int id, const QByteArray &data);
+    QList<Packet> answer(int id, const QByteArray &data, bool usb);
     QByteArray sendCurrent();
-    void queue(int id, const QByteArray &data) { m_queue.append(frame(id, data)); }
     QByteArray m_in;
-    QList<QByteArray> m_queue;   // frames still to send; the first is out
-    bool m_waiting = false;      // the first frame of the queue awaits its ACK
+    QList<Packet> m_queue;     // packets still to send; the first is out
+    int m_sentInTransfer = 0;  // data frames sent in this transfer
+    bool m_waiting = false;    // the first packet of the queue awaits its ACK
+    bool m_lost = false;
+    QList<QByteArray> m_upload;   // waypoint records of an upload under way
+    int m_usbRead = 0;
 };

@@ -99,6 +99,36 @@ TEST(IgcFromFixes, BRecordFields)
     EXPECT_EQ(IgcFixBRecord(f).size(), 38);
 }
 
+// Centimetre resolution: five digits of the minutes in the field, the next
+// two as LAD and LOD; a fraction that rounds to a whole degree carries.
+TEST(IgcFromFixes, LadLodBRecords)
+{
+    const rtl::TDateTime t = EncodeDate(2011, 3, 3) + EncodeTime(9, 5, 7, 0);
+    const struct {
+        double lat, lon;
+        const char *plain, *precise;
+    } cases[] = {
+        {47 + 12.345678 / 60, 11 + 30.123456 / 60, "B0905074712346N01130123EA0123400900",
+         "B0905074712345N01130123EA01234009006846"},
+        {-(47 + 59.9999999 / 60), -(8 + 0.0000004 / 60), "B0905074800000S00800000WA0123400900",
+         "B0905074800000S00800000WA01234009000000"},
+    };
+    for (const auto &c : cases) {
+        TIgcFix f = Fix(c.lat, c.lon, t, 1234, 900);
+        EXPECT_EQ(IgcFixBRecord(f), QString::fromLatin1(c.plain));
+        EXPECT_EQ(IgcFixBRecord(f, true), QString::fromLatin1(c.precise));
+    }
+    IgcFileLayout layout;
+    layout.ARecord = QStringLiteral("AXVT Test");
+    layout.LadLod = true;
+    layout.IRecord = QStringLiteral("I013840XYZ");
+    const QStringList lines = IgcFromFixesLines(layout, {Fix(47, 11, t, 0, 0)}, Header(QStringLiteral("/tmp")), t);
+    const qsizetype i = lines.indexOf(QStringLiteral("I023637LAD3839LOD"));
+    ASSERT_GT(i, 0);
+    EXPECT_EQ(lines[i + 1], QStringLiteral("I013840XYZ"));
+    EXPECT_EQ(lines[i + 2], QStringLiteral("B0905074700000N01100000EA00000000000000"));
+}
+
 TEST(IgcFromFixes, FileLinesWithTheCheckPattern)
 {
     // Fixes 1 to 3 unchecked, 4 checked, 5 and 6 unchecked, 7 checked, 8 unchecked.

@@ -67,15 +67,15 @@ TEST_F(MainWindowTest, WindowEntryWaitsForItsShowRoutine)
 {
     start();
     // The activation enabled the device entries, but there is no window yet.
-    EXPECT_FALSE(entry("GarminGPS")->isEnabled());
+    EXPECT_FALSE(entry("Digifly")->isEnabled());
     EXPECT_FALSE(entry("PilotendatenausCSVDateiholen1")->isEnabled());
     EXPECT_TRUE(entry("Programmzurcksetzen1")->isEnabled());
     // The flight views of this library are there from the start.
     EXPECT_TRUE(entry("ueber1")->isEnabled());
-    entry("GarminGPS")->trigger();
+    entry("Digifly")->trigger();
 
-    registerShowRoutine(QLatin1String(ShowRoutines::ShowGPS), [](const QString &) { return false; });
-    EXPECT_TRUE(entry("GarminGPS")->isEnabled());
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowDigifly), [](const QString &) { return false; });
+    EXPECT_TRUE(entry("Digifly")->isEnabled());
     // Disabled by the program meanwhile: stays disabled when the window comes.
     entry("BraeunigerVario")->setEnabled(false);
     registerShowRoutine(QLatin1String(ShowRoutines::ShowBrVario), [](const QString &) { return false; });

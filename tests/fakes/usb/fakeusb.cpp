@@ -121,6 +121,8 @@ int BulkTransfer(libusb_device_handle *, unsigned char endpoint, unsigned char *
 {
     Device &d = current->device;
     *transferred = 0;
+    if (endpoint == BulkIn && d.onBulkIn)
+        d.onBulkIn(d);
     if (d.Unplugged)
         return LIBUSB_ERROR_NO_DEVICE;
     if (endpoint == BulkIn)

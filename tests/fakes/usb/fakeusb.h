@@ -31,6 +31,8 @@ struct Device {
     bool Claimed = false;
     bool KernelDriverDetached = false;
     std::function<void(Device &self, const QByteArray &bytes)> onBulkOut;
+    // Runs before every bulk-in transfer (a device can pull its cable here).
+    std::function<void(Device &self)> onBulkIn;
     QList<QByteArray> bulkOut;          // every bulk-out transfer, zero-length ones too
     std::deque<QByteArray> interrupt;   // interrupt transfers waiting
     std::deque<QByteArray> bulk;        // bulk-in transfers waiting

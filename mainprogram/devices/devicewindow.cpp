@@ -513,6 +513,7 @@ void TDeviceWindow::onChunk(const QByteArray &chunk)
     const qint64 shown = m_style.BufferCountIsBufferLength ? RxBuffer.size() : chunk.size();
     SetPanelText(0, BytesInBufferCaption + QStringLiteral(": ") + QString::number(shown));
     SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(RxByteCount));
+    TakeBlockBytes(RxBuffer);
     if (m_style.SplitEachPass)
         splitLines(false);
     RxData();
@@ -582,7 +583,8 @@ void TDeviceWindow::evaluation()
     SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
     if (PanelText(2).isEmpty())
         SetPanelText(2, T(QStringLiteral("Datenübertragung abgeschlossen")));
-    Memo1->clear();
+    if (m_style.EvaluationClearsMemo)
+        Memo1->clear();
     Timer1->stop();
     if (RxLines.isEmpty() && (m_style.KeepLines || RxBuffer.isEmpty())) {
         Anzeigen(m_style.DeviceText + QLatin1Char(' ') + T(QStringLiteral("antwortet nicht")) + QLatin1Char('!'));
@@ -714,6 +716,7 @@ QString TDeviceWindow::Checksum(const QString &) const
     return {};
 }
 void TDeviceWindow::RxLine(const QString &) {}
+void TDeviceWindow::TakeBlockBytes(QByteArray &) {}
 void TDeviceWindow::RxData() {}
 void TDeviceWindow::Evaluate() {}
 void TDeviceWindow::NoAnswer() {}

@@ -16,6 +16,8 @@
 #include "mainprogram/devices/wintec/wintecmemory.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/varios/aircotec/topnavprotocol.h"
+#include "mainprogram/varios/flytec/barographmemory.h"
+#include "mainprogram/varios/flytec/memodump.h"
 #include "mainprogram/varios/mlr/pmlrprotocol.h"
 #include "mainprogram/varios/vollogger/vollogevaluation.h"
 #include "platform/datetime.h"
@@ -225,6 +227,77 @@ int dumpDigifly(const QByteArray &bytes, const Options &)
     return 0;
 }
 
+// One barogram sample a line: "YYYY-MM-DDTHH:MM:SS altitude [speed]" on the
+// instrument's own clock.
+void BaroDumpLines(rtl::TDateTime start, double interval, const std::vector<int16_t> &altitudes,
+                   const std::vector<uint8_t> *speeds)
+{
+    for (size_t i = 0; i < altitudes.size(); ++i) {
+        QString line = rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd'T'hh:nn:ss"), start + double(i) * interval)
+                       + QLatin1Char(' ') + QString::number(altitudes[i]);
+        if (speeds && i < speeds->size())
+            line += QLatin1Char(' ') + QString::number((*speeds)[i]);
+        out(line);
+    }
+}
+
+// Every flight of a barograph directory; the samples of those that can be chosen.
+int dumpBarograph(const QByteArray &header, const QByteArray &memory, int memorySize, const BaroMemoryLayout &layout)
+{
+    const std::vector<BaroDirectoryEntry> entries = DecodeBaroDirectory(header, layout, memorySize);
+    for (size_t k = 0; k < entries.size(); ++k) {
+        err(BaroListItem(int(k) + 1, entries[k]) + (entries[k].Choosable ? QString() : QStringLiteral(" (not usable)")));
+        if (!entries[k].Choosable)
+            continue;
+        const BaroSamples s = RingSamples(memory, memorySize, entries[k]);
+        BaroDumpLines(entries[k].Start, BaroIntervalDays(entries[k].IntervalCode), s.Altitude,
+                      s.HasSpeed ? &s.Speed : nullptr);
+    }
+    return 0;
+}
+
+int dumpFcm(const QByteArray &bytes, const Options &)
+{
+    const FcmFile f = ReadFcmBytes(bytes);
+    if (f.Info.SizeUndefined)
+        err(QStringLiteral("undefined memory size code"));
+    err(QStringLiteral("Flytec %1 S/N %2, memory %3 bytes").arg(f.Info.Model).arg(f.Info.SerialNumber).arg(f.Info.MemorySize));
+    if (f.Missing > 0) {
+        err(QStringLiteral("the file ends %1 bytes early").arg(f.Missing));
+        return 1;
+    }
+    return dumpBarograph(f.Header, f.Memory, f.Info.MemorySize, Flytec40xxLayout());
+}
+
+int dumpIqOne(const QByteArray &bytes, const Options &)
+{
+    const BaroMemoryLayout &l = IqOneLayout();
+    const qsizetype whole = qsizetype(l.HeaderAnswer) + IqOneDumpAnswer;
+    if (bytes.size() != whole) {
+        err(QStringLiteral("an IQ one+ capture is %1 bytes (header answer and dump), this one %2").arg(whole).arg(bytes.size()));
+        return 1;
+    }
+    return dumpBarograph(bytes.left(l.HeaderSize), IqOneMemoryFromDump(bytes.mid(l.HeaderAnswer)), IqOneMemorySize, l);
+}
+
+int dumpMemo(const QByteArray &bytes, const Options &)
+{
+    MemoFlight f;
+    switch (DecodeMemoDump(bytes, true, f)) {
+    case MemoDecode::LengthMismatch:
+        err(QStringLiteral("the length field says %1 bytes, the file holds %2").arg(MemoExpectedLength(bytes)).arg(bytes.size()));
+        return 1;
+    case MemoDecode::Broken:
+        err(QStringLiteral("the flight record cannot be read"));
+        return 1;
+    case MemoDecode::Ok:
+        break;
+    }
+    err(QStringLiteral("flight %1, S/N %2, pilot %3").arg(f.FlightNumber).arg(f.SerialNumber).arg(f.Pilot));
+    BaroDumpLines(f.Start(), f.IntervalDays(), f.Altitude, &f.Speed);
+    return 0;
+}
+
 struct Kind {
     const char *Name;
     const char *Description;
@@ -262,6 +335,13 @@ const Kind Kinds[] = {
     {"digifly", "Digifly memory image as received after \"z\" or \"y\"; lines as syride "
                 "(points with a position, pressure altitude in m)",
      dumpDigifly},
+    {"flytec-fcm", "Flytec 40xx memory file (.FCM: 512-byte header and the memory); per usable flight "
+                   "lines \"YYYY-MM-DDTHH:MM:SS altitude [airspeed]\" (the instrument's clock, m, km/h)",
+     dumpFcm},
+    {"iqone", "IQ one+ / Flytec 6010 capture: the 1281-byte header answer followed by the 64257-byte dump; "
+              "lines as flytec-fcm",
+     dumpIqOne},
+    {"iqmemo", "IQ / AV memo-mode dump as the instrument sends it; lines as flytec-fcm", dumpMemo},
 };
 
 void listKinds()

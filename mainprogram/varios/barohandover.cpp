@@ -12,6 +12,22 @@ BaroHandOver &baroHandOver()
     return h;
 }
 
+void SetBaroSamples(const std::vector<int16_t> &altitudes, const std::vector<uint8_t> *speeds)
+{
+    BaroHandOver &h = baroHandOver();
+    const size_t count = altitudes.size();
+    if (h.BaroAltitude.size() < count + 1) {
+        h.BaroAltitude.resize(count + 1, 0);
+        h.BaroSpeed.resize(count + 1, 0);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        h.BaroAltitude[i + 1] = altitudes[i];
+        if (speeds && i < speeds->size())
+            h.BaroSpeed[i + 1] = (*speeds)[i];
+    }
+    h.BaroSampleCount = static_cast<int>(count);
+}
+
 void BeginBaroHandOver()
 {
     baroHandOver().BaroInterval = 0;

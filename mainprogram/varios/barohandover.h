@@ -37,6 +37,11 @@ struct BaroHandOver {
 
 BaroHandOver &baroHandOver();
 
+// Samples 1 .. n and BaroSampleCount from a window's own buffer (0-based);
+// the arrays grow for a flight longer than BaroCapacity. Without speeds
+// BaroSpeed stays as it was.
+void SetBaroSamples(const std::vector<int16_t> &altitudes, const std::vector<uint8_t> *speeds);
+
 // Called by every variometer show routine before its window shows.
 void BeginBaroHandOver();
 

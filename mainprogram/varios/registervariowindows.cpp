@@ -1,6 +1,9 @@
 #include "mainprogram/varios/registervariowindows.h"
 
 #include "mainprogram/varios/aircotec/formtopnav.h"
+#include "mainprogram/varios/flytec/formbarograph.h"
+#include "mainprogram/varios/flytec/formbrvario.h"
+#include "mainprogram/varios/flytec/formgalileo.h"
 #include "mainprogram/varios/mlr/formmlr.h"
 #include "mainprogram/varios/mlr/renschler.h"
 #include "mainprogram/varios/vollogger/formvollog.h"
@@ -14,4 +17,15 @@ void registerVarioWindows()
     registerShowRoutine(QLatin1String(ShowRoutines::ShowRenschler), PlainShowRoutine(&::ShowRenschler));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowTopNav), PlainShowRoutine(&::ShowTopNav));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowVolLogger), PlainShowRoutine(&::ShowVolLogger));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowGalileo), PlainShowRoutine(&::ShowGalileo));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowFlytec6015), PlainShowRoutine(&::ShowFlytec6015));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowBrVario), PlainShowRoutine(&::ShowBrVario));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowFlytecVario), [](const QString &fileName) {
+        ::ShowFlytecVario(fileName);
+        return false;
+    });
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowBrOneVario), [](const QString &fileName) {
+        ::ShowBrOneVario(fileName);
+        return false;
+    });
 }

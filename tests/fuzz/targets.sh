@@ -10,7 +10,8 @@ FUZZ_TARGETS=(igc gpx_track csv_track comparison_track pcgraph_barogram igc_sign
               openair airspace_limit cup_waypoints gpx_waypoints wpt_waypoints hotspots
               map_file geotiff dem_header dem_grid flymaster_packets garmin_records garmin_wptlink
               skytraq_log task_file pilots_csv mtk_log wintec_memory pmlr_stream topnav_transfer
-              vollogger_answers vollogger_hex syride_flight digifly_memory)
+              vollogger_answers vollogger_hex syride_flight digifly_memory
+              flytec_memory iqav_memo pbr_answers)
 
 fuzz_seed_globs() {
   case "$1" in
@@ -21,6 +22,7 @@ fuzz_seed_globs() {
     cup_waypoints) echo "waypoints/*.cup" ;;
     wpt_waypoints) echo "waypoints/*.wpt" ;;
     skytraq_log) echo "devices/skytraq.bin" ;;
+    pbr_answers) echo "igc/2008-09-05-CGP-*.igc igc/0237.igc" ;;
     mtk_log) echo "devices/mtk_logger_bt-qt1000xt.bin" ;;
     *) echo "" ;;
   esac

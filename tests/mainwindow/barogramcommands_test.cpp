@@ -144,6 +144,8 @@ TEST_F(BarogramMenus, BarogramFileLaidOverARealFlight)
 TEST_F(BarogramMenus, VariometerHandOverIsAppliedAsRecorded)
 {
     VTX_REQUIRE_TESTDATA(igcFile, RealFlight);
+    start();
+    // A stand-in for the window, in place of the one the start registered.
     registerShowRoutine(QLatin1String(ShowRoutines::ShowFlytecVario), [](const QString &) {
         BaroHandOver &h = baroHandOver();
         for (int i = 1; i <= BaroSamples; ++i)
@@ -155,7 +157,6 @@ TEST_F(BarogramMenus, VariometerHandOverIsAppliedAsRecorded)
         h.BaroInterval = 10 / rtl::SecsPerDay;
         return false;
     });
-    start();
     openRealFlight(igcFile);
     entry("FlytecVario40XX")->setEnabled(true);
     entry("FlytecVario40XX")->trigger();

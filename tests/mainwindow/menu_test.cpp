@@ -66,17 +66,20 @@ TEST_F(MainWindowTest, EntryRunsTheCommandOfItsNameAndKeepsItsTick)
 TEST_F(MainWindowTest, WindowEntryWaitsForItsShowRoutine)
 {
     start();
-    // The activation enabled the device entries, but there is no window yet.
-    EXPECT_FALSE(entry("Galileo")->isEnabled());
+    // Every window registers itself at the start; take one away: its entry
+    // goes dim and does nothing.
+    EXPECT_TRUE(entry("Digifly")->isEnabled());
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowDigifly), {});
+    EXPECT_FALSE(entry("Digifly")->isEnabled());
     EXPECT_TRUE(entry("Programmzurcksetzen1")->isEnabled());
     // The flight views of this library and the pilot list are there from
     // the start.
     EXPECT_TRUE(entry("ueber1")->isEnabled());
     EXPECT_TRUE(entry("PilotendatenausCSVDateiholen1")->isEnabled());
-    entry("Galileo")->trigger();
+    entry("Digifly")->trigger();
 
-    registerShowRoutine(QLatin1String(ShowRoutines::ShowGalileo), [](const QString &) { return false; });
-    EXPECT_TRUE(entry("Galileo")->isEnabled());
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowDigifly), [](const QString &) { return false; });
+    EXPECT_TRUE(entry("Digifly")->isEnabled());
     // Disabled by the program meanwhile: stays disabled when the window comes.
     entry("BraeunigerVario")->setEnabled(false);
     registerShowRoutine(QLatin1String(ShowRoutines::ShowBrVario), [](const QString &) { return false; });

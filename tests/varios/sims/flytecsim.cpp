@@ -1,0 +1,225 @@
+#include "flytecsim.h"
+
+#include "mainprogram/varios/flytec/pbrprotocol.h"
+
+
+namespace flytecsim {
+
+namespace {
+
+uint8_t Bcd(int v)
+{
+    return static_cast<uint8_t>((v / 10) * 16 + v % 10);
+}
+
+void SendChunked(testkit::PtyInstrument &self, const QByteArray &bytes, int chunk, int spacingMs)
+{
+    int delay = 0;
+    for (qsizetype i = 0; i < bytes.size(); i += chunk, delay += spacingMs)
+        self.send(bytes.mid(i, chunk), delay);
+}
+
+void PutWord(QByteArray &b, int at, int value)
+{
+    b[at] = static_cast<char>(value & 0xFF);
+    b[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+void PutBig(QByteArray &b, int value)
+{
+    b.append(static_cast<char>((value >> 8) & 0xFF));
+    b.append(static_cast<char>(value & 0xFF));
+}
+
+} // namespace
+
+QByteArray PbrInstrument::CrLf(const QByteArray &text)
+{
+    QByteArray out;
+    for (QByteArray line : text.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        out += line + "\r\n";
+    }
+    while (out.endsWith("\r\n\r\n"))
+        out.chop(2);
+    return out;
+}
+
+QByteArray PbrInstrument::flightList() const
+{
+    QByteArray list;
+    for (int i = 1; i <= m_options.Flights; ++i) {
+        const QByteArray nr = QByteArray::number(i).rightJustified(2, '0');
+        const QByteArray date = QByteArray::number(i).rightJustified(2, '0') + ".09.08";
+        if (m_kind == Kind::Galileo) {
+            const QByteArray body = "$PBRTL," + QByteArray::number(m_options.Flights).rightJustified(2, '0') + ","
+                                    + nr + "," + date + ",10:15:32,02:11:05";
+            list += body + "*" + PbrChecksum(QString::fromLatin1(body)).toLatin1() + "\r\n";
+        } else {
+            list += "  " + nr.rightJustified(4, '0') + "  " + date + "  10:15:32  000012345602:11:05\r\n";
+        }
+    }
+    if (m_kind == Kind::Flytec6015)
+        list += "Done\r\n";
+    return list;
+}
+
+PbrInstrument::PbrInstrument(testkit::PtyInstrument &line, Kind kind, const PbrOptions &options)
+    : m_line(line)
+    , m_kind(kind)
+    , m_options(options)
+{
+    const QByteArray list = flightList();
+    QByteArray file = CrLf(options.IgcFile);
+    if (options.StopAfter >= 0)
+        file = file.left(options.StopAfter);
+    const int chunk = options.ChunkBytes;
+    const QByteArray serial = options.Serial, firmware = options.Firmware;
+    line.onLine([kind, list, file, chunk, serial, firmware](testkit::PtyInstrument &self, const QByteArray &l) {
+        if (kind == Kind::Galileo) {
+            if (l.startsWith("$PBRSNP,"))
+                self.send("$PBRSNP,Compeo,0,12345,1.23*00\r\n");
+            else if (l.startsWith("$PBRTL,"))
+                self.send(list);
+            else if (l.startsWith("$PBRTR,") || l.startsWith("$PBRIGC,"))
+                SendChunked(self, file, chunk, 2);
+        } else {
+            if (l == "ACT_BD_00")
+                self.send("Flytec 6015\r\n");
+            else if (l == "RPA_00")
+                self.send(serial + "\r\n");
+            else if (l == "RPA_02")
+                self.send(firmware + "\r\n");
+            else if (l == "ACT_20_00")
+                self.send(list);
+            else if (l.startsWith("ACT_21_"))
+                SendChunked(self, file, chunk, 2);
+        }
+    });
+}
+
+QList<QByteArray> PbrInstrument::commands() const
+{
+    QList<QByteArray> out;
+    for (const QByteArray &l : m_line.received().split('\n'))
+        if (!l.isEmpty())
+            out << (l.endsWith('\r') ? l.left(l.size() - 1) : l);
+    return out;
+}
+
+QByteArray Entry(const Flight &f, const BaroMemoryLayout &layout)
+{
+    QByteArray e(layout.EntrySize, '\0');
+    PutWord(e, 0, f.MaxAltitude);
+    const int t = layout.TimeField;
+    e[t] = char(Bcd(f.Duration.second()));
+    e[t + 1] = char(Bcd(f.Duration.minute()));
+    e[t + 2] = char(Bcd(f.Duration.hour()));
+    e[t + 3] = char(Bcd(f.Date.day()));
+    e[t + 4] = char(Bcd(f.Date.month()));
+    e[t + 5] = char(Bcd(f.Date.year() - 2000));
+    e[t + 6] = char(Bcd(f.Start.minute()));
+    e[t + 7] = char(Bcd(f.Start.hour()));
+    e[t + 8] = char(f.Flags);
+    PutWord(e, t + 9, f.StartAddress);
+    PutWord(e, t + 11, f.EndAddress);
+    return e;
+}
+
+QByteArray FlytecHeader(const std::vector<Flight> &flights, int sizeCode, int serial, int typeCode, int modelWord)
+{
+    const BaroMemoryLayout &l = Flytec40xxLayout();
+    QByteArray h(FcmHeaderSize, '\0');
+    for (size_t k = 0; k < flights.size(); ++k)
+        h.replace(l.FirstEntry + int(k) * l.EntrySize, l.EntrySize, Entry(flights[k], l));
+    h[l.CountOffset] = char(flights.size());
+    PutWord(h, FlytecSerialOffset, serial);
+    h[FlytecTypeOffset] = char(typeCode);
+    PutWord(h, FlytecModelWordOffset, modelWord);
+    h[FlytecSizeCodeOffset] = char(sizeCode);
+    return h;
+}
+
+QByteArray IqOneHeaderAnswer(const std::vector<Flight> &flights)
+{
+    const BaroMemoryLayout &l = IqOneLayout();
+    QByteArray h(l.HeaderAnswer, '\0');
+    for (size_t k = 0; k < flights.size(); ++k)
+        h.replace(l.FirstEntry + int(k) * l.EntrySize, l.EntrySize, Entry(flights[k], l));
+    h[l.CountOffset] = char(flights.size());
+    return h;
+}
+
+void PutSamples(QByteArray &memory, int start, const std::vector<int> &altitudes, const std::vector<int> &speeds)
+{
+    const int step = speeds.empty() ? 2 : 3;
+    const qsizetype size = memory.size();
+    for (size_t i = 0; i < altitudes.size(); ++i) {
+        const qsizetype a = start + qsizetype(i) * step;
+        memory[a % size] = char(altitudes[i] & 0xFF);
+        memory[(a + 1) % size] = char((altitudes[i] >> 8) & 0x7F);
+        if (step == 3)
+            memory[(a + 2) % size] = char(speeds[i]);
+    }
+}
+
+QByteArray FcmFile(const QByteArray &header, const QByteArray &memory)
+{
+    return header + memory;
+}
+
+BarographInstrument::BarographInstrument(testkit::PtyInstrument &line, const BarographOptions &o,
+                                         const QByteArray &header, const QByteArray &memory)
+    : m_line(line)
+{
+    const QByteArray headerAnswer = o.IqOne ? header : header + QByteArray(1, '\x55');
+    QByteArray dump = o.IqOne ? memory.mid(IqOneDumpStart) + QByteArray(2, '\0') : memory + QByteArray(2, '\0');
+    const int cut = o.CutDumpAt;
+    line.onLine([=](testkit::PtyInstrument &self, const QByteArray &l) {
+        if (l == "A0000BD") {
+            if (!o.SilentIdentification)
+                self.send(o.Identification);
+        } else if (l == "A000085") {
+            SendChunked(self, headerAnswer, o.ChunkBytes, o.ChunkSpacingMs);
+        } else if (l == "A000086") {
+            SendChunked(self, cut >= 0 ? dump.left(cut) : dump, o.ChunkBytes, o.ChunkSpacingMs);
+        }
+    });
+}
+
+QList<QByteArray> BarographInstrument::commands() const
+{
+    QList<QByteArray> out;
+    for (const QByteArray &l : m_line.received().split('\n'))
+        if (!l.isEmpty())
+            out << (l.endsWith('\r') ? l.left(l.size() - 1) : l);
+    return out;
+}
+
+QByteArray MemoDump(const MemoFlightData &d)
+{
+    QByteArray body;   // from offset 9
+    PutBig(body, d.Serial);
+    body += d.Pilot + QByteArray(d.Padding, '\xFF');
+    PutBig(body, d.Date.day() * 100 + d.Date.month());
+    PutBig(body, d.Date.year());
+    PutBig(body, d.MaxAltitude1);
+    PutBig(body, d.MaxAltitude2);
+    PutBig(body, d.MaxClimb10);
+    PutBig(body, d.FlightTimeHhmm);
+    body.append(char(d.ScanRate));
+    PutBig(body, d.StartHhmm);
+    PutBig(body, d.LandingHhmm);
+    for (size_t i = 0; i < d.Altitudes.size(); ++i) {
+        PutBig(body, d.Altitudes[i]);
+        body.append(char(i < d.Speeds.size() ? d.Speeds[i] : 0));
+    }
+    PutBig(body, d.LandingSite);
+    QByteArray dump(6, '\0');
+    dump.append(char(d.FlightNumber));
+    PutBig(dump, int(body.size()) + 2);   // the bytes after offset 6
+    return dump + body;
+}
+
+} // namespace flytecsim

@@ -1,0 +1,120 @@
+#pragma once
+// Simulated Bräuniger and Flytec instruments for the vario tests, written
+// from the instruments' tables:
+//
+// - PbrInstrument: a Galileo, Compeo or 5030 answering "$PBR" sentences, or
+//   a 6015 / IQ Basic answering "ACT_" and "RPA_" commands, with a flight
+//   list and one IGC file that it sends for every flight;
+// - memory images of the barographs (Flytec 40xx, IQ one+ / 6010): entries,
+//   samples in the ring, headers, dumps and ".FCM" files, and
+//   BarographInstrument that answers "A0000BD", "A000085" and "A000086";
+// - MemoDump: the dump an IQ or AV sends in memo mode.
+//
+// The upload tests of waypoints and airspaces reuse these instruments.
+
+#include "mainprogram/varios/flytec/barographmemory.h"
+#include "ptyinstrument.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QTime>
+#include <vector>
+
+namespace flytecsim {
+
+// ---- Galileo and 6015
+
+enum class Kind { Galileo, Flytec6015 };
+
+struct PbrOptions {
+    int Flights = 3;
+    QByteArray IgcFile;          // sent for every flight, lines ended by CR LF
+    int StopAfter = -1;          // the download stops after this many bytes
+    QByteArray Serial = "RPA_00_3A2F01ab";
+    QByteArray Firmware = "RPA_02_B404";   // 0x04B4 = 1204
+    int ChunkBytes = 4096;
+};
+
+class PbrInstrument {
+public:
+    PbrInstrument(testkit::PtyInstrument &line, Kind kind, const PbrOptions &options);
+    // Every command line received (without CR LF).
+    QList<QByteArray> commands() const;
+    // The flight-list answer.
+    QByteArray flightList() const;
+    // Lines ended by LF or CR LF as CR LF.
+    static QByteArray CrLf(const QByteArray &text);
+
+private:
+    testkit::PtyInstrument &m_line;
+    Kind m_kind;
+    PbrOptions m_options;
+};
+
+// ---- Barograph memories
+
+struct Flight {
+    int MaxAltitude = 1850;
+    QDate Date = QDate(2010, 7, 4);
+    QTime Start = QTime(11, 25);
+    QTime Duration = QTime(1, 2, 3);
+    int Flags = 0x84;
+    int StartAddress = 0;
+    int EndAddress = 0;
+};
+
+// One directory entry in the layout's form.
+QByteArray Entry(const Flight &flight, const BaroMemoryLayout &layout);
+// A 40xx header of 512 bytes.
+QByteArray FlytecHeader(const std::vector<Flight> &flights, int sizeCode, int serial = 4711, int typeCode = 0x15,
+                        int modelWord = 47021);
+// The IQ one+ header answer of 1281 bytes.
+QByteArray IqOneHeaderAnswer(const std::vector<Flight> &flights);
+// Writes samples into the ring from `start` (2 or 3 bytes each).
+void PutSamples(QByteArray &memory, int start, const std::vector<int> &altitudes, const std::vector<int> &speeds = {});
+// A ".FCM" file: header and memory image.
+QByteArray FcmFile(const QByteArray &header, const QByteArray &memory);
+
+struct BarographOptions {
+    bool IqOne = false;
+    QByteArray Identification = "IQONE+ 04711 V2.10";
+    bool SilentIdentification = false;
+    int CutDumpAt = -1;          // the cable is pulled after this many dump bytes
+    int ChunkBytes = 2048;
+    int ChunkSpacingMs = 2;
+};
+
+// Answers the commands of the 40xx or IQ one+ window: header and memory.
+class BarographInstrument {
+public:
+    // `header`: the 40xx header (512 bytes) or the IQ one+ answer (1281);
+    // `memory`: the whole memory image.
+    BarographInstrument(testkit::PtyInstrument &line, const BarographOptions &options, const QByteArray &header,
+                        const QByteArray &memory);
+    QList<QByteArray> commands() const;
+
+private:
+    testkit::PtyInstrument &m_line;
+};
+
+// ---- The IQ/AV memo dump
+
+struct MemoFlightData {
+    int FlightNumber = 7;
+    int Serial = 1234;
+    QByteArray Pilot = "Hans Huber";
+    int Padding = 3;
+    QDate Date = QDate(2004, 6, 12);
+    int MaxAltitude1 = 2100, MaxAltitude2 = 1900, MaxClimb10 = 43;
+    int FlightTimeHhmm = 112;
+    int ScanRate = 2;
+    int StartHhmm = 915, LandingHhmm = 1027;
+    std::vector<int> Altitudes;
+    std::vector<int> Speeds;
+    int LandingSite = 612;
+};
+// The whole dump with its length field.
+QByteArray MemoDump(const MemoFlightData &data);
+
+} // namespace flytecsim

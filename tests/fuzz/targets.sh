@@ -9,7 +9,7 @@
 FUZZ_TARGETS=(igc gpx_track csv_track comparison_track pcgraph_barogram igc_signature ini_file
               openair airspace_limit cup_waypoints gpx_waypoints wpt_waypoints hotspots
               map_file geotiff dem_header dem_grid flymaster_packets garmin_records garmin_wptlink
-              skytraq_log task_file pilots_csv pmlr_stream topnav_transfer)
+              skytraq_log task_file pilots_csv pmlr_stream topnav_transfer wpt_readback)
 
 fuzz_seed_globs() {
   case "$1" in

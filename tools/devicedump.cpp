@@ -8,8 +8,10 @@
 // Messages go to stderr; the exit code is 0 when the file was decoded, 1 for
 // an unreadable or unusable file, 2 for wrong arguments.
 
+#include "mainprogram/devices/mtk/mtklog.h"
 #include "mainprogram/devices/skytraq/skytraqlog.h"
 #include "mainprogram/devices/skytraq/skytraqprotocol.h"
+#include "mainprogram/devices/wintec/wintecmemory.h"
 #include "mainprogram/varios/aircotec/topnavprotocol.h"
 #include "mainprogram/varios/mlr/pmlrprotocol.h"
 #include "platform/datetime.h"
@@ -19,6 +21,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <climits>
 #include <cstdio>
 #include <functional>
 
@@ -45,6 +48,26 @@ int dumpSkytraq(const QByteArray &bytes, const Options &options)
         out(SkytraqDumpLine(f));
     if (r.UnknownEntry)
         err(QStringLiteral("an unknown entry type ended the decoding after %1 fixes").arg(r.Fixes.size()));
+    return 0;
+}
+
+int dumpMtk(const QByteArray &bytes, const Options &)
+{
+    const qsizetype whole = bytes.size() / MtkSectorSize * MtkSectorSize;
+    if (whole == 0) {
+        err(QStringLiteral("the file holds no whole %1-byte sector").arg(MtkSectorSize));
+        return 1;
+    }
+    if (whole != bytes.size())
+        err(QStringLiteral("the last %1 bytes are not a whole sector and are left out").arg(bytes.size() - whole));
+    const MtkDecodeResult r = MtkDecodeLog(bytes.left(whole));
+    for (const TMtkFix &f : r.Fixes)
+        out(MtkDumpLine(f));
+    if (r.InvalidPattern) {
+        err(QStringLiteral("a sector without its mark (invalid pattern) ended the decoding after %1 fixes")
+                .arg(r.Fixes.size()));
+        return 1;
+    }
     return 0;
 }
 
@@ -75,6 +98,24 @@ int dumpPmlr(const QByteArray &bytes, PmlrFlavour flavour)
             missing << QString::number(n);
         err(QStringLiteral("the read-out did not end complete; missing records: %1").arg(missing.join(QLatin1Char(' '))));
     }
+    return 0;
+}
+
+int dumpWintec(const QByteArray &bytes, const Options &)
+{
+    const int records = int(qMin<qsizetype>(bytes.size() / WintecRecordSize, INT_MAX));
+    if (records == 0) {
+        err(QStringLiteral("the file holds no whole %1-byte record").arg(WintecRecordSize));
+        return 1;
+    }
+    if (qsizetype(records) * WintecRecordSize != bytes.size())
+        err(QStringLiteral("the last %1 bytes are not a whole record and are left out")
+                .arg(bytes.size() - qsizetype(records) * WintecRecordSize));
+    const WintecDecodeResult r = WintecDecode(bytes, records);
+    for (const QString &report : r.Reports)
+        err(QStringLiteral("impossible date: ") + report);
+    for (const TWintecFix &f : r.Fixes)
+        out(WintecDumpLine(f));
     return 0;
 }
 
@@ -112,6 +153,12 @@ const Kind Kinds[] = {
     {"skytraq", "SkyTraq Venus log flash (NAVIN miniHomer, Venus 5/6): whole 4096-byte sectors; "
                 "lines \"YYYY-MM-DDTHH:MM:SSZ lat lon height\" (UTC, degrees, ellipsoid height in m)",
      dumpSkytraq},
+    {"mtk", "MTK logger flash (QStarz BT-Q1000X, i-Blue747): whole 64 KB sectors; "
+            "lines \"YYYY-MM-DDTHH:MM:SSZ lat lon height\" (UTC, degrees, height in m, 1 decimal)",
+     dumpMtk},
+    {"wintec", "Wintec WBT-201/202 log as read: 16-byte records; "
+               "lines \"YYYY-MM-DDTHH:MM:SSZ lat lon alt\" (UTC, degrees, altitude in whole m)",
+     dumpWintec},
     {"mlr", "captured \"$PMLR\" read-out stream of an MLR, Log_it! or SKYTRAXX (identification line and "
             "records between CR LF); lines \"YYYY-MM-DDTHH:MM:SSZ lat lon altitude\" (UTC, degrees, GNSS m)",
      [](const QByteArray &b, const Options &) { return dumpPmlr(b, PmlrFlavour::Mlr); }},

@@ -3,6 +3,9 @@
 #include "mainprogram/devices/flymaster/formflymasterb1.h"
 #include "mainprogram/devices/flymaster/formflymastersd.h"
 #include "mainprogram/devices/garmin/formgps.h"
+#include "mainprogram/devices/mtk/formmtk.h"
+#include "mainprogram/devices/skytraq/formnavin.h"
+#include "mainprogram/devices/wintec/formwintec.h"
 #include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/windowbase/registry.h"
 
@@ -12,4 +15,8 @@ void registerDeviceWindows()
     registerShowRoutine(QLatin1String(ShowRoutines::ShowFlymasterSD), PlainShowRoutine(&::ShowFlymasterSD));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowFlymaster), PlainShowRoutine(&::ShowFlymaster));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowGPS), PlainShowRoutine(&::ShowGPS));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowNAVIN), PlainShowRoutine(&::ShowNAVIN));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowSkytraq), PlainShowRoutine(&::ShowSkytraq));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowMTK), PlainShowRoutine(&::ShowMTK));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowWintec), PlainShowRoutine(&::ShowWintec));
 }

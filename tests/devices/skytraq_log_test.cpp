@@ -2,6 +2,7 @@
 
 #include "mainprogram/devices/skytraq/skytraqlog.h"
 #include "mainprogram/flight/geodesy.h"
+#include "skytraqsim.h"
 #include "testkit.h"
 
 #include <QFile>
@@ -14,41 +15,9 @@ namespace {
 using rtl::EncodeDate;
 using rtl::EncodeTime;
 
-// Entries written the way the logger stores them.
-void putU16(QByteArray &b, int v) { b.append(char((v >> 8) & 0xFF)).append(char(v & 0xFF)); }
-
-void putCoordinate(QByteArray &b, int32_t v)
-{
-    const auto u = uint32_t(v);
-    b.append(char(u >> 8)).append(char(u)).append(char(u >> 24)).append(char(u >> 16));
-}
-
-QByteArray fullFix(int week, int timeOfWeek, int32_t x, int32_t y, int32_t z, int speed = 0)
-{
-    QByteArray b;
-    putU16(b, 2 << 13 | speed);
-    putU16(b, (week & 0x3FF) | (timeOfWeek & 0xF) << 12);
-    b.append(char((timeOfWeek >> 12) & 0xFF)).append(char((timeOfWeek >> 4) & 0xFF));
-    putCoordinate(b, x);
-    putCoordinate(b, y);
-    putCoordinate(b, z);
-    return b;
-}
-
-int stepCode(int metres) { return metres >= 0 ? metres : 511 - metres; }
-
-QByteArray compactFix(int dt, int dx, int dy, int dz, int speed = 0)
-{
-    const int sx = stepCode(dx), sy = stepCode(dy), sz = stepCode(dz);
-    QByteArray b;
-    putU16(b, 4 << 13 | speed);
-    putU16(b, dt);
-    putU16(b, sx << 6 | (sy & 0x3F));
-    putU16(b, (sy >> 6) << 12 | sz);
-    return b;
-}
-
-QByteArray erased(int bytes) { return QByteArray(bytes, char(0xFF)); }
+using skytraqsim::compactFix;
+using skytraqsim::erased;
+using skytraqsim::fullFix;
 
 constexpr int X0 = 4251842, Y0 = 725215, Z0 = 4683404;   // near 47.5 N 9.7 E
 const rtl::TDateTime Today = EncodeDate(2026, 12, 13);

@@ -1,16 +1,19 @@
 #include "skytraqsim.h"
 
-namespace {
-
-// The chip sends one sector after the other, not all at once.
-constexpr int SectorSpacingMs = 40;
-
-} // namespace
+#include "ptyinstrument.h"
 
 SkytraqSim::SkytraqSim(MemoryPort &instrument)
-    : m_port(instrument)
+    : m_send([&instrument](const QByteArray &bytes, int delayMs) { instrument.send(bytes, delayMs); })
+    , m_lineBaud([&instrument] { return instrument.baudRate(); })
 {
-    m_port.onReceived = [this](const QByteArray &bytes) { arrived(bytes); };
+    instrument.onReceived = [this](const QByteArray &bytes) { arrived(bytes); };
+}
+
+SkytraqSim::SkytraqSim(testkit::PtyInstrument &instrument)
+    : m_send([&instrument](const QByteArray &bytes, int delayMs) { instrument.send(bytes, delayMs); })
+    , m_lineBaud([&instrument] { return instrument.baudRate(); })
+{
+    instrument.onBytes([this](testkit::PtyInstrument &, const QByteArray &bytes) { arrived(bytes); });
 }
 
 QByteArray SkytraqSim::frame(const QByteArray &payload, bool goodChecksum)
@@ -43,6 +46,9 @@ QByteArray SkytraqSim::logStatusReply(quint32 address, int left, int total, quin
 
 void SkytraqSim::arrived(const QByteArray &bytes)
 {
+    LineBaud = m_lineBaud();
+    if (Baud != 0 && LineBaud != Baud)
+        return;   // noise at the wrong rate
     m_in += bytes;
     for (;;) {
         const int start = m_in.indexOf("\xA0\xA1");
@@ -64,6 +70,7 @@ void SkytraqSim::answer(const QByteArray &payload)
     if (Silent || payload.isEmpty())
         return;
     const quint8 id = quint8(payload[0]);
+    const bool switchTo115200 = id == 0x05 && payload.size() == 4 && quint8(payload[2]) == 0x05;
     const bool known = QByteArray("\x02\x05\x09\x17\x18\x19\x1D\x76\x77", 9).contains(char(id));
     QByteArray out;
     if (NmeaChatter)
@@ -88,7 +95,9 @@ void SkytraqSim::answer(const QByteArray &payload)
     }
     if (!reply.isEmpty())
         out += frame(reply, !WrongReplyChecksum);
-    m_port.send(out, DelayMs);
+    m_send(out, DelayMs);
+    if (switchTo115200 && Baud != 0)
+        Baud = 115200;   // after the acknowledgement
     if (id == 0x1D && payload.size() == 5) {
         // 1D: the first sector and the number of sectors, big-endian.
         const int first = quint8(payload[1]) * 256 + quint8(payload[2]);
@@ -101,10 +110,13 @@ void SkytraqSim::answer(const QByteArray &payload)
                 cs ^= quint8(c);
             if (s + 1 == ShortSector)
                 sector.chop(100);
-            m_port.send(sector, DelayMs + SectorSpacingMs * (s + 1));
+            if (StopAfterSectors >= 0 && s >= StopAfterSectors)
+                return;
+            m_send(sector, DelayMs + SectorSpacingMs * (s + 1));
+            ++SectorsSent;
         }
         QByteArray trailer(20, '\0');
         trailer[13] = char(WrongLogChecksum ? cs ^ 0x01 : cs);
-        m_port.send(trailer, DelayMs + SectorSpacingMs * (count + 1));
+        m_send(trailer, DelayMs + SectorSpacingMs * (count + 1));
     }
 }

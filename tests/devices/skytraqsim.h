@@ -7,11 +7,20 @@
 #include "mainprogram/devices/memoryport.h"
 
 #include <QByteArray>
+#include <atomic>
+#include <functional>
 #include <vector>
+
+namespace testkit {
+class PtyInstrument;
+}
 
 class SkytraqSim {
 public:
     explicit SkytraqSim(MemoryPort &instrument);
+    // On a pseudo-terminal, for the window (answers come from the
+    // instrument's thread; read the fields once the exchange is over).
+    explicit SkytraqSim(testkit::PtyInstrument &instrument);
 
     // Switches for faults.
     bool Silent = false;             // answers nothing
@@ -20,6 +29,13 @@ public:
     int DelayMs = 5;
     int ShortSector = 0;             // this sector (from 1) comes 100 bytes short
     bool WrongLogChecksum = false;   // the trailer's checksum byte is off
+    int StopAfterSectors = -1;       // >= 0: the log stops after this many sectors
+    int SectorSpacingMs = 40;        // the sectors follow each other this far apart
+    // The line's rate the chip talks at; 0: any. Bytes at another rate are
+    // garbage to it, so it answers nothing. 05 00 05 00 moves it to 115200.
+    int Baud = 0;
+    std::atomic<int> SectorsSent{0};
+    std::atomic<int> LineBaud{0};    // the line's rate when the last bytes came
 
     // The log flash; a read beyond it gives erased bytes (FF).
     QByteArray Flash;
@@ -43,6 +59,47 @@ private:
     void arrived(const QByteArray &bytes);
     void answer(const QByteArray &payload);
 
-    MemoryPort &m_port;
+    std::function<void(const QByteArray &, int)> m_send;
+    std::function<int()> m_lineBaud;
     QByteArray m_in;
 };
+
+// Log entries written the way the chip stores them.
+namespace skytraqsim {
+
+inline void putU16(QByteArray &b, int v) { b.append(char((v >> 8) & 0xFF)).append(char(v & 0xFF)); }
+
+inline void putCoordinate(QByteArray &b, int32_t v)
+{
+    const auto u = uint32_t(v);
+    b.append(char(u >> 8)).append(char(u)).append(char(u >> 24)).append(char(u >> 16));
+}
+
+inline QByteArray fullFix(int week, int timeOfWeek, int32_t x, int32_t y, int32_t z, int speed = 0)
+{
+    QByteArray b;
+    putU16(b, 2 << 13 | speed);
+    putU16(b, (week & 0x3FF) | (timeOfWeek & 0xF) << 12);
+    b.append(char((timeOfWeek >> 12) & 0xFF)).append(char((timeOfWeek >> 4) & 0xFF));
+    putCoordinate(b, x);
+    putCoordinate(b, y);
+    putCoordinate(b, z);
+    return b;
+}
+
+inline int stepCode(int metres) { return metres >= 0 ? metres : 511 - metres; }
+
+inline QByteArray compactFix(int dt, int dx, int dy, int dz, int speed = 0)
+{
+    const int sx = stepCode(dx), sy = stepCode(dy), sz = stepCode(dz);
+    QByteArray b;
+    putU16(b, 4 << 13 | speed);
+    putU16(b, dt);
+    putU16(b, sx << 6 | (sy & 0x3F));
+    putU16(b, (sy >> 6) << 12 | sz);
+    return b;
+}
+
+inline QByteArray erased(int bytes) { return QByteArray(bytes, char(0xFF)); }
+
+} // namespace skytraqsim

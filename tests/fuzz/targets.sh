@@ -9,7 +9,7 @@
 FUZZ_TARGETS=(igc gpx_track csv_track comparison_track pcgraph_barogram igc_signature ini_file
               openair airspace_limit cup_waypoints gpx_waypoints wpt_waypoints hotspots
               map_file geotiff dem_header dem_grid flymaster_packets garmin_records garmin_wptlink
-              skytraq_log task_file pilots_csv pmlr_stream topnav_transfer wpt_readback)
+              skytraq_log task_file pilots_csv mtk_log wintec_memory pmlr_stream topnav_transfer wpt_readback)
 
 fuzz_seed_globs() {
   case "$1" in
@@ -20,6 +20,7 @@ fuzz_seed_globs() {
     cup_waypoints) echo "waypoints/*.cup" ;;
     wpt_waypoints) echo "waypoints/*.wpt" ;;
     skytraq_log) echo "devices/skytraq.bin" ;;
+    mtk_log) echo "devices/mtk_logger_bt-qt1000xt.bin" ;;
     *) echo "" ;;
   esac
 }

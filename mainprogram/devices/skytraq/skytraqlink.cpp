@@ -136,6 +136,7 @@ void SkytraqLink::handle(const QByteArray &payload, bool checksumOk)
         SkytraqLogStatus status;
         if (checksumOk && SkytraqParseLogStatus(payload, status)) {
             LogStatus = status;
+            ++LogStatusReplies;
             m_lines << SkytraqLogStatusLine(status);
         }
         return;

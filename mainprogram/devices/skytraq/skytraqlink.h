@@ -51,6 +51,7 @@ public:
     QString IdString;                // from D0
     QString ReplyText;               // from F0
     SkytraqLogStatus LogStatus;      // from 94; SectorsLeft -1 until one came
+    int LogStatusReplies = 0;        // usable 94 replies taken
     qint64 BytesReceived = 0;
 
     // Lines for the memo, oldest first, taken by the window.

@@ -1,7 +1,6 @@
 #include "mainprogram/devices/skytraq/skytraqlog.h"
 
 #include "mainprogram/flight/geodesy.h"
-#include "mainprogram/flight/translation.h"
 
 #include <algorithm>
 #include <array>
@@ -121,52 +120,4 @@ QString SkytraqDumpLine(const NavinFix &fix)
     return rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd'T'hh:nn:ss'Z'"), fix.Time) + QLatin1Char(' ')
         + QString::number(fix.Lat / DegToRad, 'f', 6) + QLatin1Char(' ') + QString::number(fix.Lon / DegToRad, 'f', 6)
         + QLatin1Char(' ') + QString::number(fix.EllipsoidHeight, 'f', 1);
-}
-
-namespace {
-
-TrackEntry makeEntry(int track, int count, rtl::TDateTime start, rtl::TDateTime end)
-{
-    using Translate::T;
-    TrackEntry e{QString(), track, count, start, end, count >= 2};
-    e.Text = T(QStringLiteral("Track")) + QLatin1Char(' ') + QString::number(track) + QStringLiteral(": ");
-    if (track < 10)
-        e.Text += QLatin1Char(' ');
-    if (track < 100)
-        e.Text += QLatin1Char(' ');
-    if (count < 2)
-        e.Text += QStringLiteral("  ") + T(QStringLiteral("kein gültiger Track"));
-    else
-        e.Text += rtl::DateToStr(start) + QLatin1Char(' ') + rtl::TimeToStr(start) + QStringLiteral(" - ")
-            + rtl::DateToStr(end) + QLatin1Char(' ') + rtl::TimeToStr(end) + QStringLiteral(" UTC ")
-            + QString::number(count) + QLatin1Char(' ') + T(QStringLiteral("Punkte"));
-    return e;
-}
-
-// Start value later than any fix, as the entries are accumulated.
-constexpr rtl::TDateTime NoStart = 1000000;
-
-} // namespace
-
-std::vector<TrackEntry> TrackEntries(const std::vector<NavinFix> &fixes)
-{
-    std::vector<TrackEntry> entries;
-    int current = 0;
-    int count = 0;
-    rtl::TDateTime start = NoStart, end = 0;
-    for (const NavinFix &f : fixes) {
-        if (f.Track != current) {
-            if (current != 0)
-                entries.push_back(makeEntry(current, count, start, end));
-            current = f.Track;
-            count = 0;
-            start = NoStart;
-            end = 0;
-        }
-        start = std::min(start, f.Time);
-        end = std::max(end, f.Time);
-        ++count;
-    }
-    entries.push_back(makeEntry(current, count, start, end));
-    return entries;
 }

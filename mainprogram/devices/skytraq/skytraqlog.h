@@ -10,6 +10,7 @@
 // gives UTC and the height above the WGS84 ellipsoid (the window takes the
 // geoid off).
 
+#include "mainprogram/devices/trackentries.h"
 #include "platform/datetime.h"
 
 #include <QByteArray>
@@ -49,16 +50,3 @@ rtl::TDateTime GpsToUtc(rtl::TDateTime gps);
 // A fix as one line of a dump listing: "2009-09-10T05:19:37Z 47.547750 9.679500 435.4"
 // (UTC, degrees, ellipsoid height).
 QString SkytraqDumpLine(const NavinFix &fix);
-
-// One entry of the track list.
-struct TrackEntry {
-    QString Text;            // "Track 1:   10.09.2009 05:19:37 - 10.09.2009 05:37:37 UTC 217 Punkte"
-    int Track = 0;
-    int Count = 0;
-    rtl::TDateTime Start = 0;
-    rtl::TDateTime End = 0;
-    bool Enabled = false;    // a track of fewer than 2 fixes cannot be chosen
-};
-// One entry per track, in fix order; a log without fixes gives one disabled
-// entry for track 0.
-std::vector<TrackEntry> TrackEntries(const std::vector<NavinFix> &fixes);

@@ -35,17 +35,6 @@ bool TakeLine(const QByteArray &buffer, qsizetype &pos, QByteArray &line)
 
 } // namespace
 
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 255;
-}
-
 qint64 TopNavHex(const QByteArray &field)
 {
     qint64 v = 0;

@@ -18,6 +18,7 @@
 // own display would show them; a record too short for its fields is
 // reported and left out.
 
+#include "mainprogram/devices/hexdigit.h"
 #include "mainprogram/devices/igcfromfixes.h"   // TDownloadedFix
 #include "platform/datetime.h"
 
@@ -33,9 +34,6 @@ constexpr int TopNavCapacity = 65536;
 // One unit of the latitude and longitude fields in degrees.
 constexpr double TopNavUnitsPerDegree = 24000;
 
-// Value 0 .. 15 of one hexadecimal digit in either case, 255 for any other
-// character.
-int HexDigitValue(char c);
 // The digits of `field` as one number, each digit by HexDigitValue.
 qint64 TopNavHex(const QByteArray &field);
 // A 24-bit two's complement field in degrees.

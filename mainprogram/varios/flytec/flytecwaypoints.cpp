@@ -2,7 +2,7 @@
 
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/translation.h"
-#include "mainprogram/varios/aircotec/topnavprotocol.h"
+#include "mainprogram/devices/hexdigit.h"
 #include "platform/codepage.h"
 
 #include <cmath>

@@ -1,0 +1,79 @@
+#pragma once
+// The read-out window of MTK GPS loggers ("QStarz BT-Q1000X, i-Blue747").
+//
+// The download asks for the firmware release and the log address in use,
+// then reads the used sectors chunk by chunk ("$PMTK182,7,..."), each answer
+// 2048 bytes as hex text; the answers drive the next request. The decoded
+// fixes are offered as tracks (trackchoice.h) and written as a signed IGC
+// file, with the satellites in use (F records and a SIU field) when the log
+// holds them.
+
+#include "mainprogram/devices/devicewindow.h"
+#include "mainprogram/devices/igcfromfixes.h"
+#include "mainprogram/devices/mtk/mtklog.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class BaudChoice;
+class QComboBox;
+class QSpinBox;
+class TTrackChoice;
+
+// The writer's fixes of the chosen MTK fixes: an F record (time and the
+// numbers in use) before a fix whose satellites differ from the last F
+// record, and the count in use as a two-digit extension when `satellites`.
+std::vector<TIgcFix> MtkIgcFixes(const std::vector<TMtkFix> &fixes, const std::function<bool(const TMtkFix &)> &chosen,
+                                 bool satellites);
+
+class TFormMTK : public TDeviceWindow {
+    Q_OBJECT
+public:
+    TFormMTK();
+    ~TFormMTK() override;
+
+    void FormShow() override;
+
+    QComboBox *ComboBoxBaud = nullptr;
+    QPushButton *bnDownload = nullptr;
+    QPushButton *bnConfig = nullptr;
+    QPushButton *bnErase = nullptr;
+    QCheckBox *cbSat = nullptr;
+    QSpinBox *SpinEditSec = nullptr;
+    TTrackChoice *Tracks = nullptr;
+
+    void VaComm1Open();
+    void bnDownloadClick();
+    void bnConfigClick();
+    void bnEraseClick();
+    void bnFertigClick();
+
+    // ---- State
+    int SectorCount = 0;
+    int ChunkCount = 0;
+    int ChunkIndex = 0;
+    QByteArray RawLog;
+    QString FirmwareRelease;
+    bool LogDecoded = false;
+    std::vector<TMtkFix> Fixes;
+
+
+    std::unique_ptr<BaudChoice> Baud;
+
+protected:
+    QString Checksum(const QString &text) const override;
+    void RxLine(const QString &line) override;
+    void RxData() override;
+    void PortChanged(bool opened) override;
+
+private:
+    void chunkAnswer(const QString &line);
+    void stopDownload(const QString &message);
+    void Auswerten();
+
+    int m_retries = 0;
+};
+
+void ShowMTK();

@@ -1,0 +1,161 @@
+#include "mtksim.h"
+
+#include "mainprogram/devices/mtk/mtklog.h"
+#include "ptyinstrument.h"
+
+#include <QDateTime>
+#include <QList>
+#include <cstring>
+
+namespace mtksim {
+
+namespace {
+
+void putU16(QByteArray &b, int v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); }
+void putU32(QByteArray &b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.append(char((v >> (8 * i)) & 0xFF));
+}
+void putDouble(QByteArray &b, double v)
+{
+    uint64_t u = 0;
+    std::memcpy(&u, &v, 8);
+    for (int i = 0; i < 8; ++i)
+        b.append(char((u >> (8 * i)) & 0xFF));
+}
+void putFloat(QByteArray &b, float v)
+{
+    uint32_t u = 0;
+    std::memcpy(&u, &v, 4);
+    putU32(b, u);
+}
+
+QByteArray fixFields(uint32_t utc, double lat, double lon, float height)
+{
+    QByteArray b;
+    putU32(b, utc);
+    putU16(b, 1);
+    putDouble(b, lat);
+    putDouble(b, lon);
+    putFloat(b, height);
+    return b;
+}
+
+} // namespace
+
+QByteArray SectorHeader(uint32_t format)
+{
+    QByteArray h;
+    putU16(h, 0);
+    putU32(h, format);
+    h.append(QByteArray(502, char(0xFF)));
+    putU32(h, 0xBBBBBBBB);
+    return h;
+}
+
+QByteArray FixRecord(uint32_t utc, double lat, double lon, float height)
+{
+    return fixFields(utc, lat, lon, height) + QByteArray("*\x00", 2);
+}
+
+QByteArray FixRecordWithSatellites(uint32_t utc, double lat, double lon, float height, const QList<int> &inUse,
+                                   int notInUse)
+{
+    QByteArray b = fixFields(utc, lat, lon, height);
+    const int inView = int(inUse.size()) + notInUse;
+    b.append(char(inView)).append(char(inUse.size()));
+    for (int id : inUse)
+        b.append(char(id)).append(char(1)).append(char(inView)).append(char(0));
+    for (int i = 0; i < notInUse; ++i)
+        b.append(char(40 + i)).append(char(0)).append(char(inView)).append(char(0));
+    if (inView == 0)
+        b.append(QByteArray(4, '\0'));
+    return b + QByteArray("*\x00", 2);
+}
+
+QByteArray Special(int kind, uint32_t value)
+{
+    QByteArray b(7, char(0xAA));
+    b.append(char(kind));
+    putU32(b, value);
+    b.append(QByteArray(4, char(0xBB)));
+    return b;
+}
+
+QByteArray Erased(QByteArray sector)
+{
+    sector.append(QByteArray(MtkSectorSize - sector.size(), char(0xFF)));
+    return sector;
+}
+
+uint32_t Utc(int y, int m, int d, int hh, int mm, int ss)
+{
+    return uint32_t(QDateTime(QDate(y, m, d), QTime(hh, mm, ss), Qt::UTC).toSecsSinceEpoch());
+}
+
+} // namespace mtksim
+
+MtkSim::MtkSim(testkit::PtyInstrument &line, QByteArray flash)
+    : AddressInUse(uint32_t(flash.size()))
+    , m_flash(std::move(flash))
+{
+    line.onLine([this](testkit::PtyInstrument &self, const QByteArray &text) { this->line(self, text); });
+}
+
+QString MtkSim::withChecksum(const QString &body)
+{
+    return body + MtkChecksum(body) + QStringLiteral("\r\n");
+}
+
+void MtkSim::line(testkit::PtyInstrument &self, const QByteArray &text)
+{
+    if (Silent)
+        return;
+    auto send = [&self](const QString &body) { self.send(withChecksum(body).toLatin1(), 2); };
+    // Chatter: NMEA sentences instead of answers until the output is off.
+    if (NmeaChatter && !m_chattered) {
+        if (text.startsWith("$PMTK314,0,")) {
+            m_chattered = true;
+            return;
+        }
+        self.send("$GPGGA,105326.000,5238.0882,N,00115.8042,E,1,03,2.1,-64.1,M,47.0,M,,*5A\r\n", 1);
+        self.send("$GPRMC,105326.000,A,5238.0882,N,00115.8042,E,0.0,0.0,150715,,,A*6B\r\n", 1);
+        return;
+    }
+    if (text.startsWith("$PMTK605*")) {
+        send(QStringLiteral("$PMTK705,") + QString::fromLatin1(Release));
+    } else if (text.startsWith("$PMTK182,2,8*")) {
+        send(QStringLiteral("$PMTK182,3,8,%1").arg(AddressInUse, 8, 16, QLatin1Char('0')).toUpper());
+    } else if (text.startsWith("$PMTK182,7,")) {
+        const uint32_t address = text.mid(11, 8).toUInt(nullptr, 16);
+        const int chunk = int(address / MtkChunkSize);
+        if (StopAtChunk >= 0 && chunk >= StopAtChunk)
+            return;
+        ++ChunkRequests;
+        const bool first = !m_answered.contains(chunk) || SpoilEveryAnswer;
+        m_answered << chunk;
+        QByteArray data = m_flash.mid(address, MtkChunkSize);
+        data.append(QByteArray(MtkChunkSize - data.size(), char(0xFF)));
+        uint32_t shown = address;
+        if (first && chunk == WrongAddressChunk)
+            shown += MtkChunkSize;
+        QString body = QStringLiteral("$PMTK182,8,%1,").arg(shown, 8, 16, QLatin1Char('0')).toUpper()
+            + QString::fromLatin1(data.toHex().toUpper());
+        if (first && chunk == ShortChunk)
+            body.chop(10);
+        QString out = withChecksum(body);
+        if (first && chunk == CorruptChunk)
+            out[40] = QLatin1Char('G');
+        if (first && chunk == BadChecksumChunk)
+            out[out.size() - 3] = out[out.size() - 3] == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
+        self.send(out.toLatin1(), 2);
+    } else if (text.startsWith("$PMTK182,1,2,")) {
+        send(QStringLiteral("$PMTK001,182,1,3"));
+    } else if (text.startsWith("$PMTK182,1,3,")) {
+        send(QStringLiteral("$PMTK001,182,1,3"));
+    } else if (text.startsWith("$PMTK182,6,1*")) {
+        ++Erases;
+        send(QStringLiteral("$PMTK001,182,6,3"));
+    }
+}

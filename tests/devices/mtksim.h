@@ -1,0 +1,62 @@
+#pragma once
+// An MTK logger for the tests: its flash image built record by record, and
+// (MtkSim) the chip on a pseudo-terminal answering the "$PMTK" sentences
+// from the command table: firmware release, address in use, 2048-byte hex
+// chunks of the image, acknowledgements, NMEA chatter.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+
+namespace testkit {
+class PtyInstrument;
+}
+
+namespace mtksim {
+
+// A sector header of this format with its mark, 512 bytes.
+QByteArray SectorHeader(uint32_t format);
+// A fix record of format 0000001F (28 bytes), or 0000301F with the
+// satellites in use (numbers) when `satellites` is given.
+QByteArray FixRecord(uint32_t utc, double lat, double lon, float height);
+QByteArray FixRecordWithSatellites(uint32_t utc, double lat, double lon, float height,
+                                   const QList<int> &inUse, int notInUse = 0);
+QByteArray Special(int kind, uint32_t value);
+// The sector filled up with erased bytes to 64 KB.
+QByteArray Erased(QByteArray sector);
+// Seconds since 1970 of a UTC date and time.
+uint32_t Utc(int y, int m, int d, int hh, int mm, int ss);
+
+} // namespace mtksim
+
+class MtkSim {
+public:
+    MtkSim(testkit::PtyInstrument &line, QByteArray flash);
+
+    // Switches for faults.
+    std::atomic<bool> Silent{false};
+    std::atomic<bool> NmeaChatter{false};   // "$GP" lines before the first answer
+    std::atomic<int> CorruptChunk{-1};      // this chunk's first answer has a changed digit
+    std::atomic<int> BadChecksumChunk{-1};  // ... a wrong "*hh"
+    std::atomic<int> WrongAddressChunk{-1}; // ... another address
+    std::atomic<int> ShortChunk{-1};        // ... fewer digits
+    std::atomic<bool> SpoilEveryAnswer{false};   // the faults above hit every answer of the chunk
+    std::atomic<int> StopAtChunk{-1};       // from this chunk on nothing more is answered
+    std::atomic<int> ChunkRequests{0};
+    std::atomic<int> Erases{0};
+    QByteArray Release = "M-core 1.94";
+
+    // The address in use the chip reports (default: the whole image).
+    uint32_t AddressInUse;
+
+    static QString withChecksum(const QString &body);
+
+private:
+    void line(testkit::PtyInstrument &self, const QByteArray &text);
+
+    QByteArray m_flash;
+    bool m_chattered = false;
+    QList<int> m_answered;
+};

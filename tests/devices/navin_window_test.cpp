@@ -1,0 +1,293 @@
+// The NAVIN miniHomer / SkyTraq Venus window against the simulated chip on a
+// pseudo-terminal: auto search, download, track choice, signed IGC file.
+
+#include "loggertestkit.h"
+#include "mainprogram/devices/portcatalog.h"
+#include "mainprogram/devices/skytraq/formnavin.h"
+#include "mainprogram/devices/trackchoice.h"
+#include "mainprogram/flight/geodesy.h"
+#include "mainprogram/flight/igcrecords.h"
+#include "mainprogram/flight/settingsstore.h"
+#include "mainprogram/windowbase/commandnames.h"
+#include "mainprogram/windowbase/formigckonfig.h"
+#include "skytraqsim.h"
+#include "testkit.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimeEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace skytraqsim;
+
+constexpr int SimPort = 41;
+constexpr int X0 = 4251842, Y0 = 725215, Z0 = 4683404;   // near 47.5 N 9.7 E
+// Week 252 of the chip's 10-bit count lies more than 7000 days back and is
+// taken 1024 weeks later: February 2024.
+constexpr int Week = 252;
+constexpr int Track1Fixes = 40;
+
+// Two sectors: a track of 40 fixes (speeds 7 and 1023 among them), two
+// hours later a single fix, then erased memory.
+QByteArray BuiltLog()
+{
+    QByteArray log = fullFix(Week, 36000, X0, Y0, Z0, 7);
+    for (int i = 1; i < Track1Fixes; ++i)
+        log += compactFix(5, 3, -2, 1, i == 10 ? 1023 : 20 + i);
+    log += fullFix(Week, 36000 + 7200 + 200, X0 + 500, Y0, Z0, 12);
+    log.append(QByteArray(2 * 4096 - log.size(), char(0xFF)));
+    return log;
+}
+
+class NavinWindowTest : public loggertest::LoggerWindowTest {
+protected:
+    NavinWindowTest()
+        : LoggerWindowTest("NAVIN", SimPort)
+    {
+        sim.Flash = BuiltLog();
+        sim.SectorsLeft = 254;   // two sectors to read
+        sim.TotalSectors = 255;
+        sim.SectorSpacingMs = 5;
+        sim.Id = "MH-0815";
+    }
+
+    static QStringList memo(const TFormNAVIN &w) { return w.Memo1->toPlainText().split(QLatin1Char('\n')); }
+
+    SkytraqSim sim{line};
+};
+
+// Both devices, opened from the device menu: download of a built log, the
+// track list, the save of the ticked track as a signed file the main window
+// opens.
+TEST_F(NavinWindowTest, ReadsTheLogIntoASignedIgcFile)
+{
+    const struct {
+        const char *show;
+        const char *aRecord;
+        QByteArray firstCommands;
+    } cases[] = {
+        {ShowRoutines::ShowNAVIN, "AXVT MiniHomer MH-0815", QByteArray::fromHex("02 76 77 17 1D")},
+        {ShowRoutines::ShowSkytraq, "AXVT MiniHomer NAVIN", QByteArray::fromHex("02 17 1D")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.show);
+        ResetLoadedFlight();
+        sim.Commands.clear();
+        testkit::AnswerIgcHeaderDialog(dir.path(), &headerDialogs);
+        std::vector<TNavinFix> fixes;
+        QStringList entries;
+        testkit::prompt().onDialog(QStringLiteral("TFormNAVIN"), [&](QDialog &dialog) {
+            auto &w = static_cast<TFormNAVIN &>(dialog);
+            EXPECT_EQ(w.ComboBoxCom->currentText(), QStringLiteral("COM%1").arg(SimPort));
+            EXPECT_EQ(w.ComboBoxBaud->currentIndex(), 4);
+            EXPECT_EQ(w.bnGetID->isVisibleTo(&w), c.show == ShowRoutines::ShowNAVIN);
+            w.bnDownload->click();
+            EXPECT_EQ(sim.LineBaud, 57600);
+            fixes = w.Fixes;
+            for (int i = 0; i < w.Tracks->EntryCount(); ++i)
+                entries << w.Tracks->CheckListBoxTrack->item(i)->text();
+            EXPECT_TRUE(w.Tracks->CheckListBoxTrack->isVisibleTo(&w));
+            EXPECT_TRUE(w.bnDownload->isEnabled());
+            EXPECT_FALSE(w.Tracks->bnFertig->isVisibleTo(&w));
+            w.Tracks->SetEntryTicked(0, true);
+            EXPECT_TRUE(w.Tracks->bnFertig->isVisibleTo(&w));
+            EXPECT_TRUE(w.Tracks->DateTimePickerEndzeit->isVisibleTo(&w));
+            w.Tracks->bnFertig->click();
+            EXPECT_EQ(w.PanelText(2), QStringLiteral("IGC-Datei geschrieben mit G-Record"));
+            EXPECT_FALSE(w.Tracks->bnFertig->isVisibleTo(&w));
+            EXPECT_TRUE(w.Tracks->EntryTicked(0));
+            w.BitBtnClose->click();
+            return w.result();
+        });
+        flymastertest::ShowFromDeviceMenu(c.show);
+
+        QByteArray ids;
+        for (const QByteArray &p : sim.Commands)
+            if (!ids.endsWith(p.left(1)))
+                ids += p.left(1);
+        EXPECT_EQ(ids, c.firstCommands);
+        EXPECT_EQ(sim.Commands.back(), QByteArray::fromHex("1D00000002"));
+        ASSERT_EQ(fixes.size(), size_t(Track1Fixes + 1));
+        ASSERT_EQ(entries.size(), 2);
+        EXPECT_TRUE(entries[0].startsWith(QStringLiteral("Track 1:   ")));
+        EXPECT_TRUE(entries[0].endsWith(QStringLiteral(" UTC 40 Punkte")));
+        EXPECT_EQ(entries[1], QStringLiteral("Track 2:     kein gültiger Track"));
+
+        const QString file = loadedFlight().DownloadedIgcFile;
+        flymastertest::ExpectSignedFileTheMainWindowReads(file, Track1Fixes);
+        const QStringList lines = testkit::FileLines(file);
+        ASSERT_GE(lines.size(), 4);
+        EXPECT_EQ(lines[0], QLatin1String(c.aRecord));
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("HFDTE")));
+        EXPECT_EQ(lines[2], QStringLiteral("HFRFW: SkyTraq Kernel Version: 1.4.20 Version: 1.8.27 Revision: 2012-3-17"));
+        EXPECT_TRUE(lines.contains(QStringLiteral("I013638GSP")));
+        const QStringList b = lines.filter(QRegularExpression(QStringLiteral("^B")));
+        ASSERT_EQ(b.size(), Track1Fixes);
+        for (int i = 0; i < Track1Fixes; ++i) {
+            const TNavinFix &f = fixes[size_t(i)];
+            const TVector3 g = EcefToGeodetic({double(X0 + 3 * i), double(Y0 - 2 * i), double(Z0 + i)});
+            ASSERT_EQ(f.Alt, int(std::lround(g[2])));   // no geoid table here: ellipsoid heights
+            IgcBFix expected;
+            expected.Time = f.Time;
+            expected.Lat = g[0];
+            expected.Lon = g[1];
+            expected.GnssAlt = f.Alt;
+            expected.Extensions = NavinSpeedField(f.Speed);
+            ASSERT_EQ(b[i], IgcBRecord(expected)) << i;
+        }
+        EXPECT_TRUE(b[0].endsWith(QStringLiteral("007")));
+        EXPECT_TRUE(b[10].endsWith(QStringLiteral("999")));
+    }
+    EXPECT_EQ(headerDialogs, 2);
+}
+
+// The time span narrows the file; a span without fixes writes nothing and a
+// cancelled header dialog unticks the tracks.
+TEST_F(NavinWindowTest, TimeSpanAndCancelledHeader)
+{
+    TFormNAVIN w(NavinSkytraqVenus);
+    w.FormShow();
+    w.bnDownload->click();
+    ASSERT_EQ(w.Tracks->EntryCount(), 2);
+    w.Tracks->bnAlleClick();
+    EXPECT_TRUE(w.Tracks->EntryTicked(1));   // ticked, but never written
+    // From the 11th fix on (5 s apart).
+    w.Tracks->DateTimePickerStartzeit->setTime(w.Tracks->DateTimePickerStartzeit->time().addSecs(50));
+    testkit::AnswerIgcHeaderDialog(dir.path(), &headerDialogs);
+    w.Tracks->bnFertig->click();
+    const QStringList lines = testkit::FileLines(loadedFlight().DownloadedIgcFile);
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^B"))).size(), Track1Fixes - 10);
+
+    w.Tracks->SetEntryTicked(1, false);
+    w.Tracks->DateTimePickerStartdatum->setDate(w.Tracks->DateTimePickerEndDatum->date().addDays(1));
+    loadedFlight().DownloadedIgcFile.clear();
+    w.Tracks->bnFertig->click();
+    EXPECT_TRUE(loadedFlight().DownloadedIgcFile.isEmpty());
+    EXPECT_TRUE(testkit::prompt().texts().join(QLatin1Char('|')).contains(QStringLiteral("Keine Trackpunkte")));
+
+    testkit::AnswerIgcHeaderDialog(dir.path(), &headerDialogs, false);
+    w.Tracks->SetEntryTicked(0, true);
+    w.Tracks->SetDateTimePicker();
+    w.Tracks->bnFertig->click();
+    EXPECT_FALSE(w.Tracks->EntryTicked(0));
+    EXPECT_FALSE(w.Tracks->bnFertig->isVisibleTo(&w));
+    EXPECT_EQ(headerDialogs, 2);
+}
+
+// The auto search tries every port and rate: the logger answers at 57600
+// baud on the second port. "115200" then moves the chip; the port follows
+// only when opened again.
+TEST_F(NavinWindowTest, AutoSearchFindsTheLoggerAndItsRate)
+{
+    constexpr int OtherPort = 40;
+    testkit::PtyInstrument other;
+    other.registerComPort(OtherPort, QStringLiteral("Silicon Labs CP210x"));
+    line.registerComPort(SimPort, QStringLiteral("Prolific USB-to-Serial Comm Port"));   // both in the catalogue
+    sim.Baud = 57600;
+    settingsObjects().SettingsIni.WriteInteger(QStringLiteral("NAVIN"), QStringLiteral("Baudrate"), 0);
+    TFormNAVIN w(NavinSkytraqVenus);
+    w.FormShow();
+    ASSERT_EQ(w.ComboBoxCom->count(), 2);
+    w.BitBtnAuto->click();
+    EXPECT_TRUE(w.Link.DeviceFound);
+    EXPECT_EQ(w.ComboBoxCom->currentText(), QStringLiteral("COM%1").arg(SimPort));
+    EXPECT_EQ(w.ComboBoxBaud->currentIndex(), 4);
+    EXPECT_EQ(sim.LineBaud, 57600);
+    EXPECT_EQ(settingsObjects().SettingsIni.ReadInteger(QStringLiteral("NAVIN"), QStringLiteral("Baudrate"), -1), 4);
+    // Acknowledgement, answer, and a third receive that finds nothing more.
+    EXPECT_EQ(memo(w), (QStringList{QStringLiteral("SkyTraq Kernel Version: 1.4.20 Version: 1.8.27 Revision: 2012-3-17"),
+                                    QStringLiteral("Break1: 0 ")}));
+
+    w.bnSet115200->click();
+    EXPECT_EQ(w.ComboBoxBaud->currentText(), QStringLiteral("115200 bpi"));
+    EXPECT_EQ(sim.LineBaud, 57600);
+    w.VaComm1->close();
+    w.Link.FirmwareInfo.clear();
+    w.bnGetFirmwareVersion->click();
+    EXPECT_EQ(sim.LineBaud, 115200);
+    EXPECT_FALSE(w.Link.FirmwareInfo.isEmpty());
+
+    // In miniHomer mode only the Prolific port is offered.
+    TFormNAVIN miniHomer(NavinMiniHomer);
+    miniHomer.FormShow();
+    EXPECT_EQ(miniHomer.ComboBoxCom->count(), 1);
+}
+
+// What goes wrong on the way: each ends with its message and the buttons back.
+TEST_F(NavinWindowTest, FaultsEndTheDownloadWithTheirMessage)
+{
+    enum Fault { SilentChip, ShortSector, WrongChecksum, CablePulled };
+    const struct {
+        const char *name;
+        Fault fault;
+        const char *memoLine;
+        const char *panel;
+    } cases[] = {
+        {"silent chip", SilentChip, nullptr, "Fehler: Kann Firmware-Info nicht lesen"},
+        {"short sector", ShortSector, "Read error!", "Read error, data lost"},
+        {"wrong log checksum", WrongChecksum, "ChecksumError $", ""},
+        {"cable pulled half-way", CablePulled, "Read error!", "Read error, data lost"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.Silent = c.fault == SilentChip;
+        sim.ShortSector = c.fault == ShortSector ? 2 : 0;
+        sim.WrongLogChecksum = c.fault == WrongChecksum;
+        sim.StopAfterSectors = c.fault == CablePulled ? 1 : -1;
+        TFormNAVIN w(NavinMiniHomer);
+        w.FormShow();
+        QTimer puller;
+        if (c.fault == CablePulled) {
+            QObject::connect(&puller, &QTimer::timeout, [&] {
+                if (w.ProgressBar1->value() >= 2 && puller.isActive()) {
+                    puller.stop();
+                    line.pullCable();
+                }
+            });
+            puller.start(1);
+        }
+        sim.Commands.clear();
+        w.bnDownload->click();
+        EXPECT_EQ(w.PanelText(2), QLatin1String(c.panel));
+        if (c.memoLine)
+            EXPECT_TRUE(memo(w).last().startsWith(QLatin1String(c.memoLine))) << memo(w).join('|').toStdString();
+        if (c.fault == SilentChip)
+            EXPECT_EQ(sim.Commands.size(), 4u);   // four version queries, nothing more
+        EXPECT_EQ(w.Tracks->EntryCount(), 0);
+        EXPECT_TRUE(w.bnDownload->isEnabled());
+        EXPECT_TRUE(w.bnErase->isEnabled());
+        if (c.fault == CablePulled)
+            break;
+    }
+}
+
+// Erasing asks first; a cancel sends nothing and gives the buttons back.
+TEST_F(NavinWindowTest, EraseAsksFirst)
+{
+    TFormNAVIN w(NavinSkytraqVenus);
+    w.FormShow();
+    testkit::prompt().answer(rtl::Cancel);
+    w.bnErase->click();
+    EXPECT_TRUE(sim.Commands.empty());
+    EXPECT_TRUE(w.bnErase->isEnabled());
+
+    testkit::prompt().answer(rtl::Ok);
+    w.bnErase->click();
+    ASSERT_EQ(sim.Commands.size(), 1u);
+    EXPECT_EQ(sim.Commands[0], QByteArray::fromHex("19"));
+    EXPECT_EQ(memo(w).first(), QStringLiteral("Erasing flash, please wait..."));
+    EXPECT_FALSE(w.bnDownload->isEnabled());
+    w.bnGetLogStatus->click();
+    EXPECT_TRUE(w.bnDownload->isEnabled());
+    EXPECT_EQ(testkit::prompt().messages.size(), 2);
+    EXPECT_EQ(testkit::prompt().messages[0].text, QStringLiteral("Sollen alle Trackdaten im GPS wirklich gelöscht werden?"));
+}
+
+} // namespace

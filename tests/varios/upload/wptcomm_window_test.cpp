@@ -232,3 +232,73 @@ TEST_F(WptCommWindowTest, PilotIdSendGivesTheListBackWhenTheCableIsPulled)
         EXPECT_EQ(waypointData().WptList[i].Name, before[i].Name);
     w.FormClose();
 }
+
+TEST_F(WptCommWindowTest, XcTrainerRecordsWithACorruptedAnswer)
+{
+    line.registerComPort(SimPort);
+    Choose(4, QStringLiteral("XCT/TopNav"));
+    settingsObjects().SettingsIni.WriteInteger(QStringLiteral("WPTcomm"), QStringLiteral("XCT Delay"), 500);
+    QByteArray got;
+    int records = 0;
+    line.onBytes([&](testkit::PtyInstrument &self, const QByteArray &bytes) {
+        got += bytes;
+        while (got.size() >= records * XctRecordSize + XctRecordSize) {
+            ++records;
+            self.send(records == 3 ? testkit::PtyInstrument::corrupted("OK\r\n", 1) : QByteArray("OK\r\n"), 20);
+        }
+    });
+    TWPTcomm w;
+    w.FormShow();
+    ASSERT_TRUE(w.VaComm1->isOpen());
+    w.bnSendWPT->click();
+    EXPECT_EQ(Memo(w).last(), QStringLiteral("***Fertig***"));
+    EXPECT_EQ(w.Panel(3), QStringLiteral("Wpt Transfer error"));
+    EXPECT_EQ(line.baudRate(), XctBaud);
+    ASSERT_EQ(got.size(), 3 * XctRecordSize);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(got.mid((i - 1) * XctRecordSize, XctRecordSize), XctWaypointRecord(waypointData().WptList[i]));
+    w.FormClose();
+}
+
+TEST_F(WptCommWindowTest, Flytec6015AndFlymasterSdReadBackVerdicts)
+{
+    line.registerComPort(SimPort);
+    Choose(2, QStringLiteral("Flytec6015"));
+    line.onLine([&](testkit::PtyInstrument &self, const QByteArray &l) {
+        if (l == "ACT_31_00") {
+            const QByteArray answer = "Ziel1 Landeplatz;N  47'30.000;E  11'15.000;  1720;   400\r\n"
+                                      "-42    PILOT-IDE;N   0'00.000;E   0'00.000;     0;   400\r\n Done\r\n";
+            self.send(answer.left(70), 10);
+            self.send(answer.mid(70), 30);
+        }
+    });
+    {
+        TWPTcomm w;
+        w.FormShow();
+        ASSERT_TRUE(w.VaComm1->isOpen());
+        w.bnPruefenClick();
+        EXPECT_TRUE(WaitUntil([&] { return Memo(w).last().startsWith(QStringLiteral("***")); }, WaitMs));
+        EXPECT_EQ(Memo(w).last(), QStringLiteral("***Pilot-ID OK***"));
+        EXPECT_TRUE(Memo(w).contains(QStringLiteral("Anzahl WPTs: 2")));
+        w.FormClose();
+    }
+    testkit::PtyInstrument sd;
+    sd.registerComPort(SimPort + 1, QStringLiteral("Flymaster SD"));
+    settingsObjects().SettingsIni.WriteInteger(QStringLiteral("WPTcomm"), QStringLiteral("nDevice"), 9);
+    settingsObjects().SettingsIni.WriteInteger(QStringLiteral("Flymaster SD"), QStringLiteral("COM Port"), SimPort + 1);
+    sd.onLine([&](testkit::PtyInstrument &self, const QByteArray &l) {
+        if (l.startsWith("$PFMWPL,*")) {
+            self.send("$PFMWPL,4730.000,N,01115.000,E,1720,ZIEL1  LANDEPLATZ*11\r\n", 10);
+            self.send("$PFMWPL,0000.000,S,00000.000,W,0,42     PILOT-IDEN*22\r\n", 200);
+            self.send("$PFMWPL,0000.000,S,00000.000,W,0,42     PILOT-IDEN*22\r\n", 400);
+        }
+    });
+    TWPTcomm w;
+    w.FormShow();
+    ASSERT_TRUE(w.VaComm1->isOpen());
+    w.bnPruefenClick();
+    EXPECT_TRUE(WaitUntil([&] { return Memo(w).last().startsWith(QStringLiteral("***")); }, WaitMs));
+    EXPECT_EQ(Memo(w).last(), QStringLiteral("***Mehrfache Pilot-IDs gefunden***"));
+    EXPECT_TRUE(Memo(w).contains(QStringLiteral("Anzahl WPTs: 3")));
+    w.FormClose();
+}

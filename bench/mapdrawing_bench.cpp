@@ -99,13 +99,13 @@ bool prepare()
         task.TaskDateUtc = std::floor(f.TrackTime[1]);
         for (int k = 0; k < 5; ++k) {
             const int i = 1 + k * (n - 1) / 4;
-            MapTaskPoint p;
-            p.Lat = p.TouchLat = f.TrackLat[i];
-            p.Lon = p.TouchLon = f.TrackLon[i];
+            TTurnpoint p;
+            p.Wpt.Lat = p.TouchLat = f.TrackLat[i];
+            p.Wpt.Lon = p.TouchLon = f.TrackLon[i];
             p.Kind = k == 0 ? 1 : k == 4 ? 4 : 3;
             p.Radius = 2000;
             p.OpenTime = 0.4;
-            s.TaskPoints.push_back(p);
+            AppendTaskPoint(task, p);
         }
         task.TaskReachedCount = 3;
         task.TaskReachedTrackIdx = {0, 1, n / 4, n / 2};

@@ -140,9 +140,29 @@ struct CompetitionState {
     double OstrawindGoalLon = 0;
     int OstrawindMinFlyingPercent = 20;
 
-    // Coordinate format of the waypoint edit dialog: 1 degrees and decimal
-    // minutes, 2 degrees, minutes, seconds and tenths.
-    int EditWptFormat = 1;
+    // What the task scoring found for the pilot of the loaded track, sent by
+    // "=> Race".
+    QString ResultStatus;                  // "LO" or "GOAL"
+    double ResultLat = 0;                  // radians
+    double ResultLon = 0;
+    int ResultTurnpointsReached = 0;
+    rtl::TDateTime ResultSsTime = 0;       // local date-times
+    rtl::TDateTime ResultEsTime = 0;
+    double ResultDistance = 0;             // km
+
+    // The waypoint edit dialog works on EditWpt: the caller fills it, runs
+    // the dialog and reads it back. EditWptNotation: 1 degrees and decimal
+    // minutes, 2 degrees, minutes, seconds and tenths; negative asks for the
+    // C-record import button; 0 until a caller first chooses, the map then
+    // takes 2.
+    TWpt EditWpt;
+    int EditWptNotation = 0;
+    bool EditWptChanged = false;
+    // The line last confirmed in the C-record import, trimmed and in capitals.
+    QString ImportedCRecord;
+    // The waypoint list window's order: column 0 .. 5 and direction.
+    int WptSortColumn = 0;
+    bool WptSortAscending = true;
 };
 
 CompetitionState &competitionState();

@@ -5,6 +5,7 @@
 #include "mainprogram/competition/taskconfirm.h"
 #include "mainprogram/competition/taskroute.h"
 #include "mainprogram/flight/mainformvalues.h"
+#include "mainprogram/flight/settingskeys/competition.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
 #include "platform/datetime.h"
@@ -32,10 +33,10 @@
 namespace {
 
 const QString Section = QStringLiteral("Volantrix2");
-const QString Competition = QStringLiteral("Competition");
-const QString TaskFileKey = QStringLiteral("TaskFile");
-const QString TaskDirKey = QStringLiteral("TaskInitialDir");
-const QString DbDirKey = QStringLiteral("DBInitialDir");
+const QString Competition = QLatin1String(SettingsKeys::Competition::Section);
+const QString TaskFileKey = QLatin1String(SettingsKeys::Competition::TaskFile);
+const QString TaskDirKey = QLatin1String(SettingsKeys::Competition::TaskInitialDir);
+const QString DbDirKey = QLatin1String(SettingsKeys::Competition::DBInitialDir);
 const QString TaskFilter = QStringLiteral("Task (*.tsk)|*.tsk");
 
 QString tr2(const char *german)

@@ -15,6 +15,9 @@ template <typename F> F LibraryRaceConnector::bind(const char *name)
 {
     auto it = Bound.find(name);
     if (it == Bound.end()) {
+        if (!Library.isLoaded() && !Library.load())
+            throw RaceError(T(QStringLiteral("Datenbankbibliothek nicht gefunden")) + QStringLiteral(": ")
+                            + Library.fileName());
         const QFunctionPointer fn = Library.resolve(name);
         if (!fn)
             throw RaceError(T(QStringLiteral("Funktion der Datenbankbibliothek nicht gefunden")) + QStringLiteral(": ")

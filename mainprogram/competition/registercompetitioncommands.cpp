@@ -1,7 +1,9 @@
 #include "mainprogram/competition/registercompetitioncommands.h"
 
 #include "mainprogram/competition/formcompwpt.h"
+#include "mainprogram/competition/formeditwpt.h"
 #include "mainprogram/competition/formwettkampf.h"
+#include "mainprogram/competition/formwptlist.h"
 #include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/windowbase/registry.h"
 
@@ -15,4 +17,7 @@ void registerCompetitionCommands()
     // The wizard takes its mode ("0" new, "1" open, "3" change).
     registerShowRoutine(QStringLiteral("ShowWettkampf"),
                         [](const QString &mode) { return ShowWettkampf(mode.toInt()); });
+    // The waypoint edit dialog works on the competition state's EditWpt.
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowEditWPT), [](const QString &) { return ShowEditWPT(); });
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowWPTliste), PlainShowRoutine(&ShowWPTliste));
 }

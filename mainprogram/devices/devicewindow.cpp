@@ -583,7 +583,8 @@ void TDeviceWindow::evaluation()
     SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
     if (PanelText(2).isEmpty())
         SetPanelText(2, T(QStringLiteral("Datenübertragung abgeschlossen")));
-    Memo1->clear();
+    if (m_style.EvaluationClearsMemo)
+        Memo1->clear();
     Timer1->stop();
     if (RxLines.isEmpty() && (m_style.KeepLines || RxBuffer.isEmpty())) {
         Anzeigen(m_style.DeviceText + QLatin1Char(' ') + T(QStringLiteral("antwortet nicht")) + QLatin1Char('!'));

@@ -158,6 +158,7 @@ struct DeviceWindowStyle {
     int MemoKeepLast = 0;             // > 0: the oldest lines go beyond this many
     int MemoClearAt = 0;              // > 0: the memo is cleared when it holds this many
     bool MemoDoubleClickClears = true;
+    bool EvaluationClearsMemo = true; // else the answer's lines follow what the command wrote
     bool ShowRxVisible = false;
     bool ShowRxChecked = true;
 

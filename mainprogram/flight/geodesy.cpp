@@ -148,6 +148,13 @@ TLatLon DestinationPoint(double Lat, double Lon, double Distance, double Bearing
     return r;
 }
 
+double CrossProduct3(const TLatLon &A, const TLatLon &B, const TLatLon &P)
+{
+    // Extended precision: the corners of an airspace lie close together.
+    const long double aLat = A.Lat, aLon = A.Lon, bLat = B.Lat, bLon = B.Lon, pLat = P.Lat, pLon = P.Lon;
+    return static_cast<double>(aLon * bLat - aLat * bLon + bLon * pLat - bLat * pLon + aLat * pLon - aLon * pLat);
+}
+
 TVector3 EcefToGeodetic(const TVector3 &Xyz)
 {
     const double X = Xyz[0], Y = Xyz[1], Z = Xyz[2];

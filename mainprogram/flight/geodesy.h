@@ -48,6 +48,12 @@ double BearingRad(double Lat1, double Lon1, double Lat2, double Lon2);
 // north) over Distance (a central angle); longitude within -pi .. pi.
 TLatLon DestinationPoint(double Lat, double Lon, double Distance, double Bearing);
 
+// The plane cross product (B - A) x (P - A) with longitude as x and latitude
+// as y: positive when P lies left of the directed line from A to B (the
+// three points turn counter-clockwise), 0 on it. The airspace test and the
+// goal line of a task use it.
+double CrossProduct3(const TLatLon &A, const TLatLon &B, const TLatLon &P);
+
 // Earth-centred X, Y, Z (m) to latitude, longitude (radians) and height above
 // the WGS84 ellipsoid (m), in that order. The poles are handled.
 using TVector3 = std::array<double, 3>;

@@ -42,49 +42,111 @@ int pressureAltitude(const LoadedFlight &lf, int i)
 }
 
 struct IgcFileParts {
-    QStringList header;
+    QStringList lines;      // the file, in order
     QStringList bRecords;   // element i - 1 is fix i
-    QStringList other;
     QStringList keptHeader;   // built files: the header the flight keeps (without the sensor line)
 };
 
+bool isHeaderRecord(QStringView line)
+{
+    return line.startsWith(u'A') || line.startsWith(u'H') || line.startsWith(u'D') || line.startsWith(u'I');
+}
+
+// The old security record goes: the file gets a new one, or none.
+bool isSecurityRecord(QStringView line)
+{
+    return line.startsWith(u'G') || line.trimmed() == QLatin1String(IgcSignatureLLine);
+}
+
+// The B record of fix i with the pressure-altitude field of its current
+// altitude.
+QString rewrittenBRecord(const LoadedFlight &lf, int i)
+{
+    const QStringView b = lf.BRecordLines[i];
+    return b.left(BRecordHeadLength).toString() + FormatIgcAltitude(pressureAltitude(lf, i))
+           + b.mid(BRecordTailStart, BRecordMaxLength - BRecordTailStart).toString();
+}
+
+// Whether every fix names its own B-record line of the text list, in rising
+// order, so that the records between them can be written back in place.
+bool fixesNameTheirLines(const LoadedFlight &lf)
+{
+    const TextLines &text = lf.IgcTextLines;
+    int previous = 0;
+    for (int i = 1; i <= lf.TrackPointCount; ++i) {
+        const int line = lf.BRecordLineNumbers[i];
+        if (line <= previous || line > text.size() || !text[line - 1].startsWith(u'B'))
+            return false;
+        previous = line;
+    }
+    return true;
+}
+
+// The file as it was read, line by line: every record but the old security
+// record stays where it stood between the fixes, the fixes that are left get
+// their rewritten B record, and the B records of fixes removed since (halving,
+// thinning, edits) go. A flight whose fixes do not name their lines (one put
+// together without its text) writes its header, its fixes and its other
+// records one after the other.
 IgcFileParts fromKeptLines(const LoadedFlight &lf, QString &sensorHeader)
 {
     IgcFileParts p;
+    for (int i = 1; i <= lf.TrackPointCount; ++i)
+        p.bRecords << rewrittenBRecord(lf, i);
+
     // The sensor line goes after the first block of HF lines, before the
-    // line that ends it.
+    // header record that ends it.
     bool previousHf = false;
-    for (const QString &line : std::as_const(lf.HeaderLines)) {
-        const bool hf = line.startsWith(QLatin1String("HF"));
-        if (!hf && previousHf && !sensorHeader.isEmpty()) {
-            p.header << sensorHeader;
-            sensorHeader.clear();
+    const auto put = [&](QStringView line) {
+        if (isHeaderRecord(line)) {
+            const bool hf = line.startsWith(QLatin1String("HF"));
+            if (!hf && previousHf && !sensorHeader.isEmpty()) {
+                p.lines << sensorHeader;
+                sensorHeader.clear();
+            }
+            previousHf = hf;
         }
-        p.header << line;
-        previousHf = hf;
+        p.lines << line.toString();
+    };
+
+    if (lf.IgcTextLines.isEmpty() || !fixesNameTheirLines(lf)) {
+        for (const QString &line : std::as_const(lf.HeaderLines))
+            put(line);
+        p.lines << p.bRecords;
+        for (const QString &line : std::as_const(lf.OtherLines))
+            if (!isSecurityRecord(line))
+                p.lines << line;
+        return p;
     }
+
+    const TextLines &text = lf.IgcTextLines;
+    qsizetype next = 0;   // 0-based: the next line of the text not yet looked at
+    const auto keepUpTo = [&](qsizetype end) {
+        for (; next < end; ++next) {
+            const QStringView line = text[next];
+            if (!line.startsWith(u'B') && !isSecurityRecord(line))
+                put(line);
+        }
+    };
     for (int i = 1; i <= lf.TrackPointCount; ++i) {
-        const QStringView b = lf.BRecordLines[i];
-        p.bRecords << b.left(BRecordHeadLength).toString() + FormatIgcAltitude(pressureAltitude(lf, i))
-                          + b.mid(BRecordTailStart, BRecordMaxLength - BRecordTailStart).toString();
+        keepUpTo(lf.BRecordLineNumbers[i] - 1);
+        p.lines << p.bRecords[i - 1];
+        ++next;
     }
-    // The old security record goes: the file gets a new one, or none.
-    for (const QString &line : std::as_const(lf.OtherLines))
-        if (!line.startsWith(u'G') && line.trimmed() != QLatin1String(IgcSignatureLLine))
-            p.other << line;
+    keepUpTo(text.size());
     return p;
 }
 
 IgcFileParts fromFixes(const LoadedFlight &lf, QString &sensorHeader)
 {
     IgcFileParts p;
-    p.header << IgcProgramARecord();
+    p.keptHeader << IgcProgramARecord();
     if (lf.TrackPointCount > 0)
-        p.header << IgcDateLine(lf.TrackTime[1]);
-    p.keptHeader = p.header;
+        p.keptHeader << IgcDateLine(lf.TrackTime[1]);
+    p.lines = p.keptHeader;
     // This header has no line after its HF block: the sensor line closes it.
     if (!sensorHeader.isEmpty()) {
-        p.header << sensorHeader;
+        p.lines << sensorHeader;
         sensorHeader.clear();
     }
     for (int i = 1; i <= lf.TrackPointCount; ++i) {
@@ -99,19 +161,13 @@ IgcFileParts fromFixes(const LoadedFlight &lf, QString &sensorHeader)
         fix.GnssAlt = gnss;
         p.bRecords << IgcBRecord(fix);
     }
+    p.lines << p.bRecords;
     return p;
 }
 
 IgcFileParts buildParts(const LoadedFlight &lf, QString &sensorHeader)
 {
     return LoadedFlightHasIgcLines(lf) ? fromKeptLines(lf, sensorHeader) : fromFixes(lf, sensorHeader);
-}
-
-QStringList joined(const IgcFileParts &p)
-{
-    QStringList lines = p.header;
-    lines << p.bRecords << p.other;
-    return lines;
 }
 
 void writeLines(const QString &fileName, const QStringList &lines)
@@ -151,7 +207,7 @@ IgcSaveResult WriteLoadedFlightIgc(LoadedFlight &flight, QString &pressureSensor
 {
     const bool fromIgc = LoadedFlightHasIgcLines(flight);
     const IgcFileParts parts = buildParts(flight, pressureSensorHeader);
-    writeLines(fileName, joined(parts));
+    writeLines(fileName, parts.lines);
 
     if (!fromIgc) {
         // From now on the flight is backed by the file just written, so that

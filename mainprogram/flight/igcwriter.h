@@ -2,11 +2,13 @@
 // Saving the loaded flight as an IGC file (the main window's "IGC File
 // speichern unter").
 //
-// A flight read from an IGC file is written from the lines the reader kept:
-// its header lines (with the sensor line of an imported barogram after the
-// first block of HF lines), its B records with the pressure-altitude field
-// taken from the current altitudes, and its other records without the old
-// security record. A flight read from a GPX or CSV file has no such lines;
+// A flight read from an IGC file is written from the file's text as read:
+// every record stays in its place among the fixes (header, task declaration,
+// events, satellite and extension records, comments), the B records of the
+// fixes left get the pressure-altitude field of the current altitudes, the B
+// records of fixes removed since the read go, and so does the old security
+// record. The sensor line of an imported barogram goes after the first block
+// of HF lines. A flight read from a GPX or CSV file has no such lines;
 // its B records are built from the fixes under a short A and HFDTE header.
 // Every line ends with CR LF. The file is then signed with the program's G
 // record, unless the loaded flight forbids it (SigningAllowed), in which case

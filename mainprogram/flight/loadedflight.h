@@ -107,6 +107,9 @@ struct LoadedFlight {
     // File text and records kept with the flight. The lists are 0-based
     // QStringLists: record k (1-based) is element k - 1.
     QString IgcFileName;
+    // The pilot's start number in a competition: the digits that end the
+    // track file's name before its extension ("017.igc" gives 17), else 0.
+    int TrackPilotNumber = 0;
     int FlightNumber = 0;
     QString FlightTitle;
     QStringList HeaderLines;    // H, A, D and I records in file order

@@ -1618,6 +1618,14 @@ QString Tr(const TextTranslator &translate, const char *german)
 
 } // namespace
 
+bool AutoStartpunktOn(const QString &stored)
+{
+    if (stored == QLatin1String("ja"))
+        return true;
+    int value = 0;
+    return rtl::TryStrToInt(stored, value) && value != 0;
+}
+
 OptimiserSampling SampleSpacing(int usablePoints, int pointLimit)
 {
     const int limit = std::max(pointLimit, 1);

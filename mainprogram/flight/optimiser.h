@@ -53,6 +53,11 @@ struct OptimiserSettings {
     std::size_t memoryLimit = 0;
 };
 
+// Whether the stored "Global"/"AutoStartpunkt" switches the automatic start
+// on: the settings dialog stores its tick as "1" / "0", older stores hold
+// "ja". Nothing else counts ("Ja", "j").
+bool AutoStartpunktOn(const QString &stored);
+
 // Stage 1 to 4 are the "Optimieren... (n)" stages; position runs up to maximum
 // (100, or 4 in the fine pass). Always called on the calling thread.
 using OptimiserProgress = std::function<void(int stage, int position, int maximum)>;

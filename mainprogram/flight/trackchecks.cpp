@@ -171,7 +171,11 @@ AfterReadView RunTrackChecks(LoadedFlight &lf, const TrackReadResult &read)
     }
 
     v.MeanInterval = mdr(lf);
-    enable(v.Enabled, "Anzahlhalbieren1", v.MeanInterval <= HalvingMaxIntervalSeconds);
+    // A read that found no fix leaves nothing to halve or to save (also not
+    // what an earlier flight left enabled).
+    enable(v.Enabled, "Anzahlhalbieren1", n > 0 && v.MeanInterval <= HalvingMaxIntervalSeconds);
+    if (n == 0)
+        enable(v.Enabled, "IGCFilespeichernunter1", false);
     v.Label3.Text = meanIntervalText(v.MeanInterval);
 
     lf.BaroViewFirst = 1;
@@ -227,6 +231,11 @@ HalvingView HalveTrackPoints(LoadedFlight &lf, const std::vector<int *> &keepInd
         oldValues.push_back(p ? *p : 0);
 
     const int n = lf.TrackPointCount;
+    if (n < 1) {
+        HalvingView none;
+        enable(none.Enabled, "Anzahlhalbieren1", false);
+        return none;
+    }
     std::vector<uint8_t> named(static_cast<size_t>(n) + 2, 0);
     for (const int value : oldValues)
         if (value >= 1 && value <= n)
@@ -264,9 +273,9 @@ HalvingView HalveTrackPoints(LoadedFlight &lf, const std::vector<int *> &keepInd
 
 QString ExpectedValidationProgram(const LoadedFlight &lf)
 {
-    if (lf.HeaderLines.isEmpty())
-        return {};
-    const QString program = QStringLiteral("VALI-") + lf.HeaderLines.first().mid(1, 3) + QStringLiteral(".EXE");
+    // A file without header lines names no maker: "VALI-.EXE".
+    const QString first = lf.HeaderLines.isEmpty() ? QString() : lf.HeaderLines.first();
+    const QString program = QStringLiteral("VALI-") + first.mid(1, 3) + QStringLiteral(".EXE");
     if (program == QLatin1String("VALI-FLY.EXE"))
         return QStringLiteral("VALI-BRA.EXE");
     if (program == QLatin1String("VALI-XCM.EXE"))
@@ -293,8 +302,7 @@ ValidationView AfterValidation(const LoadedFlight &lf, bool valiValid, bool forc
         .lit(QStringLiteral("\n  - "))
         .tr(QStringLiteral("Fehler beim Auslesen des Geräts"))
         .lit(QStringLiteral("\n"));
-    if (!program.isEmpty())
-        m.lit(QStringLiteral("  - ") + program + u' ').tr(QStringLiteral("ist nicht installiert")).lit(QStringLiteral("\n"));
+    m.lit(QStringLiteral("  - ") + program + u' ').tr(QStringLiteral("ist nicht installiert")).lit(QStringLiteral("\n"));
     m.tr(QStringLiteral("Online Validierung auf FAI-Server nicht erfolgreich"))
         .lit(QStringLiteral("\n\n"))
         .tr(QStringLiteral("OLC-Datei kann deshalb nicht gespeichert werden"))

@@ -96,7 +96,7 @@ HalvingView HalveTrackPoints(LoadedFlight &lf, const std::vector<int *> &keepInd
 // The validation program the loaded file asks for: "VALI-" + characters 2 .. 4
 // of the first header line (the A record's maker code) + ".EXE", with
 // "VALI-FLY.EXE" read as "VALI-BRA.EXE" and "VALI-XCM.EXE" as
-// "VALI-XSY.EXE"; empty when the file has no header line.
+// "VALI-XSY.EXE"; "VALI-.EXE" when the file has no header line.
 QString ExpectedValidationProgram(const LoadedFlight &lf);
 
 struct ValidationView {

@@ -100,6 +100,17 @@ TrackReadResult unknownFormat(const QString &fileName)
 
 } // namespace
 
+int PilotNumberOfFileName(const QString &fileName)
+{
+    const QString base = rtl::ChangeFileExt(rtl::ExtractFileName(fileName), QString());
+    qsizetype first = base.size();
+    while (first > 0 && base.at(first - 1).isDigit() && base.at(first - 1).unicode() < 128)
+        --first;
+    bool ok = false;
+    const int number = base.mid(first).toInt(&ok);
+    return ok ? number : 0;
+}
+
 TrackReadResult ReadTrack(const QString &fileName, const QByteArray &bytes, LoadedFlight &lf,
                           const TrackReadOptions &options)
 {
@@ -110,6 +121,7 @@ TrackReadResult ReadTrack(const QString &fileName, const QByteArray &bytes, Load
     r.FileName = fileName;
     r.Format = format;
     ResetPerReadState(lf);
+    lf.TrackPilotNumber = PilotNumberOfFileName(fileName);
     switch (format) {
     case TrackFormat::Igc: ReadIgc(fileName, bytes, lf, options, r); break;
     case TrackFormat::Gpx: ReadGpx(fileName, bytes, lf, options, r); break;

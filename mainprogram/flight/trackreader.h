@@ -119,7 +119,13 @@ void PrepareTrackOpen(LoadedFlight &lf);
 // barogram and polar windows to rebuild. Every read calls it first.
 void ResetPerReadState(LoadedFlight &lf);
 
-// Reads the bytes of the track file `fileName` into `lf`.
+// The run of decimal digits that ends just before the extension of the file
+// name ("Task3_017.igc" gives 17); 0 without one or when it does
+// not fit an integer.
+int PilotNumberOfFileName(const QString &fileName);
+
+// Reads the bytes of the track file `fileName` into `lf`; TrackPilotNumber
+// follows the file name.
 TrackReadResult ReadTrack(const QString &fileName, const QByteArray &bytes, LoadedFlight &lf,
                           const TrackReadOptions &options = {});
 // Reads the file from disk. A file that cannot be opened or has an unknown

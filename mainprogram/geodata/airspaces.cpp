@@ -217,12 +217,6 @@ GeodataMessages AirInit(AirspaceData &data, const GeodataProgress &progress)
     return messages;
 }
 
-double CrossProduct3(const TLatLon &a, const TLatLon &b, const TLatLon &c)
-{
-    const long double aLat = a.Lat, aLon = a.Lon, bLat = b.Lat, bLon = b.Lon, cLat = c.Lat, cLon = c.Lon;
-    return static_cast<double>(aLon * bLat - aLat * bLon + bLon * cLat - bLat * cLon + aLat * cLon - aLon * cLat);
-}
-
 bool PointInAirspace(const TAirspace &airspace, const TLatLon &p)
 {
     const int n = std::min<int>(airspace.PointCount, static_cast<int>(airspace.Points.size()));

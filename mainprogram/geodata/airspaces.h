@@ -60,10 +60,6 @@ void SortAirspaces(std::vector<TAirspace> &list, int count, const GeodataProgres
 // a faulty line are kept. Returns the messages to show.
 GeodataMessages AirInit(AirspaceData &data, const GeodataProgress &progress = {});
 
-// Twice the signed area of the triangle A, B, C with Lon as x and Lat as y:
-// positive when they turn counter-clockwise, 0 when collinear.
-double CrossProduct3(const TLatLon &a, const TLatLon &b, const TLatLon &c);
-
 // True when P lies inside the boundary polygon of the airspace.
 bool PointInAirspace(const TAirspace &airspace, const TLatLon &p);
 

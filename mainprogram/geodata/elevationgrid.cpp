@@ -261,3 +261,20 @@ bool DemSampleAt(const DemData &data, double lat, double lon, int16_t &height)
     height = data.DemGrid[static_cast<size_t>(r)][static_cast<size_t>(c)];
     return true;
 }
+
+int DemTrackGround(const DemData &data, double lat, double lon)
+{
+    if (data.DemLatStep == 0 || data.DemLonStep == 0)
+        return 0;
+    const double fr = (data.DemNorth - lat) / data.DemLatStep;
+    const double fc = (lon - data.DemWest) / data.DemLonStep;
+    // Far outside: no rounding of huge values.
+    if (!(fr > 0 && fr < data.DemRowCount && fc > 0 && fc < data.DemColCount))
+        return 0;
+    const int64_t r = rtl::Round(fr), c = rtl::Round(fc);
+    if (r <= 1 || r >= data.DemRowCount || c <= 1 || c >= data.DemColCount)
+        return 0;
+    if (static_cast<size_t>(r) >= data.DemGrid.size() || static_cast<size_t>(c) >= data.DemGrid[static_cast<size_t>(r)].size())
+        return 0;
+    return data.DemGrid[static_cast<size_t>(r)][static_cast<size_t>(c)];
+}

@@ -87,3 +87,8 @@ bool DemFilesPresent(const DemData &data);
 
 // The sample nearest to a position (radians); false outside the grid.
 bool DemSampleAt(const DemData &data, double lat, double lon, int16_t &height);
+
+// The ground under a fix as the track readers take it: the nearest sample
+// when its row and column lie above 1 and below the row and column counts,
+// else 0 (the outer samples of the grid are never read).
+int DemTrackGround(const DemData &data, double lat, double lon);

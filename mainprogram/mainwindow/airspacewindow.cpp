@@ -16,6 +16,7 @@
 #include "platform/prompt.h"
 #include "platform/rtl.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QLabel>
 #include <QPainter>
@@ -125,8 +126,14 @@ void fillInfoBox(TMainForm &f, const TAirspace &a, QPoint cursor)
     CanvasFont font;
     font.Color = a.Color;
     const int lineHeight = MapCanvas::QtFont(font).pixelSize();
-    const int width = QFontMetrics(MapCanvas::QtFont(font)).horizontalAdvance(text.Limits) + 2 * InfoInset;
-    const int height = std::max(box->height(), 3 * lineHeight + 2 * InfoInset);
+    // Wide enough for the longest of the three lines as this font draws them
+    // (a long name or class would otherwise be cut), high enough for the
+    // descenders of the last one.
+    const QFontMetrics metrics(MapCanvas::QtFont(font));
+    const int textWidth = std::max({metrics.horizontalAdvance(text.Name), metrics.horizontalAdvance(text.Limits),
+                                    metrics.horizontalAdvance(text.Class)});
+    const int width = textWidth + 2 * InfoInset;
+    const int height = std::max(box->height(), 2 * lineHeight + metrics.height() + 2 * InfoInset);
     box->resize(width, height);
     QImage picture(width, height, QImage::Format_RGB32);
     picture.fill(Qt::white);

@@ -1,6 +1,7 @@
 #include "mainprogram/mainwindow/formsettings.h"
 
 #include "mainprogram/windowbase/handlerguard.h"
+#include "mainprogram/flight/optimiser.h"
 #include "mainprogram/flight/formatters.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/loadedflight.h"
@@ -416,7 +417,16 @@ void TFormSettings::buildPilotPage()
                        QStringLiteral("Achtung: Schreibweise muß exakt mit der Teilnehmeranmeldung beim OLC übereinstimmen!!"));
     note->setWordWrap(true);
 
+    // Bold headings over the pilot's and the glider's fields.
+    auto heading = [&label](const QString &name, const QString &text) {
+        QLabel *l = label(name, text);
+        QFont bold = l->font();
+        bold.setBold(true);
+        l->setFont(bold);
+        return l;
+    };
     int row = 0;
+    grid->addWidget(heading(QStringLiteral("lbOLCPilot"), QStringLiteral("Pilot")), row++, 0);
     grid->addWidget(label(QStringLiteral("lbOLC1"), QStringLiteral("Vorname")), row, 0);
     grid->addWidget(edOLC1, row, 1);
     grid->addWidget(note, row, 2, 2, 2);
@@ -427,6 +437,7 @@ void TFormSettings::buildPilotPage()
     grid->addWidget(DateTimePicker1, row, 1);
     grid->addWidget(label(QStringLiteral("lbOLC4"), QStringLiteral("Startplatz")), row, 2);
     grid->addWidget(edOLC4, row++, 3);
+    grid->addWidget(heading(QStringLiteral("lbOLCGleiter"), QStringLiteral("Gleiter")), row++, 2);
     grid->addWidget(label(QStringLiteral("lbOLC5"), QStringLiteral("Land")), row, 0);
     grid->addWidget(ComboBox1, row, 1);
     grid->addWidget(label(QStringLiteral("lbOLC6"), QStringLiteral("Kennzeichen")), row, 2);
@@ -688,7 +699,7 @@ void TFormSettings::FormShow()
 
     // Optimisation.
     selectQuietly(ComboBoxOpt, ini.ReadInteger(Global::Section, Global::MaxOptimierung, DefaultOptimisation));
-    cbStartpunkt->setChecked(ini.ReadBool(Global::Section, Global::AutoStartpunkt, false));
+    cbStartpunkt->setChecked(AutoStartpunktOn(ini.ReadString(Global::Section, Global::AutoStartpunkt, QString())));
     cbAirspace->setChecked(ini.ReadBool(Global::Section, Global::AirspaceCheck, true));
     cb10kmregel->setChecked(ini.ReadBool(Global::Section, Global::FAI10kmCheck, false));
     SpinEdit1->setValue(loadedFlight().MinDistanceKm);

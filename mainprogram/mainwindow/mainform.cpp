@@ -73,6 +73,7 @@ constexpr QSize PunktinfoSize(137, 92);
 constexpr int FarbkeilHeight = 10;
 constexpr int SplitWidth = 3;
 constexpr int ASInfoWidth = 120;
+constexpr int ProgressLabelWidth = 120;
 constexpr int Timer1IntervalMs = 300;
 constexpr int TimerAirspaceIntervalMs = 100;
 // Colour value 255 of the warnings: pure red.
@@ -302,6 +303,7 @@ void TMainForm::buildControls()
 
     LabelProgress = static_cast<QLabel *>(named(new QLabel(Client), "LabelProgress"));
     LabelProgress->hide();
+    Client->installEventFilter(this);
     ProgressBar1 = static_cast<QProgressBar *>(named(new QProgressBar(Client), "ProgressBar1"));
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setTextVisible(false);
@@ -334,8 +336,9 @@ void TMainForm::buildControls()
     ComboBoxPilots->setGeometry(LabelLeft, PanelTop + WertungSize.height() + 8, 180, 22);
     ComboBoxPilots->hide();
     bnExpPilRace = static_cast<QPushButton *>(
-        named(new QPushButton(QStringLiteral("Ergebnis in die Race-Datenbank"), Client), "bnExpPilRace"));
+        named(new QPushButton(QStringLiteral("=> Race"), Client), "bnExpPilRace"));
     bnExpPilRace->setGeometry(LabelLeft, PanelTop + WertungSize.height() + 36, 180, 24);
+    connect(bnExpPilRace, &QPushButton::clicked, this, guarded([] { runCommand(QStringLiteral("bnExpPilRace")); }));
     bnExpPilRace->hide();
     bnNextPilot = static_cast<QPushButton *>(named(new QPushButton(QStringLiteral("neuer Pilot"), Client), "bnNextPilot"));
     bnNextPilot->setGeometry(LabelLeft + 188, PanelTop + WertungSize.height() + 36, 80, 24);
@@ -807,15 +810,33 @@ void TMainForm::FormResize()
     const int leftWidth = std::max(0, cw - mapWidth - 16);
     for (int i = 1; i <= 7; ++i)
         LabelN(i)->resize(leftWidth, LabelN(i)->height());
-    LabelProgress->setGeometry(8, ch - 12 - 4, 120, 16);
-    const int barLeft = LabelProgress->x() + LabelProgress->width() + 18;
-    ProgressBar1->setGeometry(barLeft, ch - 12, std::max(0, cw - barLeft - mapWidth - 8), 10);
+    fitProgressLine();
     Farbkeil->setGeometry(Farbkeil->x(), ProgressBar1->y() - 2, std::max(0, cw - Farbkeil->x() - mapWidth - 8),
                           Farbkeil->height());
     ListBox1->resize(std::min(500, cw - mapWidth - 2 * ListBox1->x()), std::max(0, ch - ListBox1->y() - 20));
     Wertung->resize(std::min(WertungSize.width(), cw - mapWidth - 16), Wertung->height());
     RichEdit1->setGeometry(ListBox1->x(), ListBox1->y() + 20, ListBox1->width(), std::max(0, ListBox1->height() - 20));
     runHooks(MainHooks::FormResize);
+}
+
+void TMainForm::fitProgressLine()
+{
+    const int cw = Client->width();
+    const int ch = Client->height();
+    // The stage text is as wide as it needs (at least its design width); the
+    // bar follows it up to the map.
+    const int textWidth = std::max(ProgressLabelWidth, LabelProgress->sizeHint().width());
+    LabelProgress->setGeometry(8, ch - 12 - 4, textWidth, 16);
+    const int barLeft = LabelProgress->x() + LabelProgress->width() + 18;
+    ProgressBar1->setGeometry(barLeft, ch - 12, std::max(0, cw - barLeft - Karte->width() - 8), 10);
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // A label of the client area asks for another size when its text changed.
+    if (watched == Client && event->type() == QEvent::LayoutRequest)
+        fitProgressLine();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::moveSplitter(int dx)

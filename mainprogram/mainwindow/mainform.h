@@ -158,6 +158,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();
@@ -170,6 +171,7 @@ private:
     void loadElevationModel();
     void applyFirstActivationLayout();
     void moveSplitter(int dx);
+    void fitProgressLine();
     void afterFlightWindow();
     void afterBarogramWindow(const char *modelText, bool handedOver);
     void settingsFollowUp();

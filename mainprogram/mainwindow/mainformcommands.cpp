@@ -19,6 +19,8 @@
 #include "mainprogram/map/mapstate.h"
 #include "mainprogram/mainwindow/settingsfile.h"
 #include "mainprogram/map/timage.h"
+#include "mainprogram/views/barogramseries.h"
+#include "mainprogram/views/polarseries.h"
 #include "mainprogram/views/viewwindows.h"
 #include "mainprogram/varios/barohandover.h"
 #include "platform/paths.h"
@@ -120,6 +122,11 @@ void TMainForm::Programmzurcksetzen1Click()
     map.ReliefHeightMax = map.ReliefHeightMin = 0;
     mapCalibration().MapFileName.clear();
     mapCalibration().MapFilePath.clear();
+    // The flight views: curve colouring, extension channel, unit, circle
+    // counts, smoothing and the scales the polar and statistics share.
+    ResetBarogrammState();
+    barogrammState().BaroUnitText.clear();
+    ResetPolarState();
     // Every other unit forgets what it keeps of the flight, its results and
     // its views.
     runHooks(MainHooks::ProgramReset);

@@ -14,6 +14,7 @@
 #include "mainprogram/views/formstatistik.h"
 #include "mainprogram/mainwindow/geodatacommands.h"
 #include "mainprogram/map/mapcommands.h"
+#include "mainprogram/mainwindow/taskcommands.h"
 #include "mainprogram/mainwindow/xccommands.h"
 
 void registerMainWindowParts()
@@ -30,5 +31,6 @@ void registerMainWindowParts()
     registerBarogramAndSettingsCommands();
     registerXcCommands();
     registerGeodataCommands();
+    registerTaskCommands();
     registerExportCommands();
 }

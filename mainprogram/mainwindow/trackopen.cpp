@@ -22,6 +22,8 @@
 #include "mainprogram/views/viewwindows.h"
 #include "mainprogram/geodata/waypointreader.h"
 #include "mainprogram/mainwindow/xccommands.h"
+#include "mainprogram/map/mapsources.h"
+#include "mainprogram/map/timage.h"
 #include "platform/desktop/application.h"
 #include "platform/paths.h"
 
@@ -38,6 +40,7 @@ using Translate::T;
 constexpr char NoSignReasonText[] = "Trackdaten aus Datei verwendet";
 constexpr char UnsignedSaveCaption[] = "IGC-File speichern unter   Warnung: Kein G-Record möglich";
 constexpr char ReadingText[] = "Lese igc-Datei";
+constexpr char ReadingGpxText[] = "Lese GPX-Datei";
 const QColor WarningRed(255, 0, 0);
 
 } // namespace
@@ -52,6 +55,8 @@ void TMainForm::oeffnen1Click()
     // Before the file is chosen, also when the dialog is then cancelled.
     v.ValiValid = false;
     PrepareTrackOpen(flight);
+    for (MapComparisonTrack &track : mapSources().ExtraTracks)
+        track = MapComparisonTrack{};
     for (QLabel *l : {Label1, Label2}) {
         QPalette pal = l->palette();
         pal.setColor(QPalette::WindowText, Qt::black);
@@ -105,15 +110,16 @@ void TMainForm::oeffnen1Click()
     repaint();
     rtl::ProcessMessagesExcludingInput();
 
-    ShowMainProgress(T(QLatin1String(ReadingText)), 0);
+    if (TrackFormatOf(fileName) == TrackFormat::Gpx) {
+        Wertung->hide();
+        ShowMainProgress(T(QLatin1String(ReadingGpxText)), 0);
+    } else {
+        ShowMainProgress(T(QLatin1String(ReadingText)), 0);
+    }
     rtl::ProcessMessagesExcludingInput();
     TrackReadOptions options;
-    if (Entry(QStringLiteral("Gelaende"))->isEnabled()) {
-        options.Ground = [](double lat, double lon) {
-            int16_t height = 0;
-            return DemSampleAt(demData(), lat, lon, height) ? int(height) : 0;
-        };
-    }
+    if (Entry(QStringLiteral("Gelaende"))->isEnabled())
+        options.Ground = [](double lat, double lon) { return DemTrackGround(demData(), lat, lon); };
     options.Progress = [this](int percent) { ProgressBar1->setValue(percent); };
     const TrackReadResult read = ReadTrack(rtl::NormalizePath(fileName), bytes, flight, options);
     HideMainProgress();

@@ -223,7 +223,9 @@ void OptimaleWendepunkte1Click(TMainForm &form)
     OptimiserSettings settings;
     settings.pointLimit = OptimiserPointLimit();
     settings.fai10kmCheck = xc.Fai10kmCheck;
-    settings.autoStart = ini.ReadString(Global::Section, Global::AutoStartpunkt, QStringLiteral("n"));
+    settings.autoStart = AutoStartpunktOn(ini.ReadString(Global::Section, Global::AutoStartpunkt, QString()))
+                             ? QStringLiteral("ja")
+                             : QStringLiteral("n");
 
     // The screen changes once the checks have passed: the first progress.
     WorkingScreen screen(form);

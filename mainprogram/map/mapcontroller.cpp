@@ -1,5 +1,7 @@
 #include "mainprogram/map/mapcontroller.h"
 
+#include "mainprogram/competition/competitionstate.h"
+
 #include "mainprogram/windowbase/handlerguard.h"
 #include "mainprogram/geodata/elevationgrid.h"
 #include "mainprogram/map/cursors.h"
@@ -12,11 +14,13 @@
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/mainformvalues.h"
 #include "mainprogram/flight/loadedflight.h"
+#include "mainprogram/flight/trackchecks.h"
 #include "mainprogram/flight/translation.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -71,6 +75,13 @@ MapController::MapController(QWidget *Form, MapView *Karte)
     m_punktinfo = control<QWidget>("Punktinfo");
     if (m_punktinfo)
         m_punktinfo->installEventFilter(this);
+    // The IGC text list marks the fix of the line chosen by a click or a key.
+    if (auto *list = control<QListWidget>("ListBox1")) {
+        m_textList = list;
+        m_textListViewport = list->viewport();
+        list->installEventFilter(this);
+        list->viewport()->installEventFilter(this);
+    }
     // The window's client area: where the map lies, the texts written "on the
     // window" go and the mouse outside the map is followed.
     m_client = m_karte->parentWidget() ? m_karte->parentWidget() : m_form.data();
@@ -167,11 +178,29 @@ QLabel *MapController::PositionLabel()
             pal.setColor(QPalette::WindowText, Qt::red);
             m_positionLabel->setPalette(pal);
             m_positionLabel->move(PositionTextAt);
-            // Written on the window itself: the controls lie over it.
-            m_positionLabel->lower();
+            // On the window's colour, over the text list and the score panel
+            // that share its place.
+            m_positionLabel->setAutoFillBackground(true);
         }
     }
+    if (m_positionLabel)
+        m_positionLabel->raise();
     return m_positionLabel;
+}
+
+void MapController::showPositionText(const QString &text)
+{
+    QLabel *label = PositionLabel();
+    if (!label)
+        return;
+    label->setText(text);
+    label->adjustSize();
+    // The line covers the panel up to the map, so that nothing of the text
+    // list below it runs on after the text.
+    const int panelWidth = m_karte->x() - label->x() - PositionTextAt.x();
+    if (panelWidth > label->width())
+        label->resize(panelWidth, label->height());
+    label->show();
 }
 
 void MapController::showProgress(const QString &text)
@@ -209,14 +238,15 @@ void MapController::KarteZeichnen()
     if (s.ZoomAllPending) {
         s.ZoomAllPending = false;
         const LoadedFlight &f = loadedFlight();
-        const MapSources &src = mapSources();
         const WaypointData &wpts = waypointData();
         std::vector<TLatLon> waypoints;
         for (int k = 1; k <= wpts.WptCount && k < static_cast<int>(wpts.WptList.size()); ++k)
             waypoints.push_back({wpts.WptList[k].Lat, wpts.WptList[k].Lon});
+        // Without a track the view takes in the task points.
+        const CompetitionState &task = competitionState();
         std::vector<TLatLon> taskPoints;
-        for (std::size_t k = 1; k < src.TaskPoints.size(); ++k)
-            taskPoints.push_back({src.TaskPoints[k].Lat, src.TaskPoints[k].Lon});
+        for (int k = 1; k <= task.TaskPointCount && k < static_cast<int>(task.TaskPoints.size()); ++k)
+            taskPoints.push_back({task.TaskPoints[k].Wpt.Lat, task.TaskPoints[k].Wpt.Lon});
         ZoomSources z;
         z.ToWaypoints = s.ZoomToWaypoints;
         z.Waypoints = &waypoints;
@@ -520,11 +550,7 @@ void MapController::KarteMouseMove(int X, int Y)
     s.MouseLon = pos.Lon;
     const MapOptions options = ReadMapOptions();
     if (options.TrackLoaded) {
-        if (QLabel *label = PositionLabel()) {
-            label->setText(MousePositionText(pos.Lat, pos.Lon, options.GelaendeEnabled ? &demData() : nullptr));
-            label->adjustSize();
-            label->show();
-        }
+        showPositionText(MousePositionText(pos.Lat, pos.Lon, options.GelaendeEnabled ? &demData() : nullptr));
     }
 
     if (s.MapDragging) {
@@ -556,11 +582,7 @@ void MapController::FormMouseMove()
 {
     if (!trackLoaded())
         return;
-    if (QLabel *label = PositionLabel()) {
-        label->setText(T(QStringLiteral("Maus außerhalb des Kartenbereichs")) + QString(18, QLatin1Char(' ')));
-        label->adjustSize();
-        label->show();
-    }
+    showPositionText(T(QStringLiteral("Maus außerhalb des Kartenbereichs")) + QString(18, QLatin1Char(' ')));
 }
 
 void MapController::KarteMouseDown(int X, int Y)
@@ -650,16 +672,29 @@ void MapController::Markieren(int Index)
     const MapOptions options = ReadMapOptions();
 
     if (auto *info = control<QWidget>("Punktinfo")) {
+        CanvasFont font;
+        font.Family = translation().LanguageFontName;
+        const QFont qfont = MapCanvas::QtFont(font);
+        const QFontMetrics metrics(qfont);
+        const std::vector<PointInfoLine> lines = PointInfoLines(f, Index, options.GelaendeEnabled);
+        // The panel grows to its texts as this font draws them, keeping its
+        // lower right corner (the corner of the map it sits in).
+        QSize needed(0, 0);
+        for (const PointInfoLine &line : lines) {
+            needed.setWidth(std::max(needed.width(), 2 * PointInfoTextX + metrics.horizontalAdvance(line.Text.trimmed())));
+            needed.setHeight(std::max(needed.height(), line.Y + metrics.height() + 2));
+        }
+        const QSize size = info->size().expandedTo(needed);
+        if (size != info->size())
+            info->setGeometry(QRect(info->geometry().bottomRight() - QPoint(size.width() - 1, size.height() - 1), size));
         QImage panel(std::max(1, info->width()), std::max(1, info->height()), QImage::Format_RGB32);
         panel.fill(PunktinfoBackground);
         {
             QPainter p(&panel);
-            CanvasFont font;
-            font.Family = translation().LanguageFontName;
-            p.setFont(MapCanvas::QtFont(font));
+            p.setFont(qfont);
             p.setPen(options.KarteGrau && options.Gelaende ? Qt::red : Qt::blue);
             const int ascent = p.fontMetrics().ascent();
-            for (const PointInfoLine &line : PointInfoLines(f, Index, options.GelaendeEnabled))
+            for (const PointInfoLine &line : lines)
                 p.drawText(PointInfoTextX, line.Y + ascent, line.Text);
         }
         SetControlPicture(info, panel);
@@ -685,6 +720,21 @@ void MapController::Markieren(int Index)
                 list->setCurrentRow(row);
         }
     }
+}
+
+void MapController::Punkt()
+{
+    auto *list = control<QListWidget>("ListBox1");
+    if (!list)
+        return;
+    const int fix = FixOfTextLine(loadedFlight(), list->currentRow());
+    if (fix >= 1 && mapState().MapDrawn)
+        Markieren(fix);
+}
+
+void MapController::ZeigemarkiertenPunktinIGCFile1Click()
+{
+    setTicked("ZeigemarkiertenPunktinIGCFile1", !ticked("ZeigemarkiertenPunktinIGCFile1"));
 }
 
 void MapController::PunktinfoMouseDown(QPoint P)
@@ -757,6 +807,7 @@ const std::vector<CommandEntry> &commandTable()
         {"FAIDreieck1", &MapController::FAIDreieck1Click},
         {"freieStrecke1", &MapController::freieStrecke1Click},
         {"Neuzeichnen1", &MapController::Neuzeichnen1Click},
+        {"ZeigemarkiertenPunktinIGCFile1", &MapController::ZeigemarkiertenPunktinIGCFile1Click},
         {"MultipunktWeg1", &MapController::MultipunktWeg1Click},
         {"Druckereinrichten1", &MapController::DruckereinrichtenClick},
         {"Drucken1", &MapController::DruckenClick},
@@ -818,6 +869,9 @@ bool MapController::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == m_client && Event->type() == QEvent::MouseMove) {
         FormMouseMove();
+    } else if (Watched && (Watched == m_textList.data() || Watched == m_textListViewport.data())) {
+        if (Event->type() == QEvent::KeyRelease || Event->type() == QEvent::MouseButtonRelease)
+            Punkt();
     } else if (m_punktinfo && Watched == m_punktinfo) {
         if (Event->type() == QEvent::MouseButtonPress)
             PunktinfoMouseDown(static_cast<QMouseEvent *>(Event)->position().toPoint());

@@ -93,6 +93,11 @@ public:
     void FormMouseWheelDown();
     void FormMouseWheelUp();
     void Markieren(int Index);
+    // The IGC text list: a B record chosen in "ListBox1" (click or arrow
+    // keys) marks its fix on the map; "Zeige markierten Punkt in IGC-File"
+    // couples the other way (Markieren selects the fix's line).
+    void Punkt();
+    void ZeigemarkiertenPunktinIGCFile1Click();
     void PunktinfoMouseDown(QPoint P);
     void PunktinfoMouseUp(QPoint P);
 
@@ -135,6 +140,8 @@ private:
     template <class T> T *control(const char *name) const;
     bool trackLoaded() const;
     void showProgress(const QString &text);
+    // The position line under the cursor ("Maus: ..."), shown.
+    void showPositionText(const QString &text);
     // Map shown in place of the track list, its picture emptied at its size.
     void clearMapPicture();
     void tickColour(const char *name, int setting);
@@ -150,6 +157,11 @@ private:
     QPointer<QWidget> m_client;
     QPointer<QWidget> m_punktinfo;   // watched for its drag; found once, not while windows close
     QPointer<QLabel> m_positionLabel;
+    // The IGC text list and its viewport, watched for clicks and keys; kept
+    // as plain objects, as they may be half destroyed when the last event
+    // comes.
+    QPointer<QObject> m_textList;
+    QPointer<QObject> m_textListViewport;
     QPoint m_punktinfoDown;
     QSet<QObject *> m_connected;
 };

@@ -247,9 +247,10 @@ void drawTrack(MapDrawContext &ctx)
     const MapProjection &p = ctx.Projection;
     const int n = f.TrackPointCount;
     const CompetitionState &competition = competitionState();
-    const std::vector<MapTaskPoint> &taskPoints = ctx.Sources.TaskPoints;
-    const bool taskGrey = competition.TaskActive && taskPoints.size() >= 2;
-    const double taskOpens = taskGrey ? taskPoints[1].OpenTime + competition.TaskDateUtc : 0;
+    // Fixes before the first task point opens are drawn grey.
+    const bool taskGrey = competition.TaskActive && competition.TaskPointCount >= 1
+        && competition.TaskPoints.size() >= 2;
+    const double taskOpens = taskGrey ? competition.TaskPoints[1].OpenTime + competition.TaskDateUtc : 0;
     const double gx = ctx.Sources.Terrain3DGX;
     const double gy = ctx.Sources.Terrain3DGY;
 
@@ -560,7 +561,7 @@ MapDrawResult DrawMapContent(MapDrawContext &Ctx)
     if (!runLayer(MapLayer::Hotspots, Ctx))
         drawHotspots(Ctx);
     if (taskActive)
-        DrawTaskOverlay(Ctx, TaskOverlayData(competitionState(), Ctx.Sources));
+        DrawTaskOverlay(Ctx, TaskOverlayData(competitionState()));
     if (Ctx.Options.Wegpunkte1 && !runLayer(MapLayer::Waypoints, Ctx))
         drawWaypoints(Ctx);
     if (Ctx.Options.Luftraeume1) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the map reads of the rest of the program beyond the loaded flight, the
-// geodata lists and the competition state: the optimiser's result, the
-// points of the open task, the barogram clock, the comparison tracks, the
+// geodata lists and the competition state (which holds the task points): the
+// optimiser's result, the barogram clock, the comparison tracks, the
 // relief colours, and the waypoint editor.
 //
 // The owners of these values write them here (or point the functions at
@@ -87,9 +87,6 @@ struct MapSources {
     MapRoute Fai;
     bool Fai10kmCheck = false;
     std::vector<int> MultiRoute;   // 0-based list of track points
-
-    // Points of the open competition task, 1 .. count (element 0 unused).
-    std::vector<MapTaskPoint> TaskPoints{1};
 
     // Barogram clock offset, days.
     double BaroClockOffset = 0;

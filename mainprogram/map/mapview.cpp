@@ -4,17 +4,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <cmath>
 
 namespace {
 
 const QColor BandColor(255, 0, 255);
 constexpr int RingRadius = 10;
 constexpr int MeasureMarkRadius = 3;
-
-QPoint pixelOf(const QMouseEvent *e)
-{
-    return e->position().toPoint();
-}
 
 } // namespace
 
@@ -117,6 +113,14 @@ QImage MapView::ComposedPicture() const
     return img;
 }
 
+QPoint MapView::PicturePixelAt(QPointF ControlPos) const
+{
+    if (Picture().isNull() || width() <= 0 || height() <= 0 || Picture().size() == size())
+        return ControlPos.toPoint();
+    return QPoint(static_cast<int>(std::floor(ControlPos.x() * Picture().width() / width())),
+                  static_cast<int>(std::floor(ControlPos.y() * Picture().height() / height())));
+}
+
 void MapView::paintEvent(QPaintEvent *Event)
 {
     if (Picture().isNull() || !hasOverlays()) {
@@ -130,7 +134,7 @@ void MapView::paintEvent(QPaintEvent *Event)
 void MapView::mouseMoveEvent(QMouseEvent *Event)
 {
     if (OnMouseMove) {
-        const QPoint p = pixelOf(Event);
+        const QPoint p = PicturePixelAt(Event->position());
         OnMouseMove(p.x(), p.y());
     }
 }
@@ -142,7 +146,7 @@ void MapView::mousePressEvent(QMouseEvent *Event)
         return;
     }
     if (OnMouseDown) {
-        const QPoint p = pixelOf(Event);
+        const QPoint p = PicturePixelAt(Event->position());
         OnMouseDown(p.x(), p.y());
     }
 }
@@ -154,7 +158,7 @@ void MapView::mouseReleaseEvent(QMouseEvent *Event)
         return;
     }
     if (OnMouseUp) {
-        const QPoint p = pixelOf(Event);
+        const QPoint p = PicturePixelAt(Event->position());
         OnMouseUp(p.x(), p.y());
     }
 }
@@ -169,7 +173,7 @@ void MapView::mouseDoubleClickEvent(QMouseEvent *Event)
     if (OnDoubleClick)
         OnDoubleClick();
     if (OnMouseDown) {
-        const QPoint p = pixelOf(Event);
+        const QPoint p = PicturePixelAt(Event->position());
         OnMouseDown(p.x(), p.y());
     }
 }

@@ -41,6 +41,11 @@ public:
     // The picture with the marks, as the control shows it.
     QImage ComposedPicture() const;
 
+    // The pixel of the picture under a point of the control: the picture is
+    // stretched to the control, and between a resize and the next drawing
+    // the two differ in size.
+    QPoint PicturePixelAt(QPointF ControlPos) const;
+
     // Mouse callbacks: pixel coordinates of the picture. Only the left button
     // presses, drags and releases; the right button asks for the context menu.
     std::function<void(int X, int Y)> OnMouseMove;

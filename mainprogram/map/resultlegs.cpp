@@ -11,6 +11,7 @@
 #include "platform/datetime.h"
 #include "platform/rtl.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -194,14 +195,34 @@ QString BestDistanceText(double Km)
     return QLatin1Char(' ') + rtl::FloatToStrFixed(Km, 2, 6) + QStringLiteral(" km ");
 }
 
-MapTaskData TaskOverlayData(const CompetitionState &c, const MapSources &s)
+std::vector<MapTaskPoint> MapTaskPointsOf(const CompetitionState &c)
+{
+    std::vector<MapTaskPoint> points(1);
+    const int count = std::min<int>(c.TaskPointCount, static_cast<int>(c.TaskPoints.size()) - 1);
+    for (int k = 1; k <= count; ++k) {
+        const TTurnpoint &tp = c.TaskPoints[k];
+        MapTaskPoint m;
+        m.Lat = tp.Wpt.Lat;
+        m.Lon = tp.Wpt.Lon;
+        m.TouchLat = tp.TouchLat;
+        m.TouchLon = tp.TouchLon;
+        m.Kind = tp.Kind;
+        m.Radius = tp.Radius;
+        m.Shape = tp.Shape;
+        m.OpenTime = tp.OpenTime;
+        points.push_back(m);
+    }
+    return points;
+}
+
+MapTaskData TaskOverlayData(const CompetitionState &c)
 {
     MapTaskData t;
     t.TaskActive = c.TaskActive;
     t.TaskType = c.TaskType;
     t.TaskDateUtc = c.TaskDateUtc;
     t.TaskUtcOffset = c.TaskUtcOffset;
-    t.TaskPoints = s.TaskPoints.empty() ? std::vector<MapTaskPoint>(1) : s.TaskPoints;
+    t.TaskPoints = MapTaskPointsOf(c);
     t.TaskReachedCount = c.TaskReachedCount;
     t.TaskReachedTrackIdx = c.TaskReachedTrackIdx.empty() ? std::vector<int>(1) : c.TaskReachedTrackIdx;
     t.TaskReachedOrder = c.TaskReachedOrder.empty() ? std::vector<int>(1) : c.TaskReachedOrder;

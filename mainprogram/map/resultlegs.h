@@ -47,8 +47,11 @@ void DrawMultiRoute(MapDrawContext &Ctx, const std::vector<int> &Route);
 
 // The open competition task and the marks of its scoring.
 void DrawTaskOverlay(MapDrawContext &Ctx, const MapTaskData &Task);
-// The task as the overlay reads it: the competition state and the task points.
-MapTaskData TaskOverlayData(const CompetitionState &Competition, const MapSources &Sources);
+// The points of the competition task as the map draws them, 1 ..
+// TaskPointCount (element 0 unused): the map follows the task model.
+std::vector<MapTaskPoint> MapTaskPointsOf(const CompetitionState &Competition);
+// The task as the overlay reads it, all from the competition state.
+MapTaskData TaskOverlayData(const CompetitionState &Competition);
 
 // " r + 123 m ": the distance in metres by which the closest approach stayed
 // outside a missed turnpoint, halves rounded up.

@@ -63,9 +63,16 @@ void DruckereinrichtenClick(QWidget *Window)
     RunPrinterSetup(Window);
 }
 
+QString PrintJobErrorText(const QPrinter &Printer)
+{
+    if (Printer.printerName().isEmpty() && Printer.outputFileName().isEmpty())
+        return QStringLiteral("Kein Drucker installiert");
+    return QStringLiteral("Der Druckauftrag konnte nicht gestartet werden: %1")
+        .arg(Printer.printerName().isEmpty() ? Printer.outputFileName() : Printer.printerName());
+}
+
 void DruckenClick(QWidget *Window)
 {
     if (!PrintWindowClientImage(Window, ProgramPrinter()))
-        rtl::ErrorMessage(QStringLiteral("The print job could not be started on the printer \"%1\".")
-                              .arg(ProgramPrinter().printerName()));
+        rtl::ErrorMessage(PrintJobErrorText(ProgramPrinter()));
 }

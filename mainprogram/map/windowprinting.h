@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QString>
 
 class QPrinter;
 class QWidget;
@@ -31,7 +32,12 @@ QPrinter &ProgramPrinter();
 // needed by the callers.
 void RunPrinterSetup(QWidget *Parent);
 
+// Why no print job could be started on Printer, as the message box says it.
+QString PrintJobErrorText(const QPrinter &Printer);
+
 // The two commands of the window menu "Datei": "Drucker einrichten" and
-// "Drucken". A failed print job is reported in a message box.
+// "Drucken". A failed print job is reported in a message box. The print
+// buttons of the chart views print their window the same way, on the same
+// printer.
 void DruckereinrichtenClick(QWidget *Window);
 void DruckenClick(QWidget *Window);

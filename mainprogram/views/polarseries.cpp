@@ -10,14 +10,18 @@
 #include "platform/rtl.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
 constexpr int RingCount = 20;
 constexpr double RingStepKmh = 10;
+constexpr char PolarFontName[] = "MS Sans Serif";
+constexpr int AxisLabelGap = 4;   // pixels between axis labels and before the frame
 } // namespace
 
 PolarState::PolarState() : PolarX(TrackCapacity + 1, 0.0) {}
@@ -124,15 +128,16 @@ void PolarDotRange(int &first, int &last)
     last = lf.BaroViewLast < 1 ? lf.TrackPointCount - 1 : std::min(lf.BaroViewLast, lf.TrackPointCount - 1);
 }
 
-void DrawPolar(QImage &image, PolarMode mode)
+std::vector<QRect> DrawPolar(QImage &image, PolarMode mode)
 {
+    std::vector<QRect> labels;
     image.fill(Qt::white);
     const LoadedFlight &lf = loadedFlight();
     const PolarState &ps = polarState();
     const AxisScale &xs = ps.XScale;
     const AxisScale &ys = ps.YScale;
     if (!ys.Valid || !xs.Valid)
-        return;
+        return labels;
     const int w = image.width();
     const int h = image.height();
     const int pw = static_cast<int>(rtl::Trunc(0.9 * w));
@@ -143,10 +148,12 @@ void DrawPolar(QImage &image, PolarMode mode)
     auto py = [&](double v) { return ys.Y(v, ph); };
 
     QPainter p(&image);
-    QFont font = p.font();
+    // The window's font, bold.
+    QFont font(QString::fromLatin1(PolarFontName));
     font.setPixelSize(11);
     font.setBold(true);
     p.setFont(font);
+    const QFontMetrics metrics(font);
 
     if (mode == PolarMode::SpeedDirection) {
         p.setPen(QColor(192, 192, 192));
@@ -165,16 +172,34 @@ void DrawPolar(QImage &image, PolarMode mode)
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRect(QPoint(lm, 0), QPoint(w - 1, ph - 1)));
 
+    // Labels are measured: each stands centred under its line (right-aligned
+    // before the frame on the y axis), and one that would touch the label
+    // before it is left out, so that a dense grid keeps readable labels.
+    int lastRight = INT_MIN;
     for (int k = xs.FirstGridIndex(); k <= xs.LastGridIndex(); ++k) {
         const double v = xs.Decade() * xs.Step * k;
         const int x = px(v);
-        TextOut(p, x - 18, ph + 8, rtl::FloatToStrFixed(v, 0, 4) + ps.XUnit);
+        const QString label = rtl::FloatToStrFixed(v, 0, 4) + ps.XUnit;
+        const int left = x - metrics.horizontalAdvance(label) / 2;
+        if (left > lastRight + AxisLabelGap) {
+            TextOut(p, left, ph + 8, label);
+            labels.emplace_back(left, ph + 8, metrics.horizontalAdvance(label), metrics.height());
+            lastRight = labels.back().right();
+        }
         p.drawLine(x, 0, x, ph);
     }
+    int lastTop = INT_MAX;
     for (int k = ys.FirstGridIndex(); k <= ys.LastGridIndex(); ++k) {
         const double v = ys.Decade() * ys.Step * k;
         const int y = py(v);
-        TextOut(p, lm - 45, y - 8, rtl::FloatToStrFixed(v, 0, 4) + ps.YUnit);
+        const QString label = rtl::FloatToStrFixed(v, 0, 4) + ps.YUnit;
+        const int top = y - metrics.height() / 2;
+        if (top + metrics.height() < lastTop) {
+            const int width = metrics.horizontalAdvance(label);
+            TextOut(p, lm - AxisLabelGap - width, top, label);
+            labels.emplace_back(lm - AxisLabelGap - width, top, width, metrics.height());
+            lastTop = top;
+        }
         p.drawLine(lm, y, w, y);
     }
 
@@ -188,4 +213,5 @@ void DrawPolar(QImage &image, PolarMode mode)
         const int y = py(lf.TrackVario[i]);
         p.drawEllipse(QRect(QPoint(x - 2, y - 2), QPoint(x + 2, y + 2)));
     }
+    return labels;
 }

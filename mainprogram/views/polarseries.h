@@ -8,6 +8,7 @@
 
 #include "mainprogram/views/chartscale.h"
 
+#include <QRect>
 #include <QString>
 #include <vector>
 
@@ -45,5 +46,6 @@ void SmoothPolarSeries();
 void PolarDotRange(int &first, int &last);
 
 // Draws the diagram with the current scales; white when the y axis has no
-// scale.
-void DrawPolar(QImage &image, PolarMode mode);
+// scale. Returns where the axis labels went (a label that would touch the
+// one before it is left out).
+std::vector<QRect> DrawPolar(QImage &image, PolarMode mode);

@@ -1,5 +1,7 @@
 #include "mainprogram/views/viewwindows.h"
 
+#include "mainprogram/map/windowprinting.h"
+
 #include "platform/prompt.h"
 #include "platform/rtl.h"
 
@@ -12,14 +14,9 @@
 #include <QPixmap>
 #include <QMainWindow>
 #include <QPainter>
-#include <QPrinter>
 #include <QPushButton>
 #include <QWidget>
 #include <algorithm>
-
-namespace {
-constexpr double PrintMargin = 0.07;
-}
 
 QString ApplicationTitle()
 {
@@ -81,46 +78,7 @@ QLabel *MakeCaptionLabel(QWidget *parent)
     return label;
 }
 
-QPrinter &ViewPrinter()
-{
-    static QPrinter printer(QPrinter::HighResolution);
-    return printer;
-}
-
-QRect PrintPlacement(int pageWidth, int pageHeight, int imageWidth, int imageHeight)
-{
-    if (imageWidth <= 0 || imageHeight <= 0)
-        return {};
-    const double s = std::min(double(pageWidth) / imageWidth, double(pageHeight) / imageHeight);
-    const double f = (1 - 2 * PrintMargin) * s;
-    const int left = static_cast<int>(rtl::Trunc(pageWidth * PrintMargin));
-    const int top = static_cast<int>(rtl::Trunc(pageHeight * PrintMargin));
-    const int right = static_cast<int>(rtl::Trunc(imageWidth * f)) + left;
-    const int bottom = static_cast<int>(rtl::Trunc(imageHeight * f)) + top;
-    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-}
-
-bool PrintImageOnePage(const QImage &image, QPrinter &printer, QString *error)
-{
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        if (error)
-            *error = printer.printerName().isEmpty() && printer.outputFileName().isEmpty()
-                         ? QStringLiteral("Kein Drucker installiert")
-                         : QStringLiteral("Der Druckauftrag konnte nicht gestartet werden: %1")
-                               .arg(printer.printerName().isEmpty() ? printer.outputFileName()
-                                                                     : printer.printerName());
-        return false;
-    }
-    painter.drawImage(PrintPlacement(printer.width(), printer.height(), image.width(), image.height()), image);
-    painter.end();
-    return true;
-}
-
 void PrintWindow(QWidget &window)
 {
-    const QImage image = window.grab().toImage();
-    QString error;
-    if (!PrintImageOnePage(image, ViewPrinter(), &error))
-        rtl::ErrorMessage(error);
+    DruckenClick(&window);
 }

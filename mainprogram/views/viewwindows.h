@@ -10,7 +10,6 @@ class QDialog;
 class QIcon;
 class QImage;
 class QLabel;
-class QPrinter;
 class QPushButton;
 class QWidget;
 
@@ -34,19 +33,7 @@ QPushButton *MakePrintButton(QWidget *parent);
 // The caption line "Label1" of a chart view, bold 10 pt.
 QLabel *MakeCaptionLabel(QWidget *parent);
 
-// The printer the views print on; the printer set-up of the main window
-// chooses it. Tests turn it into a PDF file.
-QPrinter &ViewPrinter();
-
-// Where a picture of imageWidth x imageHeight lands on a printable page of
-// pageWidth x pageHeight: 7 % margins at left and top, scaled to 86 % of the
-// page in the limiting direction, aspect kept.
-QRect PrintPlacement(int pageWidth, int pageHeight, int imageWidth, int imageHeight);
-
-// Prints the picture as one page; false with the reason in `error` when the
-// printer cannot start a job.
-bool PrintImageOnePage(const QImage &image, QPrinter &printer, QString *error = nullptr);
-
 // Prints what the window shows (its client area with every visible control)
-// on ViewPrinter(); a printer error is reported in a message box.
+// on the program's printer, the one "Drucker einrichten" chose
+// (windowprinting.h); a printer error is reported in a message box.
 void PrintWindow(QWidget &window);

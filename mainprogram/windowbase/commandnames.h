@@ -109,5 +109,11 @@ inline constexpr char ShowBrOneVario[] = "ShowBrOneVario";
 // Further windows opened from elsewhere.
 inline constexpr char ShowUploadAirspace[] = "ShowUploadAirspace";
 inline constexpr char ShowEditWPT[] = "ShowEditWPT";
+// Waypoint windows of the waypoint menu.
+inline constexpr char ShowWPTliste[] = "ShowWPTliste";
+inline constexpr char ShowWPTcomm[] = "ShowWPTcomm";
+// The competition task wizard; the argument is its mode ("0" new, "1" open,
+// "3" change).
+inline constexpr char ShowWettkampf[] = "ShowWettkampf";
 
 } // namespace ShowRoutines

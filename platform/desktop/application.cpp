@@ -3,6 +3,8 @@
 #include "platform/desktop/desktopprompt.h"
 
 #include <QEventLoop>
+#include <QFont>
+#include <QStringList>
 #include <QLocale>
 #include <QTimer>
 #include <clocale>
@@ -24,6 +26,7 @@ Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     UseDotDecimalSeparator();
+    MapWindowsFontNames();
     static QtPrompt desktop;
     setDesktopPrompt(&desktop);
 }
@@ -67,6 +70,26 @@ void UseDotDecimalSeparator()
 {
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
+}
+
+void MapWindowsFontNames()
+{
+    // Metric-compatible first; the others keep a narrow sans font before the
+    // platform's default.
+    const QStringList sans{QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("DejaVu Sans")};
+    const struct {
+        const char *windowsName;
+        QStringList installed;
+    } fonts[] = {
+        {"Arial", sans},
+        {"Tahoma", sans},
+        {"MS Sans Serif", sans},
+        {"Times New Roman", {QStringLiteral("Liberation Serif"), QStringLiteral("Tinos"), QStringLiteral("DejaVu Serif")}},
+        {"Courier New",
+         {QStringLiteral("Liberation Mono"), QStringLiteral("Cousine"), QStringLiteral("DejaVu Sans Mono")}},
+    };
+    for (const auto &f : fonts)
+        QFont::insertSubstitutions(QString::fromLatin1(f.windowsName), f.installed);
 }
 
 void ProcessMessagesExcludingInput(int ms)

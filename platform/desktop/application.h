@@ -28,6 +28,12 @@ public:
 // Sets LC_NUMERIC to "C" and the default QLocale to C; safe to call again.
 void UseDotDecimalSeparator();
 
+// The window fonts the program names (Arial, Tahoma, MS Sans Serif, Times
+// New Roman, Courier New) are drawn with installed fonts of the same widths
+// where there are such (the Liberation fonts), so that texts fit the pixel
+// boxes laid out for them. The application object does this at start.
+void MapWindowsFontNames();
+
 // Lets the event loop run for `ms` milliseconds (0: only what is pending)
 // without delivering user input (keys, mouse, wheel), so that a long
 // computation repaints and timers fire while a queued click cannot start a

@@ -1,9 +1,13 @@
 #include "mainprogram/competition/pilotcsv.h"
 
+#include "mainprogram/competition/formpilotcsv.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "qtprint.h"
 #include "testkit.h"
 
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -80,5 +84,34 @@ TEST(PilotCsv, SeparatorFollowsTheLocaleAndTheListIsFound)
     SettingsStore store;
     StorePilotSplit(SplitPilotLine(found.Lines[0], u',', Countries), store);
     EXPECT_EQ(store.ReadString("IGC", "PILOT", "x"), "Jan Müller");
+    ClearSettingsStore();
+}
+
+TEST(PilotCsv, WindowStoresTheChosenPilot)
+{
+    ClearSettingsStore();
+    testkit::TempDir dir;
+    {
+        TFormPilotCSV w(Countries, u',');
+        w.FormShow(dir.path());
+        EXPECT_TRUE(w.ListBoxPilots->isHidden());
+        EXPECT_TRUE(w.Label1->text().endsWith(dir.path() + "/Pilots.csv"));
+        EXPECT_FALSE(w.BitBtnOK->isEnabled());
+    }
+    dir.write("Pilots.csv", "Meier,Anna,A17,1.2.1980,dk,D-1,Alpha\r\nHuber,Jan,B2,3.4.1990,at,D-2,Beta,Hohe Salve\r\n");
+    TFormPilotCSV w(Countries, u',');
+    w.FormShow(dir.path());
+    EXPECT_FALSE(w.ListBoxPilots->isHidden());
+    ASSERT_EQ(w.ListBoxPilots->count(), 2);
+    EXPECT_EQ(w.Label1->text(), "Bitte Pilot auswählen, dann OK klicken");
+    EXPECT_FALSE(w.BitBtnOK->isEnabled());
+    w.ListBoxPilots->setCurrentRow(1);
+    EXPECT_TRUE(w.BitBtnOK->isEnabled());
+    w.BitBtnOK->click();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    SettingsStore store;
+    EXPECT_EQ(store.ReadString("IGC", "PILOT", "x"), "Jan Huber");
+    EXPECT_EQ(store.ReadString("Global", "Land", "x"), "AT Austria / Österreich");
+    EXPECT_EQ(store.ReadString("IGC", "SITE", "x"), "Hohe Salve");
     ClearSettingsStore();
 }

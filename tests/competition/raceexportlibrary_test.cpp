@@ -3,8 +3,16 @@
 
 #include "connectorfixture.h"
 
-#include <QFile>
+#include "mainprogram/competition/formwettkampf.h"
+#include "mainprogram/competition/taskconfirm.h"
 #include "mainprogram/competition/taskroute.h"
+#include "mainprogram/flight/settingsstore.h"
+#include "scriptedprompt.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTableWidget>
 
 using namespace connectortest;
 
@@ -76,4 +84,69 @@ TEST_F(ConnectorTest, RaceExportWritesATaskAndAResultIntoTheDatabase)
     task.DatabasePath = dir.file("none.db");
     EXPECT_EQ(ExportTaskToRace(race, s, task).Message, "Race Database nicht gefunden: " + task.DatabasePath);
     EXPECT_FALSE(QFile::exists(task.DatabasePath));
+}
+
+// The organiser's road: a task made from waypoints in the wizard, written to
+// its file and the database, opened again for a change and written again.
+TEST_F(ConnectorTest, WizardSavesReopensAndChangesATaskInTheDatabase)
+{
+    const QString db = fixture();
+    ClearSettingsStore();
+    testkit::prompt().clear();
+    competitionState() = CompetitionState();
+    raceConnectorFactory() = [] { return std::make_unique<LibraryRaceConnector>(QStringLiteral(RACEVTX_LIBRARY)); };
+    const QString taskFile = dir.file("tag4.tsk");
+    const TTurnpoint points[] = {at("TO", 0.8, 0.14, KindTakeOff), at("SS", 0.8, 0.142, KindSsStart),
+                                 at("WP", 0.8005, 0.143, KindTurnpoint), at("ZI", 0.801, 0.144, KindSsEnd)};
+    auto taskPoints = [&](int key) {
+        return value(db, QString("SELECT COUNT(*) FROM tblTaskTurnpoint WHERE tasPK = %1").arg(key)).toInt();
+    };
+    {
+        TFormWettkampf w(WettkampfNew);
+        w.FormShow();
+        w.edTaskName->setText(QStringLiteral("Tag 4"));
+        testkit::prompt().answerFile(taskFile);
+        w.bnNextClick();
+        testkit::prompt().answerFile(db);
+        w.bnNameDBClick();
+        ASSERT_EQ(w.ComboBoxTask->count(), 3);
+        w.ComboBoxTask->setCurrentIndex(0);
+        w.bnNextClick();
+        w.bnNextClick();
+        for (const TTurnpoint &p : points)
+            AppendTaskPoint(competitionState(), p);
+        w.Taskupdate();
+        w.BitBtnOKClick();
+        ASSERT_EQ(w.result(), QDialog::Accepted) << qPrintable(testkit::prompt().texts().join('\n'));
+    }
+    const int key = competitionState().RaceTaskKey;
+    EXPECT_EQ(key, value(db, "SELECT tasPK FROM tblTask WHERE tasName = 'Tag 4'").toInt());
+    EXPECT_EQ(taskPoints(key), 4);
+    ASSERT_TRUE(QFile::exists(taskFile));
+
+    // "Task ändern": the file is read back with its database task; one point
+    // less goes to the same task.
+    {
+        TFormWettkampf w(WettkampfChange);
+        w.FormShow();
+        EXPECT_EQ(competitionState().TaskPointCount, 4);
+        EXPECT_EQ(w.edTaskName->text(), "Tag 4");
+        EXPECT_EQ(w.ComboBoxTask->currentIndex(), 3);
+        EXPECT_TRUE(QFile::exists(taskFile + ".bak"));
+        w.showPage(4);
+        w.StringGridWpt->setCurrentCell(2, 0);
+        w.bnEraseWptClick();
+        w.BitBtnOKClick();
+        ASSERT_EQ(w.result(), QDialog::Accepted) << qPrintable(testkit::prompt().texts().join('\n'));
+    }
+    EXPECT_TRUE(competitionState().TaskActive);
+    EXPECT_EQ(competitionState().RaceTaskKey, key);
+    EXPECT_EQ(value(db, "SELECT COUNT(*) FROM tblTask WHERE tasName = 'Tag 4'").toInt(), 1);
+    EXPECT_EQ(taskPoints(key), 3);
+    const TaskFileReadResult again = ReadTaskFileAt(taskFile);
+    ASSERT_TRUE(again.Ok);
+    EXPECT_EQ(again.Data.Points.size(), 3u);
+    EXPECT_EQ(again.Data.Points[2].Wpt.Name, "ZI");
+    competitionState() = CompetitionState();
+    ClearSettingsStore();
 }

@@ -245,6 +245,27 @@ TEST_F(FlymasterSdTest, ReportsADownloadThatStopsHalfWay)
     }
 }
 
+// While the window holds the port open, no new port list can close it; the
+// "Tx:" line of "Zeige RxTx" stays above the instrument's answer.
+TEST_F(FlymasterSdTest, TextAnswerKeepsTheSentLineAndThePortChoiceStaysLocked)
+{
+    testkit::ScaledDeviceClock clock(ClockFactor);
+    line.registerComPort(SimPort, QStringLiteral("Flymaster GPS SD"));
+    flymastersim::Instrument sim(line, flymastersim::Options{}, flights);
+    TFormFlymasterSD w;
+    w.FormShow();
+    EXPECT_TRUE(w.BitBtnRefresh->isEnabled());
+    w.cbRxTx->setChecked(true);
+    w.ButtonSN->click();
+    ASSERT_TRUE(WaitUntil([&] { return w.ButtonTracklist->isEnabled() && w.ButtonSN->isVisibleTo(&w); }, WaitMs));
+    const QStringList memo = w.Memo1->toPlainText().split(u'\n');
+    ASSERT_GE(memo.size(), 2);
+    EXPECT_EQ(memo[0], QStringLiteral("Tx: $PFMSNP,*3A"));
+    EXPECT_TRUE(memo[1].contains(QStringLiteral("$PFMSNP,"))) << qPrintable(memo.join(u'|'));
+    EXPECT_FALSE(w.BitBtnRefresh->isEnabled());
+    EXPECT_FALSE(w.ComboBoxCom->isEnabled());
+}
+
 TEST_F(FlymasterSdTest, SilentInstrumentAndMissingPort)
 {
     testkit::ScaledDeviceClock clock(ClockFactor);

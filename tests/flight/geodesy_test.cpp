@@ -241,3 +241,11 @@ TEST(GeodesyHelpers, DelayMsWaitsWithoutServingEvents)
     QCoreApplication::processEvents();
     EXPECT_TRUE(served);
 }
+
+TEST_F(Geodesy, CrossProductIsPositiveLeftOfTheLine)
+{
+    // Pairs as (Lat, Lon). From A east to B, P north of it lies on the left.
+    EXPECT_EQ(CrossProduct3({0, 0}, {0, 1}, {1, 0}), 1.0);
+    EXPECT_EQ(CrossProduct3({0, 0}, {1, 0}, {0, 1}), -1.0);
+    EXPECT_EQ(CrossProduct3({0, 0}, {1, 1}, {2, 2}), 0.0);
+}

@@ -595,3 +595,24 @@ TEST(IgcReader, RealFileDetails)
     EXPECT_EQ(lf->OtherLineCount(), 7);   // two L and five G records
     EXPECT_EQ(lf->TrackExt[3][1], 950);
 }
+
+TEST(IgcReader, PilotNumberFromTheDigitsBeforeTheExtension)
+{
+    const struct {
+        const char *file;
+        int number;
+    } cases[] = {
+        {"C:/Tasks/Task3_017.igc", 17}, {"/tmp/42.IGC", 42}, {"pilot12a.igc", 0},   // the digits must end the name
+        {"/tmp/12/track.igc", 0},       {"1.2.igc", 2},      {"99999999999.igc", 0},   // too long for a number
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PilotNumberOfFileName(QString::fromLatin1(c.file)), c.number) << c.file;
+
+    auto lf = freshFlight();
+    lf->TrackPilotNumber = 5;
+    ReadTrack(QStringLiteral("/tmp/Run_117.igc"),
+              igc({Header[0], Header[1], bRec("100000", 47, 0, 'N', 9, 0, 'E')}), *lf);
+    EXPECT_EQ(lf->TrackPilotNumber, 117);
+    ReadTrack(QStringLiteral("/tmp/flight.igc"), igc({Header[0], Header[1]}), *lf);
+    EXPECT_EQ(lf->TrackPilotNumber, 0);
+}

@@ -4,6 +4,8 @@
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/settingskeys/dateien.h"
 #include "mainprogram/flight/settingsstore.h"
+#include "mainprogram/flight/igcreader.h"
+#include "mainprogram/flight/trackchecks.h"
 #include "mainprogram/flight/trackreader.h"
 
 #include "platform/codepage.h"
@@ -136,13 +138,13 @@ TEST_F(IgcWriterTest, RewritesKeptLinesWithCurrentAltitudes)
     EXPECT_EQ(lf.BRecordLineNumbers[1], 9);
     EXPECT_EQ(lf.BRecordLineNumbers[3], 11);
 
-    // The sensor line went into the first file only.
+    // The sensor line was inserted once: saving the saved flight again keeps
+    // it as one of the file's records, and adds no second one.
     EXPECT_TRUE(sensor.isEmpty());
     const QString again = dir.file(QStringLiteral("again.igc"));
     WriteLoadedFlightIgc(lf, sensor, again);
     const QStringList second = withoutSecurityRecord(crlfLines(testkit::readFile(again)));
-    EXPECT_FALSE(second.join(u'\n').contains(QLatin1String("HFPRS")));
-    EXPECT_EQ(second.mid(7), expected.mid(8));
+    EXPECT_EQ(second, expected);
 }
 
 TEST_F(IgcWriterTest, SensorLineWaitsWhileHfLinesEndTheHeader)
@@ -344,6 +346,67 @@ TEST_F(IgcWriterTest, RealIgcFileRoundTrip)
     // Exactly one security record: ours.
     EXPECT_EQ(again->OtherLines.filter(QRegularExpression(QStringLiteral("^G"))).size(), 2);
     EXPECT_EQ(again->OtherLines.count(QString::fromLatin1(IgcSignatureLLine)), 1);
+}
+
+// A B record as the writer may change it: its pressure-altitude field
+// (columns 26 .. 30) comes from the current altitudes, and nothing after
+// column 90 is kept.
+QString comparable(const QString &line)
+{
+    if (!line.startsWith(u'B'))
+        return line;
+    return line.left(25) + QStringLiteral("#####") + line.mid(30, 60);
+}
+
+QStringList comparableWithoutSecurityRecord(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &l : withoutSecurityRecord(lines))
+        out << comparable(l);
+    return out;
+}
+
+// Files with task declarations, events, satellite, extension and comment
+// records: every record comes back in its place among the fixes, only the
+// security record is new, and it verifies. After a halving the records that
+// stood between the removed fixes stay too.
+TEST_F(IgcWriterTest, EveryRecordOfTheFileComesBackInPlace)
+{
+    for (const char *name : {"igc/2008-09-05-CGP-XAGC-01-ebessos.igc", "igc/0237.igc",
+                             "igc/2023-10-28-XNA-150420-01.igc", "igc/example.igc"}) {
+        SCOPED_TRACE(name);
+        VTX_REQUIRE_TESTDATA(source, name);
+        const QStringList fileLines = SplitTrackLines(testkit::readFile(source));
+        for (const bool halve : {false, true}) {
+            SCOPED_TRACE(halve ? "halved" : "as read");
+            ResetLoadedFlight();
+            LoadedFlight &lf = loadedFlight();
+            ASSERT_NE(ReadTrackFile(source, lf).Outcome, TrackReadOutcome::NotRead);
+            ASSERT_GT(lf.TrackPointCount, 5);
+            if (halve)
+                HalveTrackPoints(lf, {});
+            // The file less the B records of fixes the flight no longer has.
+            std::vector<bool> fixLine(size_t(fileLines.size()) + 1, false);
+            for (int i = 1; i <= lf.TrackPointCount; ++i)
+                fixLine[size_t(lf.BRecordLineNumbers[i])] = true;
+            QStringList expected;
+            for (int n = 1; n <= fileLines.size(); ++n)
+                if (!fileLines[n - 1].startsWith(u'B') || fixLine[size_t(n)])
+                    expected << fileLines[n - 1];
+            expected = comparableWithoutSecurityRecord(expected);
+
+            const int fixes = lf.TrackPointCount;
+            const QString path = dir.file(QStringLiteral("saved.igc"));
+            WriteLoadedFlightIgc(lf, sensor, path);
+            const QByteArray content = testkit::readFile(path);
+            EXPECT_EQ(VerifyIgcSignature(content, DefaultPublicKey()).Status, IgcVerifyStatus::Valid);
+            const QStringList saved = comparableWithoutSecurityRecord(crlfLines(content));
+            EXPECT_EQ(saved.filter(QRegularExpression(QStringLiteral("^B"))).size(), fixes);
+            if (!halve)
+                EXPECT_EQ(expected.size(), comparableWithoutSecurityRecord(fileLines).size());
+            EXPECT_EQ(saved, expected);
+        }
+    }
 }
 
 // GPX and CSV tracks saved as IGC read back as the same fixes.

@@ -204,7 +204,9 @@ TEST(TrackChecks, StatusLinesAndMenusAfterARead)
     lf = track(0);
     v = RunTrackChecks(*lf, read);
     EXPECT_EQ(v.Label1.Color, LabelColor::Red);
-    EXPECT_EQ(names(v.Enabled, false), QStringList{"BerechnenMenu"});
+    // Nothing to halve and nothing to save, whatever an earlier flight enabled.
+    EXPECT_EQ(names(v.Enabled, false),
+              (QStringList{"BerechnenMenu", "Anzahlhalbieren1", "IGCFilespeichernunter1"}));
     EXPECT_FALSE(names(v.Enabled, true).contains(QStringLiteral("ZeichnenMenu")));
 }
 
@@ -284,11 +286,11 @@ TEST(TrackChecks, ValidationVerdictTexts)
                              "Online Validierung auf FAI-Server nicht erfolgreich\n\n"
                              "OLC-Datei kann deshalb nicht gespeichert werden!!\n"));
 
-    // A file without header lines names no program.
+    // A file without header lines still gets the line, without a maker code.
     lf->HeaderLines.clear();
     v = AfterValidation(*lf, false, true);
     EXPECT_TRUE(v.ShowMessage);
-    EXPECT_FALSE(v.Message.German().contains(QStringLiteral("VALI")));
+    EXPECT_TRUE(v.Message.German().contains(QStringLiteral("\n  - VALI-.EXE ist nicht installiert\n")));
 
     for (const auto &[valid, force] : {std::pair{true, true}, std::pair{false, false}}) {
         v = AfterValidation(*lf, valid, force);

@@ -40,14 +40,6 @@ void addFix(LoadedFlight &f, double lat, double lon, int alt)
 
 } // namespace
 
-TEST(AirspaceCheck, CrossProductTurnsCounterClockwisePositive)
-{
-    // Pairs as (Lat, Lon): east, then north.
-    EXPECT_EQ(CrossProduct3({0, 0}, {0, 1}, {1, 0}), 1.0);
-    EXPECT_EQ(CrossProduct3({0, 0}, {1, 0}, {0, 1}), -1.0);
-    EXPECT_EQ(CrossProduct3({0, 0}, {1, 1}, {2, 2}), 0.0);
-}
-
 TEST(AirspaceCheck, PointInPolygon)
 {
     const TAirspace a = square(47, 8, 1, "GND", "FL100", 1);

@@ -357,6 +357,18 @@ TEST_F(SettingsDialog, PilotFieldsStoreWhenLeft)
     EXPECT_EQ(dialog->Memo1->toPlainText(), QStringLiteral("kein Kommentar\nx"));
 }
 
+TEST_F(SettingsDialog, FirstPageHeadsThePilotAndTheGliderFields)
+{
+    TFormSettings &d = open();
+    QWidget *page = d.findChild<QWidget *>(QStringLiteral("TabSheet1"));
+    ASSERT_NE(page, nullptr);
+    QStringList captions;
+    for (const QLabel *l : page->findChildren<QLabel *>())
+        captions << l->text();
+    EXPECT_TRUE(captions.contains(QStringLiteral("Pilot"))) << qPrintable(captions.join(u'|'));
+    EXPECT_TRUE(captions.contains(QStringLiteral("Gleiter"))) << qPrintable(captions.join(u'|'));
+}
+
 TEST_F(SettingsDialog, BadBirthDateTakesTheDefaultAndTheSetUpCompletes)
 {
     store.WriteString("OLCdirect", "Land", "XX Nowhere");

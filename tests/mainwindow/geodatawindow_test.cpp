@@ -6,6 +6,7 @@
 
 #include "mainprogram/mainwindow/airspacewindow.h"
 #include "mainprogram/mainwindow/geodatacommands.h"
+#include "mainprogram/map/mapcanvas.h"
 #include "mainprogram/map/mapcommands.h"
 #include "mainprogram/map/mapcontroller.h"
 #include "mainprogram/map/mapview.h"
@@ -382,6 +383,31 @@ TEST_F(GeodataWindow, FaultyFilesAreReportedAndWhatWasReadStays)
     EXPECT_TRUE(prompt().texts()[3].startsWith(QStringLiteral("Fehler beim Einlesen der Landkarte\n")));
     EXPECT_TRUE(prompt().texts()[3].endsWith(QStringLiteral("Dateiname: missing.png")));
     EXPECT_FALSE(f.LabelProgress->isVisible());
+}
+
+// The box is as wide as the longest of its lines in the font it is drawn
+// with: a long name is not cut to the width of the limits.
+TEST_F(GeodataWindow, AirspaceBoxFitsItsLongestLine)
+{
+    storeLayers();
+    const QString name = QStringLiteral("TMZ-EDNY 119.925 A2677");
+    geo.write(QStringLiteral("long.txt"), "AC D\r\nAN TMZ-EDNY 119.925 A2677\r\nAL GND\r\nAH FL100\r\n"
+                                          "DP 47:15:00 N 009:30:00 E\r\nDP 47:25:00 N 009:30:00 E\r\n"
+                                          "DP 47:25:00 N 009:45:00 E\r\nDP 47:15:00 N 009:45:00 E\r\n");
+    put("Luftraum", "Datei", QStringLiteral("long.txt"));
+    TMainForm &f = start({SampleFlight});
+    restMouseAt(47.30, 9.60);
+    ASSERT_EQ(uploadAirspace().UploadAirspaceRecord.Name, name);
+    ASSERT_FALSE(f.ASInfo->isHidden());
+    const QFontMetrics metrics(MapCanvas::QtFont(CanvasFont{}));
+    EXPECT_GE(f.ASInfo->width(), metrics.horizontalAdvance(name) + 10);
+    // Nothing of the text touches the right edge.
+    const QImage box = f.ASInfo->Picture();
+    for (int y = 0; y < box.height(); ++y)
+        EXPECT_EQ(box.pixelColor(box.width() - 1, y), QColor(Qt::white)) << y;
+    const QString shots = qEnvironmentVariable("VTX_MAP_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        f.grab().save(shots + QStringLiteral("/airspace-box.png"));
 }
 
 TEST_F(GeodataWindow, AirspaceUnderTheRestingCursor)

@@ -6,11 +6,14 @@
 
 #include "mainprogram/map/mapcommands.h"
 #include "mainprogram/map/mapcontroller.h"
+#include "mainprogram/map/mapinteraction.h"
 #include "mainprogram/map/mapview.h"
 #include "mainprogram/map/timage.h"
 #include "mainprogram/map/windowprinting.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QListWidget>
 #include <QPrinter>
 #include <QTest>
 #include <set>
@@ -119,6 +122,93 @@ TEST_F(MapInMainWindow, ColourEntriesAndPrinting)
     EXPECT_EQ(prompt().messages.size(), messagesBefore);   // no printer error
     printer.setOutputFileName(QString());
     (void)f;
+}
+
+// The IGC text list and the map: a B record chosen in the list (click or
+// arrow key) rings its fix; with "Zeige markierten Punkt in IGC-File" ticked
+// a fix marked on the map selects its line.
+TEST_F(MapInMainWindow, TextListAndMapMarkEachOther)
+{
+    TMainForm &f = start({SampleFlight});
+    f.resize(1400, 900);
+    f.show();
+    QCoreApplication::processEvents();
+    const LoadedFlight &flight = loadedFlight();
+    QListWidget *list = f.ListBox1;
+    ASSERT_TRUE(list->isVisible());
+    const int line = flight.BRecordLineNumbers[500];   // 1-based
+    list->scrollToItem(list->item(line - 1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(list->item(line - 1)).center());
+    EXPECT_EQ(list->currentRow(), line - 1);
+    EXPECT_EQ(mapState().RingedPoint, 500);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(mapState().RingedPoint, 501);
+    // A header line marks nothing.
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(mapState().RingedPoint, 501);
+
+    // The other way, switched by the menu entry (ticked at design time).
+    QAction *follow = entry("ZeigemarkiertenPunktinIGCFile1");
+    ASSERT_TRUE(follow->isChecked());
+    follow->trigger();
+    EXPECT_FALSE(follow->isChecked());
+    const QPoint fix = mapState().Projection().xy(flight.TrackLon[8000], flight.TrackLat[8000]);
+    QTest::mouseMove(karte(), fix);
+    EXPECT_NEAR(mapState().RingedPoint, 8000, 5);
+    EXPECT_EQ(list->currentRow(), 0);
+    follow->trigger();
+    EXPECT_TRUE(follow->isChecked());
+    QTest::mouseMove(karte(), fix + QPoint(0, 40));
+    QTest::mouseMove(karte(), fix);
+    const int marked = mapState().RingedPoint;
+    EXPECT_NEAR(marked, 8000, 5);
+    EXPECT_EQ(list->currentRow(), flight.BRecordLineNumbers[marked] - 1);
+}
+
+// The position line follows the mouse over the map, on top of the text list
+// and the score panel that share its place. The mouse is read on the
+// picture, also while the picture is stretched to a control of another size
+// (after a resize, before the next drawing).
+TEST_F(MapInMainWindow, PositionLineFollowsTheMouseAboveTheLists)
+{
+    TMainForm &f = start({SampleFlight});
+    f.move(0, 0);   // on a real display the pointer stays on the screen
+    f.resize(1600, 1000);
+    f.show();
+    QTest::qWait(400);   // the zoom timer after the resize
+    const LoadedFlight &flight = loadedFlight();
+    QLabel *line = MapWindowController()->PositionLabel();
+    for (const bool stretched : {false, true}) {
+        if (stretched)
+            karte()->resize(karte()->width() - 150, karte()->height() - 60);
+        const QSize picture = karte()->Picture().size();
+        for (const int fix : {100, 8000, 16000}) {
+            SCOPED_TRACE(testing::Message() << (stretched ? "stretched " : "") << fix);
+            const QPoint at = mapState().Projection().xy(flight.TrackLon[fix], flight.TrackLat[fix]);
+            const QPoint onControl((at.x() + 0.5) * karte()->width() / picture.width(),
+                                   (at.y() + 0.5) * karte()->height() / picture.height());
+            QTest::mouseMove(karte(), onControl);
+            QTest::qWait(50);   // on a real display the move arrives from the server
+            // Within a pixel of the picture, and the line says where.
+            const MapState &m = mapState();
+            const MapExtent e = m.Extent();
+            EXPECT_NEAR(m.MouseLat, flight.TrackLat[fix], 2 * (e.North - e.South) / picture.height());
+            EXPECT_NEAR(m.MouseLon, flight.TrackLon[fix], 2 * (e.East - e.West) / picture.width());
+            EXPECT_EQ(line->text(), MousePositionText(m.MouseLat, m.MouseLon, nullptr));
+        }
+    }
+    ASSERT_TRUE(line->isVisible());
+    EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(line->text().trimmed()));
+    for (QWidget *under : {static_cast<QWidget *>(f.ListBox1), static_cast<QWidget *>(f.Wertung)}) {
+        under->show();
+        const QPoint mid = line->geometry().center();
+        EXPECT_EQ(line->parentWidget()->childAt(mid), line) << qPrintable(under->objectName());
+    }
+    const QString shots = qEnvironmentVariable("VTX_MAP_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        f.grab().save(shots + QStringLiteral("/main-window-position.png"));
 }
 
 } // namespace

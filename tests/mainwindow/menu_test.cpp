@@ -29,7 +29,7 @@ TEST_F(MainWindowTest, EveryEntryExistsWithItsDesign)
         }
         EXPECT_EQ(a->isChecked(), (e.Flags & meTicked) != 0) << e.Name;
     }
-    EXPECT_EQ(count, 142);
+    EXPECT_EQ(count, 144);
 
     // A few entries as the menu shows them, read from the menus themselves.
     QStringList top;
@@ -68,10 +68,11 @@ TEST_F(MainWindowTest, WindowEntryWaitsForItsShowRoutine)
     start();
     // The activation enabled the device entries, but there is no window yet.
     EXPECT_FALSE(entry("Digifly")->isEnabled());
-    EXPECT_FALSE(entry("PilotendatenausCSVDateiholen1")->isEnabled());
     EXPECT_TRUE(entry("Programmzurcksetzen1")->isEnabled());
-    // The flight views of this library are there from the start.
+    // The flight views of this library and the pilot list are there from
+    // the start.
     EXPECT_TRUE(entry("ueber1")->isEnabled());
+    EXPECT_TRUE(entry("PilotendatenausCSVDateiholen1")->isEnabled());
     entry("Digifly")->trigger();
 
     registerShowRoutine(QLatin1String(ShowRoutines::ShowDigifly), [](const QString &) { return false; });
@@ -80,8 +81,6 @@ TEST_F(MainWindowTest, WindowEntryWaitsForItsShowRoutine)
     entry("BraeunigerVario")->setEnabled(false);
     registerShowRoutine(QLatin1String(ShowRoutines::ShowBrVario), [](const QString &) { return false; });
     EXPECT_FALSE(entry("BraeunigerVario")->isEnabled());
-    registerShowRoutine(QLatin1String(ShowRoutines::ShowPilotCSV), [](const QString &) { return false; });
-    EXPECT_TRUE(entry("PilotendatenausCSVDateiholen1")->isEnabled());
 }
 
 TEST_F(MainWindowTest, MainWindowIsDimmedWhileAWindowIsOpen)

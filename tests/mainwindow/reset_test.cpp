@@ -4,6 +4,8 @@
 
 #include "mainprogram/mainwindow/settingsfile.h"
 #include "mainprogram/map/timage.h"
+#include "mainprogram/views/barogramseries.h"
+#include "mainprogram/views/polarseries.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 
@@ -70,6 +72,31 @@ TEST_F(MainWindowTest, ResetForgetsTheFlightAndReturnsToTheStartState)
         EXPECT_EQ(f.frameGeometry().topLeft(), placed);
     }
     EXPECT_EQ(resetSteps, 2);
+}
+
+TEST_F(MainWindowTest, ResetForgetsWhatTheFlightViewsKept)
+{
+    TMainForm &f = start();
+    BarogrammState &baro = barogrammState();
+    baro.TurnColouring = true;
+    baro.BaroExtChannel = 3;
+    baro.BaroUnitText = QStringLiteral(" m/s");
+    baro.LeftCircleCount = 4;
+    baro.RightCircleCount = 7;
+    baro.PolarSmoothed = true;
+    polarState().XScale.Max = 120;
+    polarState().YScale.Min = -40;
+
+    f.Programmzurcksetzen1Click();
+
+    EXPECT_FALSE(baro.TurnColouring);
+    EXPECT_EQ(baro.BaroExtChannel, 0);
+    EXPECT_TRUE(baro.BaroUnitText.isEmpty());
+    EXPECT_EQ(baro.LeftCircleCount, 0);
+    EXPECT_EQ(baro.RightCircleCount, 0);
+    EXPECT_FALSE(baro.PolarSmoothed);
+    EXPECT_EQ(polarState().XScale.Max, 0);
+    EXPECT_EQ(polarState().YScale.Min, 0);
 }
 
 TEST_F(MainWindowTest, ResetOfAMaximizedWindowStoresItFirst)

@@ -4,7 +4,12 @@
 #include "mainwindowfixture.h"
 
 #include <QFile>
+#include <QCoreApplication>
 #include <QListWidget>
+#include <QProgressBar>
+
+#include "mainprogram/map/mapsources.h"
+#include "mainprogram/map/timage.h"
 
 namespace {
 
@@ -87,6 +92,120 @@ TEST_F(MainWindowTest, OpenDialogPresetCancelAndTaskReset)
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(loadedFlight().TrackPointCount, 16163);
     EXPECT_FALSE(loadedFlight().SigningAllowed);
+}
+
+void writeText(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A grid of 5 x 5 samples from 47°N 8°E, 0.01° apart: sample (r, c) is
+// 100 r + c.
+void loadSmallGrid()
+{
+    DemData &d = demData();
+    d.DemRowCount = d.DemColCount = 5;
+    d.DemNorth = 47.0 * DegToRad;
+    d.DemWest = 8.0 * DegToRad;
+    d.DemLatStep = d.DemLonStep = 0.01 * DegToRad;
+    d.DemGrid.assign(5, std::vector<int16_t>(5, 0));
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c)
+            d.DemGrid[size_t(r)][size_t(c)] = int16_t(100 * r + c);
+}
+
+// The fixes of both files: grid row and column 1 (the outer samples are
+// never read), then (2, 2), (3, 1) and (3, 3).
+const double FixLat[] = {46.99, 46.98, 46.97, 46.97};
+const double FixLon[] = {8.01, 8.02, 8.01, 8.03};
+const int FixGround[] = {0, 202, 0, 303};
+
+TEST_F(MainWindowTest, GpxAndCsvTracksStartAFreshFlight)
+{
+    TMainForm &f = start();
+    QString gpx = QStringLiteral("<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><trk><trkseg>");
+    QString csv = QStringLiteral("H,header line\n");
+    for (int i = 0; i < 4; ++i) {
+        gpx += QStringLiteral("<trkpt lat=\"%1\" lon=\"%2\"><ele>1000</ele><time>2023-07-15T10:00:%3Z</time></trkpt>")
+                   .arg(FixLat[i])
+                   .arg(FixLon[i])
+                   .arg(10 + i);
+        csv += QStringLiteral("T,x,%1,%2,7,15,2023,10,0,%3,1000\n").arg(FixLat[i]).arg(FixLon[i]).arg(10 + i);
+    }
+    gpx += QStringLiteral("</trkseg></trk></gpx>\n");
+    const QString gpxFile = dir.file(QStringLiteral("flight.gpx"));
+    const QString csvFile = dir.file(QStringLiteral("flight.csv"));
+    writeText(gpxFile, gpx.toUtf8());
+    writeText(csvFile, csv.toUtf8());
+    loadSmallGrid();
+    entry("Gelaende")->setEnabled(true);
+    mainFormValues().ForceVali = true;
+
+    for (const QString &file : {gpxFile, csvFile}) {
+        SCOPED_TRACE(file.toStdString());
+        const bool isGpx = file == gpxFile;
+        mapSources().ExtraTracks[2].Count = 7;
+        f.Wertung->show();
+        QString progressText;
+        bool wertungShown = true;
+        registerCommand(QLatin1String(MainCommands::AirspacePunkte), [&] {
+            progressText = f.LabelProgress->text();
+            wertungShown = f.Wertung->isVisible();
+        });
+        prompt().clear();
+        prompt().answerFile(file);
+        entry("ffen1")->trigger();
+
+        const LoadedFlight &flight = loadedFlight();
+        ASSERT_EQ(flight.TrackPointCount, 4);
+        for (int i = 1; i <= 4; ++i)
+            EXPECT_EQ(flight.TrackGround[i], FixGround[i - 1]) << i;
+        EXPECT_EQ(mapSources().ExtraTracks[2].Count, 0);
+        if (isGpx) {
+            EXPECT_EQ(progressText, QStringLiteral("Lese GPX-Datei"));
+            EXPECT_FALSE(wertungShown);
+        }
+        // No G record can be judged: the GPX file is not checked, the CSV
+        // file's message still names the (missing) validation program.
+        const QString texts = prompt().texts().join(u'|');
+        EXPECT_EQ(texts.contains(QStringLiteral("  - VALI-.EXE ist nicht installiert\n")), !isGpx) << qPrintable(texts);
+        entry("ffen1")->setEnabled(true);
+    }
+}
+
+// A text file named .igc gives no fix: nothing to halve or to save, also
+// after a flight that had enabled both.
+TEST_F(MainWindowTest, FileWithoutFixesLeavesNothingToSave)
+{
+    TMainForm &f = start({SampleFlight});
+    entry("IGCFilespeichernunter1")->setEnabled(true);
+    ASSERT_TRUE(entry("Anzahlhalbieren1")->isEnabled());
+    const QString text = dir.file(QStringLiteral("notes.igc"));
+    writeText(text, QByteArray("Dear pilot,\r\nthis is no flight.\r\n"));
+    prompt().clear();
+    prompt().answerFile(text);
+    entry("ffen1")->setEnabled(true);
+    entry("ffen1")->trigger();
+
+    EXPECT_EQ(loadedFlight().TrackPointCount, 0);
+    EXPECT_EQ(f.Label1->text(), QStringLiteral("IGC-Datei enthält keine Daten!!!"));
+    EXPECT_FALSE(entry("Anzahlhalbieren1")->isEnabled());
+    EXPECT_FALSE(entry("IGCFilespeichernunter1")->isEnabled());
+}
+
+// The stage text of the progress line is not cut; the bar moves aside.
+TEST_F(MainWindowTest, ProgressTextTakesTheWidthItNeeds)
+{
+    TMainForm &f = start();
+    f.show();
+    const QString stage = QStringLiteral("Optimieren... (4)  Prüfe Lufträume und Wegpunkte");
+    ShowMainProgress(stage, 10);
+    QCoreApplication::processEvents();
+    EXPECT_GE(f.LabelProgress->width(), f.LabelProgress->fontMetrics().horizontalAdvance(stage));
+    EXPECT_GT(f.ProgressBar1->x(), f.LabelProgress->geometry().right());
+    HideMainProgress();
 }
 
 } // namespace

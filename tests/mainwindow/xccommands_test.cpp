@@ -11,11 +11,16 @@
 #include "mainprogram/flight/settingskeys/global.h"
 #include "mainprogram/flight/xcresult.h"
 #include "mainprogram/mainwindow/forminputn.h"
+#include "mainprogram/mainwindow/formsettings.h"
+#include "mainprogram/mainwindow/selectionlists.h"
 #include "mainprogram/map/mapsources.h"
 #include "mainprogram/map/timage.h"
 #include "mainprogram/mainwindow/xccommands.h"
 
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QProgressBar>
@@ -277,6 +282,42 @@ TEST_F(XcCommandsTest, SubmissionEntriesFollowValidityAndItsDemand)
     }
     EXPECT_TRUE(xc.BestIsFree);
     EXPECT_DOUBLE_EQ(xc.FreeScore, 75.0);
+}
+
+// The tick "Wartezeit am Track-Anfang nicht berücksichtigen" of the settings
+// dialog switches the optimiser's start detection; an older stored "ja" too.
+TEST_F(XcCommandsTest, WaitingTimeTickOfTheSettingsDialogMovesTheStart)
+{
+    start();
+    countMapCommands();
+    // 100 fixes waiting at the take-off, then 20 km northward at 36 km/h.
+    const auto optimise = [this] {
+        loadNorthward(300, 10, [](int i) { return i <= 100 ? 0.0 : (i - 100) * 0.1; });
+        entry("OptimaleWendepunkte1")->trigger();
+        return loadedFlight().AutoStartPoint;
+    };
+    const SelectionLists lists;
+    const auto tick = [&lists](bool on) {
+        TFormSettings d(lists);
+        d.FormShow();
+        d.cbStartpunkt->setChecked(on);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(d.cbStartpunkt, &out);
+    };
+    const QString section = QLatin1String(SettingsKeys::Global::Section);
+    const QString key = QLatin1String(SettingsKeys::Global::AutoStartpunkt);
+
+    tick(true);
+    EXPECT_EQ(optimise(), 97);
+    tick(false);
+    EXPECT_EQ(optimise(), 1);
+    store().WriteString(section, key, QStringLiteral("ja"));
+    EXPECT_EQ(optimise(), 97);
+    TFormSettings shown(lists);
+    shown.FormShow();
+    EXPECT_TRUE(shown.cbStartpunkt->isChecked());
+    store().WriteString(section, key, QStringLiteral("Ja"));
+    EXPECT_EQ(optimise(), 1);
 }
 
 TEST_F(XcCommandsTest, PointLimitAndCaptionFromTheSettings)

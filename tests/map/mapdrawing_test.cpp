@@ -88,7 +88,14 @@ TEST_F(MapDrawing, PointsOutsideTheFlightAreGrey)
     f.FlightLastPoint = 5;
     competitionState().TaskActive = true;
     competitionState().TaskDateUtc = 45000;
-    mapSources().TaskPoints.push_back(MapTaskPoint{0.82, 0.157, 0.82, 0.157, 1, 400, 0, 36130 / 86400.0});
+    // The map draws the task of the model.
+    TTurnpoint takeOff;
+    takeOff.Wpt.Lat = takeOff.TouchLat = 0.82;
+    takeOff.Wpt.Lon = takeOff.TouchLon = 0.157;
+    takeOff.Kind = KindTakeOff;
+    takeOff.Radius = 400;
+    takeOff.OpenTime = 36130 / 86400.0;
+    AppendTaskPoint(competitionState(), takeOff);
     ops = Draw(MapOptions{});
     lines = TrackLines(ops);
     std::vector<int32_t> colours;

@@ -6,7 +6,10 @@
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/views/barogramchart.h"
 #include "mainprogram/views/chartimage.h"
+#include "mainprogram/map/windowprinting.h"
 #include "mainprogram/views/formbarogramm.h"
+#include "mainprogram/views/formfrecord.h"
+#include "mainprogram/views/formpolar.h"
 #include "mainprogram/views/viewwindows.h"
 
 #include <QAction>
@@ -142,27 +145,36 @@ TEST_F(FormBarogrammTest, HeadingGraphShowsTheTurnColourButton)
     });
 }
 
-TEST_F(FormBarogrammTest, PrintsOnePage)
+// The print buttons of the chart views print on the printer the main
+// window's "Drucker einrichten" chose, one page each.
+TEST_F(FormBarogrammTest, PrintButtonsUseTheProgramPrinter)
 {
     loadLine(50);
     testkit::TempDir dir;
-    const QString pdf = dir.file("baro.pdf");
-    QPrinter &printer = ViewPrinter();
+    QPrinter &printer = ProgramPrinter();
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    TFormBarogramm form;
-    ShowAndGrab(form, [](QDialog &d) { static_cast<TFormBarogramm &>(d).bnPrint->click(); });
+    const auto printOn = [&](QDialog &form, const char *file) {
+        const QString pdf = dir.file(QLatin1String(file));
+        printer.setOutputFileName(pdf);
+        ShowAndGrab(form, [](QDialog &d) { d.findChild<QPushButton *>(QStringLiteral("bnPrint"))->click(); });
+        EXPECT_EQ(PdfPageCount(pdf), 1) << file;
+    };
+    TFormBarogramm baro;
+    printOn(baro, "baro.pdf");
+    TFormPolar polar;
+    printOn(polar, "polar.pdf");
+    TFormFRecord frecord;
+    printOn(frecord, "frecord.pdf");
     printer.setOutputFileName(QString());
     EXPECT_TRUE(testkit::prompt().texts().isEmpty()) << qPrintable(testkit::prompt().texts().join('|'));
-    EXPECT_EQ(PdfPageCount(pdf), 1);
 }
 
 TEST(ViewPrinting, PictureKeepsItsAspectWithSevenPercentMargins)
 {
     // Wider than the page: limited by the width.
-    EXPECT_EQ(PrintPlacement(1000, 1400, 800, 400), QRect(QPoint(70, 98), QPoint(929, 527)));
+    EXPECT_EQ(PrintTargetRect(1000, 1400, 800, 400), QRect(QPoint(70, 98), QPoint(929, 527)));
     // Higher than the page's proportion: limited by the height.
-    EXPECT_EQ(PrintPlacement(1000, 1400, 200, 700), QRect(QPoint(70, 98), QPoint(413, 1301)));
+    EXPECT_EQ(PrintTargetRect(1000, 1400, 200, 700), QRect(QPoint(70, 98), QPoint(413, 1301)));
 }
 
 TEST_F(FormBarogrammTest, CirclesOfARealThermalFlight)

@@ -160,6 +160,30 @@ TEST_F(PolarTest, AnimationTogglesTheTimer)
     });
 }
 
+// The axis labels of a real flight, at the window's design size, neither
+// overlap nor leave the picture, and enough of them remain to read the axes.
+TEST_F(PolarTest, AxisLabelsStandApart)
+{
+    VTX_REQUIRE_TESTDATA(igc, "igc/0237.igc");
+    ASSERT_TRUE(LoadIgcForTest(igc));
+    for (const PolarMode mode : {PolarMode::SpeedDirection, PolarMode::Polar}) {
+        SCOPED_TRACE(int(mode));
+        BuildPolarSeries(mode);
+        ComputePolarScales(mode);
+        QImage image(817 - 40, 510 - 35, QImage::Format_RGB32);
+        const std::vector<QRect> labels = DrawPolar(image, mode);
+        int below = 0, left = 0;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_TRUE(image.rect().contains(labels[i])) << i;
+            for (size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(labels[i].intersects(labels[j])) << i << " " << j;
+            (labels[i].y() > image.height() * 0.9 ? below : left)++;
+        }
+        EXPECT_GE(below, 4);
+        EXPECT_GE(left, 3);
+    }
+}
+
 TEST_F(PolarTest, OpensOnARealFlightAndOnAnEmptyOne)
 {
     VTX_REQUIRE_TESTDATA(igc, "igc/0237.igc");

@@ -9,6 +9,7 @@
 #include "mainprogram/flight/settingskeys/flymaster.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -57,6 +58,8 @@ DeviceWindowStyle SdStyle()
     };
     s.ItemWithoutNumber = DeviceWindowStyle::NoNumber::FailedTest;
     s.WatchdogMs = FlymasterSdTextWatchdogMs;
+    // The "Tx:" lines of "Zeige RxTx" stay above the answer.
+    s.EvaluationClearsMemo = false;
     // Packets are answered between two passes of the collection: short
     // passes keep the download going.
     s.PollMs = WaitStepMs;
@@ -127,6 +130,10 @@ bool TFormFlymasterSD::startCommand()
 {
     if (!checkCOM())
         return false;
+    // The port stays open until the window closes: a new port list now
+    // would close it under a running download and store another port.
+    ComboBoxCom->setEnabled(false);
+    BitBtnRefresh->setEnabled(false);
     ButtonAuswertung->hide();
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Keys of the settings section "Wegpunkte": the waypoint file.
+// Keys of the settings section "Wegpunkte": the waypoint file and the
+// waypoint list window.
 
 namespace SettingsKeys::Wegpunkte {
 
@@ -9,5 +10,10 @@ inline constexpr char Section[] = "Wegpunkte";
 inline constexpr char Pfad[] = "Pfad";
 // File name.
 inline constexpr char Datei[] = "Datei";
+// Coordinates of the waypoint list: 1 degrees and decimal minutes, 2
+// degrees, minutes and seconds.
+inline constexpr char Wegpunktformat[] = "Wegpunktformat";
+// The waypoint edit dialog offers the C-record import.
+inline constexpr char HiddenImport[] = "HiddenImport";
 
 } // namespace SettingsKeys::Wegpunkte

@@ -100,8 +100,6 @@ inline constexpr char ShowGalileo[] = "ShowGalileo";
 inline constexpr char ShowFlytec6015[] = "ShowFlytec6015";
 inline constexpr char ShowVolLogger[] = "ShowVolLogger";
 inline constexpr char ShowTopNav[] = "ShowTopNav";
-// The waypoint transfer window ("Wegpunkte upload").
-inline constexpr char ShowWPTcomm[] = "ShowWPTcomm";
 // Vario windows that hand a barogram over; the last two take a file name.
 inline constexpr char ShowBrVario[] = "ShowBrVario";
 inline constexpr char ShowFlytecVario[] = "ShowFlytecVario";

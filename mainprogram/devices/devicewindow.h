@@ -299,6 +299,10 @@ protected:
     // opened); windows that keep a baud-rate choice per port restore it here.
     virtual void PortChanged(bool opened);
 
+    // Windows that serve several devices change the style with the device
+    // (settings section, port search, baud rate).
+    DeviceWindowStyle &editStyle() { return m_style; }
+
     void done(int result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

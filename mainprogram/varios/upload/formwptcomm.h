@@ -1,0 +1,113 @@
+#pragma once
+// The waypoint transfer window: sends the loaded waypoints or a
+// pilot-identification waypoint to an instrument, reads its identification,
+// reads its waypoints back to check the pilot ID, and erases them.
+//
+// Families: Compeo/6030 and IQ Basic/6015 (flytecwaypoints.h), MLR,
+// SKYTRAXX, CoMo and XC-Trainer, Flymaster SD (uploadsentences.h). Every
+// wait ends after WptWaitLimitMs on the device clock.
+
+#include "mainprogram/devices/devicewindow.h"
+#include "mainprogram/varios/flytec/flytecwaypoints.h"
+#include "mainprogram/varios/upload/uploadsentences.h"
+
+class DeviceTimer;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QSpinBox;
+
+constexpr int WptWaitLimitMs = 10000;
+constexpr int XctDelayDefaultMs = 600;
+constexpr int XctDelayMinMs = 500;
+
+struct WptDeviceEntry {
+    const char *Item;
+    int Kind;
+    const char *Section;
+    int Baud;   // 0: none set on selection
+    enum class Ports { Without, Flymaster, CoMo } PortSearch;
+};
+// The nine devices of the chooser; index + 1 is the stored "nDevice".
+extern const WptDeviceEntry WptDevices[9];
+
+class TWPTcomm : public TDeviceWindow {
+    Q_OBJECT
+public:
+    TWPTcomm();
+
+    void FormShow() override;
+
+    QComboBox *ComboBoxDevice = nullptr;
+    QCheckBox *CheckBoxUSB = nullptr;
+    QPushButton *bnSendWPT = nullptr;
+    QPushButton *bnEraseWPTRT = nullptr;
+    QPushButton *bnSendPilot = nullptr;
+    QPushButton *bnAskID = nullptr;
+    QPushButton *bnPruefen = nullptr;
+    QPushButton *bnGarminTyp = nullptr;
+    QSpinBox *SpinEditPilotNr = nullptr;
+    QComboBox *ComboBoxGarminIcon = nullptr;
+    QLabel *Label2 = nullptr;
+    DeviceTimer *TimerXCT = nullptr;
+    DeviceTimer *TimerFlymasterSD = nullptr;
+
+    // Unit state
+    int DeviceKind = 0;
+    QString DeviceSection;
+    qint64 TxByteCount = 0;
+    bool TimeoutAbort = false;
+    bool CheckMode = false;
+    ReadBackTally Tally;
+    int XctDelay = XctDelayDefaultMs;
+    bool XctBusy = false;
+    bool SdBusy = false;
+
+    void ComboBoxDeviceChange();
+    void SpinEditPilotNrChange();
+    void bnSendWPTClick();
+    void bnSendPilotClick();
+    void bnAskIDClick();
+    void bnPruefenClick();
+    void bnEraseWPTRTClick();
+    void TimerXCTTimer();
+    void TimerFlymasterSDTimer();
+    // Panels 1 .. 6 of the status bar as 0 .. 5.
+    QString Panel(int index) const;
+    void SetPanel(int index, const QString &text);
+
+protected:
+    void RxData() override;
+
+private:
+    bool write(const QByteArray &bytes);
+    bool waitFor(const std::function<bool()> &done);
+    void countSent(qint64 bytes);
+    void sendAll();
+    void sendCompeo(const QString &sentence);
+    void sendFlytec6015(const QString &line);
+    void ansMlr(const QString &sentence);
+    void sendXct(const QByteArray &record);
+    void sendFlymasterSd(const QString &sentence);
+    void progress(int i, bool clearMemo);
+    void endOfSend();
+    void abortSend();
+    void showVerdict();
+    void quietTimeout();
+    void evaluateXct();
+    void evaluateSd();
+    void applyButtons();
+    void memo(const QStringList &lines);
+
+    QList<QLabel *> m_morePanels;
+    DeviceTimer *m_quiet = nullptr;
+    CompeoReceiver m_compeo;
+    Flytec6015Receiver m_flytec;
+    MlrAnswerReader m_mlr;
+    QByteArray m_answer;       // XC-Trainer and Flymaster SD
+    bool m_sdReadBack = false;
+    bool m_writeFailed = false;
+    bool m_sending = false;
+};
+
+void ShowWPTcomm();

@@ -1,0 +1,299 @@
+// Waypoint sentences, records and read-back answers of every instrument
+// family of the waypoint upload, without a window.
+
+#include "mainprogram/flight/geodesy.h"
+#include "mainprogram/varios/flytec/flytecwaypoints.h"
+#include "mainprogram/varios/upload/uploadsentences.h"
+#include "mainprogram/varios/upload/wptuploadtext.h"
+#include "platform/codepage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TWpt Wpt(const QString &name, const QString &desc, double latDeg, double lonDeg, int alt)
+{
+    TWpt w;
+    w.Name = name;
+    w.Description = desc;
+    w.Lat = latDeg * DegToRad;
+    w.Lon = lonDeg * DegToRad;
+    w.Altitude = alt;
+    return w;
+}
+
+TWpt Ziel1()
+{
+    return Wpt(QStringLiteral("Ziel1"), QStringLiteral("Landeplatz"), 47.5, 11.25, 1720);
+}
+
+QString Line(const QString &sentence)
+{
+    return QString::fromLatin1(NmeaLine(sentence));
+}
+
+} // namespace
+
+TEST(WptUploadText, SentencesOfEveryFamilyForZiel1)
+{
+    EXPECT_EQ(Line(CompeoWaypointSentence(Ziel1())),
+              QStringLiteral("$PBRWPR,4730.000,N,01115.000,E,,ZIEL1  LANDEPLATZ,1720*38\r\n"));
+    EXPECT_EQ(Flytec6015WaypointLine(Ziel1()), QStringLiteral("Ziel1 Landeplatz;N  47'30.000;E  11'15.000;  1720;   400"));
+    EXPECT_EQ(Line(GpwplSentence(Ziel1(), false)),
+              QStringLiteral("$GPWPL,4730.000,N,01115.000,E,Ziel1 6Landeplatz") + QString(12, u' ') + QStringLiteral("*63\r\n"));
+    EXPECT_EQ(Line(GpwplSentence(Ziel1(), true)),
+              QStringLiteral("$GPWPL,4730.000,N,01115.000,E,Ziel1 6Landeplatz") + QString(12, u' ') + QStringLiteral(",1720*4B\r\n"));
+    EXPECT_EQ(Line(PfmwprSentence(Ziel1())),
+              QStringLiteral("$PFMWPR,4730.000,N,01115.000,E,,ZIEL1  LANDEPLATZ,1720*23\r\n"));
+    EXPECT_EQ(XctWaypointRecord(Ziel1()).toHex(' ').toUpper(),
+              QByteArray("40 40 57 50 81 06 B8 5A 49 45 4C 31 20 20 20 20 20 20 43 43 00 00 48 59 04 AC 07 01 AC 0D 0A"));
+}
+
+TEST(WptUploadText, XctWestAndBelowSeaLevel)
+{
+    const QByteArray r = XctWaypointRecord(Wpt(QStringLiteral("Ziel1"), QString(), 47.5, -11.25, -5));
+    ASSERT_EQ(r.size(), XctRecordSize);
+    EXPECT_EQ(r.mid(5, 2).toHex().toUpper(), QByteArray("FFFB"));
+    EXPECT_EQ(r.mid(25, 3).toHex().toUpper(), QByteArray("54F8FE"));
+    quint8 x = 0;
+    for (int i = 2; i < 28; ++i)
+        x ^= quint8(r[i]);
+    EXPECT_EQ(quint8(r[28]), x);
+}
+
+TEST(WptUploadText, PilotIdWaypointPerFamily)
+{
+    EXPECT_EQ(Line(CompeoWaypointSentence(PilotIdWaypoint(WptKindCompeo, 42))),
+              QStringLiteral("$PBRWPR,0000.000,S,00000.000,W,,-42    PILOT-IDEN,0000*43\r\n"));
+    EXPECT_EQ(Line(PfmwprSentence(PilotIdWaypoint(WptKindFlymasterSd, 42))),
+              QStringLiteral("$PFMWPR,0000.000,S,00000.000,W,,42     PILOT-IDEN,0000*55\r\n"));
+    EXPECT_EQ(Line(GpwplSentence(PilotIdWaypoint(WptKindMlr, 42), false)),
+              QStringLiteral("$GPWPL,0000.000,N,00000.000,E,-42   6PILOT-IDENTIFICATION  *1F\r\n"));
+    EXPECT_TRUE(Flytec6015WaypointLine(PilotIdWaypoint(WptKindFlytec6015, 42))
+                    .startsWith(QStringLiteral("-42    PILOT-IDE;N   0'00.000;E   0'00.000;")));
+    EXPECT_EQ(PilotIdName(WptKindXct, 42), QStringLiteral("_42   "));
+    EXPECT_EQ(PilotIdName(WptKindFlymasterB1, 42), QStringLiteral("42    "));
+    EXPECT_EQ(PilotIdName(WptKindCompeo, 99999), QStringLiteral("-99999"));
+    EXPECT_EQ(PilotIdName(WptKindGarmin, 123456), QStringLiteral("-12345"));
+}
+
+TEST(WptUploadText, TextAndNumberRules)
+{
+    struct Case {
+        const char *what;
+        QString got;
+        QString want;
+    };
+    const Case cases[] = {
+        {"umlaut removed", UploadText(QStringLiteral("Zürich-Ost"), 6), QStringLiteral("ZRICH-")},
+        {"filled", UploadText(QStringLiteral("ab"), 4), QStringLiteral("AB  ")},
+        {"field characters blank", UploadText(QStringLiteral("a,b*c$d"), 7), QStringLiteral("A B C D")},
+        {"altitude 12000", UploadAltitude(12000), QStringLiteral("9999")},
+        {"altitude -50", UploadAltitude(-50), QStringLiteral("0000")},
+        {"altitude 7", UploadAltitude(7), QStringLiteral("0007")},
+        {"lat carry", UploadLatitude((47 + 59.9996 / 60) * DegToRad), QStringLiteral("4800.000")},
+        {"lat one digit", UploadLatitude(-(7 + 5.5 / 60) * DegToRad), QStringLiteral("0705.500")},
+        {"lon one digit", UploadLongitude((8 + 0.25 / 60) * DegToRad), QStringLiteral("00800.250")},
+        {"lon three digits", UploadLongitude(-(123 + 0.25 / 60) * DegToRad), QStringLiteral("12300.250")},
+        {"apostrophe carry", FormatDegMinApostrophe((47 + 59.9996 / 60) * DegToRad), QStringLiteral("  48'00.000")},
+        {"apostrophe 9.9996", FormatDegMinApostrophe((11 + 9.9996 / 60) * DegToRad), QStringLiteral("  11'10.000")},
+        {"apostrophe 9.9994", FormatDegMinApostrophe((11 + 9.9994 / 60) * DegToRad), QStringLiteral("  11'09.999")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+TEST(WptUploadText, HemispheresAtZeroAndSpecialNames)
+{
+    const TWpt zero = Wpt(QStringLiteral("Null"), QString(), 0, 0, 0);
+    EXPECT_TRUE(CompeoWaypointSentence(zero).startsWith(QStringLiteral("$PBRWPR,0000.000,S,00000.000,W,")));
+    EXPECT_TRUE(PfmwprSentence(zero).startsWith(QStringLiteral("$PFMWPR,0000.000,S,00000.000,W,")));
+    EXPECT_TRUE(GpwplSentence(zero, false).startsWith(QStringLiteral("$GPWPL,0000.000,N,00000.000,E,")));
+    EXPECT_TRUE(Flytec6015WaypointLine(zero).contains(QStringLiteral(";N   0'00.000;E   0'00.000;")));
+
+    const TWpt zurich = Wpt(QStringLiteral("Zürich-Ost"), QStringLiteral("a;b"), 47, 8, 12000);
+    const QString line = Flytec6015WaypointLine(zurich);
+    EXPECT_TRUE(line.startsWith(QStringLiteral("Zürich-Ost a b  ;"))) << qPrintable(line);
+    EXPECT_TRUE(line.endsWith(QStringLiteral("; 12000;   400")));
+    EXPECT_TRUE(rtl::Encode(line, rtl::CodePage::Cp1252).contains(char(0xFC)));
+    EXPECT_TRUE(CompeoWaypointSentence(zurich).contains(QStringLiteral(",,ZRICH- A;B       ,9999")));
+    EXPECT_TRUE(GpwplSentence(Wpt(QStringLiteral("Achtchar"), QString(), 1, 1, 0), false).contains(QStringLiteral(",Achtchar6")));
+}
+
+TEST(WptUploadText, VerdictLines)
+{
+    ReadBackTally t;
+    t.WptReadCount = 3;
+    EXPECT_EQ(PilotIdVerdict(t), (QStringList{"Anzahl WPTs: 3", "***Keine Pilot-ID gefunden***"}));
+    QStringList memo;
+    t.AddPilotId(QStringLiteral(" -42   "), memo);
+    EXPECT_EQ(memo, QStringList{"PilotID Wpt: -42"});
+    EXPECT_EQ(PilotIdVerdict(t).last(), QStringLiteral("***Pilot-ID OK***"));
+    t.AddPilotId(QStringLiteral("-42"), memo);
+    EXPECT_EQ(PilotIdVerdict(t).last(), QStringLiteral("***Mehrfache Pilot-IDs gefunden***"));
+}
+
+TEST(CompeoAnswers, FlowControlLinesAndMenuMode)
+{
+    CompeoReceiver rx;
+    auto r = rx.Feed(QByteArray("$PBRSNP,Comp") + CompeoXoff);
+    EXPECT_TRUE(r.Xoff);
+    EXPECT_TRUE(r.Lines.isEmpty());
+    r = rx.Feed(QByteArray("eo,1234") + CompeoXon + "\r\nrest");
+    EXPECT_FALSE(r.Xoff);
+    EXPECT_EQ(r.Lines, QStringList{"$PBRSNP,Compeo,1234"});
+    EXPECT_EQ(rx.Pending(), QByteArray("rest"));
+    r = rx.Feed(QByteArray(4, '\0'));
+    EXPECT_TRUE(r.NotInMenuMode);
+    EXPECT_TRUE(rx.Pending().isEmpty());
+}
+
+TEST(CompeoAnswers, ReadBackCountsPilotIds)
+{
+    // Name field from the 39th character on.
+    const auto wps = [](const QString &name) {
+        return QStringLiteral("$PBRWPS,4730.000,N,01115.000,E,,,,,,,") + QString(38 - 37, u',') + name.leftJustified(17, u' ')
+            + QStringLiteral(",1720");
+    };
+    ASSERT_EQ(wps(QStringLiteral("X")).indexOf(u'X'), 38);
+    for (int ids : {0, 1, 2}) {
+        ReadBackTally t;
+        QStringList memo;
+        EvaluateCompeoLine(wps(QStringLiteral("ZIEL1  LANDEPLATZ")), t, memo);
+        for (int i = 0; i < ids; ++i)
+            EvaluateCompeoLine(wps(QStringLiteral("-42    PILOT-IDEN")), t, memo);
+        EXPECT_EQ(t.WptReadCount, 1 + ids);
+        EXPECT_EQ(t.PilotIdCount, ids);
+        EXPECT_EQ(memo.size(), ids);
+    }
+    ReadBackTally t;
+    QStringList memo;
+    EvaluateCompeoLine(QStringLiteral("$PBRSNP,Compeo,00123,1.53*2A"), t, memo);
+    EXPECT_EQ(memo, QStringList{"Compeo,00123,1.53*2A"});
+}
+
+TEST(Flytec6015Answers, IdentificationSerialAndFirmware)
+{
+    EXPECT_EQ(Flytec6015SerialNumber(QStringLiteral("RPA_00_10270000")), 10000);
+    EXPECT_EQ(Flytec6015Firmware(QStringLiteral("RPA_02_B204")), 0x04B2);
+    Flytec6015Receiver rx;
+    ReadBackTally t;
+    QStringList memo;
+    rx.Feed("IQ Basic\r\nRPA_00_10270000\r\n", false, t, memo);
+    rx.Feed("RPA_02_B204\r\n", false, t, memo);
+    ASSERT_FALSE(memo.isEmpty());
+    EXPECT_EQ(memo.last(), QStringLiteral("IQ Basic  Seriennummer: 10000  Firmware Version: 1.2.02"));
+    EXPECT_EQ(rx.LineCount(), 0);
+
+    memo.clear();
+    rx.Feed("IQ Basic\r\nRPA_00_10270000\r\nRPA_02_B004\r\n", false, t, memo);
+    EXPECT_EQ(memo.last(), QStringLiteral("Firmware nicht unterstützt, bitte Firmware Update durchführen"));
+}
+
+TEST(Flytec6015Answers, SplitReadBackCountsEachLineOnce)
+{
+    for (int ids : {0, 1, 2}) {
+        QByteArray answer = "Ziel1 Landeplatz;N  47'30.000;E  11'15.000;  1720;   400\r\n";
+        for (int i = 0; i < ids; ++i)
+            answer += "-42    PILOT-IDE;N   0'00.000;E   0'00.000;     0;   400\r\n";
+        answer += " Done\r\n";
+        Flytec6015Receiver rx;
+        ReadBackTally t;
+        QStringList memo;
+        rx.Feed(answer.left(70), true, t, memo);
+        rx.Feed(answer.mid(70), true, t, memo);
+        EXPECT_EQ(t.WptReadCount, 1 + ids);
+        EXPECT_EQ(t.PilotIdCount, ids);
+    }
+    Flytec6015Receiver rx;
+    ReadBackTally t;
+    QStringList memo;
+    rx.Feed("No Data\r\n Done\r\n", true, t, memo);
+    EXPECT_EQ(t.WptReadCount, 0);
+}
+
+namespace {
+QByteArray MlrRecord(const QList<QByteArray> &names)
+{
+    QByteArray r;
+    r += char(0x8B);
+    r += char(0);
+    r += 'W';
+    r += char(0);
+    r += char(0);
+    r += char(names.size());
+    for (const QByteArray &n : names) {
+        QByteArray item = n.leftJustified(6, ' ');
+        item += QByteArray(16, char(0x11));
+        r += item;
+    }
+    return r;
+}
+} // namespace
+
+TEST(MlrAnswers, IdentificationShownOnceAnsweredEachTime)
+{
+    MlrAnswerReader rx;
+    ReadBackTally t;
+    auto r = rx.Feed("$GPRMC,x\r\n$PMLR,IDGPS,01,MLR-SP24XC V3\r\n$PMLR,IDGPS,01,MLR-SP24XC V3\r\n", t);
+    EXPECT_EQ(r.Memo, QStringList{"MLR-SP24XC V3"});
+    EXPECT_EQ(r.EndOfCommunication, 2);
+}
+
+TEST(MlrAnswers, ReadBackVerdictsInOneEvent)
+{
+    for (int ids : {0, 1, 2}) {
+        QList<QByteArray> names{"FINALE", "Ziel1"};
+        for (int i = 0; i < ids; ++i)
+            names << "-42";
+        QByteArray record = MlrRecord(names);
+        // A CR LF inside the binary data of the second waypoint.
+        record[6 + 22 + 10] = '\r';
+        record[6 + 22 + 11] = '\n';
+        MlrAnswerReader rx;
+        ReadBackTally t;
+        const auto r = rx.Feed("DEBUT\r\n" + record + "\r\nFIN\r\n", t);
+        EXPECT_TRUE(r.StartRecord);
+        EXPECT_TRUE(r.EndRecord) << ids;
+        EXPECT_EQ(t.PilotIdCount, ids);
+        EXPECT_EQ(r.EndOfCommunication, 1);
+    }
+}
+
+TEST(MlrAnswers, ShortRecordWaitsForMoreBytesAndNeverReadsPast)
+{
+    MlrAnswerReader rx;
+    ReadBackTally t;
+    QByteArray record = MlrRecord({"-7", "-8"});
+    rx.Feed("DEBUT\r\n", t);
+    auto r = rx.Feed(record.left(20) + "\r\n", t);
+    EXPECT_EQ(t.PilotIdCount, 0);
+    r = rx.Feed(record.mid(22) + "\r\nFIN\r\n", t);
+    EXPECT_EQ(t.PilotIdCount, 2);
+    EXPECT_TRUE(r.EndRecord);
+    // A record that claims more names than ever come ends with the stream.
+    MlrAnswerReader rx2;
+    ReadBackTally t2;
+    QByteArray bad = MlrRecord({"-1"});
+    bad[5] = char(200);
+    rx2.Feed("DEBUT\r\n" + bad + "\r\n", t2);
+    EXPECT_EQ(t2.PilotIdCount, 0);
+}
+
+TEST(FlymasterAnswers, WaypointListField6)
+{
+    for (int ids : {0, 1, 2}) {
+        QByteArray text = "$PFMWPL,4730.000,N,01115.000,E,1720,ZIEL1  LANDEPLATZ*11\r\n";
+        for (int i = 0; i < ids; ++i)
+            text += "$PFMWPL,0000.000,S,00000.000,W,0,42     PILOT-IDEN*22\r\n";
+        text += "$PFMSNP,ignored*00\r\n";
+        ReadBackTally t;
+        QStringList memo;
+        EvaluatePfmwplText(text, t, memo);
+        EXPECT_EQ(t.WptReadCount, 1 + ids);
+        EXPECT_EQ(t.PilotIdCount, ids);
+    }
+    EXPECT_EQ(PfmsnpMemoLine(QStringLiteral("$PFMSNP,B1NAV,,12345,1.10")), QStringLiteral("B1NAV,,12345,1.10"));
+    EXPECT_TRUE(XctAnswerOk("OK\r\n"));
+    EXPECT_FALSE(XctAnswerOk("0K\r\n"));
+}

@@ -191,7 +191,7 @@ TEST(OlcSubmission, GoldenFieldText)
                                 + group("w") + "&s4=10%3A05%3A05" + group("xo") + group("xt") + group("xf")
                                 + "&software=Volantrix%5FComp%5F1.2.3";
     EXPECT_EQ(fx.text(true).toStdString(), expected.toStdString());
-    // The spec's example of one point group.
+    // A sample point group as the server expects it.
     EXPECT_TRUE(expected.contains("&xo0bh=N&xo0bg=47&xo0bm=05&xo0bmd=123&xo0lh=E&xo0lg=8&xo0lm=30&xo0lmd=045"));
     // Without the direct flag there is no account, and no birth date for 1 January 1900.
     fx.pilot.BirthDate = QStringLiteral("01.01.1900");

@@ -184,6 +184,7 @@ DigiflySim::DigiflySim(testkit::PtyInstrument &line, QByteArray identification, 
     , m_last(std::move(lastImage))
     , m_all(std::move(allImage))
 {
+    m_detach = [&line] { line.onBytes(nullptr); };
     line.onBytes([this](testkit::PtyInstrument &self, const QByteArray &bytes) {
         for (const char c : bytes) {
             ++Requests;

@@ -4,6 +4,7 @@
 // byte), memory images of one flight ("z") or of the chain ("y"), and
 // (DigiflySim) the instrument on a pseudo-terminal answering "V", "z" and "y".
 
+#include <functional>
 #include <QByteArray>
 #include <QList>
 #include <atomic>
@@ -67,6 +68,9 @@ void SetChecksum(QByteArray &image);
 class DigiflySim {
 public:
     DigiflySim(testkit::PtyInstrument &line, QByteArray identification, QByteArray lastImage, QByteArray allImage);
+    ~DigiflySim() { if (m_detach) m_detach(); }
+    DigiflySim(const DigiflySim &) = delete;
+    DigiflySim &operator=(const DigiflySim &) = delete;
 
     std::atomic<bool> Silent{false};
     // Only this many bytes of an image go out (then nothing): a pulled cable.
@@ -74,5 +78,7 @@ public:
     std::atomic<int> Requests{0};
 
 private:
+    // Drops the handler when the simulator goes, before the line does.
+    std::function<void()> m_detach;
     QByteArray m_id, m_last, m_all;
 };

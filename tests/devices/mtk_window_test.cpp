@@ -95,6 +95,8 @@ TEST_F(MtkWindowTest, ReadsTheLogIntoSignedFiles)
     flymastertest::ShowFromDeviceMenu(ShowRoutines::ShowMTK);
 
     EXPECT_EQ(sim.ChunkRequests, 64);
+    // Closing sends the default output back; the line may still be carrying it.
+    EXPECT_TRUE(line.waitForReceived("$PMTK314,-1*04\r\n", WaitMs));
     EXPECT_TRUE(line.received().endsWith("$PMTK314,-1*04\r\n"));
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0], QStringLiteral("Track 1:   01.06.2024 10:00:00 - 01.06.2024 10:00:55 UTC 12 Punkte"));

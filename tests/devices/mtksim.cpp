@@ -100,6 +100,7 @@ MtkSim::MtkSim(testkit::PtyInstrument &line, QByteArray flash)
     : AddressInUse(uint32_t(flash.size()))
     , m_flash(std::move(flash))
 {
+    m_detach = [&line] { line.onLine(nullptr); };
     line.onLine([this](testkit::PtyInstrument &self, const QByteArray &text) { this->line(self, text); });
 }
 

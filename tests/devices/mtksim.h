@@ -4,6 +4,7 @@
 // from the command table: firmware release, address in use, 2048-byte hex
 // chunks of the image, acknowledgements, NMEA chatter.
 
+#include <functional>
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -34,6 +35,9 @@ uint32_t Utc(int y, int m, int d, int hh, int mm, int ss);
 class MtkSim {
 public:
     MtkSim(testkit::PtyInstrument &line, QByteArray flash);
+    ~MtkSim() { if (m_detach) m_detach(); }
+    MtkSim(const MtkSim &) = delete;
+    MtkSim &operator=(const MtkSim &) = delete;
 
     // Switches for faults.
     std::atomic<bool> Silent{false};
@@ -54,6 +58,8 @@ public:
     static QString withChecksum(const QString &body);
 
 private:
+    // Drops the handler when the simulator goes, before the line does.
+    std::function<void()> m_detach;
     void line(testkit::PtyInstrument &self, const QByteArray &text);
 
     QByteArray m_flash;

@@ -13,6 +13,7 @@ SkytraqSim::SkytraqSim(testkit::PtyInstrument &instrument)
     : m_send([&instrument](const QByteArray &bytes, int delayMs) { instrument.send(bytes, delayMs); })
     , m_lineBaud([&instrument] { return instrument.baudRate(); })
 {
+    m_detach = [&instrument] { instrument.onBytes(nullptr); };
     instrument.onBytes([this](testkit::PtyInstrument &, const QByteArray &bytes) { arrived(bytes); });
 }
 

@@ -21,6 +21,9 @@ public:
     // On a pseudo-terminal, for the window (answers come from the
     // instrument's thread; read the fields once the exchange is over).
     explicit SkytraqSim(testkit::PtyInstrument &instrument);
+    ~SkytraqSim() { if (m_detach) m_detach(); }
+    SkytraqSim(const SkytraqSim &) = delete;
+    SkytraqSim &operator=(const SkytraqSim &) = delete;
 
     // Switches for faults.
     bool Silent = false;             // answers nothing
@@ -56,6 +59,8 @@ public:
     static QByteArray logStatusReply(quint32 address, int left, int total, quint32 minTime, bool logging);
 
 private:
+    // Drops the handler when the simulator goes, before the line does.
+    std::function<void()> m_detach;
     void arrived(const QByteArray &bytes);
     void answer(const QByteArray &payload);
 

@@ -111,10 +111,11 @@ TEST_F(WintecWindowTest, BadBlockChecksum)
         w.FormShow();
         w.bnDownload->click();
         ASSERT_TRUE(WaitUntil([&] { return Idle(w) && sim.Blocks >= 2; }, WaitMs));
-        if (wbt201)
+        if (wbt201) {
             deviceClock().processMessages(3000);   // nothing more comes
-        if (wbt201)   // a WBT202's next request clears the panel at once
+            // (a WBT202's next request clears the panel at once)
             EXPECT_EQ(w.PanelText(2), QStringLiteral("Checksum Error "));
+        }
         EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("Checksum Error")));
         EXPECT_EQ(sim.Blocks, wbt201 ? 2 : 3);
         EXPECT_EQ(w.CheckListBoxTrack->count(), wbt201 ? 0 : 3);

@@ -36,6 +36,7 @@ WintecSim::WintecSim(testkit::PtyInstrument &line, QByteArray memory, int logSta
 {
     WintecLogPlan plan{logStart, logEnd, 0, int(m_memory.size())};
     m_total = plan.Total();
+    m_detach = [&line] { line.onLine(nullptr); };
     line.onLine([this](testkit::PtyInstrument &self, const QByteArray &text) { this->line(self, text); });
 }
 

@@ -5,6 +5,7 @@
 // 4096-byte blocks of its ring memory each followed by "@AL,CS,", and (a
 // WBT201) "@AL,05,03" once a block has gone.
 
+#include <functional>
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -26,6 +27,9 @@ class WintecSim {
 public:
     // `memory` is the whole ring (memory start 0, memory end its size).
     WintecSim(testkit::PtyInstrument &line, QByteArray memory, int logStart, int logEnd, bool wbt201);
+    ~WintecSim() { if (m_detach) m_detach(); }
+    WintecSim(const WintecSim &) = delete;
+    WintecSim &operator=(const WintecSim &) = delete;
 
     std::atomic<bool> Silent{false};
     std::atomic<int> BadChecksumBlock{-1};   // this block's "@AL,CS," is off
@@ -38,6 +42,8 @@ public:
     QList<int> Requested;   // block addresses, read once the exchange is over
 
 private:
+    // Drops the handler when the simulator goes, before the line does.
+    std::function<void()> m_detach;
     void line(testkit::PtyInstrument &self, const QByteArray &text);
 
     QByteArray m_memory;

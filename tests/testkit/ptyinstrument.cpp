@@ -65,6 +65,9 @@ struct PtyInstrument::Impl {
     bool registered = false;
 
     mutable std::mutex mutex;
+    // Held while a handler runs, so that whoever replaces or drops a handler
+    // (a simulator going out of scope) waits until its last call is over.
+    std::recursive_mutex handlerMutex;
     mutable std::condition_variable receivedChanged;
     std::deque<Outgoing> queue;
     QByteArray receivedAll;
@@ -102,6 +105,7 @@ struct PtyInstrument::Impl {
 
     void handleInput(const QByteArray &chunk)
     {
+        std::lock_guard<std::recursive_mutex> handlers(handlerMutex);
         BytesHandler onBytes;
         LineHandler onLine;
         std::vector<Rule> rulesNow;
@@ -296,12 +300,14 @@ void PtyInstrument::registerComPort(int number, const QString &friendlyText)
 
 void PtyInstrument::onBytes(BytesHandler handler)
 {
+    std::lock_guard<std::recursive_mutex> handlers(d->handlerMutex);
     std::lock_guard<std::mutex> lock(d->mutex);
     d->bytesHandler = std::move(handler);
 }
 
 void PtyInstrument::onLine(LineHandler handler)
 {
+    std::lock_guard<std::recursive_mutex> handlers(d->handlerMutex);
     std::lock_guard<std::mutex> lock(d->mutex);
     d->lineHandler = std::move(handler);
 }

@@ -69,6 +69,7 @@ Logger::Logger(testkit::PtyInstrument &line, const Options &options)
     if (m_options.Tracks.isEmpty())
         m_options.Tracks = TwoTracks();
     line.setSilent(options.Silent);
+    m_detach = [&line] { line.onBytes(nullptr); };
     line.onBytes([this](testkit::PtyInstrument &self, const QByteArray &chunk) { bytes(self, chunk); });
 }
 

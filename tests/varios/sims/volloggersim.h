@@ -17,6 +17,7 @@
 //   line.registerComPort(7);
 //   volloggersim::Logger sim(line, options);
 
+#include <functional>
 #include "ptyinstrument.h"
 
 #include <QByteArray>
@@ -49,6 +50,9 @@ int BaudOfIndex(int index);
 class Logger {
 public:
     Logger(testkit::PtyInstrument &line, const Options &options);
+    ~Logger() { if (m_detach) m_detach(); }
+    Logger(const Logger &) = delete;
+    Logger &operator=(const Logger &) = delete;
 
     // Commands other than SET, in order, without CR LF.
     QList<QByteArray> commands() const;
@@ -58,6 +62,8 @@ public:
     int erased() const;
 
 private:
+    // Drops the handler when the simulator goes, before the line does.
+    std::function<void()> m_detach;
     void bytes(testkit::PtyInstrument &self, const QByteArray &chunk);
     void command(testkit::PtyInstrument &self, const QByteArray &line);
 

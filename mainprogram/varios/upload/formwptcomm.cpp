@@ -2,11 +2,11 @@
 
 #include "mainprogram/devices/clock.h"
 #include "mainprogram/devices/comportlists.h"
+#include "mainprogram/devices/conversation.h"
+#include "mainprogram/devices/d2xxport.h"
 #include "mainprogram/devices/deviceport.h"
 #include "mainprogram/devices/devicetimer.h"
 #include "mainprogram/devices/devicewait.h"
-#include "mainprogram/devices/conversation.h"
-#include "mainprogram/devices/d2xxport.h"
 #include "mainprogram/devices/flymaster/flymasterb1link.h"
 #include "mainprogram/devices/flymaster/flymasterconversation.h"
 #include "mainprogram/devices/ftdiavail.h"
@@ -316,8 +316,9 @@ void TWPTcomm::CheckBoxUSBClick()
     BitBtnRefresh->setVisible(!on);
     if (on && VaComm1->isOpen())
         VaComm1->close();
-    if (!on && !VaComm1->isOpen() && VaComm1->open())
-        LabelComErr->hide();
+    // Back on the serial link: the stored port is listed and opened again.
+    if (!on && !VaComm1->isOpen())
+        BitBtnRefreshClick();
     ProgressBar1->hide();
     // The type is read again over the other link.
     m_garminSendOk = m_garminTypeKnown = false;

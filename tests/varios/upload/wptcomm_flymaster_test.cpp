@@ -149,7 +149,19 @@ TEST_F(WptCommFlymasterTest, B1NavWokenFoundSentAndReadBack)
     for (const flymastersim::Waypoint &held : sim.waypoints())
         listBytes += flymastersim::WaypointListLine(held).size();
     EXPECT_EQ(w.RxByteCount, listBytes);
+    w.bnAskID->click();
+    EXPECT_TRUE(Memo(w).last().startsWith(QStringLiteral("$PFMSNP,B1NAV,1.0,31337*")));
     EXPECT_TRUE(testkit::prompt().texts().isEmpty()) << qPrintable(testkit::prompt().texts().join(u'\n'));
+
+    // Unplugged: the send ends at the first waypoint that cannot go.
+    SetDevices({});
+    const qsizetype sentBefore = sim.sentences().size();
+    w.bnSendWPT->click();
+    EXPECT_EQ(w.Panel(2), QStringLiteral("Error: FT_DEVICE_NOT_FOUND @SendFlymaster"));
+    EXPECT_EQ(Memo(w), (QStringList{QStringLiteral("Sende WPT 1 von 2"), w.Panel(2)}));
+    EXPECT_EQ(sim.sentences().size(), sentBefore);
+    EXPECT_TRUE(w.bnSendWPT->isEnabled());
+    EXPECT_FALSE(testkit::prompt().texts().filter(QStringLiteral("Open_USB_Device_By_Serial_Number")).isEmpty());
     w.FormClose();
 }
 

@@ -193,5 +193,11 @@ TEST_F(WptCommGarminTest, UsbReadBackVerdicts)
     sim.Waypoints.clear();
     SendAll(w, w.bnSendWPT);
     EXPECT_EQ(sim.Waypoints.size(), 2);
+
+    // Back to the serial link: the stored port opens again.
+    w.CheckBoxUSB->click();
+    EXPECT_TRUE(w.VaComm1->isOpen());
+    EXPECT_TRUE(w.ComboBoxCom->isVisibleTo(&w));
+    EXPECT_FALSE(w.bnSendWPT->isEnabled());
     w.FormClose();
 }

@@ -10,8 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    CompeoReceiver receiver;
-    const CompeoReceiver::Result r = receiver.Feed(FuzzBytes(data, size));
+    PbrLineCollector receiver(true);
+    const PbrLineCollector::Piece r = receiver.Feed(FuzzBytes(data, size));
     // An answer of a few hundred lines shows every path.
     const QStringList memo = r.Lines.mid(0, 512);
     for (int choice = 0; choice <= 2; ++choice) {

@@ -795,7 +795,7 @@ void TFormUploadAirspace::compeoAnswer(const QByteArray &chunk)
         ClearPanel();
         SetPanelText(3, QStringLiteral("empfangen"));
     }
-    const CompeoReceiver::Result r = m_compeo.Feed(chunk);
+    const PbrLineCollector::Piece r = m_compeo.Feed(chunk);
     if (r.XoffChanges > 0) {
         st.TxPaused = r.Xoff;
         SetPanelText(4, r.Xoff ? QStringLiteral("Xoff") : QStringLiteral("Xon"));

@@ -120,7 +120,7 @@ private:
 
     DeviceTimer *m_quiet = nullptr;
     DeviceTimer *m_commandWatch = nullptr;
-    CompeoReceiver m_compeo;
+    PbrLineCollector m_compeo{true};
     QByteArray m_answer;            // Flymaster SD answer being collected
     AirspacePreviewFrame m_frame;
     bool m_filling = false;         // the list is being filled: no check handler

@@ -307,7 +307,7 @@ TEST_F(AirspaceUploadWindowTest, CompeoOutsideItsMenuAndAnXoffWithoutXon)
     }
     w.rbPolygone->click();
     const QByteArray before = line.received();
-    line.send(QByteArray(1, CompeoXoff));
+    line.send(QByteArray(1, PbrXoff));
     ASSERT_TRUE(WaitUntil([&] { return w.PanelText(4) == QStringLiteral("Xoff"); }, WaitMs));
     testkit::FakeDeviceClock clock;
     w.bnSendCompeoSKYTRAXX->click();

@@ -165,7 +165,7 @@ void TimerAirspaceStep()
     MapState &s = mapState();
     const AirspaceData &data = airspaceData();
     const int best = SmallestAirspaceAt(data, {s.MouseLat, s.MouseLon});
-    uploadAirspace().UploadAirspaceRecord = best >= 1 ? data.AirspaceList[best] : TAirspace{};
+    uploadAirspace().MarkedAirspace = best >= 1 ? data.AirspaceList[best] : TAirspace{};
     if (QAction *upload = MainMenuEntry("MarkiertenLuftraum1"))
         upload->setEnabled(best >= 1);
     if (f->ASInfo)

@@ -7,6 +7,7 @@
 #include "mainprogram/varios/mlr/formmlr.h"
 #include "mainprogram/varios/mlr/renschler.h"
 #include "mainprogram/varios/vollogger/formvollog.h"
+#include "mainprogram/varios/upload/formuploadairspace.h"
 #include "mainprogram/varios/upload/formwptcomm.h"
 #include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/windowbase/registry.h"
@@ -30,4 +31,5 @@ void registerVarioWindows()
         return false;
     });
     registerShowRoutine(QLatin1String(ShowRoutines::ShowWPTcomm), PlainShowRoutine(&::ShowWPTcomm));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowUploadAirspace), PlainShowRoutine(&::ShowUploadAirspace));
 }

@@ -397,7 +397,7 @@ TEST_F(GeodataWindow, AirspaceBoxFitsItsLongestLine)
     put("Luftraum", "Datei", QStringLiteral("long.txt"));
     TMainForm &f = start({SampleFlight});
     restMouseAt(47.30, 9.60);
-    ASSERT_EQ(uploadAirspace().UploadAirspaceRecord.Name, name);
+    ASSERT_EQ(uploadAirspace().MarkedAirspace.Name, name);
     ASSERT_FALSE(f.ASInfo->isHidden());
     const QFontMetrics metrics(MapCanvas::QtFont(CanvasFont{}));
     EXPECT_GE(f.ASInfo->width(), metrics.horizontalAdvance(name) + 10);
@@ -424,7 +424,7 @@ TEST_F(GeodataWindow, AirspaceUnderTheRestingCursor)
 
     // Over the inner one of two nested airspaces: the smaller one is shown.
     restMouseAt(47.34, 9.625);
-    const TAirspace &marked = uploadAirspace().UploadAirspaceRecord;
+    const TAirspace &marked = uploadAirspace().MarkedAirspace;
     EXPECT_EQ(marked.Name, QStringLiteral("INNER"));
     EXPECT_EQ(marked.PointCount, 4);
     EXPECT_TRUE(entry("MarkiertenLuftraum1")->isEnabled());
@@ -450,8 +450,8 @@ TEST_F(GeodataWindow, AirspaceUnderTheRestingCursor)
 
     // Outside both: no record, no entry, no box, no hatching.
     restMouseAt(47.45, 9.55);
-    EXPECT_TRUE(uploadAirspace().UploadAirspaceRecord.Name.isEmpty());
-    EXPECT_EQ(uploadAirspace().UploadAirspaceRecord.PointCount, 0);
+    EXPECT_TRUE(uploadAirspace().MarkedAirspace.Name.isEmpty());
+    EXPECT_EQ(uploadAirspace().MarkedAirspace.PointCount, 0);
     EXPECT_FALSE(entry("MarkiertenLuftraum1")->isEnabled());
     EXPECT_TRUE(f.ASInfo->isHidden());
     EXPECT_EQ(mapState().HighlightedAirspace, 0);
@@ -459,7 +459,7 @@ TEST_F(GeodataWindow, AirspaceUnderTheRestingCursor)
     // With the information switched off the cursor changes nothing.
     entry("LuftraumInfo1")->trigger();
     restMouseAt(47.34, 9.625);
-    EXPECT_TRUE(uploadAirspace().UploadAirspaceRecord.Name.isEmpty());
+    EXPECT_TRUE(uploadAirspace().MarkedAirspace.Name.isEmpty());
 }
 
 // The real thing: the sample flight over the SRTM tile of the Alpstein with

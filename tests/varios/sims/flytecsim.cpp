@@ -1,6 +1,10 @@
 #include "flytecsim.h"
 
+#include "mainprogram/varios/flytec/flytecwaypoints.h"
 #include "mainprogram/varios/flytec/pbrprotocol.h"
+
+#include <QElapsedTimer>
+#include <mutex>
 
 
 namespace flytecsim {
@@ -220,6 +224,202 @@ QByteArray MemoDump(const MemoFlightData &d)
     dump.append(char(d.FlightNumber));
     PutBig(dump, int(body.size()) + 2);   // the bytes after offset 6
     return dump + body;
+}
+
+// ---- Compeo and 5030 airspaces
+
+struct CompeoAirspaceInstrument::State {
+    CompeoAirspaceOptions Options;
+    QElapsedTimer Clock;
+    mutable std::mutex Mutex;
+    QByteArray Buffer;
+    QList<QByteArray> Lines;
+    QList<qint64> Times;
+    QList<CompeoAirspace> Airspaces;
+    QStringList Problems;
+    int Received = 0;          // "$PBRCTRW" sentences
+    qint64 XoffAt = -1;
+    CompeoAirspace Incoming;
+    int Expected = 0;          // sentences of the airspace being received
+    int Next = 0;              // number of the next one
+
+    void bad(const QString &why) { Problems << why; }
+};
+
+QByteArray CompeoAirspaceInstrument::Sentence(const QByteArray &body)
+{
+    quint8 x = 0;
+    for (int i = 1; i < body.size(); ++i)
+        x ^= quint8(body[i]);
+    return body + '*' + QByteArray::number(x, 16).toUpper().rightJustified(2, '0') + "\r\n";
+}
+
+namespace {
+
+QByteArray Digits(int value, int width)
+{
+    return QByteArray::number(value).rightJustified(width, '0');
+}
+
+// The sentence without its checksum, or empty when the checksum is wrong.
+QByteArray Checked(const QByteArray &line)
+{
+    const qsizetype star = line.lastIndexOf('*');
+    if (!line.startsWith('$') || star < 0 || star + 3 != line.size())
+        return {};
+    const QByteArray body = line.left(star);
+    if (CompeoAirspaceInstrument::Sentence(body) != line + "\r\n")
+        return {};
+    return body;
+}
+
+} // namespace
+
+CompeoAirspaceInstrument::CompeoAirspaceInstrument(testkit::PtyInstrument &line, const CompeoAirspaceOptions &options,
+                                                   const QList<CompeoAirspace> &stored)
+    : m_line(line)
+    , m_state(std::make_shared<State>())
+{
+    m_state->Options = options;
+    m_state->Airspaces = stored;
+    m_state->Clock.start();
+    std::shared_ptr<State> st = m_state;
+    line.onBytes([st](testkit::PtyInstrument &self, const QByteArray &bytes) {
+        std::lock_guard<std::mutex> lock(st->Mutex);
+        st->Buffer += bytes;
+        for (qsizetype end; (end = st->Buffer.indexOf("\r\n")) >= 0;) {
+            const QByteArray raw = st->Buffer.left(end);
+            st->Buffer.remove(0, end + 2);
+            st->Lines << raw;
+            st->Times << st->Clock.elapsed();
+            const CompeoAirspaceOptions &o = st->Options;
+            auto answer = [&](int code) {
+                self.send(o.NotInMenuMode ? QByteArray(4, '\0') : Sentence("$PBRANS," + QByteArray::number(code)));
+            };
+            const QByteArray s = Checked(raw);
+            if (s.isEmpty()) {
+                st->bad(QStringLiteral("checksum or framing: ") + QString::fromLatin1(raw));
+                continue;
+            }
+            if (o.NotInMenuMode) {
+                answer(0);
+                continue;
+            }
+            if (s.startsWith("$PBRCTRW,")) {
+                const QList<QByteArray> f = s.split(',');
+                bool ok1 = false, ok2 = false;
+                const int total = f.value(1).toInt(&ok1);
+                const int number = f.value(2).toInt(&ok2);
+                if (!ok1 || !ok2 || f.value(1).size() != 3 || f.value(2).size() != 3 || number != st->Next
+                    || (number > 0 && total != st->Expected)) {
+                    st->bad(QStringLiteral("out of order: ") + QString::fromLatin1(s));
+                    continue;
+                }
+                if (number == 0) {
+                    st->Incoming = CompeoAirspace();
+                    st->Expected = total;
+                    st->Incoming.Name = f.value(3);
+                    st->Incoming.WarnDistance = f.value(4);
+                    if (f.size() != 5 || st->Incoming.Name.size() != 17 || st->Incoming.WarnDistance.size() != 4)
+                        st->bad(QStringLiteral("header: ") + QString::fromLatin1(s));
+                } else if (number == 1) {
+                    st->Incoming.Comment = f.value(3);
+                    if (f.size() != 4 || st->Incoming.Comment.size() != 17)
+                        st->bad(QStringLiteral("comment: ") + QString::fromLatin1(s));
+                } else {
+                    const QByteArray kind = f.value(3);
+                    const bool point = kind == "P" || kind == "X";
+                    const bool withExtra = kind == "C" || kind == "T" || kind == "Z";
+                    if (!(point || withExtra) || f.size() != (withExtra ? 9 : 8) || f.value(4).size() != 8
+                        || f.value(6).size() != 9 || (f.value(5) != "N" && f.value(5) != "S")
+                        || (f.value(7) != "E" && f.value(7) != "W"))
+                        st->bad(QStringLiteral("element: ") + QString::fromLatin1(s));
+                    st->Incoming.Entries << s.mid(17);
+                }
+                st->Next = number + 1;
+                ++st->Received;
+                answer(o.AnswerCode);
+                if (st->Next == st->Expected) {
+                    if (st->Airspaces.size() < o.MaxAirspaces)
+                        st->Airspaces << st->Incoming;
+                    st->Next = 0;
+                    st->Expected = 0;
+                }
+                if (st->Received == o.XoffAfter) {
+                    self.send(QByteArray(1, CompeoXoff));
+                    st->XoffAt = st->Clock.elapsed();
+                    if (o.XonAfterMs >= 0)
+                        self.send(QByteArray(1, CompeoXon), o.XonAfterMs);
+                }
+            } else if (s == "$PBRCTR,") {
+                QByteArray list;
+                for (int i = 0; i < st->Airspaces.size(); ++i) {
+                    const CompeoAirspace &a = st->Airspaces[i];
+                    list += Sentence("$PBRCTR," + Digits(i + 1, 3) + ",000," + a.Name + ',' + a.WarnDistance);
+                    list += Sentence("$PBRCTR," + Digits(i + 1, 3) + ",001," + a.Comment);
+                }
+                self.send(list + Sentence("$PBRANS,1"), 5);
+            } else if (s == "$PBRCTRI,") {
+                self.send(Sentence("$PBRCTRI," + Digits(int(st->Airspaces.size()), 3) + ',' + Digits(o.MaxAirspaces, 3)
+                                   + ',' + Digits(o.FreeElements, 5)),
+                          5);
+            } else if (s == "$PBRCTRD,,") {
+                st->Airspaces.clear();
+                answer(1);
+            } else if (s.startsWith("$PBRCTRD,")) {
+                const QByteArray name = s.mid(9);
+                const qsizetype before = st->Airspaces.size();
+                st->Airspaces.removeIf([&](const CompeoAirspace &a) { return a.Name == name; });
+                answer(st->Airspaces.size() < before ? 1 : 2);
+            } else {
+                st->bad(QStringLiteral("unknown: ") + QString::fromLatin1(s));
+            }
+        }
+    });
+}
+
+CompeoAirspaceInstrument::~CompeoAirspaceInstrument()
+{
+    m_line.onBytes(nullptr);
+}
+
+QList<QByteArray> CompeoAirspaceInstrument::lines() const
+{
+    std::lock_guard<std::mutex> lock(m_state->Mutex);
+    return m_state->Lines;
+}
+
+QList<qint64> CompeoAirspaceInstrument::lineTimes() const
+{
+    std::lock_guard<std::mutex> lock(m_state->Mutex);
+    return m_state->Times;
+}
+
+QList<CompeoAirspace> CompeoAirspaceInstrument::airspaces() const
+{
+    std::lock_guard<std::mutex> lock(m_state->Mutex);
+    return m_state->Airspaces;
+}
+
+int CompeoAirspaceInstrument::badLines() const
+{
+    std::lock_guard<std::mutex> lock(m_state->Mutex);
+    return int(m_state->Problems.size()) + (m_state->Buffer.isEmpty() ? 0 : 1);
+}
+
+QStringList CompeoAirspaceInstrument::problems() const
+{
+    std::lock_guard<std::mutex> lock(m_state->Mutex);
+    QStringList p = m_state->Problems;
+    if (!m_state->Buffer.isEmpty())
+        p << QStringLiteral("unended: ") + QString::fromLatin1(m_state->Buffer);
+    return p;
+}
+
+qint64 CompeoAirspaceInstrument::xoffTime() const
+{
+    std::lock_guard<std::mutex> lock(m_state->Mutex);
+    return m_state->XoffAt;
 }
 
 } // namespace flytecsim

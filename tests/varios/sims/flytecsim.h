@@ -18,7 +18,9 @@
 #include <QByteArray>
 #include <QDate>
 #include <QList>
+#include <QStringList>
 #include <QTime>
+#include <memory>
 #include <vector>
 
 namespace flytecsim {
@@ -116,5 +118,61 @@ struct MemoFlightData {
 };
 // The whole dump with its length field.
 QByteArray MemoDump(const MemoFlightData &data);
+
+// ---- Compeo and 5030 airspaces (firmware 2.20)
+
+// What the instrument is told to do while it takes airspaces.
+struct CompeoAirspaceOptions {
+    // XOFF after this many "$PBRCTRW" sentences (-1: never), and XON so many
+    // milliseconds later (-1: never).
+    int XoffAfter = -1;
+    int XonAfterMs = -1;
+    // Out of its menu mode it answers every line with four NUL bytes.
+    bool NotInMenuMode = false;
+    // The "$PBRANS" code of every answer (1: acknowledge).
+    int AnswerCode = 1;
+    int MaxAirspaces = 300;
+    int FreeElements = 4000;
+};
+
+// One airspace as the instrument keeps it.
+struct CompeoAirspace {
+    QByteArray Name;          // 17 characters
+    QByteArray WarnDistance;  // 4 digits
+    QByteArray Comment;       // 17 characters
+    QList<QByteArray> Entries;   // the fields after the number of each further sentence
+};
+
+// A Compeo taking "$PBRCTRW" airspaces, answering "$PBRCTR," (list),
+// "$PBRCTRI," (counts) and "$PBRCTRD," (erase), each sentence with a
+// "$PBRANS" code. It frames the bytes itself: every byte must belong to a
+// CR LF line with a valid checksum and a known sentence, and the
+// "$PBRCTRW" sentences of an airspace must count and number themselves
+// right; anything else counts as a bad line.
+class CompeoAirspaceInstrument {
+public:
+    CompeoAirspaceInstrument(testkit::PtyInstrument &line, const CompeoAirspaceOptions &options,
+                             const QList<CompeoAirspace> &stored = {});
+    ~CompeoAirspaceInstrument();
+    CompeoAirspaceInstrument(const CompeoAirspaceInstrument &) = delete;
+    CompeoAirspaceInstrument &operator=(const CompeoAirspaceInstrument &) = delete;
+
+    // Every line received (CR LF removed), and the milliseconds since the
+    // instrument started at which each came.
+    QList<QByteArray> lines() const;
+    QList<qint64> lineTimes() const;
+    QList<CompeoAirspace> airspaces() const;
+    int badLines() const;
+    QStringList problems() const;
+    // Milliseconds at which the XOFF went out (-1: not yet).
+    qint64 xoffTime() const;
+    // A "$PBRCTR," line as the instrument lists it.
+    static QByteArray Sentence(const QByteArray &body);
+
+private:
+    struct State;
+    testkit::PtyInstrument &m_line;
+    std::shared_ptr<State> m_state;
+};
 
 } // namespace flytecsim

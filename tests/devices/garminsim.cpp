@@ -2,6 +2,7 @@
 
 #include "fakeusb.h"
 #include "mainprogram/devices/memoryport.h"
+#include "ptyinstrument.h"
 
 #include <cmath>
 #include <cstring>
@@ -347,6 +348,16 @@ void GarminSim::AttachSerial(MemoryPort &end)
         if (!answer.isEmpty() && end.isOpen())
             end.send(answer);
     };
+}
+
+void GarminSim::AttachSerial(testkit::PtyInstrument &line)
+{
+    m_detach = [&line] { line.onBytes(nullptr); };
+    line.onBytes([this](testkit::PtyInstrument &self, const QByteArray &bytes) {
+        const QByteArray answer = Receive(bytes);
+        if (!answer.isEmpty())
+            self.send(answer);
+    });
 }
 
 void GarminSim::AttachUsb(fakeusb::Device &device)

@@ -29,6 +29,10 @@
 
 class MemoryPort;
 
+namespace testkit {
+class PtyInstrument;
+}
+
 namespace fakeusb {
 struct Device;
 }
@@ -69,6 +73,9 @@ public:
     // Serial on the instrument end of an in-memory pair: each chunk of the
     // host is answered at once. The device lets go of the end when it goes.
     void AttachSerial(MemoryPort &end);
+    // The same on a pseudo-terminal (the device then runs on the
+    // instrument's thread; read its record after the host's last ACK wait).
+    void AttachSerial(testkit::PtyInstrument &line);
     // Runs after each host chunk was taken, before the answer goes out (a
     // test pulls the cable here).
     std::function<void()> AfterReceive;

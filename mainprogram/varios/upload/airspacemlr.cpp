@@ -3,6 +3,7 @@
 #include "mainprogram/devices/conversation.h"
 #include "mainprogram/devices/deviceport.h"
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/varios/upload/airspacesentences.h"
 #include "mainprogram/varios/upload/wptuploadtext.h"
 
 #include <QCoreApplication>
@@ -21,8 +22,8 @@ namespace {
 // start of the chain and "A" for the others.
 QString pointSentence(const TLatLon &p, QChar last)
 {
-    return QStringLiteral("$GPWPL,") + UploadLatitude(p.Lat) + u',' + (p.Lat > 0 ? u'N' : u'S') + u','
-        + UploadLongitude(p.Lon) + u',' + (p.Lon > 0 ? u'E' : u'W') + QStringLiteral(",------F") + last;
+    return QStringLiteral("$GPWPL,") + AirspaceLatitudeField(p.Lat) + u',' + AirspaceLongitudeField(p.Lon)
+        + QStringLiteral(",------F") + last;
 }
 
 } // namespace

@@ -209,7 +209,7 @@ GarminAirspaceResult GarminAirspaceLink::Send(const QList<GarminOutPacket> &pack
             result.Error = AirspaceLinkLost(m_serial);
             break;
         }
-        pumpUntilAnswer(deviceClock().nowMs() + GarminAckWaitMs);
+        pumpUntilAnswer(deviceClock().nowMs() + garminAirspace().AckWaitMs);
         if (Answer == 2) {
             sender.Ack();
         } else if (Answer == 1) {

@@ -11,10 +11,11 @@
 //   const auto track = GarminAirspaceTrackPackets(airspace, checked, garminAirspace().Protocols, name);
 //   const auto result = link.Send(track.Packets);
 //
-// Serial: each packet waits GarminAckWaitMs for its ACK. A NAK writes it
-// again, at most GarminMaxResends times; a packet the GPS still refuses
-// stops the upload. A packet without any answer is counted and the upload
-// goes on, so the end can name how many the GPS did not confirm.
+// Serial: each packet waits AckWaitMs of the state (GarminAckWaitMs) for its
+// ACK. A NAK writes it again, at most GarminMaxResends times; a packet the
+// GPS still refuses stops the upload. A packet without any answer is counted
+// and the upload goes on, so the end can name how many the GPS did not
+// confirm.
 
 #include "mainprogram/devices/garmin/garminlink.h"
 #include "mainprogram/varios/upload/airspacegarmin.h"
@@ -27,6 +28,8 @@ class DeviceConversation;
 // The track protocols of the GPS last asked; they outlive the window.
 struct GarminAirspaceState {
     GarminTrackProtocols Protocols;
+    // How long a serial packet waits for the GPS's answer.
+    int AckWaitMs = GarminAckWaitMs;
 };
 GarminAirspaceState &garminAirspace();
 

@@ -146,6 +146,8 @@ TEST_F(AirspaceMlrGarminWindowTest, MlrChainByteByByteAndAPulledCable)
 TEST_F(AirspaceMlrGarminWindowTest, GarminSerialTrackNaksNoAcksAndAPulledCable)
 {
     uploadAirspace().MarkedAirspace = Square(20);
+    // A loaded machine may answer late; a late ACK would count for the next packet.
+    garminAirspace().AckWaitMs = 5000;
     GarminSim sim;
     sim.AttachSerial(line);
     Choose(AirspaceDeviceGarmin);
@@ -196,11 +198,13 @@ TEST_F(AirspaceMlrGarminWindowTest, GarminSerialTrackNaksNoAcksAndAPulledCable)
     // A GPS that answers nothing: every packet is counted.
     sim.NakForever = false;
     sim.NoAck = true;
+    garminAirspace().AckWaitMs = GarminAckWaitMs;
     w.bnSendGarmin->click();
     EXPECT_EQ(Lines(w.MemoAirspace).last(), QStringLiteral("Fertig. Pakete ohne Bestätigung des GPS: 24"));
 
     // The cable goes after the fifth ACK.
     sim.NoAck = false;
+    garminAirspace().AckWaitMs = 5000;
     sim.TrackUpload.clear();
     PullCableAt(w, QStringLiteral("ACK erhalten"), 5, [] { return true; });
     w.bnSendGarmin->click();

@@ -246,5 +246,13 @@ TEST_F(AirspaceMlrGarminWindowTest, GarminOverUsb)
     EXPECT_EQ(sim.AnnouncedUpload, 5);
     ASSERT_EQ(sim.TrackUpload.size(), 7);
     EXPECT_EQ(sim.TrackUpload[1].size(), 1 + 13);
+
+    // A limit that does not read: its message, and nothing goes out.
+    uploadAirspace().MarkedAirspace.Lower = QStringLiteral("1000M MSL");
+    sim.AnnouncedUpload = -1;
+    w.bnSendGarmin->click();
+    EXPECT_TRUE(w.MemoDevice->toPlainText().contains(QStringLiteral("1000M"))) << w.MemoDevice->toPlainText().toStdString();
+    EXPECT_EQ(sim.AnnouncedUpload, -1);
+    EXPECT_TRUE(w.bnSendGarmin->isEnabled());
     w.FormClose();
 }

@@ -351,6 +351,13 @@ void SerialLink::onPortError(QSerialPort::SerialPortError error)
         QMetaObject::invokeMethod(this, [this] { finishLoss(); }, Qt::QueuedConnection);
         return;
     }
+    if (error == QSerialPort::ReadError) {
+        // The port is raw with no minimum byte count: a read woken after
+        // the bytes were fetched by read() returns nothing, which the serial
+        // port takes for an error. The line is fine; a real loss hangs up.
+        m_port.clearError();
+        return;
+    }
     reportLineError(CE_IOE);
 }
 

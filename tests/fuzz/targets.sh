@@ -11,7 +11,7 @@ FUZZ_TARGETS=(igc gpx_track csv_track comparison_track pcgraph_barogram igc_sign
               map_file geotiff dem_header dem_grid flymaster_packets garmin_records garmin_wptlink
               skytraq_log task_file pilots_csv mtk_log wintec_memory pmlr_stream topnav_transfer
               vollogger_answers vollogger_hex syride_flight digifly_memory
-              flytec_memory iqav_memo pbr_answers
+              flytec_memory iqav_memo pbr_answers compeo_airspace_answers
               wpt_readback)
 
 fuzz_seed_globs() {

@@ -235,6 +235,15 @@ void TDeviceWindow::SetPanelText(int index, const QString &text)
         m_panels[index]->setText(text);
 }
 
+void TDeviceWindow::AddStatusPanel(int width)
+{
+    auto *panel = new QLabel(StatusBar1);
+    panel->setObjectName(QStringLiteral("Panel%1").arg(m_panels.size()));
+    panel->setMinimumWidth(width);
+    StatusBar1->addWidget(panel);
+    m_panels << panel;
+}
+
 int TDeviceWindow::storedPort() const
 {
     return settingsObjects().SettingsIni.ReadInteger(m_style.SettingsSection, SettingsKeys::Device::COM_Port,
@@ -445,6 +454,16 @@ bool TDeviceWindow::Send(const QString &text)
 {
     SetPanelText(2, QString());
     return m_conversation->sendText(text + Checksum(text) + QStringLiteral("\r\n"));
+}
+
+bool TDeviceWindow::WriteOrReport(const QByteArray &bytes)
+{
+    if (Port->write(bytes))
+        return true;
+    LabelComErr->show();
+    const QString why = Port->errorText().isEmpty() ? VaComm1->errorText() : Port->errorText();
+    AddMemoLine(why.isEmpty() ? T(QStringLiteral("ComPort nicht verfügbar")) : why);
+    return false;
 }
 
 void TDeviceWindow::ButtonDisable()

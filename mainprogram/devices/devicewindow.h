@@ -226,6 +226,8 @@ public:
     // ---- Status panels 0 .. 2: bytes in buffer, bytes received, errors.
     QString PanelText(int index) const;
     void SetPanelText(int index, const QString &text);
+    // A further panel (index 3, 4 ...) of the given width.
+    void AddStatusPanel(int width);
 
     // ---- The skeleton's handlers, public so that a test can raise them as
     // the events would.
@@ -236,6 +238,9 @@ public:
     bool checkCOM();
     // Text + Checksum(text) + CR LF on the port.
     bool Send(const QString &text);
+    // Bytes on the port; a refused write (closed port, pulled cable) shows
+    // "ComPort nicht verfügbar" and the reason in the memo, and is false.
+    bool WriteOrReport(const QByteArray &bytes);
     void VaComm1RxChar();
     virtual void Timer1Timer();
     void VaComm1Error(quint32 mask);

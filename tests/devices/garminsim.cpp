@@ -332,12 +332,6 @@ QByteArray GarminSim::Receive(const QByteArray &hostBytes)
     return out;
 }
 
-GarminSim::~GarminSim()
-{
-    if (m_detach)
-        m_detach();
-}
-
 void GarminSim::AttachSerial(MemoryPort &end)
 {
     m_detach = [&end] { end.onReceived = nullptr; };
@@ -348,16 +342,6 @@ void GarminSim::AttachSerial(MemoryPort &end)
         if (!answer.isEmpty() && end.isOpen())
             end.send(answer);
     };
-}
-
-void GarminSim::AttachSerial(testkit::PtyInstrument &line)
-{
-    m_detach = [&line] { line.onBytes(nullptr); };
-    line.onBytes([this](testkit::PtyInstrument &self, const QByteArray &bytes) {
-        const QByteArray answer = Receive(bytes);
-        if (!answer.isEmpty())
-            self.send(answer);
-    });
 }
 
 void GarminSim::AttachUsb(fakeusb::Device &device)
@@ -389,4 +373,22 @@ void GarminSim::AttachUsb(fakeusb::Device &device)
         for (const Packet &p : std::as_const(packets))
             self.queueBulk(UsbPacket(UsbApplication, p.Id, p.Data));
     };
+}
+
+void GarminSim::ServeLine(testkit::PtyInstrument &line)
+{
+    m_line = &line;
+    line.onBytes([this](testkit::PtyInstrument &self, const QByteArray &bytes) {
+        const QByteArray answer = Receive(bytes);
+        if (!answer.isEmpty())
+            self.send(answer);
+    });
+}
+
+GarminSim::~GarminSim()
+{
+    if (m_line)
+        m_line->onBytes(nullptr);
+    if (m_detach)
+        m_detach();
 }

@@ -29,12 +29,11 @@
 
 class MemoryPort;
 
-namespace testkit {
-class PtyInstrument;
-}
-
 namespace fakeusb {
 struct Device;
+}
+namespace testkit {
+class PtyInstrument;
 }
 
 class GarminSim {
@@ -70,12 +69,12 @@ public:
     QByteArray Receive(const QByteArray &hostBytes);
     // USB: the device behind the fake USB layer (for the layer's life).
     void AttachUsb(fakeusb::Device &device);
+    // Serial: the device on a pseudo-terminal, answering on the line's
+    // thread until the simulator goes.
+    void ServeLine(testkit::PtyInstrument &line);
     // Serial on the instrument end of an in-memory pair: each chunk of the
     // host is answered at once. The device lets go of the end when it goes.
     void AttachSerial(MemoryPort &end);
-    // The same on a pseudo-terminal (the device then runs on the
-    // instrument's thread; read its record after the host's last ACK wait).
-    void AttachSerial(testkit::PtyInstrument &line);
     // Runs after each host chunk was taken, before the answer goes out (a
     // test pulls the cable here).
     std::function<void()> AfterReceive;
@@ -115,5 +114,6 @@ private:
     bool m_lost = false;
     QList<QByteArray> m_upload;   // waypoint records of an upload under way
     int m_usbRead = 0;
+    testkit::PtyInstrument *m_line = nullptr;
     std::function<void()> m_detach;
 };

@@ -176,18 +176,19 @@ TFormUploadAirspace::TFormUploadAirspace() : TDeviceWindow(Style())
     for (int i = 0; i < 3; ++i)
         if (QLabel *panel = StatusBar1->findChild<QLabel *>(QStringLiteral("Panel%1").arg(i)))
             panel->setMinimumWidth(PanelWidths[i]);
-    for (int i = 3; i < PanelCount; ++i) {
-        auto *l = new QLabel(StatusBar1);
-        l->setObjectName(QStringLiteral("Panel%1").arg(i));
-        l->setMinimumWidth(PanelWidths[i]);
-        StatusBar1->addWidget(l);
-        m_morePanels << l;
-    }
+    for (int i = 3; i < PanelCount; ++i)
+        AddStatusPanel(PanelWidths[i]);
 
     TimerFlymasterSD = new DeviceTimer(this);
     TimerFlymasterSD->setObjectName(QStringLiteral("TimerFlymasterSD"));
     TimerFlymasterSD->setInterval(SdWatchdogMs);
     m_quiet = new DeviceTimer(this);
+    m_commandWatch = new DeviceTimer(this);
+    connect(m_commandWatch, &DeviceTimer::timeout, this, guarded([this] {
+                compeoCommandsEnabled(true);
+                MemoDevice->appendPlainText(QStringLiteral("Bräuniger Compeo, Flytec 5030 ") + T(QStringLiteral("antwortet nicht"))
+                                            + u'!');
+            }));
     connect(TimerFlymasterSD, &DeviceTimer::timeout, this, guarded(this, &TFormUploadAirspace::TimerFlymasterSDTimer));
     connect(m_quiet, &DeviceTimer::timeout, this, guarded([this] {
                 m_quiet->stop();
@@ -248,26 +249,13 @@ void TFormUploadAirspace::PortChanged(bool opened)
     DeviceChange();
 }
 
-QString TFormUploadAirspace::Panel(int index) const
-{
-    return index < 3 ? PanelText(index) : m_morePanels[index - 3]->text();
-}
-
-void TFormUploadAirspace::SetPanel(int index, const QString &text)
-{
-    if (index < 3)
-        SetPanelText(index, text);
-    else
-        m_morePanels[index - 3]->setText(text);
-}
-
 void TFormUploadAirspace::ClearPanel()
 {
     UploadAirspaceState &st = uploadAirspace();
     st.SentBytes = 0;
     st.ReceivedBytes = 0;
     for (int i = 0; i < 3; ++i)
-        SetPanel(i, QString());
+        SetPanelText(i, QString());
 }
 
 bool TFormUploadAirspace::ElementsMode() const
@@ -333,9 +321,9 @@ void TFormUploadAirspace::DeviceChange()
     ini.WriteInteger(Section, KeyDevice, device);
     st.ListShowsMarked = true;
 
-    SetPanel(0, T(QStringLiteral("Bytes im Puffer")));
-    SetPanel(1, T(QStringLiteral("Bytes empfangen")));
-    SetPanel(2, T(QStringLiteral("Fehlermeldungen")));
+    SetPanelText(0, T(QStringLiteral("Bytes im Puffer")));
+    SetPanelText(1, T(QStringLiteral("Bytes empfangen")));
+    SetPanelText(2, T(QStringLiteral("Fehlermeldungen")));
     st.ReceivedBytes = 0;
     CheckBoxUSB->hide();
 
@@ -488,7 +476,7 @@ void TFormUploadAirspace::ComboBoxWarndistChange()
 
 void TFormUploadAirspace::CheckBoxUSBClick()
 {
-    SetPanel(2, QString());
+    SetPanelText(2, QString());
     const bool usb = CheckBoxUSB->isChecked();
     settingsObjects().SettingsIni.WriteBool(Section, KeyUsb, usb);
     if (usb && VaComm1->isOpen())
@@ -498,7 +486,7 @@ void TFormUploadAirspace::CheckBoxUSBClick()
 
 void TFormUploadAirspace::VaComm1TxEmpty()
 {
-    SetPanel(2, T(QStringLiteral("Tx-Puffer leer")));
+    SetPanelText(2, T(QStringLiteral("Tx-Puffer leer")));
     uploadAirspace().TxEmpty = true;
 }
 
@@ -588,16 +576,12 @@ void TFormUploadAirspace::drawPreview(const std::vector<bool> &checked)
 
 bool TFormUploadAirspace::write(const QByteArray &bytes)
 {
-    if (m_writeFailed)
-        return false;
-    if (Port->write(bytes))
-        return true;
     // A refused write (closed port, pulled cable) ends the upload.
-    m_writeFailed = true;
-    LabelComErr->show();
-    const QString why = Port->errorText().isEmpty() ? VaComm1->errorText() : Port->errorText();
-    AddMemoLine(why.isEmpty() ? T(QStringLiteral("ComPort nicht verfügbar")) : why);
-    return false;
+    if (m_writeFailed || !WriteOrReport(bytes)) {
+        m_writeFailed = true;
+        return false;
+    }
+    return true;
 }
 
 void TFormUploadAirspace::stopUpload(const QString &memoDeviceLine)
@@ -609,11 +593,17 @@ void TFormUploadAirspace::stopUpload(const QString &memoDeviceLine)
 bool TFormUploadAirspace::sendCompeo(const QString &sentence, QString *sent)
 {
     UploadAirspaceState &st = uploadAirspace();
-    // An XOFF that has arrived meanwhile holds this sentence back.
+    // An XOFF that has arrived meanwhile holds this sentence back: the line
+    // is read here, not only when the receive event comes round.
+    auto paused = [this, &st] {
+        if (Port->isOpen() && Port->bytesWaiting() > 0)
+            VaComm1RxChar();
+        return st.TxPaused;
+    };
     deviceClock().processMessages(0);
     if (m_writeFailed)
         return false;
-    if (!WaitUntil([&st] { return !st.TxPaused; }, AirspaceWaitLimitMs)) {
+    if (!WaitUntil([&paused] { return !paused(); }, AirspaceWaitLimitMs)) {
         stopUpload(T(QStringLiteral("Abbruch wegen Timeout")));
         return false;
     }
@@ -623,7 +613,7 @@ bool TFormUploadAirspace::sendCompeo(const QString &sentence, QString *sent)
     if (sent)
         *sent = NmeaText(sentence);
     st.SentBytes += line.size();
-    SetPanel(0, T(QStringLiteral("Bytes gesendet")) + QStringLiteral(": ") + QString::number(st.SentBytes));
+    SetPanelText(0, T(QStringLiteral("Bytes gesendet")) + QStringLiteral(": ") + QString::number(st.SentBytes));
     DeviceDelayMs(CompeoPauseMs);
     return true;
 }
@@ -661,6 +651,12 @@ void TFormUploadAirspace::bnSendCompeoSKYTRAXXClick()
 
 void TFormUploadAirspace::compeoCommandsEnabled(bool on)
 {
+    // Disabled until the instrument's "$PBRANS" comes, at most for the
+    // wait limit: an instrument that never answers does not lock them.
+    if (on)
+        m_commandWatch->stop();
+    else
+        m_commandWatch->start(AirspaceWaitLimitMs);
     bnRequestCompeo->setEnabled(on);
     bnReqCTRdataCompeo->setEnabled(on);
     bnEraseCompeo->setEnabled(on);
@@ -728,7 +724,7 @@ bool TFormUploadAirspace::sendFlymasterSd(const QString &sentence)
 {
     UploadAirspaceState &st = uploadAirspace();
     VaComm1->setBaudRate(FlymasterBaud);
-    SetPanel(0, QString());
+    SetPanelText(0, QString());
     repaint();
     AddMemoLine(NmeaText(sentence));
     // The time-out of the previous sentence clears the flag after 2 s at
@@ -768,7 +764,7 @@ void TFormUploadAirspace::TimerFlymasterSDTimer()
 {
     TimerFlymasterSD->stop();
     uploadAirspace().SdWaiting = false;
-    SetPanel(1, QStringLiteral("Flymaster SD Timeout"));
+    SetPanelText(1, QStringLiteral("Flymaster SD Timeout"));
 }
 
 // ---- Receiving
@@ -799,12 +795,12 @@ void TFormUploadAirspace::compeoAnswer(const QByteArray &chunk)
     UploadAirspaceState &st = uploadAirspace();
     if (!m_quiet->isActive()) {
         ClearPanel();
-        SetPanel(3, QStringLiteral("empfangen"));
+        SetPanelText(3, QStringLiteral("empfangen"));
     }
     const CompeoReceiver::Result r = m_compeo.Feed(chunk);
     if (r.XoffChanges > 0) {
         st.TxPaused = r.Xoff;
-        SetPanel(4, r.Xoff ? QStringLiteral("Xoff") : QStringLiteral("Xon"));
+        SetPanelText(4, r.Xoff ? QStringLiteral("Xoff") : QStringLiteral("Xon"));
     }
     if (r.NotInMenuMode) {
         MemoDevice->clear();
@@ -812,20 +808,20 @@ void TFormUploadAirspace::compeoAnswer(const QByteArray &chunk)
     }
     if (r.DataBytes > 0) {
         st.ReceivedBytes += r.DataBytes;
-        SetPanel(0, T(QStringLiteral("Bytes im Puffer")) + QStringLiteral(": ") + QString::number(m_compeo.Pending().size()));
-        SetPanel(1, T(QStringLiteral("Bytes empfangen")) + QStringLiteral(": ") + QString::number(st.ReceivedBytes));
+        SetPanelText(0, T(QStringLiteral("Bytes im Puffer")) + QStringLiteral(": ") + QString::number(m_compeo.Pending().size()));
+        SetPanelText(1, T(QStringLiteral("Bytes empfangen")) + QStringLiteral(": ") + QString::number(st.ReceivedBytes));
         for (const QString &line : r.Lines)
             AddMemoLine(line);
     }
-    SetPanel(3, T(QStringLiteral("warten")));
+    SetPanelText(3, T(QStringLiteral("warten")));
     m_quiet->start(CompeoQuietMs);
 }
 
 void TFormUploadAirspace::compeoAnswerComplete()
 {
     UploadAirspaceState &st = uploadAirspace();
-    SetPanel(0, T(QStringLiteral("Bytes im Puffer")) + QStringLiteral(": 0"));
-    SetPanel(3, QString());
+    SetPanelText(0, T(QStringLiteral("Bytes im Puffer")) + QStringLiteral(": 0"));
+    SetPanelText(3, QString());
     CompeoAnswerWords words;
     words.CtrCount = T(words.CtrCount);
     words.FreeElements = T(words.FreeElements);
@@ -844,7 +840,7 @@ void TFormUploadAirspace::compeoAnswerComplete()
 void TFormUploadAirspace::flymasterSdAnswer(const QByteArray &chunk)
 {
     TimerFlymasterSD->stop();
-    SetPanel(3, QStringLiteral("rcv"));
+    SetPanelText(3, QStringLiteral("rcv"));
     m_answer += chunk;
     if (m_answer.size() >= SdAnswerLength)
         flymasterSdAnswerComplete();
@@ -855,8 +851,8 @@ void TFormUploadAirspace::flymasterSdAnswer(const QByteArray &chunk)
 void TFormUploadAirspace::flymasterSdAnswerComplete()
 {
     m_quiet->stop();
-    SetPanel(0, rtl::Decode(m_answer, rtl::CodePage::Cp1252));
-    SetPanel(1, T(QStringLiteral("Bytes empfangen")) + QStringLiteral(": ") + QString::number(m_answer.size()));
+    SetPanelText(0, rtl::Decode(m_answer, rtl::CodePage::Cp1252));
+    SetPanelText(1, T(QStringLiteral("Bytes empfangen")) + QStringLiteral(": ") + QString::number(m_answer.size()));
     const qsizetype end = m_answer.indexOf("\r\n");
     MemoDevice->appendPlainText(end < 0 ? QString() : rtl::Decode(m_answer.left(end), rtl::CodePage::Cp1252));
     m_answer.clear();

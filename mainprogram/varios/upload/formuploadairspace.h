@@ -86,10 +86,8 @@ public:
     void bnGarminTypClick();
     void bnSendGarminClick();
 
+    // Panels 1 .. 3 of the status bar (PanelText 0 .. 2) and the counters.
     void ClearPanel();
-    // Panels 1 .. 6 of the status bar as 0 .. 5.
-    QString Panel(int index) const;
-    void SetPanel(int index, const QString &text);
 
     // The check list's state, for the senders and tests.
     std::vector<bool> CheckedEntries() const;
@@ -128,8 +126,8 @@ private:
     void garminSendUpdate();
     QList<int> checkedPoints() const;
 
-    QList<QLabel *> m_morePanels;
     DeviceTimer *m_quiet = nullptr;
+    DeviceTimer *m_commandWatch = nullptr;
     CompeoReceiver m_compeo;
     QByteArray m_answer;            // Flymaster SD answer being collected
     AirspacePreviewFrame m_frame;

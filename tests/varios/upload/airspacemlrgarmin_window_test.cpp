@@ -149,7 +149,7 @@ TEST_F(AirspaceMlrGarminWindowTest, GarminSerialTrackNaksNoAcksAndAPulledCable)
     // A loaded machine may answer late; a late ACK would count for the next packet.
     garminAirspace().AckWaitMs = 5000;
     GarminSim sim;
-    sim.AttachSerial(line);
+    sim.ServeLine(line);
     Choose(AirspaceDeviceGarmin);
     TFormUploadAirspace w;
     // The device change asks the GPS for its type at once.

@@ -254,7 +254,7 @@ TEST_F(AirspaceUploadWindowTest, CompeoUploadHeldByXoffThenListCountsAndErase)
             longest = std::max(longest, times[i] - times[i - 1]);
     EXPECT_GE(longest, 1000);
     EXPECT_TRUE(WaitUntil([&] { return w.MemoAirspace->toPlainText().contains(QStringLiteral(" *Acknowledge*")); }, WaitMs));
-    EXPECT_EQ(w.Panel(4), QStringLiteral("Xon"));
+    EXPECT_EQ(w.PanelText(4), QStringLiteral("Xon"));
 
     w.bnRequestCompeo->click();
     EXPECT_FALSE(w.bnEraseCompeo->isEnabled());
@@ -298,11 +298,17 @@ TEST_F(AirspaceUploadWindowTest, CompeoOutsideItsMenuAndAnXoffWithoutXon)
         EXPECT_TRUE(WaitUntil([&] {
             return Memo(w.MemoDevice).contains(QStringLiteral("Das Gerät ist möglicherweise nicht im Menü-Modus!"));
         }, WaitMs));
+        // A list request that gets no "$PBRANS" gives the commands back after the wait limit.
+        testkit::FakeDeviceClock clock;
+        w.bnRequestCompeo->click();
+        EXPECT_FALSE(w.bnRequestCompeo->isEnabled());
+        EXPECT_TRUE(WaitUntil([&] { return w.bnRequestCompeo->isEnabled(); }, 2 * AirspaceWaitLimitMs));
+        EXPECT_TRUE(Memo(w.MemoDevice).contains(QStringLiteral("Bräuniger Compeo, Flytec 5030 antwortet nicht!")));
     }
     w.rbPolygone->click();
     const QByteArray before = line.received();
     line.send(QByteArray(1, CompeoXoff));
-    ASSERT_TRUE(WaitUntil([&] { return w.Panel(4) == QStringLiteral("Xoff"); }, WaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return w.PanelText(4) == QStringLiteral("Xoff"); }, WaitMs));
     testkit::FakeDeviceClock clock;
     w.bnSendCompeoSKYTRAXX->click();
     EXPECT_TRUE(Memo(w.MemoDevice).contains(QStringLiteral("Abbruch wegen Timeout")));
@@ -388,7 +394,7 @@ TEST_F(AirspaceUploadWindowTest, FlymasterSdSilentOrWithAnUnreadableLimit)
     uploadAirspace().MarkedAirspace.Upper = QStringLiteral("FL 95");
     testkit::FakeDeviceClock clock;
     w.bnSendFlymasterSD->click();
-    EXPECT_EQ(w.Panel(1), QStringLiteral("Flymaster SD Timeout"));
+    EXPECT_EQ(w.PanelText(1), QStringLiteral("Flymaster SD Timeout"));
     // Every sentence went out after the time-out of the one before.
     EXPECT_GE(clock.nowMs(), 1000 + 7 * 2000);
     QStringList sentences;

@@ -42,9 +42,9 @@ void TFormUploadAirspace::bnSendMLRClick()
     events.Memo = [this](const QString &line) { AddMemoLine(line); };
     events.Sent = [this, &st](int bytes) {
         st.SentBytes = bytes;
-        SetPanel(0, T(QStringLiteral("Bytes gesendet")) + QStringLiteral(": ") + QString::number(bytes));
+        SetPanelText(0, T(QStringLiteral("Bytes gesendet")) + QStringLiteral(": ") + QString::number(bytes));
     };
-    events.Panel = [this](int panel, const QString &text) { SetPanel(panel - 1, text); };
+    events.Panel = [this](int panel, const QString &text) { SetPanelText(panel - 1, text); };
     const MlrAirspaceResult r = SendMlrAirspace(conversation(), sentences, events);
     m_sending = false;
     ClearPanel();
@@ -62,7 +62,7 @@ GarminAirspaceLink &TFormUploadAirspace::garminLink(bool fresh)
         events.Memo = [this](const QString &line) { AddMemoLine(line); };
         events.DeviceMemo = [this](const QString &line) { MemoDevice->appendPlainText(line); };
         events.ClearDeviceMemo = [this] { MemoDevice->clear(); };
-        events.Panel = [this](int panel, const QString &text) { SetPanel(panel - 1, text); };
+        events.Panel = [this](int panel, const QString &text) { SetPanelText(panel - 1, text); };
         events.SendEnabled = [this](bool on) {
             m_garminReady = on;
             garminSendUpdate();

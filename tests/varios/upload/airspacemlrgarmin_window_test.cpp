@@ -227,7 +227,7 @@ TEST_F(AirspaceMlrGarminWindowTest, GarminOverUsb)
         TFormUploadAirspace w;
         w.FormShow();
         w.bnGarminTyp->click();
-        EXPECT_EQ(w.Panel(2), QStringLiteral("Kein GPS auf USB gefunden"));
+        EXPECT_EQ(w.PanelText(2), QStringLiteral("Kein GPS auf USB gefunden"));
         EXPECT_FALSE(w.bnSendGarmin->isEnabled());
         w.FormClose();
     }
@@ -236,7 +236,7 @@ TEST_F(AirspaceMlrGarminWindowTest, GarminOverUsb)
     w.FormShow();
     EXPECT_FALSE(w.ComboBoxCom->isVisibleTo(&w));
     w.bnGarminTyp->click();
-    EXPECT_EQ(w.Panel(2), QStringLiteral("Verbunden mit GPS über USB"));
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("Verbunden mit GPS über USB"));
     EXPECT_TRUE(Lines(w.MemoAirspace).contains(QStringLiteral("Protokoll Array Record erhalten")));
     EXPECT_FALSE(garminAirspace().Protocols.A301);
     EXPECT_FALSE(w.EditName->isVisibleTo(&w));

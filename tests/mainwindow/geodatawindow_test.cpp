@@ -413,12 +413,13 @@ TEST_F(GeodataWindow, AirspaceBoxFitsItsLongestLine)
 TEST_F(GeodataWindow, AirspaceUnderTheRestingCursor)
 {
     storeLayers();
+    TMainForm &f = start({SampleFlight});
+    // After the start, which registers the real upload window.
     int uploads = 0;
     registerShowRoutine(QLatin1String(ShowRoutines::ShowUploadAirspace), [&](const QString &) {
         ++uploads;
         return false;
     });
-    TMainForm &f = start({SampleFlight});
     ASSERT_TRUE(entry("Luftraeume1")->isEnabled());
     ASSERT_TRUE(entry("MarkiertenLuftraum1")->isVisible());
 

@@ -1,6 +1,7 @@
 #include "garminsim.h"
 
 #include "fakeusb.h"
+#include "mainprogram/devices/memoryport.h"
 #include "ptyinstrument.h"
 
 #include <cmath>
@@ -114,10 +115,15 @@ QList<GarminSim::Packet> GarminSim::answer(int id, const QByteArray &data, bool 
         if (usb)   // the extended product data comes over USB only
             out.append({ExtProductData, QByteArray("PROPERTY\0", 9)});
         QByteArray pa;
-        const std::pair<char, int> tags[] = {{'P', 0},   {'L', 1},   {'A', 10},  {'T', 1},   {'A', 100},
-                                             {'D', 108}, {'A', 200}, {'D', 201}, {'D', 108}, {'A', 301},
-                                             {'D', 310}, {'D', 301}, {'A', 500}, {'D', 501}, {'A', 600},
-                                             {'D', 600}};
+        std::pair<char, int> tags[] = {{'P', 0},   {'L', 1},   {'A', 10},  {'T', 1},   {'A', 100},
+                                       {'D', 108}, {'A', 200}, {'D', 201}, {'D', 108}, {'A', 301},
+                                       {'D', 310}, {'D', 301}, {'A', 500}, {'D', 501}, {'A', 600},
+                                       {'D', 600}};
+        if (PlainTracks) {
+            tags[9] = {'A', 300};
+            tags[10] = {'D', 300};
+            tags[11] = {'A', 400};   // a protocol of no interest, so the array keeps its length
+        }
         for (const auto &[t, n] : tags) {
             pa.append(t);
             Le(pa, quint64(n), 2);
@@ -128,6 +134,18 @@ QList<GarminSim::Packet> GarminSim::answer(int id, const QByteArray &data, bool 
     if (id == Records) {
         AnnouncedUpload = int(FromLe(data, 0, 2));
         m_upload.clear();
+        TrackUnderWay = {QByteArray(1, char(id)) + data};
+        return out;
+    }
+    if (id == TrackHeaderId || id == TrackPointId) {
+        TrackUnderWay.append(QByteArray(1, char(id)) + data);
+        return out;
+    }
+    if (id == TransferComplete && FromLe(data, 0, 2) == CmdTrackLog) {
+        ++CompletesReceived;
+        TransferCompleteData.append(data);
+        TrackUpload = TrackUnderWay + QList<QByteArray>{QByteArray(1, char(id)) + data};
+        TrackUnderWay.clear();
         return out;
     }
     if (id == WaypointId) {
@@ -314,6 +332,18 @@ QByteArray GarminSim::Receive(const QByteArray &hostBytes)
     return out;
 }
 
+void GarminSim::AttachSerial(MemoryPort &end)
+{
+    m_detach = [&end] { end.onReceived = nullptr; };
+    end.onReceived = [this, &end](const QByteArray &bytes) {
+        const QByteArray answer = Receive(bytes);
+        if (AfterReceive)
+            AfterReceive();
+        if (!answer.isEmpty() && end.isOpen())
+            end.send(answer);
+    };
+}
+
 void GarminSim::AttachUsb(fakeusb::Device &device)
 {
     device.onBulkIn = [this](fakeusb::Device &self) {
@@ -359,4 +389,6 @@ GarminSim::~GarminSim()
 {
     if (m_line)
         m_line->onBytes(nullptr);
+    if (m_detach)
+        m_detach();
 }

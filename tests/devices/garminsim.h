@@ -25,6 +25,9 @@
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
+#include <functional>
+
+class MemoryPort;
 
 namespace fakeusb {
 struct Device;
@@ -57,6 +60,8 @@ public:
     int NakHostFrames = 0;      // NAKs for this many host data frames (then ACKs again)
     bool NakForever = false;    // NAKs every host data frame
     bool NoAck = false;         // takes the host's frames without answering them
+    // The protocol array names A300/D300 (plain tracks) in place of A301/D310/D301.
+    bool PlainTracks = false;
     // ---- Switches of USB
     int UnplugAfter = -1;       // the cable is pulled after this many bulk packets were read
 
@@ -67,6 +72,12 @@ public:
     // Serial: the device on a pseudo-terminal, answering on the line's
     // thread until the simulator goes.
     void ServeLine(testkit::PtyInstrument &line);
+    // Serial on the instrument end of an in-memory pair: each chunk of the
+    // host is answered at once. The device lets go of the end when it goes.
+    void AttachSerial(MemoryPort &end);
+    // Runs after each host chunk was taken, before the answer goes out (a
+    // test pulls the cable here).
+    std::function<void()> AfterReceive;
 
     GarminSim() = default;
     ~GarminSim();
@@ -79,6 +90,11 @@ public:
     std::atomic<int> CompletesReceived{0}; // transfer-complete packets of uploads
     QList<QByteArray> TransferCompleteData;   // their data
     int AnnouncedUpload = -1;              // count of the last records packet the host sent
+    // A track upload (records, header, track points, transfer complete 6):
+    // the packets (id, then data) of the last complete one, and of the one
+    // under way.
+    QList<QByteArray> TrackUpload;
+    QList<QByteArray> TrackUnderWay;
 
     // The D108 record of a waypoint as the device holds it.
     static QByteArray D108(const QString &ident, double latDeg, double lonDeg, float alt);
@@ -99,4 +115,5 @@ private:
     QList<QByteArray> m_upload;   // waypoint records of an upload under way
     int m_usbRead = 0;
     testkit::PtyInstrument *m_line = nullptr;
+    std::function<void()> m_detach;
 };

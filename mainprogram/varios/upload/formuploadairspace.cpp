@@ -534,6 +534,8 @@ void TFormUploadAirspace::CheckListBoxAirspaceClickCheck()
     }
     if (st.UploadDevice == AirspaceDeviceMlr)
         bnSendMLR->setEnabled(checked >= 1);
+    if (st.UploadDevice == AirspaceDeviceGarmin)
+        garminSendUpdate();
     lbPunkte->setText(QString::number(checked) + u'/' + QString::number(a.PointCount) + u' '
                       + T(QStringLiteral("Eckpunkte")));
     drawPreview(elements ? std::vector<bool>() : CheckedEntries());

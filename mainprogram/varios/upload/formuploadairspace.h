@@ -17,9 +17,11 @@
 #include "mainprogram/varios/upload/airspacereduction.h"
 #include "mainprogram/varios/uploadairspace.h"
 
+#include <memory>
 #include <vector>
 
 class DeviceTimer;
+class GarminAirspaceLink;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -117,6 +119,12 @@ private:
     // The Garmin path of the receive handler and what showing needs of it.
     void garminReceive(const QByteArray &chunk);
     bool garminNamedTracks() const;
+    // The Garmin link of the last type request or upload (a new one takes
+    // the USB box as it stands); received bytes go to it.
+    GarminAirspaceLink &garminLink(bool fresh);
+    // The Garmin "Senden": the GPS answered and a point is checked.
+    void garminSendUpdate();
+    QList<int> checkedPoints() const;
 
     DeviceTimer *m_quiet = nullptr;
     DeviceTimer *m_commandWatch = nullptr;
@@ -127,6 +135,8 @@ private:
     bool m_writeFailed = false;
     bool m_sending = false;
     bool m_portMatched = false;
+    std::shared_ptr<GarminAirspaceLink> m_garmin;
+    bool m_garminReady = false;     // the GPS answered the type request
 };
 
 void ShowUploadAirspace();

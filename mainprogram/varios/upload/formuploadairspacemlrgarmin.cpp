@@ -1,16 +1,133 @@
-// The MLR and Garmin paths of the airspace upload window.
+// The MLR and Garmin paths of the airspace upload window: the window only
+// collects the checked points and shows what the senders report
+// (airspacemlr.h, airspacegarminlink.h).
 
 #include "mainprogram/varios/upload/formuploadairspace.h"
 
-void TFormUploadAirspace::bnSendMLRClick() {}
+#include "mainprogram/varios/upload/airspacegarmin.h"
+#include "mainprogram/varios/upload/airspacegarminlink.h"
+#include "mainprogram/varios/upload/airspacemlr.h"
 
-void TFormUploadAirspace::bnGarminTypClick() {}
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
-void TFormUploadAirspace::bnSendGarminClick() {}
+QList<int> TFormUploadAirspace::checkedPoints() const
+{
+    QList<int> out;
+    const std::vector<bool> checked = CheckedEntries();
+    for (int i = 0; i < int(checked.size()); ++i)
+        if (checked[i])
+            out << i;
+    return out;
+}
 
-void TFormUploadAirspace::garminReceive(const QByteArray &) {}
+// ---- MLR
+
+void TFormUploadAirspace::bnSendMLRClick()
+{
+    UploadAirspaceState &st = uploadAirspace();
+    if (m_sending)
+        return;
+    const QStringList sentences = MlrAirspaceSentences(st.MarkedAirspace, checkedPoints());
+    if (sentences.isEmpty())
+        return;   // "Senden" is disabled without a checked point
+    bnSendMLR->setEnabled(false);
+    MemoAirspace->clear();
+    m_sending = true;
+    m_writeFailed = false;
+    MlrAirspaceEvents events;
+    events.Memo = [this](const QString &line) { AddMemoLine(line); };
+    events.Sent = [this, &st](int bytes) {
+        st.SentBytes = bytes;
+        SetPanelText(0, T(QStringLiteral("Bytes gesendet")) + QStringLiteral(": ") + QString::number(bytes));
+    };
+    events.Panel = [this](int panel, const QString &text) { SetPanelText(panel - 1, text); };
+    const MlrAirspaceResult r = SendMlrAirspace(conversation(), sentences, events);
+    m_sending = false;
+    ClearPanel();
+    if (!r.Error.isEmpty())
+        stopUpload(r.Error);
+    bnSendMLR->setEnabled(CheckedCount() >= 1);
+}
+
+// ---- Garmin
+
+GarminAirspaceLink &TFormUploadAirspace::garminLink(bool fresh)
+{
+    if (fresh || !m_garmin) {
+        GarminAirspaceEvents events;
+        events.Memo = [this](const QString &line) { AddMemoLine(line); };
+        events.DeviceMemo = [this](const QString &line) { MemoDevice->appendPlainText(line); };
+        events.ClearDeviceMemo = [this] { MemoDevice->clear(); };
+        events.Panel = [this](int panel, const QString &text) { SetPanelText(panel - 1, text); };
+        events.SendEnabled = [this](bool on) {
+            m_garminReady = on;
+            garminSendUpdate();
+        };
+        events.NamedTracks = [this](bool named) {
+            LabelName->setVisible(named);
+            EditName->setVisible(named);
+        };
+        m_garmin = std::make_shared<GarminAirspaceLink>(conversation(), CheckBoxUSB->isChecked(), std::move(events));
+    }
+    return *m_garmin;
+}
+
+void TFormUploadAirspace::garminSendUpdate()
+{
+    bnSendGarmin->setEnabled(m_garminReady && !m_sending && CheckedCount() >= 1);
+}
+
+void TFormUploadAirspace::bnGarminTypClick()
+{
+    if (m_sending)
+        return;
+    MemoAirspace->clear();
+    GarminAirspaceLink &link = garminLink(true);
+    m_sending = true;
+    link.ReadType();
+    m_sending = false;
+    garminSendUpdate();
+}
+
+void TFormUploadAirspace::bnSendGarminClick()
+{
+    const UploadAirspaceState &st = uploadAirspace();
+    if (m_sending)
+        return;
+    // The limits are read before anything goes out.
+    const GarminAirspaceTrack track =
+        GarminAirspaceTrackPackets(st.MarkedAirspace, checkedPoints(), garminAirspace().Protocols, EditName->text());
+    if (!track.Error.isEmpty()) {
+        MemoDevice->appendPlainText(track.Error);
+        return;
+    }
+    m_sending = true;
+    m_writeFailed = false;
+    garminSendUpdate();
+    MemoAirspace->clear();
+    const GarminAirspaceResult r = garminLink(true).Send(track.Packets);
+    m_sending = false;
+    ClearPanel();
+    garminSendUpdate();
+    if (!r.Error.isEmpty())
+        stopUpload(r.Error);
+    else if (r.Unacknowledged > 0)
+        AddMemoLine(T(QStringLiteral("Fertig")) + QStringLiteral(". ") + T(QStringLiteral("Pakete ohne Bestätigung des GPS"))
+                    + QStringLiteral(": ") + QString::number(r.Unacknowledged));
+    else
+        AddMemoLine(T(QStringLiteral("Fertig")));
+}
+
+void TFormUploadAirspace::garminReceive(const QByteArray &chunk)
+{
+    garminLink(false).Feed(chunk);
+}
 
 bool TFormUploadAirspace::garminNamedTracks() const
 {
-    return false;
+    return garminAirspace().Protocols.A301;
 }

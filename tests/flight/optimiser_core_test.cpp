@@ -1,3 +1,4 @@
+#include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/optimiser.h"
 #include "optimiser_reference.h"
@@ -155,6 +156,62 @@ TEST(Optimiser, NeverBelowTheLiteralSearchOnRandomTracks)
             // The number of threads changes nothing.
             ExpectSameResult(OptimiseFlight(t.view(), Settings(c.limit, c.tenKm, 1)), fast);
         }
+}
+
+// From 512 samples on, a search of every fourth sample first sets the values
+// below which the full search leaves pairs out, and pairs whose bound cannot
+// beat them are skipped: with one sample per fix the routes are still the
+// very ones of the search as the rules read it (ties, and the middle
+// turnpoint a pair carries over from the one before it, on the straight
+// line). Sampled, a candidate is refined only where its windows may beat the
+// best so far.
+TEST(Optimiser, LeftOutPairsAndCandidatesChangeNoResult)
+{
+    struct Case {
+        TrackShape shape;
+        int n;
+        int limit;
+        bool tenKm;
+    };
+    const Case cases[] = {
+        {TrackShape::Triangle, 600, 600, false}, {TrackShape::Wander, 560, 560, false},
+        {TrackShape::Line, 540, 540, false},     {TrackShape::Wander, 530, 530, true},
+        {TrackShape::Triangle, 1400, 700, false}, {TrackShape::Wander, 1300, 520, false},
+    };
+    unsigned seed = 900;
+    for (const Case &c : cases) {
+        ++seed;
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " n " << c.n << " limit " << c.limit);
+        const TestTrack t = RandomTrack(seed, c.n, c.shape);
+        ReferenceOptions remembered;
+        remembered.fullClosingRescan = false;
+        const OptimiserResult ref = ReferenceOptimise(t.view(), Settings(c.limit, c.tenKm), remembered);
+        const OptimiserResult fast = OptimiseFlight(t.view(), Settings(c.limit, c.tenKm, 3));
+        if (ref.sampleStep == 1)
+            ExpectSameResult(fast, ref);
+        else
+            ExpectNotBelow(fast, ref);
+        ExpectSameResult(OptimiseFlight(t.view(), Settings(c.limit, c.tenKm, 1)), fast);
+    }
+}
+
+// The program's own distance is measured with the stored cosines of the
+// latitudes: to the same bits as the distance function called for every
+// pair, so the same routes.
+TEST(Optimiser, StoredCosinesMeasureAsTheDistanceFunction)
+{
+    const auto called = [](double lat1, double lon1, double lat2, double lon2) {
+        return CentralAngle(lat1, lon1, lat2, lon2);
+    };
+    for (const int limit : {300, 120}) {
+        SCOPED_TRACE(testing::Message() << "limit " << limit);
+        const TestTrack t = RandomTrack(77, 300, TrackShape::Triangle);
+        OptimiserSettings own = Settings(limit);
+        own.centralAngle = nullptr;
+        OptimiserSettings each = Settings(limit);
+        each.centralAngle = +called;
+        ExpectSameResult(OptimiseFlight(t.view(), own), OptimiseFlight(t.view(), each));
+    }
 }
 
 // Sampled coarsely, the two passes still find the best route of every kind

@@ -56,6 +56,20 @@ void ExpectNotBelow(const OptimiserResult &fast, const OptimiserResult &ref)
     EXPECT_GE(fast.faiAngle - fast.faiClosingAngle, ref.faiAngle - ref.faiClosingAngle - Slack);
 }
 
+// The search against the rules read loop by loop: with one sample per fix
+// (no fine pass) the very same routes, sampled never below them; and the
+// number of threads changes nothing.
+void CheckAgainstReference(const TestTrack &t, int limit, bool tenKm, const ReferenceOptions &options = {})
+{
+    const OptimiserResult ref = ReferenceOptimise(t.view(), Settings(limit, tenKm), options);
+    const OptimiserResult fast = OptimiseFlight(t.view(), Settings(limit, tenKm, 3));
+    if (ref.sampleStep == 1)
+        ExpectSameResult(fast, ref);
+    else
+        ExpectNotBelow(fast, ref);
+    ExpectSameResult(OptimiseFlight(t.view(), Settings(limit, tenKm, 1)), fast);
+}
+
 // Every route of a track measured on every fix, and the best of each kind
 // found by trying every combination.
 class ExactRoutes {
@@ -145,16 +159,7 @@ TEST(Optimiser, NeverBelowTheLiteralSearchOnRandomTracks)
     for (const Case &c : cases)
         for (int round = 0; round < 3; ++round, ++seed) {
             SCOPED_TRACE(testing::Message() << "seed " << seed << " n " << c.n << " limit " << c.limit);
-            const TestTrack t = RandomTrack(seed, c.n, c.shape);
-            const OptimiserResult ref = ReferenceOptimise(t.view(), Settings(c.limit, c.tenKm));
-            const OptimiserResult fast = OptimiseFlight(t.view(), Settings(c.limit, c.tenKm, 3));
-            // With one sample per fix there is no fine pass: the very same routes.
-            if (ref.sampleStep == 1)
-                ExpectSameResult(fast, ref);
-            else
-                ExpectNotBelow(fast, ref);
-            // The number of threads changes nothing.
-            ExpectSameResult(OptimiseFlight(t.view(), Settings(c.limit, c.tenKm, 1)), fast);
+            CheckAgainstReference(RandomTrack(seed, c.n, c.shape), c.limit, c.tenKm);
         }
 }
 
@@ -182,16 +187,9 @@ TEST(Optimiser, LeftOutPairsAndCandidatesChangeNoResult)
     for (const Case &c : cases) {
         ++seed;
         SCOPED_TRACE(testing::Message() << "seed " << seed << " n " << c.n << " limit " << c.limit);
-        const TestTrack t = RandomTrack(seed, c.n, c.shape);
         ReferenceOptions remembered;
         remembered.fullClosingRescan = false;
-        const OptimiserResult ref = ReferenceOptimise(t.view(), Settings(c.limit, c.tenKm), remembered);
-        const OptimiserResult fast = OptimiseFlight(t.view(), Settings(c.limit, c.tenKm, 3));
-        if (ref.sampleStep == 1)
-            ExpectSameResult(fast, ref);
-        else
-            ExpectNotBelow(fast, ref);
-        ExpectSameResult(OptimiseFlight(t.view(), Settings(c.limit, c.tenKm, 1)), fast);
+        CheckAgainstReference(RandomTrack(seed, c.n, c.shape), c.limit, c.tenKm, remembered);
     }
 }
 

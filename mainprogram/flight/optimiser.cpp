@@ -88,6 +88,8 @@ constexpr int32_t LooseFaiPerimeterFactor = 4;
 // step per kind (none beyond the best coarse route at the largest steps).
 constexpr int64_t CandidateShareDivisor = 10;
 constexpr int CandidateBudget = 32;
+// Fewest coarse samples worth a thread of their own.
+constexpr int SamplesPerThread = 256;
 constexpr int TriangleWindowFactor = 6;
 constexpr int FreeWindowFactor = 4;
 constexpr int FineStages = 4;
@@ -2166,7 +2168,6 @@ OptimiserResult OptimiseFlight(const OptimiserTrack &track, const OptimiserSetti
 
     const int threads = settings.threads > 0 ? settings.threads
                                              : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const ParallelRunner runner(threads);
     MemoryBudget budget(settings.memoryLimit > 0 ? settings.memoryLimit : DefaultMemoryLimit());
     Stopwatch clock;
 
@@ -2193,6 +2194,8 @@ OptimiserResult OptimiseFlight(const OptimiserTrack &track, const OptimiserSetti
         result.sampleCount = m;
 
         const bool sphere = angle == &CentralAngle && !geodesy().UseWgs84Ellipsoid;
+        // A short flight costs less than starting the threads.
+        const ParallelRunner runner(std::min(threads, std::max(1, m / SamplesPerThread)));
         const Context ctx{pts, angle, sphere, settings.fai10kmCheck, runner, budget, progress};
         ctx.report(2, 0, Percent);
         CoarseResult coarse = CoarsePass(ctx, k, m, clock, result.tableSeconds, result.searchSeconds);

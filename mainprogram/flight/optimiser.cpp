@@ -420,6 +420,20 @@ struct Context {
     }
 };
 
+// The same with no more threads than a few hundred fixes of work are worth:
+// under a busy machine every start and join of a thread costs.
+constexpr int FixesPerThread = 128;
+
+struct NarrowContext {
+    ParallelRunner runner;
+    Context ctx;
+    NarrowContext(const Context &outer, int work)
+        : runner(std::min(outer.runner.threads(), std::max(1, work / FixesPerThread))),
+          ctx{outer.pts, outer.angle, outer.sphere, outer.tenKm, runner, outer.budget, outer.progress}
+    {
+    }
+};
+
 // Positions of one route in the point table (or in a list, or samples).
 struct Route {
     int start = 0;
@@ -1563,15 +1577,17 @@ struct FineTriangle {
 // coarse triangle stays and the result is not found. The value is the
 // perimeter less the closing; a refinement that cannot reach more than
 // toBeat may miss its triangle and report none.
-FineTriangle RefineTriangle(const Context &ctx, int k, bool fai, Route &r, double toBeat)
+FineTriangle RefineTriangle(const Context &outer, int k, bool fai, Route &r, double toBeat)
 {
-    const int n = ctx.pts.n;
+    const int n = outer.pts.n;
     const int w = TriangleWindowFactor * k;
     CandidateList list;
     const int c1 = list.addWindow(r.tp1, w, 1, r.tp2, n);
     const int c2 = list.addWindow(r.tp2, w, 1, r.tp3, n);
     const int c3 = list.addWindow(r.tp3, w, 1, std::numeric_limits<int>::max(), n);
     const int size = list.size();
+    const NarrowContext narrow(outer, size);
+    const Context &ctx = narrow.ctx;
 
     AngleMatrix f;
     BuildAngles(ctx, list, f);
@@ -1801,9 +1817,9 @@ FreeBest<double> SearchFreeBlock(const AngleMatrix &f, const std::vector<Reach> 
 // Refines a free distance: the turnpoints on the fixes around the coarse
 // route's points, the start and finish on every fix from the first to the
 // last (the farthest before the first and after the third turnpoint).
-void RefineFree(const Context &ctx, int k, Route &r)
+void RefineFree(const Context &outer, int k, Route &r)
 {
-    const int n = ctx.pts.n;
+    const int n = outer.pts.n;
     const int w = FreeWindowFactor * k;
     const int none = std::numeric_limits<int>::max();
     CandidateList list;
@@ -1816,6 +1832,8 @@ void RefineFree(const Context &ctx, int k, Route &r)
     const int size = list.size();
     if (size < 3)
         return;
+    const NarrowContext narrow(outer, size);
+    const Context &ctx = narrow.ctx;
 
     AngleMatrix f;
     BuildAngles(ctx, list, f);

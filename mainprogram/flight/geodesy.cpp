@@ -1,4 +1,5 @@
 #include "mainprogram/flight/geodesy.h"
+#include "mainprogram/flight/sphereangle.h"
 
 #include "platform/paths.h"
 #include "platform/rtl.h"
@@ -42,12 +43,21 @@ double ArcSin(double x)
     return std::atan2(x, std::sqrt(1.0 - x * x));
 }
 
-double HaversineAngle(double Lat1, double Lon1, double Lat2, double Lon2)
+} // namespace
+
+double SphereAngleWithCosines(double Lat1, double CosLat1, double Lon1, double Lat2, double CosLat2, double Lon2)
 {
     const double sLat = std::sin((Lat1 - Lat2) / 2);
     const double sLon = std::sin((Lon1 - Lon2) / 2);
-    const double h = sLat * sLat + std::cos(Lat1) * std::cos(Lat2) * sLon * sLon;
+    const double h = sLat * sLat + CosLat1 * CosLat2 * sLon * sLon;
     return 2 * ArcSin(std::sqrt(std::clamp(h, 0.0, 1.0)));
+}
+
+namespace {
+
+double HaversineAngle(double Lat1, double Lon1, double Lat2, double Lon2)
+{
+    return SphereAngleWithCosines(Lat1, std::cos(Lat1), Lon1, Lat2, std::cos(Lat2), Lon2);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "mainprogram/flight/optimiser.h"
 
 #include "mainprogram/flight/geodesy.h"
+#include "mainprogram/flight/sphereangle.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/parallelwork.h"
 #include "mainprogram/flight/trackchecks.h"
@@ -87,6 +88,8 @@ constexpr int32_t LooseFaiPerimeterFactor = 4;
 // step per kind (none beyond the best coarse route at the largest steps).
 constexpr int64_t CandidateShareDivisor = 10;
 constexpr int CandidateBudget = 32;
+// Fewest coarse samples worth a thread of their own.
+constexpr int SamplesPerThread = 256;
 constexpr int TriangleWindowFactor = 6;
 constexpr int FreeWindowFactor = 4;
 constexpr int FineStages = 4;
@@ -112,6 +115,11 @@ int32_t MaxPairSum(const int32_t *__restrict a, const int32_t *__restrict c, int
     return best;
 }
 
+// The coarse search bounds the legs to the turnpoints of a block of this many
+// samples by the longest one, and looks into a block only when that bound
+// leaves room for a better route.
+constexpr int BoundBlock = 16;
+
 // Greatest a[b] + c[b] over the b whose three legs a[b], c[b] and t each
 // pass legFactor * leg > perimeterFactor * perimeter (25 and 7: more than
 // 28 %); -1 when there is none. Needs legs below Fast32Limit.
@@ -128,6 +136,67 @@ int32_t MaxFaiPairSum(const int32_t *__restrict a, const int32_t *__restrict c, 
         const int32_t v = ok ? s : -1;
         best = v > best ? v : best;
     }
+    return best;
+}
+
+// Calls measure(lo, hi) for each run of whole blocks of b = from .. to in
+// which open(block) holds; once for all of them when at least half the
+// blocks are open.
+template <class Open, class Measure>
+void ForOpenBlocks(int from, int to, Open open, Measure measure)
+{
+    const int last = to / BoundBlock;
+    int openCount = 0;
+    for (int block = from / BoundBlock; block <= last; ++block)
+        openCount += open(block) ? 1 : 0;
+    if (openCount == 0)
+        return;
+    if (2 * openCount >= last - from / BoundBlock + 1) {
+        measure(from, to);
+        return;
+    }
+    for (int block = from / BoundBlock; block <= last; ++block) {
+        if (!open(block))
+            continue;
+        int runEnd = block;
+        while (runEnd < last && open(runEnd + 1))
+            ++runEnd;
+        measure(std::max(block * BoundBlock, from), std::min(runEnd * BoundBlock + BoundBlock - 1, to));
+        block = runEnd;
+    }
+}
+
+// Greatest a[b] + c[b] for b = from .. to, looked for only in the blocks
+// whose bound blockA + blockC exceeds `need`: the greatest sum when it
+// exceeds need, otherwise a value not above need.
+int32_t MaxPairSumAbove(const int32_t *a, const int32_t *c, const int32_t *blockA, const int32_t *blockC, int from,
+                        int to, int64_t need)
+{
+    int32_t best = std::numeric_limits<int32_t>::min();
+    ForOpenBlocks(
+        from, to, [&](int block) { return static_cast<int64_t>(blockA[block]) + blockC[block] > need; },
+        [&](int lo, int hi) { best = std::max(best, MaxPairSum(a + lo, c + lo, hi - lo + 1)); });
+    return best;
+}
+
+// The same for MaxFaiPairSum (-1 when no b passes). A block is also passed
+// over when its longest leg to one end is too short for a leg of a FAI
+// triangle with a leg sum above need.
+int32_t MaxFaiPairSumAbove(const int32_t *a, const int32_t *c, const int32_t *blockA, const int32_t *blockC, int from,
+                           int to, int32_t t, int32_t legFactor, int32_t perimeterFactor, int64_t need)
+{
+    const int64_t shortLeg = perimeterFactor * (std::max<int64_t>(need, -1) + 1 + t);
+    int32_t best = -1;
+    ForOpenBlocks(
+        from, to,
+        [&](int block) {
+            return static_cast<int64_t>(blockA[block]) + blockC[block] > need
+                   && legFactor * static_cast<int64_t>(blockA[block]) > shortLeg
+                   && legFactor * static_cast<int64_t>(blockC[block]) > shortLeg;
+        },
+        [&](int lo, int hi) {
+            best = std::max(best, MaxFaiPairSum(a + lo, c + lo, hi - lo + 1, t, legFactor, perimeterFactor));
+        });
     return best;
 }
 
@@ -181,33 +250,44 @@ int64_t MaxFaiPairSumBits(const double *__restrict a, const double *__restrict c
     return best;
 }
 
-// First y in [from, to] whose squared chord to p is at most limit; to + 1
-// when there is none.
+// First y in [from, to] whose squared chord to p is at most limit (at
+// least limit with `far`); to + 1 when there is none.
 VTX_VECTOR_CLONES
-int FirstNear(const double *__restrict ux, const double *__restrict uy, const double *__restrict uz,
-              int from, int to, double px, double py, double pz, double limit)
+int FirstChordHit(const double *__restrict ux, const double *__restrict uy, const double *__restrict uz, int from,
+                  int to, double px, double py, double pz, double limit, bool far)
 {
     constexpr int Block = 32;
-    int y = from;
-    for (; y + Block - 1 <= to; y += Block) {
-        int hits = 0;
-        for (int k = 0; k < Block; ++k) {
-            const double dx = ux[y + k] - px;
-            const double dy = uy[y + k] - py;
-            const double dz = uz[y + k] - pz;
-            hits += (dx * dx + dy * dy + dz * dz <= limit) ? 1 : 0;
-        }
-        if (hits != 0)
-            break;
-    }
-    for (; y <= to; ++y) {
+    const auto hit = [&](int y) {
         const double dx = ux[y] - px;
         const double dy = uy[y] - py;
         const double dz = uz[y] - pz;
-        if (dx * dx + dy * dy + dz * dz <= limit)
-            return y;
+        const double d2 = dx * dx + dy * dy + dz * dz;
+        return far ? d2 >= limit : d2 <= limit;
+    };
+    int y = from;
+    for (; y + Block - 1 <= to; y += Block) {
+        int hits = 0;
+        for (int k = 0; k < Block; ++k)
+            hits += hit(y + k) ? 1 : 0;
+        if (hits != 0)
+            break;
     }
+    for (; y <= to; ++y)
+        if (hit(y))
+            return y;
     return to + 1;
+}
+
+int FirstNear(const double *ux, const double *uy, const double *uz, int from, int to, double px, double py,
+              double pz, double limit)
+{
+    return FirstChordHit(ux, uy, uz, from, to, px, py, pz, limit, false);
+}
+
+int FirstFar(const double *ux, const double *uy, const double *uz, int from, int to, double px, double py,
+             double pz, double limit)
+{
+    return FirstChordHit(ux, uy, uz, from, to, px, py, pz, limit, true);
 }
 
 // Smallest squared flat-earth distance from (lat0, lon0) to the points from
@@ -296,16 +376,19 @@ struct PointTable {
     std::vector<double> lat{0.0};
     std::vector<double> lon{0.0};
     std::vector<int> index{0};
-    // Unit vectors of the points, for chord bounds on the closing searches.
-    std::vector<double> ux, uy, uz;
+    // Unit vectors of the points, for chord bounds on the closing searches,
+    // and the cosines of the latitudes for the sphere's distance.
+    std::vector<double> ux, uy, uz, cosLat;
 
     void makeUnitVectors()
     {
         ux.assign(static_cast<std::size_t>(n) + 1, 0.0);
         uy = ux;
         uz = ux;
+        cosLat = ux;
         for (int q = 1; q <= n; ++q) {
             const double c = std::cos(lat[q]);
+            cosLat[q] = c;
             ux[q] = c * std::cos(lon[q]);
             uy[q] = c * std::sin(lon[q]);
             uz[q] = std::sin(lat[q]);
@@ -316,6 +399,9 @@ struct PointTable {
 struct Context {
     const PointTable &pts;
     CentralAngleFunction angle;
+    // The program's own distance on the sphere: measured with the cosines
+    // of the point table, to the same bits.
+    bool sphere;
     bool tenKm;
     const ParallelRunner &runner;
     MemoryBudget &budget;
@@ -323,12 +409,28 @@ struct Context {
 
     double between(int p, int q) const
     {
+        if (sphere)
+            return SphereAngleWithCosines(pts.lat[p], pts.cosLat[p], pts.lon[p], pts.lat[q], pts.cosLat[q], pts.lon[q]);
         return angle(pts.lat[p], pts.lon[p], pts.lat[q], pts.lon[q]);
     }
     void report(int stage, int position, int maximum) const
     {
         if (progress)
             progress(stage, position, maximum);
+    }
+};
+
+// The same with no more threads than a few hundred fixes of work are worth:
+// under a busy machine every start and join of a thread costs.
+constexpr int FixesPerThread = 128;
+
+struct NarrowContext {
+    ParallelRunner runner;
+    Context ctx;
+    NarrowContext(const Context &outer, int work)
+        : runner(std::min(outer.runner.threads(), std::max(1, work / FixesPerThread))),
+          ctx{outer.pts, outer.angle, outer.sphere, outer.tenKm, runner, outer.budget, outer.progress}
+    {
     }
 };
 
@@ -402,10 +504,22 @@ public:
         m_i = i;
         m_j = j;
         m_sum = sum;
+        m_skipped = false;
+    }
+
+    // The pair (i, j) was left out of the search: whether it sets the
+    // turnpoint is found out when the turnpoint is asked for.
+    void skip(int i, int j)
+    {
+        m_skipped = true;
+        m_skipI = i;
+        m_skipJ = j;
     }
 
     int get()
     {
+        if (m_skipped)
+            recallSkipped();
         if (m_state == Unknown)
             recallBefore();
         if (m_state == Pending) {
@@ -416,6 +530,30 @@ public:
     }
 
 private:
+    // Every pair after the last left out did not set the turnpoint: the last
+    // pair from that one back to the last that set it (or to the first row)
+    // whose greatest sum reaches the side i-j sets it.
+    void recallSkipped()
+    {
+        m_skipped = false;
+        const int last = lastColumn();
+        for (int i = m_skipI, j = m_skipJ; i >= m_firstRow;) {
+            if (j < i + 2) {
+                --i;
+                j = last;
+                continue;
+            }
+            if (m_state != Unknown && i == m_i && j == m_j)
+                return;
+            const V sum = GreatestPairSum(m_rows, i, j);
+            if (sum >= m_rows.at(i, j)) {
+                set(i, j, sum);
+                return;
+            }
+            --j;
+        }
+    }
+
     // The value the sequential search carries into row m_firstRow: set by
     // the last pair (i, j) before it whose greatest sum reached the side i-j.
     void recallBefore()
@@ -442,6 +580,9 @@ private:
     int m_j = 0;
     V m_sum{};
     int m_value = 0;
+    bool m_skipped = false;
+    int m_skipI = 0;
+    int m_skipJ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -456,8 +597,13 @@ struct CoarseTables {
     std::vector<int> farthest;            // E
     std::vector<int> startOf;             // start candidate of each first turnpoint
     int32_t longest = 0;
+    // Row a's longest distance to the samples of each block of BoundBlock
+    // columns: a bound on the legs to any turnpoint in the block.
+    Table<int32_t> blockMax;
+    std::size_t blockStride = 0;
 
     SymmetricRows<int32_t> rows() const { return {dist.data(), stride}; }
+    const int32_t *blockRow(int a) const { return blockMax.data() + static_cast<std::size_t>(a) * blockStride; }
     int32_t d(int a, int b) const { return dist[static_cast<std::size_t>(a) * stride + b]; }
     int32_t close(int i, int j) const { return closing[closingRow[i] + j]; }
 };
@@ -465,7 +611,7 @@ struct CoarseTables {
 std::size_t CoarseBytes(int m)
 {
     const auto mm = static_cast<std::size_t>(m);
-    return ((mm + 1) * (mm + 1) + mm * (mm - 1) / 2) * sizeof(int32_t)
+    return ((mm + 1) * (mm + 1) + mm * (mm - 1) / 2 + (mm + 1) * (mm / BoundBlock + 1)) * sizeof(int32_t)
            + (mm + 1) * (2 * sizeof(int) + sizeof(std::size_t));
 }
 
@@ -512,6 +658,26 @@ void BuildCoarseTables(const Context &ctx, int k, CoarseTables &t)
                     for (int a = a0; a <= std::min(aTo, b - 1); ++a)
                         lower[a] = t.dist[static_cast<std::size_t>(a) * t.stride + b];
                 }
+            }
+        },
+        [](int) {});
+
+    // Longest distance of every row to each block of columns.
+    t.blockStride = static_cast<std::size_t>(m / BoundBlock) + 1;
+    t.blockMax.allocate(t.stride * t.blockStride);
+    ctx.runner.run(
+        m,
+        [&](int chunk) {
+            const int a = chunk + 1;
+            const int32_t *row = t.dist.data() + static_cast<std::size_t>(a) * t.stride;
+            int32_t *out = t.blockMax.data() + static_cast<std::size_t>(a) * t.blockStride;
+            for (std::size_t block = 0; block < t.blockStride; ++block) {
+                const int from = static_cast<int>(block) * BoundBlock;
+                const int to = std::min(from + BoundBlock - 1, m);
+                int32_t longest = 0;
+                for (int b = from; b <= to; ++b)
+                    longest = std::max(longest, row[b]);
+                out[block] = longest;
             }
         },
         [](int) {});
@@ -638,68 +804,290 @@ int64_t CandidateFloor(int64_t lead) { return lead - lead / CandidateShareDiviso
 
 constexpr int RowsPerBlock = 16;
 
+// The best values by the rules that any row has found so far. A route below
+// one of them cannot be the result, so a pair that cannot reach it is left
+// out; loose candidates below their share of it are never refined.
+struct CoarseLeads {
+    std::atomic<int64_t> tri{0};
+    std::atomic<int64_t> fai{0};
+    std::atomic<int64_t> free{0};
+};
+
+// No route of this kind is looked for.
+constexpr int64_t NotSought = std::numeric_limits<int64_t>::max() / 4;
+
+// Largest whole perimeter P with perimeterFactor * P < legFactor * side: a
+// triangle with the side i-j can be FAI only below it.
+int64_t FaiPerimeterBelow(int64_t side, int64_t legFactor, int64_t perimeterFactor)
+{
+    return std::max<int64_t>(legFactor * side - 1, 0) / perimeterFactor;
+}
+
+// The greatest leg sum of a pair was not measured.
+constexpr int32_t Unmeasured = std::numeric_limits<int32_t>::min();
+
+// The loose candidates of row i: for each kind the first third turnpoint j
+// with the greatest value under the loose limits, only where that value is
+// above the candidate share of the kind's lead (0 otherwise). bound[j]
+// bounds the greatest leg sum of the pair (i, j); measured[j] is that sum
+// where the search measured it. The pair with the greatest bound is
+// measured first, and then only the pairs whose bound may beat the best so
+// far.
+RowCandidates RowCandidatesOf(const CoarseTables &t, bool tenKm, int i, const int32_t *bound,
+                              const int32_t *measured, const CoarseLeads &leads)
+{
+    const int m = t.m;
+    const int32_t *rowI = t.rows().row(i);
+    const int32_t *boundI = t.blockRow(i);
+    const bool wide = t.longest >= Fast32Limit;
+    const int s0 = i == 1 ? 1 : t.startOf[i];
+    const int64_t l1 = rowI[s0];
+
+    // The greatest leg sum of (i, j) where a candidate may need it.
+    const auto legSum = [&](int j, int64_t) -> int32_t { return measured[j]; };
+    const auto loosely = [](int64_t close, int64_t perimeter) {
+        return LooseClosingFactor * close < LoosePerimeterFactor * perimeter;
+    };
+    // What the leg sum of a triangle must exceed for a value above `above`
+    // with a closing within the loose limit.
+    const auto triangleNeed = [](int64_t above, int64_t close, int64_t side) {
+        return std::max(above + close - side, LooseClosingFactor * close / LoosePerimeterFactor - side);
+    };
+
+    // One kind: upper(j) bounds the value of pair j (-1: none); exact(j,
+    // above) gives its value and leg sum where the value exceeds `above`
+    // (value -1 otherwise).
+    const auto pick = [&](int64_t floor, auto upper, auto exact) {
+        RowCandidate own;
+        int first = 0;
+        int64_t most = floor;
+        for (int j = i + 2; j <= m; ++j) {
+            const int64_t u = upper(j);
+            if (u > most) {
+                most = u;
+                first = j;
+            }
+        }
+        if (first == 0)
+            return own;
+        const auto tryPair = [&](int j) {
+            const int64_t above = std::max(floor, own.j > 0 && j < own.j ? own.value - 1 : own.value);
+            const auto [value, sum] = exact(j, above);
+            if (value > above)
+                own = {value, 0, j, sum};
+        };
+        tryPair(first);
+        for (int j = i + 2; j <= m; ++j) {
+            if (j == first)
+                continue;
+            const int64_t u = upper(j);
+            if (u <= floor || u < own.value || (u == own.value && j > own.j))
+                continue;
+            tryPair(j);
+        }
+        return own;
+    };
+    struct Measure {
+        int64_t value;
+        int32_t sum;
+    };
+
+    RowCandidates c;
+    c.tri = pick(
+        CandidateFloor(leads.tri.load(std::memory_order_relaxed)),
+        [&](int j) -> int64_t {
+            const int64_t perimeter = static_cast<int64_t>(bound[j]) + t.d(i, j);
+            return loosely(t.close(i, j), perimeter) ? perimeter - t.close(i, j) : -1;
+        },
+        [&](int j, int64_t above) -> Measure {
+            const int64_t side = t.d(i, j);
+            const int64_t close = t.close(i, j);
+            const int32_t mx = legSum(j, triangleNeed(above, close, side));
+            const int64_t perimeter = static_cast<int64_t>(mx) + side;
+            if (mx == Unmeasured || !loosely(close, perimeter))
+                return {-1, 0};
+            return {perimeter - close, mx};
+        });
+    c.fai = pick(
+        CandidateFloor(leads.fai.load(std::memory_order_relaxed)),
+        [&](int j) -> int64_t {
+            const int64_t side = t.d(i, j);
+            const int64_t perimeter = std::min(static_cast<int64_t>(bound[j]) + side,
+                                               FaiPerimeterBelow(side, LooseFaiLegFactor, LooseFaiPerimeterFactor));
+            return loosely(t.close(i, j), perimeter) ? perimeter - t.close(i, j) : -1;
+        },
+        [&](int j, int64_t above) -> Measure {
+            const int32_t side = t.d(i, j);
+            const int64_t close = t.close(i, j);
+            const int32_t *rowJ = t.rows().row(j);
+            const int32_t fm
+                = wide ? MaxFaiPairSumWide(rowI + i + 1, rowJ + i + 1, j - i - 1, side, LooseFaiLegFactor,
+                                           LooseFaiPerimeterFactor)
+                       : MaxFaiPairSumAbove(rowI, rowJ, boundI, t.blockRow(j), i + 1, j - 1, side, LooseFaiLegFactor,
+                                            LooseFaiPerimeterFactor, triangleNeed(above, close, side));
+            const int64_t perimeter = static_cast<int64_t>(fm) + side;
+            if (fm < 0 || !loosely(close, perimeter))
+                return {-1, 0};
+            return {perimeter - close, fm};
+        });
+    if (!tenKm) {
+        c.free = pick(
+            CandidateFloor(leads.free.load(std::memory_order_relaxed)),
+            [&](int j) -> int64_t { return l1 + bound[j] + t.d(j, t.farthest[j]); },
+            [&](int j, int64_t above) -> Measure {
+                const int64_t l4 = t.d(j, t.farthest[j]);
+                const int32_t mx = legSum(j, above - l1 - l4);
+                // Only a pair that sets its own middle turnpoint counts.
+                if (mx == Unmeasured || mx < t.d(i, j))
+                    return {-1, 0};
+                return {l1 + mx + l4, mx};
+            });
+    }
+
+    if (c.tri.j > 0)
+        c.tri.b = FirstWithPairSum(rowI, t.rows().row(c.tri.j), i + 1, c.tri.j - 1, c.tri.sum);
+    if (c.fai.j > 0)
+        c.fai.b = FirstFaiWithPairSum(rowI, t.rows().row(c.fai.j), i + 1, c.fai.j - 1, t.d(i, c.fai.j), c.fai.sum,
+                                      LooseFaiLegFactor, LooseFaiPerimeterFactor);
+    if (c.free.j > 0)
+        c.free.b = FirstWithPairSum(rowI, t.rows().row(c.free.j), i + 1, c.free.j - 1, c.free.sum);
+    return c;
+}
+
 // Rows first .. end - 1 of the coarse search, in the loop order of the
-// sequential search. Beside the bests of the rules, each row's loose
-// candidates go to rowCandidates[i]; faiLead is the best FAI value by the
-// rules any row has found so far, below whose candidate share loose FAI
-// candidates are not searched.
-CoarseBest SearchCoarseBlock(const CoarseTables &t, bool tenKm, int first, int end,
-                             std::vector<RowCandidates> &rowCandidates, std::atomic<int64_t> &faiLead)
+// sequential search. Every pair (i, j) is first bounded by the longest legs
+// to each block of turnpoints: when no turnpoint between can make a route
+// better than the block's best so far, nor one that reaches the best of the
+// other rows, the pair is left out. With `candidates` each row's loose
+// candidates go to rowCandidates[i] (see RowCandidatesOf).
+CoarseBest SearchCoarseBlock(const CoarseTables &t, bool tenKm, bool candidates, int first, int end,
+                             std::vector<RowCandidates> &rowCandidates, CoarseLeads &leads)
 {
     CoarseBest best;
     const int m = t.m;
     const SymmetricRows<int32_t> rows = t.rows();
-    std::vector<int32_t> sums;
-    BlockPairSums(rows, first, end, m, sums);
     MiddleTurnpoint<int32_t> tp2(rows, first);
     const bool wide = t.longest >= Fast32Limit;
-    const auto faiSum = [wide](const int32_t *a, const int32_t *c, int count, int32_t side, int32_t legFactor,
-                               int32_t perimeterFactor) {
-        return wide ? MaxFaiPairSumWide(a, c, count, side, legFactor, perimeterFactor)
-                    : MaxFaiPairSum(a, c, count, side, legFactor, perimeterFactor);
+    const auto relaxed = std::memory_order_relaxed;
+
+    // What a route through the pair (i, j) must exceed to count, with the
+    // given bests of the block (which the leads of all rows raise); the leg
+    // sum must exceed the need.
+    struct Need {
+        int64_t need;
+        int64_t rulesFai;
+        bool faiByRules;
     };
+    const auto needOf = [&](int i, int j, int64_t blockTri, int64_t blockFai, int64_t blockFree) {
+        const int32_t *rowI = rows.row(i);
+        const int64_t side = rowI[j];
+        const int64_t close = t.close(i, j);
+        const int64_t l1 = rowI[i == 1 ? 1 : t.startOf[i]];
+        const int64_t l4 = t.d(j, t.farthest[j]);
+        const int64_t rulesTri = std::max(blockTri, leads.tri.load(relaxed) - 1);
+        const int64_t rulesFai = std::max(blockFai, leads.fai.load(relaxed) - 1);
+        const int64_t rulesFree = std::max(blockFree, leads.free.load(relaxed) - 1);
+        const bool faiByRules = FaiPerimeterBelow(side, FaiLegFactor, FaiPerimeterFactor) - close > rulesFai;
+        const int64_t triangleValue = std::min(rulesTri, faiByRules ? rulesFai : NotSought);
+        const int64_t need
+            = std::min(std::max(triangleValue + close - side, ClosingFactor * close - side), rulesFree - l1 - l4);
+        return Need{need, rulesFai, faiByRules};
+    };
+
+    // What a pair must reach to make a loose candidate of its row: no less
+    // than the candidate share of the leads as they are now.
+    const auto candidateNeed = [&](int i, int j) {
+        if (!candidates)
+            return NotSought;
+        const int32_t *rowI = rows.row(i);
+        const int64_t side = rowI[j];
+        const int64_t close = t.close(i, j);
+        const int64_t floorFai = CandidateFloor(leads.fai.load(relaxed));
+        const bool faiLoose
+            = FaiPerimeterBelow(side, LooseFaiLegFactor, LooseFaiPerimeterFactor) - close > floorFai;
+        const int64_t triangleValue
+            = std::min(CandidateFloor(leads.tri.load(relaxed)), faiLoose ? floorFai : NotSought);
+        const int64_t freeNeed = tenKm ? NotSought
+                                       : CandidateFloor(leads.free.load(relaxed)) - rowI[i == 1 ? 1 : t.startOf[i]]
+                                             - t.d(j, t.farthest[j]);
+        return std::min(std::max(triangleValue + close - side,
+                                 LooseClosingFactor * close / LoosePerimeterFactor - side),
+                        freeNeed);
+    };
+
+    // Per pair of the block's rows: the bound of its greatest leg sum, and
+    // the sum itself where the bound leaves room for a route under the
+    // leads as they are now, or for a candidate (Unmeasured elsewhere: the
+    // needs only grow). The sums are measured with each row j read once for
+    // all rows of the block.
+    const std::size_t width = static_cast<std::size_t>(m) + 1;
+    const auto at = [&](int i, int j) { return static_cast<std::size_t>(i - first) * width + j; };
+    std::vector<int32_t> bound(static_cast<std::size_t>(end - first) * width);
+    std::vector<int32_t> measured(bound.size(), Unmeasured);
+    std::vector<int64_t> firstNeed(bound.size());
+    for (int i = first; i < end; ++i) {
+        const int32_t *boundI = t.blockRow(i);
+        for (int j = i + 2; j <= m; ++j) {
+            const int blockFrom = (i + 1) / BoundBlock;
+            bound[at(i, j)] = MaxPairSum(boundI + blockFrom, t.blockRow(j) + blockFrom,
+                                         (j - 1) / BoundBlock - blockFrom + 1);
+            firstNeed[at(i, j)] = std::min(needOf(i, j, 0, 0, 0).need, candidateNeed(i, j));
+        }
+    }
+    for (int j = first + 2; j <= m; ++j) {
+        const int32_t *rowJ = rows.row(j);
+        const int32_t *boundJ = t.blockRow(j);
+        for (int i = first; i <= std::min(end - 1, j - 2); ++i) {
+            const int64_t need = firstNeed[at(i, j)];
+            if (bound[at(i, j)] <= need)
+                continue;
+            const int32_t mx = MaxPairSumAbove(rows.row(i), rowJ, t.blockRow(i), boundJ, i + 1, j - 1, need);
+            if (mx > need)
+                measured[at(i, j)] = mx;
+        }
+    }
 
     for (int i = first; i < end; ++i) {
         const int32_t *rowI = rows.row(i);
+        const int32_t *boundI = t.blockRow(i);
         const int s0 = i == 1 ? 1 : t.startOf[i];
         const int64_t l1 = rowI[s0];
-        const int32_t *sumsI = sums.data() + static_cast<std::size_t>(i - first) * (static_cast<std::size_t>(m) + 1);
-        RowCandidates own;
         for (int j = i + 2; j <= m; ++j) {
             const int32_t *rowJ = rows.row(j);
+            const int32_t *boundJ = t.blockRow(j);
             const int32_t side = rowI[j];
             const int64_t close = t.close(i, j);
-            const int count = j - i - 1;
-            const int32_t mx = sumsI[j];
+            const int g = t.farthest[j];
+            const int64_t l4 = rowJ[g];
+
+            // The need only grows: a pair left unmeasured is left out.
+            const auto [need, rulesFai, faiByRules] = needOf(i, j, best.tri.value, best.fai.value, best.free.value);
+            const int32_t mx = measured[at(i, j)];
+            if (mx == Unmeasured || mx <= need) {
+                tp2.skip(i, j);
+                continue;
+            }
 
             const int64_t perimeter = static_cast<int64_t>(mx) + side;
-            if (LooseClosingFactor * close < LoosePerimeterFactor * perimeter) {
+            if (ClosingFactor * close < perimeter) {
                 const int64_t value = perimeter - close;
-                if (ClosingFactor * close < perimeter) {
-                    if (value > best.tri.value)
-                        best.tri = {value, i, FirstWithPairSum(rowI, rowJ, i + 1, j - 1, mx), j};
-                    if (value > best.fai.value) {
-                        const int32_t fm = faiSum(rowI + i + 1, rowJ + i + 1, count, side,
-                                                  static_cast<int32_t>(FaiLegFactor),
-                                                  static_cast<int32_t>(FaiPerimeterFactor));
-                        const int64_t faiPerimeter = static_cast<int64_t>(fm) + side;
-                        if (fm >= 0 && ClosingFactor * close < faiPerimeter
-                            && faiPerimeter - close > best.fai.value) {
-                            best.fai = {faiPerimeter - close, i,
-                                        FirstFaiWithPairSum(rowI, rowJ, i + 1, j - 1, side, fm), j};
-                            RaiseTo(faiLead, best.fai.value);
-                        }
-                    }
+                if (value > best.tri.value) {
+                    best.tri = {value, i, FirstWithPairSum(rowI, rowJ, i + 1, j - 1, mx), j};
+                    RaiseTo(leads.tri, value);
                 }
-                if (value > own.tri.value)
-                    own.tri = {value, 0, j, mx};
-                if (value > own.fai.value && value > CandidateFloor(faiLead.load(std::memory_order_relaxed))) {
-                    const int32_t fm = faiSum(rowI + i + 1, rowJ + i + 1, count, side, LooseFaiLegFactor,
-                                              LooseFaiPerimeterFactor);
+                if (value > rulesFai && faiByRules) {
+                    const int32_t fm
+                        = wide ? MaxFaiPairSumWide(rowI + i + 1, rowJ + i + 1, j - i - 1, side,
+                                                   static_cast<int32_t>(FaiLegFactor),
+                                                   static_cast<int32_t>(FaiPerimeterFactor))
+                               : MaxFaiPairSumAbove(rowI, rowJ, boundI, boundJ, i + 1, j - 1, side,
+                                                    static_cast<int32_t>(FaiLegFactor),
+                                                    static_cast<int32_t>(FaiPerimeterFactor), rulesFai + close - side);
                     const int64_t faiPerimeter = static_cast<int64_t>(fm) + side;
-                    if (fm >= 0 && LooseClosingFactor * close < LoosePerimeterFactor * faiPerimeter
-                        && faiPerimeter - close > own.fai.value) {
-                        own.fai = {faiPerimeter - close, 0, j, fm};
+                    if (fm >= 0 && ClosingFactor * close < faiPerimeter && faiPerimeter - close > rulesFai) {
+                        best.fai = {faiPerimeter - close, i, FirstFaiWithPairSum(rowI, rowJ, i + 1, j - 1, side, fm),
+                                    j};
+                        RaiseTo(leads.fai, best.fai.value);
                     }
                 }
             }
@@ -707,12 +1095,8 @@ CoarseBest SearchCoarseBlock(const CoarseTables &t, bool tenKm, int first, int e
             const bool middleSet = mx >= side;
             if (middleSet)
                 tp2.set(i, j, mx);
-            const int g = t.farthest[j];
-            const int64_t l4 = rowJ[g];
             if (middleSet) {
                 const int64_t total = l1 + mx + l4;
-                if (!tenKm && total > own.free.value)
-                    own.free = {total, 0, j, mx};
                 if (total <= best.free.value)
                     continue;
                 if (tenKm && !(l1 > TenKmUnits && l4 >= TenKmUnits))
@@ -721,6 +1105,7 @@ CoarseBest SearchCoarseBlock(const CoarseTables &t, bool tenKm, int first, int e
                 if (tenKm && !(rowI[b] > TenKmUnits && rowJ[b] >= TenKmUnits))
                     continue;
                 best.free = {total, {s0, i, b, j, g}};
+                RaiseTo(leads.free, total);
             } else {
                 const int b = tp2.get();
                 if (!(i < b && b < j))
@@ -729,18 +1114,15 @@ CoarseBest SearchCoarseBlock(const CoarseTables &t, bool tenKm, int first, int e
                 const int64_t l3 = rowJ[b];
                 const int64_t total = l1 + l2 + l3 + l4;
                 if (total > best.free.value
-                    && (!tenKm || (l1 > TenKmUnits && l2 > TenKmUnits && l3 >= TenKmUnits && l4 >= TenKmUnits)))
+                    && (!tenKm || (l1 > TenKmUnits && l2 > TenKmUnits && l3 >= TenKmUnits && l4 >= TenKmUnits))) {
                     best.free = {total, {s0, i, b, j, g}};
+                    RaiseTo(leads.free, total);
+                }
             }
         }
-        if (own.tri.j > 0)
-            own.tri.b = FirstWithPairSum(rowI, rows.row(own.tri.j), i + 1, own.tri.j - 1, own.tri.sum);
-        if (own.fai.j > 0)
-            own.fai.b = FirstFaiWithPairSum(rowI, rows.row(own.fai.j), i + 1, own.fai.j - 1, rowI[own.fai.j],
-                                            own.fai.sum, LooseFaiLegFactor, LooseFaiPerimeterFactor);
-        if (own.free.j > 0)
-            own.free.b = FirstWithPairSum(rowI, rows.row(own.free.j), i + 1, own.free.j - 1, own.free.sum);
-        rowCandidates[static_cast<std::size_t>(i)] = own;
+        if (candidates)
+            rowCandidates[static_cast<std::size_t>(i)]
+                = RowCandidatesOf(t, tenKm, i, bound.data() + at(i, 0), measured.data() + at(i, 0), leads);
     }
     return best;
 }
@@ -765,6 +1147,9 @@ struct CoarseResult {
     Route free;
     Route tri;
     Route fai;
+    // Values of the coarse triangles in the table's units.
+    int64_t triValue = 0;
+    int64_t faiValue = 0;
     // Further coarse routes worth refining, best first.
     std::vector<Route> moreFree;
     std::vector<Route> moreTri;
@@ -826,6 +1211,82 @@ std::vector<Route> PickCandidates(const CoarseTables &t, const std::vector<RowCa
     return taken;
 }
 
+// The coarse search over all rows. Blocks of rows are handed out heaviest
+// first; each keeps its own bests, merged in row order.
+CoarseBest SearchCoarse(const Context &ctx, const CoarseTables &t, bool candidates,
+                        std::vector<RowCandidates> &rowCandidates, CoarseLeads &leads, bool report)
+{
+    const int m = t.m;
+    const int blocks = (m - 2 + RowsPerBlock - 1) / RowsPerBlock;
+    std::vector<CoarseBest> blockBest(static_cast<std::size_t>(blocks));
+    std::atomic<int64_t> workDone{0};
+    const int64_t workTotal = static_cast<int64_t>(m) * m * m / 6 + 1;
+    ctx.runner.run(
+        blocks,
+        [&](int chunk) {
+            const int first = 1 + chunk * RowsPerBlock;
+            const int end = std::min(first + RowsPerBlock, m - 1);
+            blockBest[static_cast<std::size_t>(chunk)]
+                = SearchCoarseBlock(t, ctx.tenKm, candidates, first, end, rowCandidates, leads);
+            for (int i = first; i < end; ++i) {
+                const int64_t left = m - i;
+                workDone += left * left / 2;
+            }
+        },
+        [&](int) {
+            if (report)
+                ctx.report(3, static_cast<int>(std::min<int64_t>(workDone * Percent / workTotal, Percent)),
+                           Percent);
+        });
+
+    CoarseBest best;
+    for (const CoarseBest &r : blockBest) {
+        if (r.tri.value > best.tri.value)
+            best.tri = r.tri;
+        if (r.fai.value > best.fai.value)
+            best.fai = r.fai;
+        if (r.free.value > best.free.value)
+            best.free = r.free;
+    }
+    return best;
+}
+
+// Every fourth sample searched first gives routes that the search of all
+// samples finds again with at least their values: a triangle keeps its legs
+// and has more closing pairs to choose from; the free distance of the same
+// first and third turnpoint has at least its legs, when the middle
+// turnpoint is the pair's own. Their values start the leads, so that the
+// full search leaves out from its first rows what cannot reach them.
+constexpr int SeedStep = 4;
+constexpr int SeedMinSamples = 512;
+
+void SeedLeads(const Context &ctx, int k, const CoarseTables &t, CoarseLeads &leads)
+{
+    const int m = t.m;
+    if (m < SeedMinSamples)
+        return;
+    const OptimiserProgress quiet;
+    const Context seedCtx{ctx.pts, ctx.angle, ctx.sphere, ctx.tenKm, ctx.runner, ctx.budget, quiet};
+    CoarseTables seed;
+    seed.m = (m - 1) / SeedStep + 1;
+    ctx.budget.need(CoarseBytes(m) + CoarseBytes(seed.m));
+    BuildCoarseTables(seedCtx, k * SeedStep, seed);
+    std::vector<RowCandidates> none(static_cast<std::size_t>(seed.m) + 1);
+    CoarseLeads seedLeads;
+    const CoarseBest best = SearchCoarse(seedCtx, seed, false, none, seedLeads, false);
+    leads.tri = best.tri.value;
+    leads.fai = best.fai.value;
+    const Route &f = best.free.route;
+    if (!ctx.tenKm && f.found()) {
+        const auto full = [](int s) { return (s - 1) * SeedStep + 1; };
+        const int i = full(f.tp1);
+        const int j = full(f.tp3);
+        const int32_t mx = GreatestPairSum(t.rows(), i, j);
+        if (mx >= t.d(i, j))
+            leads.free = static_cast<int64_t>(t.d(i == 1 ? 1 : t.startOf[i], i)) + mx + t.d(j, t.farthest[j]);
+    }
+}
+
 CoarseResult CoarsePass(const Context &ctx, int k, int m, Stopwatch &clock, double &tableSeconds,
                         double &searchSeconds)
 {
@@ -842,41 +1303,13 @@ CoarseResult CoarsePass(const Context &ctx, int k, int m, Stopwatch &clock, doub
     tableSeconds = clock.lap();
     ctx.report(3, 0, Percent);
 
-    // Blocks of rows are handed out heaviest first; each keeps its own bests,
-    // merged below in row order.
-    const int blocks = (m - 2 + RowsPerBlock - 1) / RowsPerBlock;
-    std::vector<CoarseBest> blockBest(static_cast<std::size_t>(blocks));
     std::vector<RowCandidates> rowCandidates(static_cast<std::size_t>(m) + 1);
-    std::atomic<int64_t> faiLead{0};
-    std::atomic<int64_t> workDone{0};
-    const int64_t workTotal = static_cast<int64_t>(m) * m * m / 6 + 1;
-    ctx.runner.run(
-        blocks,
-        [&](int chunk) {
-            const int first = 1 + chunk * RowsPerBlock;
-            const int end = std::min(first + RowsPerBlock, m - 1);
-            blockBest[static_cast<std::size_t>(chunk)]
-                = SearchCoarseBlock(t, ctx.tenKm, first, end, rowCandidates, faiLead);
-            for (int i = first; i < end; ++i) {
-                const int64_t left = m - i;
-                workDone += left * left / 2;
-            }
-        },
-        [&](int) {
-            ctx.report(3, static_cast<int>(std::min<int64_t>(workDone * Percent / workTotal, Percent)),
-                       Percent);
-        });
+    CoarseLeads leads;
+    SeedLeads(ctx, k, t, leads);
+    const CoarseBest best = SearchCoarse(ctx, t, k > 1, rowCandidates, leads, true);
 
-    CoarseBest best;
-    for (const CoarseBest &r : blockBest) {
-        if (r.tri.value > best.tri.value)
-            best.tri = r.tri;
-        if (r.fai.value > best.fai.value)
-            best.fai = r.fai;
-        if (r.free.value > best.free.value)
-            best.free = r.free;
-    }
-
+    result.triValue = best.tri.value;
+    result.faiValue = best.fai.value;
     if (best.tri.i > 0) {
         result.tri = {0, best.tri.i, best.tri.b, best.tri.j, 0};
         CoarseClosing(t, result.tri);
@@ -1069,23 +1502,30 @@ std::vector<double> OwnClosings(const Context &ctx, const CandidateList &list, i
         [&](int chunk) {
             const Piece &piece = pieces[static_cast<std::size_t>(chunk)];
             double *out = pieceMin.data() + static_cast<std::size_t>(chunk) * eCount;
-            for (int x = piece.xFrom; x <= piece.xTo; ++x)
-                for (int e = eFrom; e <= eTo; ++e) {
+            // The squared chord below which a fix may still shorten out[e].
+            std::vector<double> outLimit(static_cast<std::size_t>(eCount), capLimit);
+            for (int x = piece.xFrom; x <= piece.xTo; ++x) {
+                out[eTo - eFrom] = nearestInTail(x, out[eTo - eFrom]);
+                // A row too far from every finish band before the tail adds nothing there.
+                const int bandsFrom = std::max(list[eFrom], x + 1);
+                const int bandsTo = list[eTo] - 1;
+                if (bandsFrom > bandsTo
+                    || MinChord2(ux.data(), uy.data(), uz.data(), bandsFrom, bandsTo, ux[x], uy[x], uz[x]) > capLimit)
+                    continue;
+                for (int e = eFrom; e < eTo; ++e) {
                     const int from = std::max(list[e], x + 1);
-                    const int to = e == eTo ? n : list[e + 1] - 1;
+                    const int to = list[e + 1] - 1;
                     if (from > to)
                         continue;
-                    if (e == eTo) {
-                        out[e - eFrom] = nearestInTail(x, out[e - eFrom]);
-                        continue;
-                    }
                     // The nearest fix by the chord bounds which fixes the
                     // distance function may find nearer still.
                     const double chord2 = MinChord2(ux.data(), uy.data(), uz.data(), from, to, ux[x], uy[x], uz[x]);
+                    if (chord2 > outLimit[static_cast<std::size_t>(e - eFrom)])
+                        continue;
                     const double sphere = 2 * std::asin(std::min(1.0, std::sqrt(chord2) / 2));
                     double best = out[e - eFrom];
-                    double limit = std::min({ChordLimit(sphere * (1 + AngleTolerance) + ChordSlack),
-                                             ChordLimit(best), capLimit});
+                    double limit = std::min(ChordLimit(sphere * (1 + AngleTolerance) + ChordSlack),
+                                            outLimit[static_cast<std::size_t>(e - eFrom)]);
                     for (int y = from; y <= to; ++y) {
                         y = FirstNear(ux.data(), uy.data(), uz.data(), y, to, ux[x], uy[x], uz[x], limit);
                         if (y > to)
@@ -1096,8 +1536,12 @@ std::vector<double> OwnClosings(const Context &ctx, const CandidateList &list, i
                             limit = std::min(limit, ChordLimit(best));
                         }
                     }
-                    out[e - eFrom] = best;
+                    if (best < out[e - eFrom]) {
+                        out[e - eFrom] = best;
+                        outLimit[static_cast<std::size_t>(e - eFrom)] = std::min(capLimit, ChordLimit(best));
+                    }
                 }
+            }
         },
         [](int) {});
 
@@ -1133,15 +1577,17 @@ struct FineTriangle {
 // coarse triangle stays and the result is not found. The value is the
 // perimeter less the closing; a refinement that cannot reach more than
 // toBeat may miss its triangle and report none.
-FineTriangle RefineTriangle(const Context &ctx, int k, bool fai, Route &r, double toBeat)
+FineTriangle RefineTriangle(const Context &outer, int k, bool fai, Route &r, double toBeat)
 {
-    const int n = ctx.pts.n;
+    const int n = outer.pts.n;
     const int w = TriangleWindowFactor * k;
     CandidateList list;
     const int c1 = list.addWindow(r.tp1, w, 1, r.tp2, n);
     const int c2 = list.addWindow(r.tp2, w, 1, r.tp3, n);
     const int c3 = list.addWindow(r.tp3, w, 1, std::numeric_limits<int>::max(), n);
     const int size = list.size();
+    const NarrowContext narrow(outer, size);
+    const Context &ctx = narrow.ctx;
 
     AngleMatrix f;
     BuildAngles(ctx, list, f);
@@ -1307,11 +1753,9 @@ Reach FarthestFix(const Context &ctx, int p, int from, int to, bool lastOnTies, 
     const double limit = chordLow > 0 ? chordLow * chordLow : 0;
     Reach best{0, fallback};
     for (int y = from; y <= to; ++y) {
-        const double dx = t.ux[y] - t.ux[p];
-        const double dy = t.uy[y] - t.uy[p];
-        const double dz = t.uz[y] - t.uz[p];
-        if (dx * dx + dy * dy + dz * dz < limit)
-            continue;
+        y = FirstFar(t.ux.data(), t.uy.data(), t.uz.data(), y, to, t.ux[p], t.uy[p], t.uz[p], limit);
+        if (y > to)
+            break;
         const double a = ctx.between(p, y);
         if (lastOnTies ? a >= best.angle && a > 0 : a > best.angle)
             best = {a, y};
@@ -1373,9 +1817,9 @@ FreeBest<double> SearchFreeBlock(const AngleMatrix &f, const std::vector<Reach> 
 // Refines a free distance: the turnpoints on the fixes around the coarse
 // route's points, the start and finish on every fix from the first to the
 // last (the farthest before the first and after the third turnpoint).
-void RefineFree(const Context &ctx, int k, Route &r)
+void RefineFree(const Context &outer, int k, Route &r)
 {
-    const int n = ctx.pts.n;
+    const int n = outer.pts.n;
     const int w = FreeWindowFactor * k;
     const int none = std::numeric_limits<int>::max();
     CandidateList list;
@@ -1388,6 +1832,8 @@ void RefineFree(const Context &ctx, int k, Route &r)
     const int size = list.size();
     if (size < 3)
         return;
+    const NarrowContext narrow(outer, size);
+    const Context &ctx = narrow.ctx;
 
     AngleMatrix f;
     BuildAngles(ctx, list, f);
@@ -1437,17 +1883,93 @@ double OwnTriangleValue(const Context &ctx, const Route &r)
     return ctx.between(r.tp1, r.tp2) + ctx.between(r.tp2, r.tp3) + ctx.between(r.tp3, r.tp1) - closing;
 }
 
+// Bounds of what a refinement can reach, from the sphere's angles on the
+// unit vectors: the distance function exceeds them by less than its
+// tolerance.
+double SphereOfChord2(double chord2) { return 2 * std::asin(std::min(1.0, std::sqrt(chord2) / 2)); }
+
+double FunctionBound(double sphere) { return sphere * (1 + AngleTolerance) + ChordSlack; }
+
+// The largest sphere angle from fix p to the fixes from .. to.
+double FarthestSphere(const PointTable &t, int p, int from, int to)
+{
+    from = std::max(from, 1);
+    to = std::min(to, t.n);
+    if (from > to)
+        return 0;
+    return SphereOfChord2(MaxChord2(t.ux.data(), t.uy.data(), t.uz.data(), from, to, t.ux[p], t.uy[p], t.uz[p]));
+}
+
+double SphereBetween(const PointTable &t, int p, int q) { return FarthestSphere(t, p, q, q); }
+
+// No triangle with its turnpoints in the fine windows of a coarse one has a
+// longer perimeter: each turnpoint moves at most the reach of its window
+// (the second may lie in the window of the third).
+double TrianglePerimeterBound(const Context &ctx, int k, bool fai, const Route &r)
+{
+    const PointTable &t = ctx.pts;
+    const int w = TriangleWindowFactor * k;
+    const double r1 = FarthestSphere(t, r.tp1, r.tp1 - w, r.tp1 + w);
+    const double r2 = FarthestSphere(t, r.tp2, r.tp2 - w, r.tp2 + w);
+    const double r3 = FarthestSphere(t, r.tp3, r.tp3 - w, r.tp3 + w);
+    const double d13 = SphereBetween(t, r.tp1, r.tp3);
+    const double d12 = SphereBetween(t, r.tp1, r.tp2);
+    const double d23 = SphereBetween(t, r.tp2, r.tp3);
+    double inSecond = d12 + d23 + d13 + 2 * (r1 + r2 + r3);
+    double inThird = 2 * d13 + 2 * r1 + 4 * r3;
+    // Every leg of a FAI triangle is more than 28 % of its perimeter.
+    if (fai) {
+        inSecond = std::min(inSecond, std::min({d12 + r1 + r2, d23 + r2 + r3, d13 + r1 + r3}) / FaiLegShare);
+        inThird = std::min(inThird, 2 * r3 / FaiLegShare);
+    }
+    return FunctionBound(std::max(inSecond, inThird));
+}
+
+// The same for a free distance: its turnpoints lie in the windows around
+// the coarse start, turnpoints and finish (or at the first fix) in flight
+// order, its start anywhere before the first and its finish anywhere after
+// the third. Every way to place the turnpoints in the windows is bounded.
+double FreeLengthBound(const Context &ctx, int k, const Route &r)
+{
+    const PointTable &t = ctx.pts;
+    const int w = FreeWindowFactor * k;
+    const int centre[] = {1, r.start, r.tp1, r.tp2, r.tp3, r.finish};
+    constexpr int Centres = 6;
+    double reach[Centres], before[Centres], after[Centres];
+    for (int c = 0; c < Centres; ++c) {
+        const int p = centre[c];
+        reach[c] = c == 0 ? 0 : FarthestSphere(t, p, p - w, p + w);
+        before[c] = FarthestSphere(t, p, 1, c == 0 ? 1 : p + w) + reach[c];
+        after[c] = FarthestSphere(t, p, c == 0 ? 1 : p - w, t.n) + reach[c];
+    }
+    const auto leg = [&](int a, int b) { return SphereBetween(t, centre[a], centre[b]) + reach[a] + reach[b]; };
+    double longest = 0;
+    for (int a = 0; a < Centres; ++a)
+        for (int b = a; b < Centres; ++b)
+            for (int c = b; c < Centres; ++c)
+                longest = std::max(longest, before[a] + leg(a, b) + leg(b, c) + after[c]);
+    return FunctionBound(longest);
+}
+
 // The best of the refined coarse triangles: the best coarse one by the rules
 // first, then the further candidates; a later one wins only with a greater
 // value. The best coarse triangle, when its refinement finds nothing, keeps
 // its coarse turnpoints and counts with its own value.
-Route BestRefinedTriangle(const Context &ctx, int k, bool fai, const Route &exact, const std::vector<Route> &more)
+Route BestRefinedTriangle(const Context &ctx, int k, bool fai, const Route &exact, int64_t coarseValue,
+                          const std::vector<Route> &more)
 {
     Route best = exact;
     bool refined = false;
     double value = -std::numeric_limits<double>::infinity();
     if (exact.found()) {
-        const FineTriangle f = RefineTriangle(ctx, k, fai, best, -std::numeric_limits<double>::infinity());
+        // Measured on its fixes, the coarse triangle is worth at least its
+        // value in the table less the rounding of its four distances, when
+        // it passes the rules there: nothing below that needs closing. If it
+        // does not pass, the whole windows are searched.
+        const double floor = static_cast<double>(coarseValue - 3) / (EarthRadiusKm * UnitsPerKm) * (1 - 1e-9);
+        FineTriangle f = RefineTriangle(ctx, k, fai, best, floor);
+        if (!f.found)
+            f = RefineTriangle(ctx, k, fai, best, -std::numeric_limits<double>::infinity());
         refined = f.found;
         if (refined)
             value = f.value;
@@ -1458,6 +1980,9 @@ Route BestRefinedTriangle(const Context &ctx, int k, bool fai, const Route &exac
             value = OwnTriangleValue(ctx, exact);
             valued = true;
         }
+        // A candidate that cannot beat the best so far is not refined.
+        if (TrianglePerimeterBound(ctx, k, fai, r) <= value)
+            continue;
         const FineTriangle f = RefineTriangle(ctx, k, fai, r, value);
         if (!f.found)
             continue;
@@ -1485,6 +2010,9 @@ Route BestRefinedFree(const Context &ctx, int k, const Route &exact, const std::
         length = FreeLength(ctx, best);
     }
     for (Route r : more) {
+        // A candidate that cannot beat the longest so far is not refined.
+        if (FreeLengthBound(ctx, k, r) <= length)
+            continue;
         RefineFree(ctx, k, r);
         const double l = FreeLength(ctx, r);
         if (l > length) {
@@ -1658,7 +2186,6 @@ OptimiserResult OptimiseFlight(const OptimiserTrack &track, const OptimiserSetti
 
     const int threads = settings.threads > 0 ? settings.threads
                                              : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const ParallelRunner runner(threads);
     MemoryBudget budget(settings.memoryLimit > 0 ? settings.memoryLimit : DefaultMemoryLimit());
     Stopwatch clock;
 
@@ -1684,15 +2211,18 @@ OptimiserResult OptimiseFlight(const OptimiserTrack &track, const OptimiserSetti
         result.sampleStep = k;
         result.sampleCount = m;
 
-        const Context ctx{pts, angle, settings.fai10kmCheck, runner, budget, progress};
+        const bool sphere = angle == &CentralAngle && !geodesy().UseWgs84Ellipsoid;
+        // A short flight costs less than starting the threads.
+        const ParallelRunner runner(std::min(threads, std::max(1, m / SamplesPerThread)));
+        const Context ctx{pts, angle, sphere, settings.fai10kmCheck, runner, budget, progress};
         ctx.report(2, 0, Percent);
         CoarseResult coarse = CoarsePass(ctx, k, m, clock, result.tableSeconds, result.searchSeconds);
 
         if (k > 1) {
             ctx.report(4, 1, FineStages);
-            coarse.tri = BestRefinedTriangle(ctx, k, false, coarse.tri, coarse.moreTri);
+            coarse.tri = BestRefinedTriangle(ctx, k, false, coarse.tri, coarse.triValue, coarse.moreTri);
             ctx.report(4, 2, FineStages);
-            coarse.fai = BestRefinedTriangle(ctx, k, true, coarse.fai, coarse.moreFai);
+            coarse.fai = BestRefinedTriangle(ctx, k, true, coarse.fai, coarse.faiValue, coarse.moreFai);
             ctx.report(4, 3, FineStages);
             coarse.free = BestRefinedFree(ctx, k, coarse.free, coarse.moreFree);
         }

@@ -1,3 +1,4 @@
+#include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/optimiser.h"
 #include "optimiser_reference.h"
@@ -53,6 +54,20 @@ void ExpectNotBelow(const OptimiserResult &fast, const OptimiserResult &ref)
     EXPECT_GE(fast.freeAngle, ref.freeAngle - Slack);
     EXPECT_GE(fast.triangleAngle - fast.triangleClosingAngle, ref.triangleAngle - ref.triangleClosingAngle - Slack);
     EXPECT_GE(fast.faiAngle - fast.faiClosingAngle, ref.faiAngle - ref.faiClosingAngle - Slack);
+}
+
+// The search against the rules read loop by loop: with one sample per fix
+// (no fine pass) the very same routes, sampled never below them; and the
+// number of threads changes nothing.
+void CheckAgainstReference(const TestTrack &t, int limit, bool tenKm, const ReferenceOptions &options = {})
+{
+    const OptimiserResult ref = ReferenceOptimise(t.view(), Settings(limit, tenKm), options);
+    const OptimiserResult fast = OptimiseFlight(t.view(), Settings(limit, tenKm, 3));
+    if (ref.sampleStep == 1)
+        ExpectSameResult(fast, ref);
+    else
+        ExpectNotBelow(fast, ref);
+    ExpectSameResult(OptimiseFlight(t.view(), Settings(limit, tenKm, 1)), fast);
 }
 
 // Every route of a track measured on every fix, and the best of each kind
@@ -144,17 +159,57 @@ TEST(Optimiser, NeverBelowTheLiteralSearchOnRandomTracks)
     for (const Case &c : cases)
         for (int round = 0; round < 3; ++round, ++seed) {
             SCOPED_TRACE(testing::Message() << "seed " << seed << " n " << c.n << " limit " << c.limit);
-            const TestTrack t = RandomTrack(seed, c.n, c.shape);
-            const OptimiserResult ref = ReferenceOptimise(t.view(), Settings(c.limit, c.tenKm));
-            const OptimiserResult fast = OptimiseFlight(t.view(), Settings(c.limit, c.tenKm, 3));
-            // With one sample per fix there is no fine pass: the very same routes.
-            if (ref.sampleStep == 1)
-                ExpectSameResult(fast, ref);
-            else
-                ExpectNotBelow(fast, ref);
-            // The number of threads changes nothing.
-            ExpectSameResult(OptimiseFlight(t.view(), Settings(c.limit, c.tenKm, 1)), fast);
+            CheckAgainstReference(RandomTrack(seed, c.n, c.shape), c.limit, c.tenKm);
         }
+}
+
+// From 512 samples on, a search of every fourth sample first sets the values
+// below which the full search leaves pairs out, and pairs whose bound cannot
+// beat them are skipped: with one sample per fix the routes are still the
+// very ones of the search as the rules read it (ties, and the middle
+// turnpoint a pair carries over from the one before it, on the straight
+// line). Sampled, a candidate is refined only where its windows may beat the
+// best so far.
+TEST(Optimiser, LeftOutPairsAndCandidatesChangeNoResult)
+{
+    struct Case {
+        TrackShape shape;
+        int n;
+        int limit;
+        bool tenKm;
+    };
+    const Case cases[] = {
+        {TrackShape::Triangle, 600, 600, false}, {TrackShape::Wander, 560, 560, false},
+        {TrackShape::Line, 540, 540, false},     {TrackShape::Wander, 530, 530, true},
+        {TrackShape::Triangle, 1400, 700, false}, {TrackShape::Wander, 1300, 520, false},
+    };
+    unsigned seed = 900;
+    for (const Case &c : cases) {
+        ++seed;
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " n " << c.n << " limit " << c.limit);
+        ReferenceOptions remembered;
+        remembered.fullClosingRescan = false;
+        CheckAgainstReference(RandomTrack(seed, c.n, c.shape), c.limit, c.tenKm, remembered);
+    }
+}
+
+// The program's own distance is measured with the stored cosines of the
+// latitudes: to the same bits as the distance function called for every
+// pair, so the same routes.
+TEST(Optimiser, StoredCosinesMeasureAsTheDistanceFunction)
+{
+    const auto called = [](double lat1, double lon1, double lat2, double lon2) {
+        return CentralAngle(lat1, lon1, lat2, lon2);
+    };
+    for (const int limit : {300, 120}) {
+        SCOPED_TRACE(testing::Message() << "limit " << limit);
+        const TestTrack t = RandomTrack(77, 300, TrackShape::Triangle);
+        OptimiserSettings own = Settings(limit);
+        own.centralAngle = nullptr;
+        OptimiserSettings each = Settings(limit);
+        each.centralAngle = +called;
+        ExpectSameResult(OptimiseFlight(t.view(), own), OptimiseFlight(t.view(), each));
+    }
 }
 
 // Sampled coarsely, the two passes still find the best route of every kind

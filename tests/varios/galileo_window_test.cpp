@@ -20,6 +20,10 @@
 
 namespace {
 
+// The window's 3 s watchdog passes in 1.5 s: short enough for the silent
+// cases, long enough that a busy machine does not look like a silent one.
+constexpr int QuietScale = 2;
+
 constexpr int SimPort = 34;
 constexpr int WaitMs = 60000;
 
@@ -122,7 +126,7 @@ void ExpectFileAsSentPlusOurLines(const QString &written, const QString &origina
 TEST_F(GalileoWindowTest, GalileoListClickDownloadAndSave)
 {
     VTX_REQUIRE_TESTDATA(igc, "igc/2008-09-05-CGP-XAGC-01-ebessos.igc");
-    testkit::ScaledDeviceClock clock;
+    testkit::ScaledDeviceClock clock(QuietScale);
     flytecsim::PbrOptions o;
     o.Flights = 12;
     o.IgcFile = testkit::readFile(igc);
@@ -148,7 +152,7 @@ TEST_F(GalileoWindowTest, GalileoListClickDownloadAndSave)
 TEST_F(GalileoWindowTest, Flytec6015SerialListClickDownloadAndSave)
 {
     VTX_REQUIRE_TESTDATA(igc, "igc/0237.igc");
-    testkit::ScaledDeviceClock clock;
+    testkit::ScaledDeviceClock clock(QuietScale);
     flytecsim::PbrOptions o;
     o.IgcFile = testkit::readFile(igc);
     flytecsim::PbrInstrument sim(line, flytecsim::Kind::Flytec6015, o);
@@ -179,7 +183,7 @@ TEST_F(GalileoWindowTest, Flytec6015SerialListClickDownloadAndSave)
 TEST_F(GalileoWindowTest, SilenceOldFirmwareAndAStoppedDownload)
 {
     VTX_REQUIRE_TESTDATA(igc, "igc/2006-06-10-XXX-3XI-01.IGC");
-    testkit::ScaledDeviceClock clock;
+    testkit::ScaledDeviceClock clock(QuietScale);
     {
         line.setSilent(true);
         TFormGalileo w;

@@ -69,7 +69,8 @@ protected:
     }
     static void ReadInstrument(TBarographWindow &w)
     {
-        ASSERT_TRUE(w.bnAuslesen->isVisibleTo(&w));
+        // The button shows once the instrument has answered (or stayed silent).
+        ASSERT_TRUE(WaitUntil([&] { return w.bnAuslesen->isVisibleTo(&w); }, WaitMs));
         w.bnAuslesen->click();
         ASSERT_TRUE(WaitUntil([&] { return w.MemoryPresent() || w.Label1->text().contains(QStringLiteral("fehlen")); },
                               WaitMs));
@@ -159,7 +160,9 @@ TEST_F(BarographWindowTest, Flytec40xxEvaluatesMemoryFiles)
 // "suchen" finds the instrument on port 3, or nothing.
 TEST_F(BarographWindowTest, PortSearchFindsTheInstrumentOrNothing)
 {
-    testkit::ScaledDeviceClock clock;
+    // Real time: the search gives each port 200 ms for its first answer,
+    // which a busy machine can miss when the clock runs faster.
+    testkit::ScaledDeviceClock clock(1);
     QByteArray header, memory;
     FlytecImage(header, memory);
     testkit::prompt().clear();

@@ -378,7 +378,7 @@ void TWPTcomm::sendCompeo(const QString &sentence)
 {
     if (!waitFor([this] { return !m_compeo.Xoff(); }))
         return;
-    const QByteArray line = NmeaLine(sentence);
+    const QByteArray line = PbrCommandLine(sentence);
     if (!write(line))
         return;
     countSent(line.size());
@@ -387,7 +387,7 @@ void TWPTcomm::sendCompeo(const QString &sentence)
 
 void TWPTcomm::sendFlytec6015(const QString &line)
 {
-    const QByteArray bytes = rtl::Encode(line, rtl::CodePage::Cp1252) + "\r\n";
+    const QByteArray bytes = Flytec6015CommandLine(line);
     if (write(bytes))
         countSent(bytes.size());
 }
@@ -712,7 +712,7 @@ void TWPTcomm::RxData()
     switch (DeviceKind) {
     case WptKindCompeo: {
         SetPanel(3, QStringLiteral("rcv"));
-        const CompeoReceiver::Result r = m_compeo.Feed(chunk);
+        const PbrLineCollector::Piece r = m_compeo.Feed(chunk);
         if (r.XoffChanges > 0)
             SetPanel(4, r.Xoff ? QStringLiteral("Xoff") : QStringLiteral("Xon"));
         if (r.NotInMenuMode) {

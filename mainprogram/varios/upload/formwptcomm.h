@@ -126,7 +126,7 @@ private:
 
     QList<QLabel *> m_morePanels;
     DeviceTimer *m_quiet = nullptr;
-    CompeoReceiver m_compeo;
+    PbrLineCollector m_compeo{true};
     Flytec6015Receiver m_flytec;
     MlrAnswerReader m_mlr;
     QByteArray m_answer;       // XC-Trainer and Flymaster SD

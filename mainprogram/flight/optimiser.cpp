@@ -692,15 +692,17 @@ void BuildCoarseTables(const Context &ctx, int k, CoarseTables &t)
     }
     t.closing.allocate(offset);
     for (int i = 1; i < m; ++i) {
+        // The row starts are biased below the row (see closingRow): they are
+        // indices, never pointers, so that only the sum with j is formed.
         const int32_t *row = t.dist.data() + static_cast<std::size_t>(i) * t.stride;
-        int32_t *cur = t.closing.data() + t.closingRow[i];
-        const int32_t *prev = i > 1 ? t.closing.data() + t.closingRow[i - 1] : nullptr;
+        const std::size_t cur = t.closingRow[i];
+        const std::size_t prev = i > 1 ? t.closingRow[i - 1] : 0;
         int32_t suffix = std::numeric_limits<int32_t>::max();
         for (int j = m; j > i; --j) {
             int32_t v = std::min(row[j], suffix);
-            if (prev)
-                v = std::min(v, prev[j]);
-            cur[j] = v;
+            if (i > 1)
+                v = std::min(v, t.closing[prev + j]);
+            t.closing[cur + j] = v;
             suffix = v;
         }
     }

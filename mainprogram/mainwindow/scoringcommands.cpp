@@ -239,7 +239,7 @@ void registerScoringCommands()
     const std::pair<const char *, uint8_t> marks[] = {
         {MarkEntries[0], MarkFly}, {MarkEntries[1], MarkWalk}, {MarkEntries[2], MarkNone}};
     for (const auto &[entry, mark] : marks)
-        registerCommand(QLatin1String(entry), [mark] {
+        registerCommand(QLatin1String(entry), [mark = mark] {
             if (TMainForm *form = MainForm())
                 OstrawindMarkClick(*form, mark);
         });

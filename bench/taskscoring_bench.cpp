@@ -86,7 +86,10 @@ void ScoreTaskType(benchmark::State &state)
         return;
     }
     const int type = static_cast<int>(state.range(0));
-    CompetitionState s = TaskOn(*flight, type);
+    // Kept on the heap: with the state on the stack, the Release build
+    // (GCC 12, -O3) printed a stale distance instead of the one just scored.
+    const auto state_ = std::make_unique<CompetitionState>(TaskOn(*flight, type));
+    CompetitionState &s = *state_;
     TaskScoringOptions options;
     options.Threads = 2;
     const double peakBefore = PeakResidentMegabytes();

@@ -521,28 +521,30 @@ void TDeviceWindow::onChunk(const QByteArray &chunk)
 
 void TDeviceWindow::splitLines(bool final)
 {
-    switch (m_style.Lines) {
-    case DeviceWindowStyle::LineEnd::None:
+    if (m_style.Lines == DeviceWindowStyle::LineEnd::None)
         return;
-    case DeviceWindowStyle::LineEnd::Lf:
-        for (QByteArray line; TakeLine(RxBuffer, DeviceLineEnd::Lf, line);)
-            deliverLine(line);
-        break;
-    case DeviceWindowStyle::LineEnd::CrLf:
-        for (QByteArray line; TakeLine(RxBuffer, DeviceLineEnd::CrLf, line);)
-            deliverLine(line);
-        break;
-    }
+    for (QString line; TakeRxLine(RxBuffer, line);)
+        deliverLine(line);
     if (final && m_style.RemainderAsLastLine && !RxBuffer.isEmpty()) {
         const QByteArray rest = RxBuffer;
         RxBuffer.clear();
-        deliverLine(rest);
+        deliverLine(rtl::Decode(rest));
     }
 }
 
-void TDeviceWindow::deliverLine(const QByteArray &bytes)
+bool TDeviceWindow::TakeRxLine(QByteArray &buffer, QString &line)
 {
-    const QString line = rtl::Decode(bytes);
+    QByteArray bytes;
+    const DeviceLineEnd end =
+        m_style.Lines == DeviceWindowStyle::LineEnd::Lf ? DeviceLineEnd::Lf : DeviceLineEnd::CrLf;
+    if (!TakeLine(buffer, end, bytes))
+        return false;
+    line = rtl::Decode(bytes);
+    return true;
+}
+
+void TDeviceWindow::deliverLine(const QString &line)
+{
     if (m_style.KeepLines)
         RxLines << line;
     if (m_style.EchoLines)

@@ -277,6 +277,10 @@ protected:
     // One complete received line (without its line end), as it arrives or
     // once the answer is complete (SplitEachPass).
     virtual void RxLine(const QString &line);
+    // Takes the first complete line out of the buffer (the style's line
+    // end, the default code page); false while there is none. A protocol
+    // with a line collector of its own takes its lines here.
+    virtual bool TakeRxLine(QByteArray &buffer, QString &line);
     // Bytes were added to RxBuffer, before its lines are taken out: a window
     // that reads a binary block between text lines takes the block's bytes
     // off the front here and leaves what follows them to the lines.
@@ -313,7 +317,7 @@ private:
     void setCommandsVisible(bool on);
     void onChunk(const QByteArray &chunk);
     void splitLines(bool final);
-    void deliverLine(const QByteArray &line);
+    void deliverLine(const QString &line);
     void idleTimeout();
     void evaluation();
     void openRawLog();

@@ -119,9 +119,67 @@ QByteArray BRecordOf(const Fix &fix)
            + alt(pressureAlt) + alt(fix.Valid ? fix.GnssAlt : 0);
 }
 
+namespace {
+
+bool Digits(const QByteArray &field, int before, int after)
+{
+    if (field.size() != before + (after > 0 ? after + 1 : 0))
+        return false;
+    for (int i = 0; i < field.size(); ++i) {
+        const bool point = after > 0 && i == before;
+        if (point ? field[i] != '.' : (field[i] < '0' || field[i] > '9'))
+            return false;
+    }
+    return true;
+}
+
+// Degrees and minutes below 60.
+bool Angle(const QByteArray &field, int degreeDigits, int maxDegrees)
+{
+    return Digits(field, degreeDigits + 2, 3) && field.left(degreeDigits).toInt() <= maxDegrees
+           && field.mid(degreeDigits, 2).toInt() < 60;
+}
+
+// Upper-case letters, digits, blanks and the signs below "[" that do not
+// separate fields.
+bool NameText(const QByteArray &text)
+{
+    for (char c : text)
+        if (uchar(c) < 0x20 || uchar(c) >= '[' || c == ',' || c == '*' || c == '$')
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::optional<Waypoint> ParseWaypointSentence(const QByteArray &sentence)
+{
+    const QList<QByteArray> f = sentence.split(',');
+    if (f.size() != 8 || f[0] != "$PFMWPR" || !Angle(f[1], 2, 90) || (f[2] != "N" && f[2] != "S")
+        || !Angle(f[3], 3, 180) || (f[4] != "E" && f[4] != "W") || !f[5].isEmpty() || f[6].size() != 17
+        || f[6][6] != ' ' || !NameText(f[6]) || !Digits(f[7], 4, 0))
+        return std::nullopt;
+    Waypoint w;
+    w.Lat = f[1];
+    w.LatHemisphere = f[2][0];
+    w.Lon = f[3];
+    w.LonHemisphere = f[4][0];
+    w.Name = f[6];
+    w.Altitude = f[7].toInt();
+    return w;
+}
+
+QByteArray WaypointListLine(const Waypoint &w)
+{
+    return WithChecksum("$PFMWPL," + w.Lat + ',' + w.LatHemisphere + ',' + w.Lon + ',' + w.LonHemisphere + ','
+                        + QByteArray::number(w.Altitude) + ',' + w.Name)
+           + "\r\n";
+}
+
 Instrument::Instrument(testkit::PtyInstrument &line, const Options &options, std::vector<Flight> flights)
     : m_options(options)
     , m_flights(std::move(flights))
+    , m_waypoints(options.Waypoints)
 {
     m_awake = !options.NeedsWakeUp;
     m_send = [&line](const QByteArray &bytes, int delayMs) { line.send(bytes, delayMs); };
@@ -132,6 +190,7 @@ Instrument::Instrument(testkit::PtyInstrument &line, const Options &options, std
 Instrument::Instrument(MemoryPort &end, const Options &options, std::vector<Flight> flights)
     : m_options(options)
     , m_flights(std::move(flights))
+    , m_waypoints(options.Waypoints)
 {
     m_awake = !options.NeedsWakeUp;
     m_send = [&end](const QByteArray &bytes, int delayMs) { end.send(bytes, delayMs); };
@@ -222,6 +281,12 @@ QList<QByteArray> Instrument::sentences() const
     return m_sentences;
 }
 
+std::vector<Waypoint> Instrument::waypoints() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_waypoints;
+}
+
 void Instrument::onBytes(const QByteArray &bytes)
 {
     for (char c : bytes) {
@@ -248,8 +313,8 @@ void Instrument::onBytes(const QByteArray &bytes)
 void Instrument::onSentence(const QByteArray &line)
 {
     if (line.isEmpty()) {
-        ++m_wakeUps;
-        m_awake = true;
+        if (++m_wakeUps >= m_options.WakeUpLinesNeeded)
+            m_awake = true;
         return;
     }
     const int star = line.lastIndexOf('*');
@@ -269,6 +334,24 @@ void Instrument::onSentence(const QByteArray &line)
                                + QByteArray::number(m_options.SerialNumber))
                       + "\r\n",
                   m_options.ReplyDelayMs);
+    } else if (sentence.startsWith("$PFMWPR,")) {
+        const std::optional<Waypoint> w = ParseWaypointSentence(sentence);
+        if (!w) {
+            ++m_rejectedWaypoints;
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_waypoints.push_back(*w);
+        }
+        // 33 bytes, as many as the B1 Nav window waits for.
+        m_send(WithChecksum("$PFMWPR,OK," + w->Name) + "\r\n", m_options.ReplyDelayMs);
+    } else if (sentence == "$PFMWPL,") {
+        QByteArray list;
+        for (const Waypoint &w : waypoints())
+            list += WaypointListLine(w);
+        if (!list.isEmpty())
+            m_send(list, m_options.ReplyDelayMs);
     } else if (sentence == "$PFMDNL,LST,") {
         QByteArray list;
         for (const Flight &f : m_flights)

@@ -11,6 +11,12 @@
 // rather than mirroring it:
 //
 //   "$PFMSNP,*3A"           -> "$PFMSNP,<name>,<hardware>,<serial>*cs" CR LF
+//   "$PFMWPR,DDMM.MMM,N,DDDMM.MMM,E,,<name 6> <description 10>,AAAA*cs"
+//                           -> the waypoint is kept, "$PFMWPR,OK,<name field>*cs" CR LF;
+//                              a sentence whose fields are not exactly so
+//                              is counted as rejected and not answered
+//   "$PFMWPL,*2E"           -> "$PFMWPL,DDMM.MMM,N,DDDMM.MMM,E,<altitude>,<name>*cs"
+//                              CR LF per waypoint kept
 //   "$PFMDNL,LST,*56"       -> one "$PFMLST,<count>,<nr>,dd.mm.yy,hh:mm:ss,hh:mm:ss*cs" CR LF per flight
 //   "$PFMDNL,yymmddhhmmss,*cs" -> packets: 0xA0 flight information, key
 //                              positions 0xA1 and deltas 0xA2, end 0xA3 0xA3;
@@ -21,7 +27,7 @@
 // one packet with a bad checksum or differing id bytes (sent correctly when
 // asked again), packets of the full 252 payload bytes, deltas before the
 // first key position, a stop half-way (the rest of the flight never comes),
-// and an instrument that stays silent until it is woken by a bare CR LF.
+// and an instrument that stays silent until it is woken by bare CR LF.
 //
 // Callbacks run on the instrument's thread (none on a memory port); the
 // counters may be read from the test's thread at any time.
@@ -37,6 +43,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class MemoryPort;
@@ -72,6 +79,21 @@ double PressureAltitudeOf(const Fix &fix);
 // altitude 00000.
 QByteArray BRecordOf(const Fix &fix);
 
+// A waypoint as the instrument keeps it: the fields of its "$PFMWPR".
+struct Waypoint {
+    QByteArray Lat = "0000.000";     // DDMM.MMM
+    char LatHemisphere = 'S';
+    QByteArray Lon = "00000.000";    // DDDMM.MMM
+    char LonHemisphere = 'W';
+    QByteArray Name;                 // name (6), a blank, description (10)
+    int Altitude = 0;
+};
+// The waypoint of a "$PFMWPR" sentence (without "*" and checksum); nothing
+// when a field is not as the protocol's table has it.
+std::optional<Waypoint> ParseWaypointSentence(const QByteArray &sentence);
+// The "$PFMWPL" line of a waypoint (with checksum and CR LF).
+QByteArray WaypointListLine(const Waypoint &waypoint);
+
 struct Options {
     QByteArray DeviceName = "B1NAV";
     QByteArray Hardware = "1.0";
@@ -95,8 +117,11 @@ struct Options {
     // next packet's first half is still sent. -1: never.
     int StopAfterPackets = -1;
     bool HalfPacketAtStop = false;
-    // Silent until a bare CR LF (the wake-up) arrives.
+    // Silent until bare CR LF (the wake-up) arrive, so many of them.
     bool NeedsWakeUp = false;
+    int WakeUpLinesNeeded = 1;
+    // The waypoints the instrument holds.
+    std::vector<Waypoint> Waypoints;
     // Delay of text replies.
     int ReplyDelayMs = 5;
 };
@@ -124,6 +149,9 @@ public:
     int wakeUps() const { return m_wakeUps; }
     // Every sentence received with a good checksum.
     QList<QByteArray> sentences() const;
+    // The waypoints held now, and "$PFMWPR" sentences refused for their form.
+    std::vector<Waypoint> waypoints() const;
+    int rejectedWaypoints() const { return m_rejectedWaypoints; }
 
 private:
     void onBytes(const QByteArray &bytes);
@@ -148,8 +176,10 @@ private:
     std::atomic<bool> m_stopped{false};
     std::atomic<bool> m_awake{false};
     std::atomic<int> m_wakeUps{0};
+    std::atomic<int> m_rejectedWaypoints{0};
     mutable std::mutex m_mutex;
     QList<QByteArray> m_sentences;
+    std::vector<Waypoint> m_waypoints;
 };
 
 } // namespace flymastersim

@@ -1,6 +1,7 @@
 #include "garminsim.h"
 
 #include "fakeusb.h"
+#include "ptyinstrument.h"
 
 #include <cmath>
 #include <cstring>
@@ -342,4 +343,20 @@ void GarminSim::AttachUsb(fakeusb::Device &device)
         for (const Packet &p : std::as_const(packets))
             self.queueBulk(UsbPacket(UsbApplication, p.Id, p.Data));
     };
+}
+
+void GarminSim::ServeLine(testkit::PtyInstrument &line)
+{
+    m_line = &line;
+    line.onBytes([this](testkit::PtyInstrument &self, const QByteArray &bytes) {
+        const QByteArray answer = Receive(bytes);
+        if (!answer.isEmpty())
+            self.send(answer);
+    });
+}
+
+GarminSim::~GarminSim()
+{
+    if (m_line)
+        m_line->onBytes(nullptr);
 }

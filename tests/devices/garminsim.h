@@ -29,6 +29,9 @@
 namespace fakeusb {
 struct Device;
 }
+namespace testkit {
+class PtyInstrument;
+}
 
 class GarminSim {
 public:
@@ -61,6 +64,14 @@ public:
     QByteArray Receive(const QByteArray &hostBytes);
     // USB: the device behind the fake USB layer (for the layer's life).
     void AttachUsb(fakeusb::Device &device);
+    // Serial: the device on a pseudo-terminal, answering on the line's
+    // thread until the simulator goes.
+    void ServeLine(testkit::PtyInstrument &line);
+
+    GarminSim() = default;
+    ~GarminSim();
+    GarminSim(const GarminSim &) = delete;
+    GarminSim &operator=(const GarminSim &) = delete;
 
     // What the device saw.
     std::atomic<int> NaksReceived{0};      // NAKs from the host
@@ -87,4 +98,5 @@ private:
     bool m_lost = false;
     QList<QByteArray> m_upload;   // waypoint records of an upload under way
     int m_usbRead = 0;
+    testkit::PtyInstrument *m_line = nullptr;
 };

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const int piece = 1 + data[0] % 64;
     const QByteArray stream = FuzzBytes(data + 1, size - 1);
-    CompeoReceiver compeo;
+    PbrLineCollector compeo(true);
     Flytec6015Receiver flytec;
     MlrAnswerReader mlr;
     ReadBackTally tally;

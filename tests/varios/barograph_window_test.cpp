@@ -69,7 +69,8 @@ protected:
     }
     static void ReadInstrument(TBarographWindow &w)
     {
-        ASSERT_TRUE(w.bnAuslesen->isVisibleTo(&w));
+        // The button shows once the instrument has answered (or stayed silent).
+        ASSERT_TRUE(WaitUntil([&] { return w.bnAuslesen->isVisibleTo(&w); }, WaitMs));
         w.bnAuslesen->click();
         ASSERT_TRUE(WaitUntil([&] { return w.MemoryPresent() || w.Label1->text().contains(QStringLiteral("fehlen")); },
                               WaitMs));

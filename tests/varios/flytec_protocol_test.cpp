@@ -15,6 +15,9 @@ TEST(PbrCommands, ChecksumsAndTrackCommands)
     EXPECT_EQ(GalileoTrackCommand(0), QStringLiteral("$PBRTR,00"));
     EXPECT_EQ(Flytec6015TrackCommand(11), QStringLiteral("ACT_21_0B"));
     EXPECT_EQ(Flytec6015TrackCommand(0), QStringLiteral("ACT_21_00"));
+    // The sum is over the bytes that go out, in the instrument's code page.
+    EXPECT_EQ(PbrCommandLine(QStringLiteral("$PBRX,\u20AC")), QByteArray("$PBRX,\x80*B4\r\n"));
+    EXPECT_EQ(Flytec6015CommandLine(QStringLiteral("ACT_31_00")), QByteArray("ACT_31_00\r\n"));
 }
 
 TEST(PbrFlightList, ItemsAtTheirPositions)

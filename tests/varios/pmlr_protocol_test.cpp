@@ -392,8 +392,11 @@ TEST(PmlrSimulator, StoresWaypointsAndListsThemOnTheReadBack)
     pmlrsim::Instrument sim(pair.instrument, pmlrsim::Options(), {});
     DeviceConversation c(pair.program);
     ASSERT_TRUE(c.send("$GPWPL,4730.000,N,01115.000,E,Ziel1 6Landeplatz            *63\r\n"
-                       "$GPWPL,4731.000,N,01116.000,E,-PILOT6Erika                 *00\r\n"));
+                       "$GPWPL,4731.000,N,01116.000,E,-PILOT6Erika                 *6C\r\n"
+                       "$GPWPL,4732.000,N,01117.000,E,Wrong 6Sum                   *00\r\n"));
     ASSERT_EQ(sim.waypoints().size(), 2);
+    ASSERT_EQ(sim.rejected().size(), 1);
+    EXPECT_TRUE(sim.rejected()[0].startsWith("checksum: $GPWPL,4732.000"));
     EXPECT_EQ(sim.waypoints()[1].Name, "-PILOT");
     ASSERT_TRUE(c.send(QByteArray(PmlrWaypointListSentence) + "\r\n"));
     QByteArray all;

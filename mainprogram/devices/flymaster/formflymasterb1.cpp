@@ -13,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -45,7 +44,6 @@ constexpr int MemoLineLimit = 50;
 constexpr int DumpBytes = 261;
 constexpr int DumpBytesPerLine = 20;
 
-constexpr char DriverAddresses[] = "https://ftdichip.com/drivers/d2xx-drivers/ and https://www.flymaster.net";
 constexpr char InterruptedText[] = "Datenübertragung unterbrochen";
 constexpr char RejectedText[] = "Fehlerhaftes Paket, Datenübertragung abgebrochen";
 
@@ -149,11 +147,8 @@ TFormFlymaster::TFormFlymaster()
     TimerD2XX->setInterval(FirstSearchMs);
     connect(TimerD2XX, &DeviceTimer::timeout, this, guarded(this, &TFormFlymaster::findD2XXdevice));
 
-    PortD2XX = new D2xxDevicePort(this);
-    PortD2XX->setObjectName(QStringLiteral("PortD2XX"));
-    PortD2XX->setWriteTimeout(WriteTimeoutMs);
-    m_conversation = std::make_unique<DeviceConversation>(*PortD2XX);
-    m_flymaster = std::make_unique<FlymasterConversation>(*m_conversation);
+    m_b1 = std::make_unique<FlymasterB1Link>();
+    m_b1->port().setWriteTimeout(WriteTimeoutMs);
 }
 
 TFormFlymaster::~TFormFlymaster()
@@ -166,7 +161,7 @@ void TFormFlymaster::FormShow()
 {
     TDeviceWindow::FormShow();
     flymasterB1() = FlymasterB1State();
-    m_conversation->resetCancel();
+    m_b1->conversation().resetCancel();
     ButtonEnable();
     Label1->clear();
     for (int i = 0; i < 3; ++i)
@@ -176,7 +171,7 @@ void TFormFlymaster::FormShow()
 
 void TFormFlymaster::done(int result)
 {
-    m_conversation->cancel();
+    m_b1->conversation().cancel();
     TimerD2XX->stop();
     closeDevice();
     SetPanelText(0, QStringLiteral("Close"));
@@ -190,21 +185,13 @@ void TFormFlymaster::setLabelColour(bool red)
 
 // ---- The device
 
-bool TFormFlymaster::openDevice()
-{
-    FlymasterB1State &st = flymasterB1();
-    PortD2XX->setSerialNumber(st.DeviceSerial);
-    st.DeviceOpen = PortD2XX->open();
-    return st.DeviceOpen;
-}
-
 void TFormFlymaster::closeDevice()
 {
     FlymasterB1State &st = flymasterB1();
     if (!st.DeviceOpen)
         return;
     st.DeviceOpen = false;
-    PortD2XX->close();
+    m_b1->close();
 }
 
 void TFormFlymaster::searchFailed(FT_STATUS status, const QString &mark)
@@ -218,9 +205,7 @@ void TFormFlymaster::findD2XXdevice()
     FlymasterB1State &st = flymasterB1();
     TimerD2XX->stop();
     if (!FTD2XXLibraryPresent()) {
-        Label1->setText(QFileInfo(ftdi().LibraryName).fileName()
-                        + QStringLiteral(" not found. Please install D2XX-driver from ")
-                        + QString::fromLatin1(DriverAddresses));
+        Label1->setText(FlymasterB1DriverMissingText());
         setLabelColour(true);
         Label1->show();
         return;
@@ -236,38 +221,24 @@ void TFormFlymaster::findD2XXdevice()
 
     FtdiState &ft = ftdi();
     ft.FtReportErrors = false;
-    GetFTDeviceCount();
-    ft.FtHandle = 0;
-    st.MatchIndex = FlymasterB1NoDevice;
-    st.Matches = 0;
-    const quint32 count = ft.FtDeviceCount;
-    for (quint32 i = 0; i < count; ++i) {
-        QString text = QStringLiteral("Device %1(%2)").arg(i + 1).arg(count);
-        FT_STATUS status = GetFTDeviceSerialNo(i);
-        if (status != FT_OK)
-            return searchFailed(status, QStringLiteral("@1"));
-        text += QStringLiteral(" | DevString: ") + ft.FtDeviceString;
-        status = GetFTDeviceDescription(i);
-        if (status != FT_OK)
-            return searchFailed(status, QStringLiteral("@2"));
-        text += QStringLiteral(" | DevDescription: ") + ft.FtDeviceString;
-        if (text.contains(QLatin1String(FlymasterB1DeviceDescription))) {
-            st.MatchIndex = i;
-            st.MatchText = text;
-            ++st.Matches;
-        }
-    }
+    const FlymasterB1Search search = SearchFlymasterB1(QStringLiteral(" | DevString: "),
+                                                       QStringLiteral(" | DevDescription: "));
+    st.MatchIndex = search.MatchIndex;
+    st.Matches = search.Matches;
+    st.MatchText = search.MatchText;
+    if (search.FailedStep != 0)
+        return searchFailed(search.Status, QStringLiteral("@%1").arg(search.FailedStep));
     if (st.Matches > 0) {
-        FT_STATUS status = GetFTDeviceSerialNo(st.MatchIndex);
+        int step = 0;
+        const FT_STATUS status = m_b1->takeDevice(st.MatchIndex, step);
+        st.DeviceOpen = m_b1->isOpen();
         if (status != FT_OK)
-            return searchFailed(status, QStringLiteral("@3"));
-        st.DeviceSerial = ft.FtDeviceString;
-        if (!openDevice())
-            return searchFailed(PortD2XX->lastStatus(), QStringLiteral("@4"));
+            return searchFailed(status, QStringLiteral("@%1").arg(step));
+        st.DeviceSerial = m_b1->serialNumber();
         // An instrument that was not there at the first search may be asleep.
         if (st.SearchCount > 0)
             UnlockFlymaster();
-        PortD2XX->purge();
+        m_b1->port().purge();
         closeDevice();
         st.Found = true;
     }
@@ -296,27 +267,23 @@ void TFormFlymaster::UnlockFlymaster()
 {
     if (!flymasterB1().DeviceOpen)
         return;
-    // The instrument's own USB serial line, reached through the driver: the
-    // same bytes at the same rate as on its virtual COM port.
-    m_flymaster->wakeUp();
+    m_b1->wakeUp();
 }
 
 // ---- Sending
 
 bool TFormFlymaster::SendFlymaster(const QString &sentence)
 {
-    closeDevice();
-    if (!openDevice()) {
-        // The handle of the last opening is closed: the driver must not see it again.
-        SetPanelText(2, Status(PortD2XX->lastStatus()) + QStringLiteral(" @SendFlymaster"));
+    FlymasterB1State &st = flymasterB1();
+    m_b1->setSerialNumber(st.DeviceSerial);
+    st.DeviceOpen = m_b1->openForSentence(WriteTimeoutMs);
+    if (!st.DeviceOpen) {
+        SetPanelText(2, Status(m_b1->lastStatus()) + QStringLiteral(" @SendFlymaster"));
         return false;
     }
-    PortD2XX->setWriteTimeout(WriteTimeoutMs);
-    PortD2XX->setBaudRate(FlymasterBaudRate);
-    PortD2XX->purge();
     if (cbRxTx->isChecked())
         AddMemoLine(QStringLiteral("Tx: ") + FlymasterSentenceText(sentence));
-    if (!m_flymaster->sendSentence(sentence))
+    if (!m_b1->writeSentence(sentence))
         SetPanelText(2, QStringLiteral("Write error"));
     return true;
 }
@@ -325,7 +292,7 @@ void TFormFlymaster::SendByte(quint8 value)
 {
     if (!flymasterB1().DeviceOpen)
         return;
-    m_flymaster->sendAnswer(value);
+    m_b1->flymaster().sendAnswer(value);
 }
 
 // ---- Commands
@@ -347,7 +314,7 @@ void TFormFlymaster::ButtonSNClick()
 {
     FlymasterB1State &st = flymasterB1();
     const BusyScope busy(m_busy, m_watchdogDeferred, Timer1);
-    DeviceConversation &c = *m_conversation;
+    DeviceConversation &c = m_b1->conversation();
     st.Identification.clear();
     AddMemoLine(QString());
     for (int attempt = 0; attempt < IdentifyAttempts && st.Identification.isEmpty() && !c.cancelled(); ++attempt) {
@@ -385,11 +352,11 @@ void TFormFlymaster::ButtonTracklistClick()
     checkNeu();
 
     if (SendFlymaster(QString::fromLatin1(FlymasterListSentence))) {
-        PortD2XX->setWriteTimeout(ListWriteTimeoutMs);
-        m_conversation->pause(ListPauseMs);
+        m_b1->port().setWriteTimeout(ListWriteTimeoutMs);
+        m_b1->conversation().pause(ListPauseMs);
     }
     // The list ends with 3 s of silence.
-    const QByteArray reply = m_flymaster->readReply(ReadChunk, ListReadTimeoutMs, MaxListBytes, [&](qint64 total) {
+    const QByteArray reply = m_b1->flymaster().readReply(ReadChunk, ListReadTimeoutMs, MaxListBytes, [&](qint64 total) {
         st.ByteCounter = total;
         SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(st.ByteCounter));
         repaint();
@@ -450,7 +417,7 @@ void TFormFlymaster::CheckListBoxFlightsClick(int row)
     };
     FlymasterDownloadEnd end = FlymasterDownloadEnd::Interrupted;
     try {
-        end = m_flymaster->download(st.Session, ReadTimeoutMs, steps);
+        end = m_b1->flymaster().download(st.Session, ReadTimeoutMs, steps);
     } catch (const std::exception &e) {
         showReadError(e, command);
     }

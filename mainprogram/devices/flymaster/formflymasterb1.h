@@ -5,27 +5,20 @@
 // The window looks for the instrument by itself (an FTDI device whose
 // description names the FT232R bridge, searched every 500 ms until found),
 // wakes it when it was not there at once, identifies it, fetches the flight
-// list and downloads a clicked flight. The conversation is the one of the SD
-// window (flymasterconversation.h) over a D2XX port: every read is bounded by
+// list and downloads a clicked flight. The instrument is reached as the
+// waypoint transfer window reaches it (flymasterb1link.h); the conversation
+// is the one of the SD window (flymasterconversation.h): every read is bounded by
 // the driver's time-outs, timers and repaints run between its slices, and
 // closing the window cancels it. Protocol, decoding and the IGC file are
 // those of flymasterprotocol.h and flymasterigc.h.
 
+#include "mainprogram/devices/flymaster/flymasterb1link.h"
 #include "mainprogram/devices/flymaster/flymasterwindow.h"
-#include "mainprogram/devices/ftd2xx.h"
 
 #include <exception>
 #include <memory>
 
-class D2xxDevicePort;
-class DeviceConversation;
 class DeviceTimer;
-class FlymasterConversation;
-
-// The description of the instrument's USB bridge.
-inline constexpr char FlymasterB1DeviceDescription[] = "FT232R USB UART";
-// Match index while no device matched.
-constexpr quint32 FlymasterB1NoDevice = 0xFFFF;
 
 // The window's unit state; starts again when the window is shown.
 struct FlymasterB1State : FlymasterReadout {
@@ -50,7 +43,6 @@ public:
     void FormShow() override;
 
     DeviceTimer *TimerD2XX = nullptr;          // one device search per tick
-    D2xxDevicePort *PortD2XX = nullptr;        // the instrument, by its serial number
 
     // One device search (a tick of TimerD2XX).
     void findD2XXdevice();
@@ -74,13 +66,12 @@ protected:
 private:
     void checkNeu();
     void searchFailed(FT_STATUS status, const QString &mark);
-    bool openDevice();
     void closeDevice();
     void showReadError(const std::exception &e, const QString &command);
     void setLabelColour(bool red);
 
-    std::unique_ptr<DeviceConversation> m_conversation;
-    std::unique_ptr<FlymasterConversation> m_flymaster;
+    // The instrument, by its serial number.
+    std::unique_ptr<FlymasterB1Link> m_b1;
     // A conversation runs: the watchdog waits for its end.
     bool m_busy = false;
     bool m_watchdogDeferred = false;

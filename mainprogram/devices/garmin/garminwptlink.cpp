@@ -43,6 +43,12 @@ void GarminWaypointLink::panel(int index, const QString &text) const
         m_events.Panel(index, text);
 }
 
+void GarminWaypointLink::sending(int i) const
+{
+    if (m_events.Sending)
+        m_events.Sending(i);
+}
+
 // ---- Serial link
 
 void GarminWaypointLink::write(quint8 id, const QByteArray &data)
@@ -53,14 +59,16 @@ void GarminWaypointLink::write(quint8 id, const QByteArray &data)
     m_serial.send(GarminFrame(id, data));
 }
 
-bool GarminWaypointLink::pump(int timeoutMs)
+// Serves events until `done` holds or bytes wait on the port, which are
+// fed here; false when neither came within the time-out.
+bool GarminWaypointLink::pump(int timeoutMs, const std::function<bool()> &done)
 {
-    QByteArray bytes = m_serial.readUpTo(1, timeoutMs);
-    if (bytes.isEmpty())
-        return false;
-    bytes += m_serial.port().read();
-    Feed(bytes);
-    return true;
+    DevicePort &port = m_serial.port();
+    m_serial.waitUntil([&] { return done() || port.bytesWaiting() > 0 || !port.isOpen(); }, timeoutMs);
+    const QByteArray bytes = m_serial.readUpTo(port.bytesWaiting(), 0);
+    if (!bytes.isEmpty())
+        Feed(bytes);
+    return done() || !bytes.isEmpty();
 }
 
 // Received packets until `done`, or until the GPS is silent for the link's
@@ -68,10 +76,22 @@ bool GarminWaypointLink::pump(int timeoutMs)
 bool GarminWaypointLink::waitFor(const std::function<bool()> &done)
 {
     while (!done()) {
-        if (m_serial.cancelled() || !pump(GarminLinkTimeoutMs))
+        if (m_serial.cancelled() || !pump(GarminLinkTimeoutMs, done))
             return false;
     }
     return true;
+}
+
+// The ACK or NAK of the packet just written, for at most GarminAckWaitMs.
+void GarminWaypointLink::waitForAck()
+{
+    const qint64 deadline = deviceClock().nowMs() + GarminAckWaitMs;
+    const auto answered = [this] { return GarminAckState != 0; };
+    while (!answered() && !m_serial.cancelled()) {
+        const qint64 left = deadline - deviceClock().nowMs();
+        if (left <= 0 || !pump(int(left), answered))
+            break;
+    }
 }
 
 // Writes the packet and waits for its ACK; a NAK writes it again (at most
@@ -83,12 +103,7 @@ bool GarminWaypointLink::sendGarmin(quint8 id, const QByteArray &data)
         write(id, data);
         if (id == GarminAck || id == GarminNak)
             return true;
-        const qint64 deadline = deviceClock().nowMs() + GarminAckWaitMs;
-        while (GarminAckState == 0 && !m_serial.cancelled()) {
-            const qint64 left = deadline - deviceClock().nowMs();
-            if (left <= 0 || !pump(int(left)))
-                break;
-        }
+        waitForAck();
         if (GarminAckState != 1)
             return GarminAckState == 2;
     }
@@ -277,6 +292,8 @@ GarminWptSendResult GarminWaypointLink::SendWaypoints(const QList<GarminUploadWa
     if (m_usb) {
         for (int i = 0; i < up.Packets.size(); ++i) {
             const GarminOutPacket &p = up.Packets[i];
+            if (i >= 1 && i <= count)
+                sending(i);
             if (!GarminUsbWritePacket({GarminPacketTypeApplication, p.Id, quint32(p.Data.size()), p.Data})) {
                 result.Error = T(QStringLiteral("Datenübertragung Timeout"));
                 panel(2, result.Error);
@@ -288,16 +305,16 @@ GarminWptSendResult GarminWaypointLink::SendWaypoints(const QList<GarminUploadWa
         return result;
     }
     GarminSerialSender sender(up.Packets);
+    int announced = 0;
     while (!sender.Done() && !m_serial.cancelled()) {
         GarminAckState = 0;
         const int index = sender.Index();
-        m_serial.send(sender.Current());
-        const qint64 deadline = deviceClock().nowMs() + GarminAckWaitMs;
-        while (GarminAckState == 0) {
-            const qint64 left = deadline - deviceClock().nowMs();
-            if (left <= 0 || !pump(int(left)))
-                break;
+        if (index >= 1 && index <= count && index != announced) {
+            announced = index;
+            sending(index);
         }
+        m_serial.send(sender.Current());
+        waitForAck();
         if (GarminAckState == 2)
             sender.Ack();
         else if (GarminAckState == 1)
@@ -321,6 +338,8 @@ GarminWptSendResult GarminWaypointLink::SendWaypoints(const QList<GarminUploadWa
 bool GarminWaypointLink::ReadBack()
 {
     Complete = false;
+    WptReadCount = 0;
+    PilotIdCount = 0;
     panel(3, QString());
     if (m_usb) {
         GarminUsbWriteCommand({GarminPacketTypeApplication, GarminIdCommand, 2,

@@ -39,6 +39,8 @@ struct GarminWptEvents {
     std::function<void(const QString &name)> WaypointRead;
     // The GPS's transfer-complete packet: the read-back verdict.
     std::function<void()> TransferComplete;
+    // Waypoint i (1-based) of a send is about to go out.
+    std::function<void(int i)> Sending;
 };
 
 // The end of a send.
@@ -61,8 +63,10 @@ public:
     // The GPS's waypoints; false when the transfer did not complete.
     bool ReadBack();
 
-    // Received serial bytes (the window's receive event, outside the waits
-    // of this link): evaluated and answered.
+    // Received serial bytes, evaluated and answered. The link reads the port
+    // itself while it waits; a window that takes the port's bytes in its
+    // receive event (also inside those waits, which serve events) hands
+    // them over here, and the waits see what they brought.
     void Feed(const QByteArray &bytes);
 
     // ---- State
@@ -79,14 +83,16 @@ public:
 private:
     bool sendGarmin(quint8 id, const QByteArray &data);
     void write(quint8 id, const QByteArray &data);
-    bool pump(int timeoutMs);
+    bool pump(int timeoutMs, const std::function<bool()> &done);
     bool waitFor(const std::function<bool()> &done);
+    void waitForAck();
     void evaluate(quint8 id, const QByteArray &data, bool serial);
     void findWptForm(const QByteArray &protocols);
     void analyseWpt(const QByteArray &data);
     bool usbUntil(quint16 lastId);
     void memo(const QString &line) const;
     void panel(int index, const QString &text) const;
+    void sending(int i) const;
 
     DeviceConversation &m_serial;
     bool m_usb;

@@ -139,6 +139,12 @@ void TPbrInstrumentWindow::HideFlightList()
     CheckListBoxFlights->hide();
 }
 
+bool TPbrInstrumentWindow::TakeRxLine(QByteArray &buffer, QString &line)
+{
+    // The port keeps XON and XOFF itself: only the lines are left to take.
+    return PbrLineCollector::TakeLine(buffer, line, rtl::DefaultCodePage());
+}
+
 void TPbrInstrumentWindow::CheckListBoxFlightsClick(int index)
 {
     if (index < 0)

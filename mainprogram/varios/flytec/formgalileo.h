@@ -34,6 +34,7 @@ public:
 protected:
     void Evaluate() override;
     void HideFlightList() override;
+    bool TakeRxLine(QByteArray &buffer, QString &line) override;
     // Sends one command after checkCOM.
     bool Command(const QString &text);
 

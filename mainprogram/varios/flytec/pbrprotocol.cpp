@@ -1,5 +1,6 @@
 #include "mainprogram/varios/flytec/pbrprotocol.h"
 
+#include "mainprogram/devices/conversation.h"
 #include "mainprogram/flight/igcrecords.h"
 #include "mainprogram/varios/aircotec/topnavprotocol.h"
 
@@ -29,7 +30,7 @@ bool StartsWithCi(const QString &line, QChar c)
 
 QString PbrChecksum(const QString &text)
 {
-    const QByteArray bytes = text.toLatin1();
+    const QByteArray bytes = rtl::Encode(text, rtl::CodePage::Cp1252);
     quint8 sum = 0;
     for (qsizetype i = bytes.startsWith('$') ? 1 : 0; i < bytes.size(); ++i)
         sum ^= static_cast<quint8>(bytes[i]);
@@ -39,6 +40,47 @@ QString PbrChecksum(const QString &text)
 QString PbrCommand(const QString &text)
 {
     return text + QLatin1Char('*') + PbrChecksum(text);
+}
+
+QByteArray PbrCommandLine(const QString &text)
+{
+    return Flytec6015CommandLine(PbrCommand(text));
+}
+
+QByteArray Flytec6015CommandLine(const QString &text)
+{
+    return rtl::Encode(text, rtl::CodePage::Cp1252) + "\r\n";
+}
+
+bool PbrLineCollector::TakeLine(QByteArray &buffer, QString &line, rtl::CodePage cp)
+{
+    QByteArray bytes;
+    if (!::TakeLine(buffer, DeviceLineEnd::CrLf, bytes))
+        return false;
+    line = rtl::Decode(bytes, cp);
+    return true;
+}
+
+PbrLineCollector::Piece PbrLineCollector::Feed(const QByteArray &bytes)
+{
+    Piece r;
+    for (const char c : bytes) {
+        if (flowBytes_ && (c == PbrXoff || c == PbrXon)) {
+            xoff_ = c == PbrXoff;
+            ++r.XoffChanges;
+            continue;
+        }
+        buffer_ += c;
+        ++r.DataBytes;
+        if (flowBytes_ && buffer_.endsWith(QByteArray(4, '\0'))) {
+            buffer_.clear();
+            r.NotInMenuMode = true;
+        }
+    }
+    r.Xoff = xoff_;
+    for (QString line; TakeLine(buffer_, line);)
+        r.Lines << line;
+    return r;
 }
 
 QString GalileoTrackCommand(int index)

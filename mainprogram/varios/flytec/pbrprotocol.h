@@ -6,20 +6,71 @@
 //
 // Both instruments answer with lines ended by CR LF. A flight-list line
 // holds number, date, start and duration at fixed positions; a downloaded
-// flight is the instrument's signed IGC file, one record per line.
+// flight is the instrument's signed IGC file, one record per line. The
+// read-out windows and the waypoint transfer window build their sentences
+// and collect the answers' lines here.
 
+#include "platform/codepage.h"
 #include "platform/datetime.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-// ---- Galileo, Compeo, 5030
+// ---- Sentences on the wire
 
-// Exclusive-or of every character after the leading "$", as two upper-case
-// hexadecimal digits.
+// Exclusive-or of every byte after the leading "$" (Windows-1252), as two
+// upper-case hexadecimal digits. "$PFM", "$GPWPL" and the other NMEA-style
+// sentences of the uploads take the same sum.
 QString PbrChecksum(const QString &text);
 // The command as sent before CR LF: text + "*" + checksum.
 QString PbrCommand(const QString &text);
+// The command's bytes with CR LF, as they go to the instrument.
+QByteArray PbrCommandLine(const QString &text);
+// A 6015 command or waypoint line: the text's bytes and CR LF, no checksum.
+QByteArray Flytec6015CommandLine(const QString &text);
+
+// ---- Lines as they arrive
+
+constexpr char PbrXon = 17;
+constexpr char PbrXoff = 19;
+
+// The answer's lines, taken out of the received bytes as they come: every
+// line ended by CR LF, decoded from the instrument's code page; an unended
+// rest waits for more. On a port without flow control of its own (the
+// waypoint window's Compeo) XON and XOFF are taken out of the stream, and
+// four NULs in a row (an instrument that is not in its menu mode) drop what
+// has been collected.
+class PbrLineCollector {
+public:
+    explicit PbrLineCollector(bool flowBytes = false) : flowBytes_(flowBytes) {}
+
+    struct Piece {
+        int XoffChanges = 0;          // XON or XOFF seen in this piece
+        bool Xoff = false;            // state after the piece
+        bool NotInMenuMode = false;   // four NULs: buffer dropped
+        int DataBytes = 0;            // bytes other than XON and XOFF
+        QStringList Lines;            // complete lines, CR LF removed
+    };
+    Piece Feed(const QByteArray &bytes);
+    const QByteArray &Pending() const { return buffer_; }
+    bool Xoff() const { return xoff_; }
+    void Reset()
+    {
+        buffer_.clear();
+        xoff_ = false;
+    }
+
+    // One complete line from the front of `buffer`; false while none is there.
+    static bool TakeLine(QByteArray &buffer, QString &line, rtl::CodePage cp = rtl::CodePage::Cp1252);
+
+private:
+    QByteArray buffer_;
+    bool flowBytes_ = false;
+    bool xoff_ = false;
+};
+
+// ---- Galileo, Compeo, 5030
 // "$PBRTR," and the 0-based list index with at least two digits.
 QString GalileoTrackCommand(int index);
 

@@ -2,10 +2,16 @@
 
 #include "mainprogram/devices/clock.h"
 #include "mainprogram/devices/comportlists.h"
+#include "mainprogram/devices/conversation.h"
+#include "mainprogram/devices/d2xxport.h"
 #include "mainprogram/devices/deviceport.h"
 #include "mainprogram/devices/devicetimer.h"
 #include "mainprogram/devices/devicewait.h"
+#include "mainprogram/devices/flymaster/flymasterb1link.h"
+#include "mainprogram/devices/flymaster/flymasterconversation.h"
 #include "mainprogram/devices/ftdiavail.h"
+#include "mainprogram/devices/garmin/garminsymbols.h"
+#include "mainprogram/devices/garmin/garminwptlink.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/geodata/waypointreader.h"
 #include "mainprogram/windowbase/handlerguard.h"
@@ -18,6 +24,7 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -50,6 +57,16 @@ constexpr int XctAnswerLength = 7;
 constexpr int SdWatchdogMs = 2000;
 constexpr int SdQuietMs = 1000;
 constexpr int SdPauseMs = 100;
+// The B1 Nav: driver time-outs and pauses of its sentences.
+constexpr int B1WriteTimeoutMs = 100;
+constexpr int B1ReadTimeoutMs = 500;
+constexpr int B1WaypointReadTimeoutMs = 2000;
+constexpr int B1WaypointAnswerBytes = 33;
+constexpr int B1ReadChunk = 100;
+constexpr int B1AnswerPauseMs = 100;
+constexpr int B1IdentifyTries = 5;
+// A waypoint list longer than this is no list: the reading stops there.
+constexpr int B1MaxListBytes = 1 << 20;
 constexpr int PanelCount = 6;
 const int PanelWidths[PanelCount] = {150, 150, 270, 50, 40, 50};
 
@@ -78,6 +95,13 @@ bool usesSerialPort(int kind)
 {
     return kind != WptKindNone && kind != WptKindFlymasterB1;
 }
+
+QString WithoutLineEnd(QString text)
+{
+    while (text.endsWith(u'\n') || text.endsWith(u'\r'))
+        text.chop(1);
+    return text;
+}
 } // namespace
 
 TWPTcomm::TWPTcomm() : TDeviceWindow(Style())
@@ -101,6 +125,9 @@ TWPTcomm::TWPTcomm() : TDeviceWindow(Style())
     Content->addLayout(row);
     ComboBoxGarminIcon = new QComboBox(this);
     ComboBoxGarminIcon->setObjectName(QStringLiteral("ComboBoxGarminIcon"));
+    ComboBoxGarminIcon->setEditable(true);
+    ComboBoxGarminIcon->setInsertPolicy(QComboBox::NoInsert);
+    ComboBoxGarminIcon->addItems(GarminSymbolItems());
     Label2 = new QLabel(QStringLiteral("Wenn ein Icon ausgewählt wird, das im GPS nicht verfügbar ist, setzt das GPS "
                                        "ein Standard-Icon."),
                         this);
@@ -113,7 +140,7 @@ TWPTcomm::TWPTcomm() : TDeviceWindow(Style())
     bnSendPilot = addButton(QStringLiteral("bnSendPilot"), QStringLiteral("Sende Pilot-ID"), [this] { bnSendPilotClick(); });
     bnAskID = addButton(QStringLiteral("bnAskID"), QStringLiteral("Lies Seriennummer"), [this] { bnAskIDClick(); });
     bnPruefen = addButton(QStringLiteral("bnPruefen"), QStringLiteral("Pilot-ID prüfen"), [this] { bnPruefenClick(); });
-    bnGarminTyp = addButton(QStringLiteral("bnGarminTyp"), QStringLiteral("Lies GPS Typ"), [] {});
+    bnGarminTyp = addButton(QStringLiteral("bnGarminTyp"), QStringLiteral("Lies GPS Typ"), [this] { bnGarminTypClick(); });
     bnSendWPT->setEnabled(false);
     bnSendPilot->setEnabled(false);
     bnPruefen->setEnabled(false);
@@ -140,22 +167,16 @@ TWPTcomm::TWPTcomm() : TDeviceWindow(Style())
     connect(BitBtnRefresh, &QPushButton::clicked, this, guarded(this, &TWPTcomm::ComboBoxDeviceChange));
     connect(ComboBoxDevice, &QComboBox::activated, this, guarded([this](int) { ComboBoxDeviceChange(); }));
     connect(SpinEditPilotNr, &QSpinBox::valueChanged, this, guarded([this](int) { SpinEditPilotNrChange(); }));
-    connect(CheckBoxUSB, &QCheckBox::clicked, this, guarded([this](bool on) {
-                SetPanel(2, QString());
-                settingsObjects().SettingsIni.WriteBool(QStringLiteral("Upload"), QStringLiteral("USB"), on);
-                ComboBoxCom->setVisible(!on);
-                BitBtnRefresh->setVisible(!on);
-                if (on && VaComm1->isOpen())
-                    VaComm1->close();
-                ProgressBar1->hide();
-                bnSendWPT->setEnabled(false);
-                bnSendPilot->setEnabled(false);
-                bnPruefen->setEnabled(false);
-            }));
-    connect(ComboBoxGarminIcon, &QComboBox::activated, this, guarded([](int index) {
-                settingsObjects().SettingsIni.WriteInteger(Section, QStringLiteral("GarminIcon"), index);
-            }));
+    connect(CheckBoxUSB, &QCheckBox::clicked, this, guarded(this, &TWPTcomm::CheckBoxUSBClick));
+    // A chosen item, or a typed text once it is confirmed.
+    connect(ComboBoxGarminIcon, &QComboBox::activated, this, guarded(this, &TWPTcomm::ComboBoxGarminIconChange));
+    connect(ComboBoxGarminIcon->lineEdit(), &QLineEdit::editingFinished, this,
+            guarded(this, &TWPTcomm::ComboBoxGarminIconChange));
+
+    m_b1 = std::make_unique<FlymasterB1Link>();
 }
+
+TWPTcomm::~TWPTcomm() = default;
 
 void TWPTcomm::FormShow()
 {
@@ -168,7 +189,9 @@ void TWPTcomm::FormShow()
     SettingsStore &ini = settingsObjects().SettingsIni;
     ComboBoxDevice->setCurrentIndex(ini.ReadInteger(Section, QStringLiteral("nDevice"), 1) - 1);
     ComboBoxDeviceChange();
-    ComboBoxGarminIcon->setCurrentIndex(ini.ReadInteger(Section, QStringLiteral("GarminIcon"), 24));
+    ComboBoxGarminIcon->setCurrentIndex(ini.ReadInteger(Section, QStringLiteral("GarminIcon"), GarminSymbolDefaultItem));
+    GarminSymbol = quint16(GarminSymbolOfItem(ComboBoxGarminIcon->currentText()).value_or(GarminSymbol));
+    m_lastIconText = ComboBoxGarminIcon->currentText();
     XctDelay = std::max(XctDelayMinMs, ini.ReadInteger(Section, QStringLiteral("XCT Delay"), XctDelayDefaultMs));
     m_compeo.Reset();
     m_mlr.Restart();
@@ -192,18 +215,21 @@ void TWPTcomm::applyButtons()
     const bool pilot = SpinEditPilotNr->value() > 0;
     const bool garmin = DeviceKind == WptKindGarmin;
     const bool flymasterB1 = DeviceKind == WptKindFlymasterB1;
-    const bool found = false;   // the B1 Nav search over the FTDI driver is not part of this window yet
-    bnSendWPT->setEnabled(DeviceKind != WptKindNone && !garmin && (!flymasterB1 || found));
-    bnSendPilot->setEnabled(DeviceKind != WptKindNone && !garmin && pilot && (!flymasterB1 || found));
+    const bool found = FlymasterFound;
+    bnSendWPT->setEnabled(DeviceKind != WptKindNone && (!garmin || m_garminSendOk) && (!flymasterB1 || found));
+    bnSendPilot->setEnabled(DeviceKind != WptKindNone && (!garmin || m_garminTypeKnown) && pilot
+                            && (!flymasterB1 || found));
     bnPruefen->setEnabled(DeviceKind == WptKindCompeo || DeviceKind == WptKindFlytec6015 || DeviceKind == WptKindMlr
-                          || DeviceKind == WptKindFlymasterSd || (flymasterB1 && found));
+                          || DeviceKind == WptKindFlymasterSd || (flymasterB1 && found)
+                          || (garmin && m_garminTypeKnown));
     bnAskID->setVisible(DeviceKind == WptKindCompeo || DeviceKind == WptKindFlytec6015 || DeviceKind == WptKindMlr
                         || DeviceKind == WptKindFlymasterSd || (flymasterB1 && found));
     bnAskID->setEnabled(bnAskID->isVisibleTo(this));
     bnEraseWPTRT->setVisible(DeviceKind == WptKindCompeo || DeviceKind == WptKindFlytec6015 || DeviceKind == WptKindMlr);
     bnEraseWPTRT->setEnabled(bnEraseWPTRT->isVisibleTo(this));
     bnGarminTyp->setVisible(garmin);
-    Label1->setVisible(garmin);
+    // Label1 is the icon chooser's caption, or the B1 Nav's missing-driver notice.
+    Label1->setVisible(garmin || (flymasterB1 && m_b1LibraryMissing));
     Label2->setVisible(garmin);
     ComboBoxGarminIcon->setVisible(garmin);
     CheckBoxUSB->setVisible(garmin);
@@ -233,11 +259,21 @@ void TWPTcomm::ComboBoxDeviceChange()
     XctBusy = false;
     SdBusy = false;
     m_compeo.Reset();
-    if (DeviceKind == WptKindGarmin)
+    m_b1LibraryMissing = false;
+    m_garminSendOk = m_garminTypeKnown = false;
+    Label1->setStyleSheet(QString());
+    if (DeviceKind == WptKindGarmin) {
         CheckBoxUSB->setChecked(settingsObjects().SettingsIni.ReadBool(QStringLiteral("Upload"), QStringLiteral("USB"), false));
+        Label1->setText(T(QStringLiteral("Icon für Wegpunkte im Garmin GPS auswählen")));
+        makeGarminLink();
+    }
+    if (DeviceKind == WptKindFlymasterSd)
+        FlymasterFound = false;
     applyButtons();
-    if (DeviceKind == WptKindFlymasterB1)
-        SetPanel(2, T(QStringLiteral("Flymaster nicht gefunden")));
+    if (DeviceKind == WptKindFlymasterB1) {
+        findD2XXdevice();
+        applyButtons();
+    }
     if (!e || !usesSerialPort(DeviceKind))
         return;
 
@@ -267,6 +303,45 @@ void TWPTcomm::ComboBoxDeviceChange()
 void TWPTcomm::SpinEditPilotNrChange()
 {
     applyButtons();
+}
+
+void TWPTcomm::CheckBoxUSBClick()
+{
+    if (DeviceKind != WptKindGarmin)
+        return;
+    const bool on = CheckBoxUSB->isChecked();
+    SetPanel(2, QString());
+    settingsObjects().SettingsIni.WriteBool(QStringLiteral("Upload"), QStringLiteral("USB"), on);
+    ComboBoxCom->setVisible(!on);
+    BitBtnRefresh->setVisible(!on);
+    if (on && VaComm1->isOpen())
+        VaComm1->close();
+    // Back on the serial link: the stored port is listed and opened again.
+    if (!on && !VaComm1->isOpen())
+        BitBtnRefreshClick();
+    ProgressBar1->hide();
+    // The type is read again over the other link.
+    m_garminSendOk = m_garminTypeKnown = false;
+    makeGarminLink();
+    applyButtons();
+}
+
+void TWPTcomm::ComboBoxGarminIconChange()
+{
+    const QString text = ComboBoxGarminIcon->currentText();
+    // A confirmed typed text raises both the line's and the chooser's signal.
+    if (text == m_lastIconText)
+        return;
+    m_lastIconText = text;
+    const int index = ComboBoxGarminIcon->findText(text);
+    if (index >= 0)
+        settingsObjects().SettingsIni.WriteInteger(Section, QStringLiteral("GarminIcon"), index);
+    const std::optional<int> symbol = GarminSymbolOfItem(text);
+    if (!symbol) {
+        rtl::ErrorMessage(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        return;
+    }
+    GarminSymbol = quint16(*symbol);
 }
 
 // ---- Sending
@@ -303,7 +378,7 @@ void TWPTcomm::sendCompeo(const QString &sentence)
 {
     if (!waitFor([this] { return !m_compeo.Xoff(); }))
         return;
-    const QByteArray line = NmeaLine(sentence);
+    const QByteArray line = PbrCommandLine(sentence);
     if (!write(line))
         return;
     countSent(line.size());
@@ -312,7 +387,7 @@ void TWPTcomm::sendCompeo(const QString &sentence)
 
 void TWPTcomm::sendFlytec6015(const QString &line)
 {
-    const QByteArray bytes = rtl::Encode(line, rtl::CodePage::Cp1252) + "\r\n";
+    const QByteArray bytes = Flytec6015CommandLine(line);
     if (write(bytes))
         countSent(bytes.size());
 }
@@ -450,6 +525,12 @@ void TWPTcomm::sendAll()
             DeviceDelayMs(SdPauseMs);
         }
         break;
+    case WptKindFlymasterB1:
+        sendFlymasterB1();
+        break;
+    case WptKindGarmin:
+        sendGarmin();
+        break;
     default:
         break;
     }
@@ -512,6 +593,9 @@ void TWPTcomm::bnAskIDClick()
         sendFlymasterSd(QString::fromLatin1(FlymasterIdentify));
         DeviceDelayMs(SdPauseMs);
         break;
+    case WptKindFlymasterB1:
+        readFlymasterB1Id();
+        break;
     default:
         break;
     }
@@ -546,6 +630,14 @@ void TWPTcomm::bnPruefenClick()
         m_answer.clear();
         sendFlymasterSd(QString::fromLatin1(FlymasterWaypointList));
         DeviceDelayMs(SdPauseMs);
+        break;
+    case WptKindFlymasterB1:
+        readBackFlymasterB1();
+        break;
+    case WptKindGarmin:
+        if (!m_garmin)
+            makeGarminLink();
+        m_garmin->ReadBack();
         break;
     default:
         break;
@@ -620,7 +712,7 @@ void TWPTcomm::RxData()
     switch (DeviceKind) {
     case WptKindCompeo: {
         SetPanel(3, QStringLiteral("rcv"));
-        const CompeoReceiver::Result r = m_compeo.Feed(chunk);
+        const PbrLineCollector::Piece r = m_compeo.Feed(chunk);
         if (r.XoffChanges > 0)
             SetPanel(4, r.Xoff ? QStringLiteral("Xoff") : QStringLiteral("Xon"));
         if (r.NotInMenuMode) {
@@ -675,6 +767,10 @@ void TWPTcomm::RxData()
         } else {
             m_quiet->start(SdQuietMs);
         }
+        break;
+    case WptKindGarmin:
+        if (m_garmin && !CheckBoxUSB->isChecked())
+            m_garmin->Feed(chunk);
         break;
     default:
         break;
@@ -764,6 +860,208 @@ void TWPTcomm::TimerFlymasterSDTimer()
     SdBusy = false;
     TimeoutAbort = true;
     SetPanel(1, DeviceSection + QStringLiteral(" Timeout"));
+}
+
+// ---- Flymaster B1 Nav
+
+void TWPTcomm::findD2XXdevice()
+{
+    FlymasterFound = false;
+    if (!FTD2XXLibraryPresent()) {
+        m_b1LibraryMissing = true;
+        Label1->setText(FlymasterB1DriverMissingText());
+        Label1->setStyleSheet(QStringLiteral("color: red"));
+        Label1->show();
+        return;
+    }
+    LoadFTD2XXLibrary();
+    FtdiState &ft = ftdi();
+    // The driver's own error boxes stay silent while the bus is searched.
+    ft.FtReportErrors = false;
+    const FlymasterB1Search found = SearchFlymasterB1(QStringLiteral(" | "), QStringLiteral(" | "));
+    if (found.FailedStep != 0) {
+        ft.FtReportErrors = true;
+        return;
+    }
+    if (found.Matches > 0) {
+        int step = 0;
+        if (m_b1->takeDevice(found.MatchIndex, step) != FT_OK) {
+            ft.FtReportErrors = true;
+            return;
+        }
+        m_b1->port().purge();
+        m_b1->close();
+        FlymasterFound = true;
+    }
+    if (!FlymasterFound) {
+        ft.FtReportErrors = true;
+        SetPanel(2, T(QStringLiteral("Flymaster nicht gefunden")));
+        return;
+    }
+    AddMemoLine(found.MatchText + QStringLiteral(": ") + T(QStringLiteral("Flymaster gefunden")));
+    BitBtnRefresh->hide();
+    if (found.Matches > 1) {
+        SetPanel(2, T(QStringLiteral("mehr als ein Gerät angeschlossen")));
+        FlymasterFound = false;
+    }
+    ft.FtReportErrors = true;
+    // A sleeping instrument is woken and asked again.
+    QByteArray answer;
+    for (int attempt = 0; attempt < B1IdentifyTries && answer.isEmpty(); ++attempt) {
+        SendFlymaster(QString::fromLatin1(FlymasterIdentify));
+        DeviceDelayMs(B1AnswerPauseMs);
+        answer = m_b1->conversation().readUpTo(B1ReadChunk, B1ReadTimeoutMs);
+        SetPanel(0, QString());
+        SetPanel(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(answer.size()));
+        if (answer.isEmpty())
+            UnlockFlymaster();
+    }
+    AddMemoLine(WithoutLineEnd(rtl::Decode(answer, rtl::CodePage::Cp1252)));
+    m_b1->close();
+    if (answer.isEmpty()) {
+        SetPanel(2, T(QStringLiteral("Communication error")));
+        FlymasterFound = false;
+    }
+}
+
+void TWPTcomm::UnlockFlymaster()
+{
+    m_b1->wakeUp();
+    m_b1->close();
+}
+
+bool TWPTcomm::SendFlymaster(const QString &sentence)
+{
+    SetPanel(0, QString());
+    repaint();
+    if (!m_b1->openForSentence(B1WriteTimeoutMs)) {
+        SetPanel(2, QStringLiteral("Error: ") + D2xxStatusName(m_b1->lastStatus()) + QStringLiteral(" @SendFlymaster"));
+        return false;
+    }
+    if (!m_b1->writeSentence(sentence)) {
+        SetPanel(2, QStringLiteral("Write error"));
+        return false;
+    }
+    return true;
+}
+
+void TWPTcomm::sendFlymasterB1()
+{
+    const WaypointData &data = waypointData();
+    TimeoutAbort = false;
+    for (int i = 1; i <= data.WptCount; ++i) {
+        progress(i, true);
+        if (!SendFlymaster(PfmwprSentence(data.WptList[i]))) {
+            // An instrument that cannot be opened or written ends the send.
+            m_writeFailed = true;
+            AddMemoLine(Panel(2));
+            m_b1->close();
+            return;
+        }
+        const QByteArray answer = m_b1->conversation().readUpTo(B1WaypointAnswerBytes, B1WaypointReadTimeoutMs);
+        TxByteCount = answer.size();
+        AddMemoLine(WithoutLineEnd(rtl::Decode(answer, rtl::CodePage::Cp1252)));
+        m_b1->close();
+    }
+}
+
+void TWPTcomm::readFlymasterB1Id()
+{
+    if (SendFlymaster(QString::fromLatin1(FlymasterIdentify)))
+        DeviceDelayMs(B1AnswerPauseMs);
+    const QByteArray answer = m_b1->conversation().readUpTo(B1ReadChunk, B1ReadTimeoutMs);
+    SetPanel(0, QString());
+    SetPanel(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(answer.size()));
+    AddMemoLine(WithoutLineEnd(rtl::Decode(answer, rtl::CodePage::Cp1252)));
+    m_b1->close();
+}
+
+void TWPTcomm::readBackFlymasterB1()
+{
+    if (SendFlymaster(QString::fromLatin1(FlymasterWaypointList)))
+        DeviceDelayMs(B1AnswerPauseMs);
+    // The list ends when the instrument has been silent for a read's time-out.
+    qint64 before = 0;
+    const QByteArray text =
+        m_b1->flymaster().readReply(B1ReadChunk, B1ReadTimeoutMs, B1MaxListBytes, [&](qint64 total) {
+            RxByteCount += total - before;
+            SetPanel(0, BytesInBufferCaption + QStringLiteral(": ") + QString::number(total - before));
+            SetPanel(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(RxByteCount));
+            before = total;
+            repaint();
+        });
+    m_b1->close();
+    SetPanel(0, QString());
+    AddMemoLine(WithoutLineEnd(rtl::Decode(text, rtl::CodePage::Cp1252)));
+    QStringList lines;
+    EvaluatePfmwplText(text, Tally, lines);
+    memo(lines);
+    showVerdict();
+}
+
+// ---- Garmin
+
+void TWPTcomm::makeGarminLink()
+{
+    GarminWptEvents ev;
+    ev.Memo = [this](const QString &line) { AddMemoLine(line); };
+    ev.Panel = [this](int panel, const QString &text) { SetPanel(panel - 1, text); };
+    ev.Progress = [this](int maximum, int position, bool visible) {
+        if (maximum >= 0)
+            ProgressBar1->setMaximum(maximum);
+        if (position >= 0)
+            ProgressBar1->setValue(position);
+        ProgressBar1->setVisible(visible);
+    };
+    ev.SendEnabled = [this](bool on) {
+        m_garminSendOk = on;
+        applyButtons();
+    };
+    ev.TypeKnown = [this] {
+        m_garminSendOk = m_garminTypeKnown = true;
+        applyButtons();
+    };
+    ev.TransferComplete = [this] {
+        Tally.WptReadCount = m_garmin->WptReadCount;
+        Tally.PilotIdCount = m_garmin->PilotIdCount;
+        showVerdict();
+    };
+    ev.Sending = [this](int i) { progress(i, true); };
+    m_garmin = std::make_unique<GarminWaypointLink>(conversation(), CheckBoxUSB->isChecked(), std::move(ev));
+}
+
+void TWPTcomm::bnGarminTypClick()
+{
+    if (DeviceKind != WptKindGarmin)
+        return;
+    Memo1->clear();
+    if (!m_garmin)
+        makeGarminLink();
+    m_garmin->ReadType();
+}
+
+void TWPTcomm::sendGarmin()
+{
+    const WaypointData &data = waypointData();
+    QList<GarminUploadWaypoint> list;
+    list.reserve(data.WptCount);
+    for (int i = 1; i <= data.WptCount; ++i) {
+        const TWpt &w = data.WptList[i];
+        list.append({w.Name, w.Description, w.Lat, w.Lon, double(w.Altitude)});
+    }
+    if (!m_garmin)
+        makeGarminLink();
+    const GarminWptSendResult sent = m_garmin->SendWaypoints(list, GarminSymbol);
+    if (!CheckBoxUSB->isChecked() && !Port->isOpen()) {
+        // The line went away during the send.
+        LabelComErr->show();
+        const QString why = Port->errorText().isEmpty() ? VaComm1->errorText() : Port->errorText();
+        AddMemoLine(why.isEmpty() ? T(QStringLiteral("ComPort nicht verfügbar")) : why);
+        m_writeFailed = true;
+    }
+    // Packets the GPS did not take have been reported: no "done".
+    if (!sent.Sent || sent.Unacknowledged > 0)
+        m_writeFailed = true;
 }
 
 void ShowWPTcomm()

@@ -2,6 +2,7 @@
 
 #include "mainprogram/flight/formatters.h"
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/varios/flytec/pbrprotocol.h"
 #include "platform/codepage.h"
 
 using Translate::T;
@@ -62,27 +63,14 @@ QString UploadWaypointSentence(const QString &head, const TWpt &w)
         + UploadText(w.Description, 10) + u',' + UploadAltitude(w.Altitude);
 }
 
-namespace {
-QByteArray withChecksum(const QString &sentence)
-{
-    QByteArray bytes = rtl::Encode(sentence, rtl::CodePage::Cp1252);
-    quint8 x = 0;
-    for (int i = 1; i < bytes.size(); ++i)
-        x ^= static_cast<quint8>(bytes[i]);
-    bytes += '*';
-    bytes += QByteArray::number(x, 16).toUpper().rightJustified(2, '0');
-    return bytes;
-}
-} // namespace
-
 QByteArray NmeaLine(const QString &sentence)
 {
-    return withChecksum(sentence) + "\r\n";
+    return PbrCommandLine(sentence);
 }
 
 QString NmeaText(const QString &sentence)
 {
-    return rtl::Decode(withChecksum(sentence), rtl::CodePage::Cp1252);
+    return rtl::Decode(PbrCommandLine(sentence).chopped(2), rtl::CodePage::Cp1252);
 }
 
 QString PilotIdName(int deviceKind, int pilotNumber)

@@ -30,7 +30,8 @@ QString UploadAltitude(int altitude);
 QString UploadWaypointSentence(const QString &head, const TWpt &w);
 
 // "*" and the two upper-case hex digits of the exclusive-or of all bytes
-// after the leading "$", then CR LF.
+// after the leading "$", then CR LF: the sum of the "$PBR" sentences
+// (pbrprotocol.h), which every NMEA-style upload sentence takes.
 QByteArray NmeaLine(const QString &sentence);
 // The same line without CR LF, as text for the memo.
 QString NmeaText(const QString &sentence);

@@ -2,6 +2,7 @@
 
 #include "mainprogram/varios/flytec/pbrprotocol.h"
 
+#include <cctype>
 
 namespace flytecsim {
 
@@ -70,33 +71,233 @@ PbrInstrument::PbrInstrument(testkit::PtyInstrument &line, Kind kind, const PbrO
     , m_kind(kind)
     , m_options(options)
 {
-    const QByteArray list = flightList();
-    QByteArray file = CrLf(options.IgcFile);
+    m_list = flightList();
+    m_file = CrLf(options.IgcFile);
     if (options.StopAfter >= 0)
-        file = file.left(options.StopAfter);
-    const int chunk = options.ChunkBytes;
-    const QByteArray serial = options.Serial, firmware = options.Firmware;
-    line.onLine([kind, list, file, chunk, serial, firmware](testkit::PtyInstrument &self, const QByteArray &l) {
-        if (kind == Kind::Galileo) {
-            if (l.startsWith("$PBRSNP,"))
-                self.send("$PBRSNP,Compeo,0,12345,1.23*00\r\n");
-            else if (l.startsWith("$PBRTL,"))
-                self.send(list);
-            else if (l.startsWith("$PBRTR,") || l.startsWith("$PBRIGC,"))
-                SendChunked(self, file, chunk, 2);
-        } else {
-            if (l == "ACT_BD_00")
-                self.send("Flytec 6015\r\n");
-            else if (l == "RPA_00")
-                self.send(serial + "\r\n");
-            else if (l == "RPA_02")
-                self.send(firmware + "\r\n");
-            else if (l == "ACT_20_00")
-                self.send(list);
-            else if (l.startsWith("ACT_21_"))
-                SendChunked(self, file, chunk, 2);
+        m_file = m_file.left(options.StopAfter);
+    line.onBytes([this](testkit::PtyInstrument &, const QByteArray &bytes) { onBytes(bytes); });
+}
+
+PbrInstrument::~PbrInstrument()
+{
+    m_line.onBytes(nullptr);
+}
+
+void PbrInstrument::onBytes(const QByteArray &bytes)
+{
+    for (const char c : bytes) {
+        m_lineBuffer.append(c);
+        if (c == '\n') {
+            onLine(m_lineBuffer);
+            m_lineBuffer.clear();
         }
-    });
+    }
+}
+
+void PbrInstrument::reject(const char *why, const QByteArray &line)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_rejected << QByteArray(why) + ": " + line;
+}
+
+void PbrInstrument::onLine(const QByteArray &raw)
+{
+    QByteArray line = raw.left(raw.size() - 1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    else
+        reject("no CR before LF", raw);
+    if (m_held)
+        ++m_linesWhileHeld;
+    if (m_kind == Kind::Galileo)
+        galileoLine(line);
+    else
+        flytec6015Line(line);
+}
+
+namespace {
+
+bool Digits(const QByteArray &text, int before, int after)
+{
+    // "DDMM.MMM" and the like: `before` digits, ".", `after` digits
+    if (text.size() != before + (after > 0 ? after + 1 : 0))
+        return false;
+    for (int i = 0; i < text.size(); ++i) {
+        const bool dot = after > 0 && i == before;
+        if (dot ? text[i] != '.' : !std::isdigit(uchar(text[i])))
+            return false;
+    }
+    return true;
+}
+
+// The checksum field after "*": the exclusive-or of the bytes between "$"
+// and "*" as two upper-case hexadecimal digits, and nothing behind it.
+bool ChecksumRight(const QByteArray &line)
+{
+    const qsizetype star = line.lastIndexOf('*');
+    if (!line.startsWith('$') || star < 0 || line.size() != star + 3)
+        return false;
+    quint8 x = 0;
+    for (qsizetype i = 1; i < star; ++i)
+        x ^= quint8(line[i]);
+    static const char hex[] = "0123456789ABCDEF";
+    return line[star + 1] == hex[x >> 4] && line[star + 2] == hex[x & 15];
+}
+
+QByteArray WithChecksum(const QByteArray &body)
+{
+    quint8 x = 0;
+    for (qsizetype i = 1; i < body.size(); ++i)
+        x ^= quint8(body[i]);
+    return body + "*" + QByteArray::number(x, 16).toUpper().rightJustified(2, '0') + "\r\n";
+}
+
+// A whole number, blanks in front.
+bool RightJustifiedNumber(const QByteArray &text)
+{
+    QByteArray t = text;
+    while (t.startsWith(' '))
+        t.remove(0, 1);
+    if (t.startsWith('-'))
+        t.remove(0, 1);
+    return !t.isEmpty() && Digits(t, int(t.size()), 0);
+}
+
+// "  47'30.000" filled to 11 characters.
+bool DegMinApostrophe(const QByteArray &text)
+{
+    const QByteArray t = text.trimmed();
+    const qsizetype tick = t.indexOf('\'');
+    return text.size() == 11 && tick >= 1 && Digits(t.left(tick), int(tick), 0) && Digits(t.mid(tick + 1), 2, 3);
+}
+
+} // namespace
+
+void PbrInstrument::galileoLine(const QByteArray &line)
+{
+    if (!m_options.MenuMode) {
+        m_line.send(QByteArray(4, '\0'));
+        return;
+    }
+    if (!ChecksumRight(line))
+        return reject("checksum", line);
+    const QByteArray body = line.left(line.lastIndexOf('*'));
+    if (body == "$PBRSNP,") {
+        m_line.send("$PBRSNP,Compeo,0,12345,1.23*00\r\n");
+    } else if (body == "$PBRTL,") {
+        m_line.send(m_list);
+    } else if (body.startsWith("$PBRTR,") || body == "$PBRIGC,") {
+        SendChunked(m_line, m_file, m_options.ChunkBytes, 2);
+    } else if (body.startsWith("$PBRWPR,")) {
+        const QList<QByteArray> f = body.split(',');
+        bool ok = f.size() == 8 && Digits(f[1], 4, 3) && (f[2] == "N" || f[2] == "S") && Digits(f[3], 5, 3)
+                  && (f[4] == "E" || f[4] == "W") && f[5].isEmpty() && f[6].size() == 17 && Digits(f[7], 4, 0);
+        for (const char c : f.value(6))
+            ok = ok && uchar(c) >= 0x20 && uchar(c) < 0x5B;
+        if (!ok)
+            return reject("waypoint fields", line);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_waypoints << body.mid(8);
+    } else if (body == "$PBRWPS,") {
+        QByteArray answer;
+        for (const QByteArray &w : waypoints()) {
+            const QList<QByteArray> f = w.split(',');
+            answer += WithChecksum("$PBRWPS," + f[0] + "," + f[1] + "," + f[2] + "," + f[3] + "," + f[5].left(6) + ","
+                                   + f[5] + "," + f[6]);
+        }
+        if (!answer.isEmpty())
+            m_line.send(answer, 10);
+    } else if (body == "$PBRWPX,,") {
+        eraseWaypoints();
+    } else if (body == "$PBRRTX,,") {
+        ++m_routeErasures;
+    }
+}
+
+void PbrInstrument::flytec6015Line(const QByteArray &line)
+{
+    if (m_waypointNext) {
+        m_waypointNext = false;
+        const QList<QByteArray> f = line.split(';');
+        const bool ok = f.size() == 5 && f[0].size() == 16 && f[1].size() == 12 && (f[1][0] == 'N' || f[1][0] == 'S')
+                        && DegMinApostrophe(f[1].mid(1)) && f[2].size() == 12 && (f[2][0] == 'E' || f[2][0] == 'W')
+                        && DegMinApostrophe(f[2].mid(1)) && f[3].size() >= 6 && RightJustifiedNumber(f[3])
+                        && f[4] == "   400";
+        if (!ok)
+            return reject("waypoint fields", line);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_waypoints << line;
+        return;
+    }
+    if (line == "ACT_BD_00") {
+        m_line.send("Flytec 6015\r\n");
+    } else if (line == "RPA_00") {
+        m_line.send(m_options.Serial + "\r\n");
+    } else if (line == "RPA_02") {
+        m_line.send(m_options.Firmware + "\r\n");
+    } else if (line == "ACT_20_00") {
+        m_line.send(m_list);
+    } else if (line.startsWith("ACT_21_")) {
+        SendChunked(m_line, m_file, m_options.ChunkBytes, 2);
+    } else if (line == "ACT_32_00") {
+        m_waypointNext = true;
+    } else if (line == "ACT_31_00") {
+        QByteArray answer;
+        for (const QByteArray &w : waypoints())
+            answer += w + "\r\n";
+        answer += answer.isEmpty() ? "No Data\r\n" : " Done\r\n";
+        const int cut = m_options.ListSplitAt;
+        if (cut < 0) {
+            m_line.send(answer, 10);
+        } else {
+            m_line.send(answer.left(cut), 10);
+            m_line.send(answer.mid(cut), 10 + m_options.ListPieceGapMs);
+        }
+    } else if (line == "ACT_30_00") {
+        eraseWaypoints();
+    } else if (line == "ACT_40_00") {
+        ++m_routeErasures;
+    } else {
+        reject("unknown command", line);
+    }
+}
+
+void PbrInstrument::eraseWaypoints()
+{
+    ++m_waypointErasures;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_waypoints.clear();
+}
+
+QList<QByteArray> PbrInstrument::waypoints() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_waypoints;
+}
+
+void PbrInstrument::setWaypoints(const QList<QByteArray> &waypoints)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_waypoints = waypoints;
+}
+
+QList<QByteArray> PbrInstrument::rejected() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_rejected;
+}
+
+void PbrInstrument::holdOff()
+{
+    m_held = true;
+    m_line.send(QByteArray(1, '\x13'));
+}
+
+void PbrInstrument::release()
+{
+    // Cleared before the byte leaves: a line may follow at once.
+    m_held = false;
+    m_line.send(QByteArray(1, '\x11'));
 }
 
 QList<QByteArray> PbrInstrument::commands() const

@@ -10,7 +10,22 @@
 //   BarographInstrument that answers "A0000BD", "A000085" and "A000086";
 // - MemoDump: the dump an IQ or AV sends in memo mode.
 //
-// The upload tests of waypoints and airspaces reuse these instruments.
+// The upload tests of waypoints and airspaces reuse these instruments. Both
+// kinds keep the waypoints they are sent and list them again:
+//
+//   Compeo  "$PBRWPR,DDMM.MMM,N,DDDMM.MMM,E,,<name 17>,<alt 4>*cs"  stored
+//           "$PBRWPS,*cs"   -> one "$PBRWPS,lat,N,lon,E,<name 6>,<name 17>,<alt>*cs"
+//                              line per waypoint
+//           "$PBRWPX,,*cs", "$PBRRTX,,*cs"   -> waypoints, routes erased
+//           XOFF and XON on the test's call; outside the menu mode every
+//           line is answered with four NULs and not taken
+//   6015    "ACT_32_00" then "<name 16>;N  47'30.000;E  11'15.000;  1720;   400"  stored
+//           "ACT_31_00"     -> the stored lines, then " Done" ("No Data" when empty)
+//           "ACT_30_00", "ACT_40_00"         -> waypoints, routes erased
+//
+// Every line must end with CR LF; a "$PBR" line must carry its checksum, a
+// waypoint its fields in their widths. What breaks a rule is listed by
+// rejected(), with the reason, and is not stored.
 
 #include "mainprogram/varios/flytec/barographmemory.h"
 #include "ptyinstrument.h"
@@ -19,6 +34,8 @@
 #include <QDate>
 #include <QList>
 #include <QTime>
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace flytecsim {
@@ -34,11 +51,21 @@ struct PbrOptions {
     QByteArray Serial = "RPA_00_3A2F01ab";
     QByteArray Firmware = "RPA_02_B404";   // 0x04B4 = 1204
     int ChunkBytes = 4096;
+    // Compeo: outside its menu mode the instrument answers four NULs.
+    bool MenuMode = true;
+    // 6015: the waypoint list leaves in two pieces, cut after this many
+    // bytes and `ListPieceGapMs` apart (-1: in one piece).
+    int ListSplitAt = -1;
+    int ListPieceGapMs = 20;
 };
 
 class PbrInstrument {
 public:
     PbrInstrument(testkit::PtyInstrument &line, Kind kind, const PbrOptions &options);
+    ~PbrInstrument();
+    PbrInstrument(const PbrInstrument &) = delete;
+    PbrInstrument &operator=(const PbrInstrument &) = delete;
+
     // Every command line received (without CR LF).
     QList<QByteArray> commands() const;
     // The flight-list answer.
@@ -46,10 +73,43 @@ public:
     // Lines ended by LF or CR LF as CR LF.
     static QByteArray CrLf(const QByteArray &text);
 
+    // The stored waypoints: the Compeo's "$PBRWPR" fields 1 .. 7 joined by
+    // "," (without head and checksum), the 6015's lines as taken.
+    QList<QByteArray> waypoints() const;
+    void setWaypoints(const QList<QByteArray> &waypoints);
+    int waypointErasures() const { return m_waypointErasures; }
+    int routeErasures() const { return m_routeErasures; }
+    // Lines that broke the protocol: the reason, ": " and the line.
+    QList<QByteArray> rejected() const;
+
+    // The Compeo's flow control, from the test's thread: holdOff() sends
+    // XOFF, release() XON. Lines that arrive in between are counted.
+    void holdOff();
+    void release();
+    int linesWhileHeld() const { return m_linesWhileHeld; }
+
 private:
+    void onBytes(const QByteArray &bytes);
+    void onLine(const QByteArray &raw);
+    void galileoLine(const QByteArray &line);
+    void flytec6015Line(const QByteArray &line);
+    void reject(const char *why, const QByteArray &line);
+    void eraseWaypoints();
+
     testkit::PtyInstrument &m_line;
     Kind m_kind;
     PbrOptions m_options;
+    QByteArray m_list;
+    QByteArray m_file;
+    QByteArray m_lineBuffer;
+    bool m_waypointNext = false;       // 6015: "ACT_32_00" came
+    std::atomic<bool> m_held{false};
+    std::atomic<int> m_linesWhileHeld{0};
+    std::atomic<int> m_waypointErasures{0};
+    std::atomic<int> m_routeErasures{0};
+    mutable std::mutex m_mutex;
+    QList<QByteArray> m_waypoints;
+    QList<QByteArray> m_rejected;
 };
 
 // ---- Barograph memories

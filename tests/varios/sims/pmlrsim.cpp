@@ -2,6 +2,7 @@
 
 #include "mainprogram/devices/memoryport.h"
 
+#include <cctype>
 #include <cmath>
 
 namespace pmlrsim {
@@ -109,6 +110,7 @@ Instrument::Instrument(testkit::PtyInstrument &line, const Options &options, std
 {
     m_send = [&line](const QByteArray &bytes, int delayMs) { line.send(bytes, delayMs); };
     m_detach = [&line] { line.onBytes(nullptr); };
+    m_baud = [&line] { return line.baudRate(); };
     line.onBytes([this](testkit::PtyInstrument &, const QByteArray &bytes) { onBytes(bytes); });
 }
 
@@ -118,6 +120,7 @@ Instrument::Instrument(MemoryPort &end, const Options &options, std::vector<Fix>
 {
     m_send = [&end](const QByteArray &bytes, int delayMs) { end.send(bytes, delayMs); };
     m_detach = [&end] { end.onReceived = nullptr; };
+    m_baud = [] { return 0; };
     end.onReceived = [this](const QByteArray &bytes) { onBytes(bytes); };
 }
 
@@ -130,6 +133,18 @@ QList<QByteArray> Instrument::sentences() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_sentences;
+}
+
+QList<int> Instrument::sentenceBauds() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bauds;
+}
+
+QList<QByteArray> Instrument::rejected() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_rejected;
 }
 
 QList<Waypoint> Instrument::waypoints() const
@@ -151,18 +166,21 @@ void Instrument::onBytes(const QByteArray &bytes)
         if (c != '\n')
             continue;
         // The host's wake-up "LF CR" leaves a CR before the next sentence.
+        const QByteArray raw = m_lineBuffer;
         const QByteArray line = m_lineBuffer.trimmed();
         m_lineBuffer.clear();
         if (!line.isEmpty())
-            onSentence(line);
+            onSentence(line, raw);
     }
 }
 
-void Instrument::onSentence(const QByteArray &line)
+void Instrument::onSentence(const QByteArray &line, const QByteArray &raw)
 {
+    const int baud = m_baud();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_sentences << line;
+        m_bauds << baud;
     }
     if (m_options.Silent)
         return;
@@ -189,12 +207,46 @@ void Instrument::onSentence(const QByteArray &line)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_waypoints.clear();
     } else if (line.startsWith("$GPWPL,")) {
-        const QList<QByteArray> f = line.left(line.lastIndexOf('*')).split(',');
-        if (f.size() >= 6) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_waypoints << Waypoint{f[5].left(6), f[5].mid(7)};
-        }
+        takeWaypoint(line, raw);
     }
+}
+
+namespace {
+
+bool Digits(const QByteArray &text, int before, int after)
+{
+    if (text.size() != before + 1 + after || text[before] != '.')
+        return false;
+    for (int i = 0; i < text.size(); ++i)
+        if (i != before && !std::isdigit(uchar(text[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void Instrument::takeWaypoint(const QByteArray &line, const QByteArray &raw)
+{
+    // "*" and the exclusive-or of the bytes between "$" and "*", upper case
+    const qsizetype star = line.lastIndexOf('*');
+    quint8 x = 0;
+    for (qsizetype i = 1; i < star; ++i)
+        x ^= quint8(line[i]);
+    const QByteArray sum = QByteArray::number(x, 16).toUpper().rightJustified(2, '0');
+    const char *why = nullptr;
+    const QList<QByteArray> f = line.left(star).split(',');
+    if (!raw.endsWith("\r\n") || raw.size() != line.size() + 2)
+        why = "line end";
+    else if (star < 0 || line.mid(star + 1) != sum)
+        why = "checksum";
+    else if (f.size() < 6 || f.size() > 7 || !Digits(f[1], 4, 3) || (f[2] != "N" && f[2] != "S")
+             || !Digits(f[3], 5, 3) || (f[4] != "E" && f[4] != "W") || f[5].size() < 29 || f[5].indexOf('6', 6) < 0)
+        why = "fields";
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (why)
+        m_rejected << QByteArray(why) + ": " + raw;
+    else
+        m_waypoints << Waypoint{f[5].left(6), f[5].mid(7), f.value(6)};
 }
 
 void Instrument::sendPass()

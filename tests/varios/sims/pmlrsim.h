@@ -17,7 +17,10 @@
 //   "$PMLR,24,02,0301,039B"    -> the waypoint list: start record, records
 //                                 0x8B n 'W' 0x01 0x00 <count> <22 bytes per
 //                                 waypoint, name first>, end record
-//   "$GPWPL,...*cs"            -> a waypoint stored (name and description)
+//   "$GPWPL,...*cs"            -> a waypoint stored (name, description and,
+//                                 from SKYTRAXX and CoMo, altitude); a
+//                                 sentence with a wrong checksum, line end
+//                                 or field is rejected instead
 //   "$PMLR,99,00,02B5"         -> the track memory erased
 //   "$PML4,"                   -> everything erased
 //   "$PMLR,06,00,02A9"         -> end of communication (counted)
@@ -96,6 +99,7 @@ struct Options {
 struct Waypoint {
     QByteArray Name;           // 6 characters as the sentence gives them
     QByteArray Description;
+    QByteArray Altitude;       // the seventh field, when there is one
 };
 
 class Instrument {
@@ -111,20 +115,26 @@ public:
     int ends() const { return m_ends; }
     int recordsSent() const { return m_recordsSent; }
     bool erased() const { return m_erased; }
-    // Every line received (CR LF removed).
+    // Every line received (CR LF removed), and the baud rate the line was
+    // set to when it came (0 where the port tells none).
     QList<QByteArray> sentences() const;
+    QList<int> sentenceBauds() const;
+    // Sentences that broke the protocol: the reason, ": " and the line.
+    QList<QByteArray> rejected() const;
     QList<Waypoint> waypoints() const;
     // Waypoints for the read-back.
     void setWaypoints(const QList<Waypoint> &waypoints);
 
 private:
     void onBytes(const QByteArray &bytes);
-    void onSentence(const QByteArray &line);
+    void onSentence(const QByteArray &line, const QByteArray &raw);
+    void takeWaypoint(const QByteArray &line, const QByteArray &raw);
     void sendPass();
     void sendWaypointList();
 
     std::function<void(const QByteArray &bytes, int delayMs)> m_send;
     std::function<void()> m_detach;
+    std::function<int()> m_baud;
     Options m_options;
     std::vector<Fix> m_track;
     QByteArray m_lineBuffer;
@@ -136,6 +146,8 @@ private:
     std::atomic<bool> m_erased{false};
     mutable std::mutex m_mutex;
     QList<QByteArray> m_sentences;
+    QList<int> m_bauds;
+    QList<QByteArray> m_rejected;
     QList<Waypoint> m_waypoints;
 };
 

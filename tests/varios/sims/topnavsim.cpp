@@ -95,4 +95,106 @@ void SendTransfer(testkit::PtyInstrument &line, const QByteArray &transfer, int 
         line.send(transfer.mid(at, chunk), delay);
 }
 
+// ---- Waypoint intake
+
+namespace {
+
+constexpr int WaypointRecordSize = 31;
+
+int Le24(const QByteArray &r, int at)
+{
+    const int v = quint8(r[at]) | quint8(r[at + 1]) << 8 | quint8(r[at + 2]) << 16;
+    return v >= 0x800000 ? v - 0x1000000 : v;
+}
+
+// The value from "div 10" and its last decimal digit; the sign is the
+// quotient's.
+int Thousandths(int quotient, int lastDigit)
+{
+    return quotient < 0 ? quotient * 10 - lastDigit : quotient * 10 + lastDigit;
+}
+
+} // namespace
+
+WaypointTaker::WaypointTaker(testkit::PtyInstrument &line, const WaypointOptions &options)
+    : m_line(line)
+    , m_options(options)
+{
+    line.onBytes([this](testkit::PtyInstrument &, const QByteArray &bytes) { onBytes(bytes); });
+}
+
+WaypointTaker::~WaypointTaker()
+{
+    m_line.onBytes(nullptr);
+}
+
+void WaypointTaker::onBytes(const QByteArray &bytes)
+{
+    m_buffer += bytes;
+    while (m_buffer.size() >= WaypointRecordSize) {
+        const QByteArray record = m_buffer.left(WaypointRecordSize);
+        m_buffer.remove(0, WaypointRecordSize);
+        take(record);
+    }
+}
+
+void WaypointTaker::take(const QByteArray &r)
+{
+    // positions from 0: the table's byte n is r[n - 1]
+    quint8 x = 0;
+    for (int i = 2; i < 28; ++i)
+        x ^= quint8(r[i]);
+    const char *why = nullptr;
+    if (!r.startsWith("@@WP") || quint8(r[4]) != 0x81)
+        why = "head";
+    else if (r.mid(18, 2) != "CC" || r[20] != '\0')
+        why = "fixed bytes";
+    else if (quint8(r[28]) != x)
+        why = "checksum";
+    else if (r.mid(29, 2) != "\r\n")
+        why = "line end";
+    for (int i = 7; i < 18 && !why; ++i)
+        if (r[i] >= 'a' && r[i] <= 'z')
+            why = "lower-case name";
+    int number = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_records << r;
+        number = int(m_records.size());
+        if (why) {
+            m_rejected << QByteArray(why) + ": " + r.toHex(' ');
+        } else {
+            TakenWaypoint w;
+            w.Name = r.mid(7, 11);
+            w.Altitude = qint16(quint16(quint8(r[5]) << 8 | quint8(r[6])));
+            w.Lat = Thousandths(Le24(r, 22), quint8(r[21]) >> 4);
+            w.Lon = Thousandths(Le24(r, 25), quint8(r[21]) & 15);
+            m_waypoints << w;
+        }
+    }
+    if (m_options.Silent)
+        return;
+    const QByteArray ok = "OK\r\n";
+    m_line.send(number == m_options.CorruptedAnswer ? testkit::PtyInstrument::corrupted(ok, 1) : ok,
+                m_options.ReplyDelayMs);
+}
+
+QList<QByteArray> WaypointTaker::records() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_records;
+}
+
+QList<TakenWaypoint> WaypointTaker::waypoints() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_waypoints;
+}
+
+QList<QByteArray> WaypointTaker::rejected() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_rejected;
+}
+
 } // namespace topnavsim

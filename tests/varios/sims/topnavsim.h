@@ -10,11 +10,19 @@
 //
 // Options make it misbehave: noise before "@", long (GPS altitude) or short
 // records, a skipped interval, bad checksums, a record cut short.
+//
+// WaypointTaker is the instrument taking waypoints: 31-byte records
+//   "@@WP" 0x81 <altitude 16 bits, high byte first> <name 11> "CC" 0x00
+//   <last digits of |lat|, |lon| (thousandths of a minute) as two nibbles>
+//   <lat div 10, 24 bits LE> <lon div 10, 24 bits LE> <xor of bytes 3 .. 28> CR LF
+// each confirmed with "OK" CR LF, or not at all when it is silent.
 
 #include "ptyinstrument.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
+#include <mutex>
 #include <vector>
 
 namespace topnavsim {
@@ -60,5 +68,46 @@ QByteArray Hex24(int value);
 // Sends the transfer in pieces of `chunk` bytes, `spacingMs` apart, as a
 // serial line would deliver it.
 void SendTransfer(testkit::PtyInstrument &line, const QByteArray &transfer, int chunk = 512, int spacingMs = 2);
+
+// ---- Waypoint intake
+
+struct TakenWaypoint {
+    QByteArray Name;     // 11 characters
+    int Altitude = 0;    // metres
+    int Lat = 0;         // thousandths of a minute, north positive
+    int Lon = 0;         // east positive
+};
+
+struct WaypointOptions {
+    bool Silent = false;
+    int CorruptedAnswer = 0;   // the answer to this record (from 1) arrives damaged
+    int ReplyDelayMs = 20;
+};
+
+class WaypointTaker {
+public:
+    WaypointTaker(testkit::PtyInstrument &line, const WaypointOptions &options);
+    ~WaypointTaker();
+    WaypointTaker(const WaypointTaker &) = delete;
+    WaypointTaker &operator=(const WaypointTaker &) = delete;
+
+    // Every record as it came, and what the good ones hold.
+    QList<QByteArray> records() const;
+    QList<TakenWaypoint> waypoints() const;
+    // Records that broke a rule: the reason, ": " and the record's bytes in hex.
+    QList<QByteArray> rejected() const;
+
+private:
+    void onBytes(const QByteArray &bytes);
+    void take(const QByteArray &record);
+
+    testkit::PtyInstrument &m_line;
+    WaypointOptions m_options;
+    QByteArray m_buffer;
+    mutable std::mutex m_mutex;
+    QList<QByteArray> m_records;
+    QList<TakenWaypoint> m_waypoints;
+    QList<QByteArray> m_rejected;
+};
 
 } // namespace topnavsim

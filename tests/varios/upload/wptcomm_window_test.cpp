@@ -1,6 +1,7 @@
-// The waypoint transfer window against simulated instruments on
+// The waypoint transfer window against the simulated instruments on
 // pseudo-terminals: the device table, the port choice, the send of every
-// serial family byte for byte, the read-back verdicts and the time-outs.
+// serial family (each simulator checks every byte it takes), the read-back
+// verdicts, the erase and the time-outs.
 
 #include "fakeclock.h"
 #include "mainprogram/devices/devicewait.h"
@@ -9,6 +10,9 @@
 #include "mainprogram/windowbase/commandnames.h"
 #include "ptyinstrument.h"
 #include "scriptedprompt.h"
+#include "tests/varios/sims/flytecsim.h"
+#include "tests/varios/sims/pmlrsim.h"
+#include "tests/varios/sims/topnavsim.h"
 #include "tests/varios/variotestkit.h"
 
 #include <QCheckBox>
@@ -17,6 +21,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -58,6 +63,21 @@ protected:
         settingsObjects().SettingsIni.WriteInteger(section, QStringLiteral("COM Port"), SimPort);
     }
     QStringList Memo(TWPTcomm &w) { return w.Memo1->toPlainText().split(u'\n'); }
+    // Reads the waypoints back and waits for the verdict.
+    void ReadBack(TWPTcomm &w, const char *verdict)
+    {
+        const QString expected = QStringLiteral("***%1***").arg(QString::fromUtf8(verdict));
+        w.bnPruefenClick();
+        EXPECT_TRUE(WaitUntil([&] { return Memo(w).last() == expected; }, WaitMs)) << qPrintable(Memo(w).join(u'\n'));
+    }
+    // Sends the pilot ID and waits until the instrument holds `count` waypoints.
+    template <class Sim>
+    void SendPilotId(TWPTcomm &w, const Sim &sim, int count)
+    {
+        w.SpinEditPilotNr->setValue(42);
+        w.bnSendPilot->click();
+        EXPECT_TRUE(WaitUntil([&] { return sim.waypoints().size() == count; }, WaitMs));
+    }
 
     testkit::PtyInstrument line;
 };
@@ -108,78 +128,102 @@ TEST_F(WptCommWindowTest, StoredPortMatchesByWholeNumber)
     w.FormClose();
 }
 
-TEST_F(WptCommWindowTest, CompeoSendHeldByXoffAndReadBackVerdicts)
+TEST_F(WptCommWindowTest, CompeoHeldByXoffThenReadBackErasedAndIdentified)
 {
     line.registerComPort(SimPort);
     Choose(1, QStringLiteral("Galileo"));
-    QList<QByteArray> lines;
-    int wps = 0;
-    line.onLine([&](testkit::PtyInstrument &self, const QByteArray &l) {
-        lines << l;
-        if (l.startsWith("$PBRWPR") && lines.size() == 1) {
-            self.send(QByteArray(1, CompeoXoff));
-            self.send(QByteArray(1, CompeoXon), 400);
-        }
-        if (l.startsWith("$PBRWPS,")) {
-            QByteArray answer;
-            for (int i = 0; i < 2 + wps; ++i) {
-                const QByteArray name = i < wps ? "-42    PILOT-IDEN" : "ZIEL1  LANDEPLATZ";
-                answer += "$PBRWPS,4730.000,N,01115.000,E,,,,,,," + QByteArray(1, ',') + name + ",1720*00\r\n";
-            }
-            self.send(answer, 20);
-        }
-    });
+    flytecsim::PbrInstrument sim(line, flytecsim::Kind::Galileo, flytecsim::PbrOptions());
     TWPTcomm w;
     w.FormShow();
     ASSERT_TRUE(w.VaComm1->isOpen());
     EXPECT_EQ(line.baudRate(), 57600);
+
+    // The instrument's buffer is full before the send: nothing leaves until XON.
+    sim.holdOff();
+    ASSERT_TRUE(WaitUntil([&] { return w.Panel(4) == QStringLiteral("Xoff"); }, WaitMs));
+    qsizetype takenBeforeXon = -1;
+    QTimer::singleShot(300, &w, [&] {
+        takenBeforeXon = line.received().size();
+        sim.release();
+    });
     w.bnSendWPT->click();
     EXPECT_EQ(Memo(w).last(), QStringLiteral("***Fertig***"));
-    ASSERT_TRUE(line.waitForReceived("*", WaitMs));
-    ASSERT_TRUE(WaitUntil([&] { return lines.size() == 3; }, WaitMs));
-    for (int i = 1; i <= 3; ++i)
-        EXPECT_EQ(lines[i - 1] + "\r\n", NmeaLine(CompeoWaypointSentence(waypointData().WptList[i])));
-    const QStringList verdicts{"***Keine Pilot-ID gefunden***", "***Pilot-ID OK***", "***Mehrfache Pilot-IDs gefunden***"};
-    for (wps = 0; wps < 3; ++wps) {
-        w.bnPruefenClick();
-        EXPECT_TRUE(WaitUntil([&] { return Memo(w).last().startsWith(QStringLiteral("***")); }, WaitMs));
-        EXPECT_EQ(Memo(w).last(), verdicts[wps]);
-        EXPECT_TRUE(Memo(w).contains(QStringLiteral("Anzahl WPTs: %1").arg(2 + wps)));
-    }
+    EXPECT_EQ(takenBeforeXon, 0);
+    ASSERT_TRUE(WaitUntil([&] { return sim.waypoints().size() == 3; }, WaitMs));
+    EXPECT_EQ(sim.linesWhileHeld(), 0);
+    EXPECT_EQ(sim.waypoints()[0], "4700.600,N,01100.600,E,,WP1    BESCHREIBU,1001");
+
+    ReadBack(w, "Keine Pilot-ID gefunden");
+    EXPECT_TRUE(Memo(w).contains(QStringLiteral("Anzahl WPTs: 3")));
+    SendPilotId(w, sim, 4);
+    EXPECT_EQ(sim.waypoints()[3], "0000.000,S,00000.000,W,,-42    PILOT-IDEN,0000");
+    ReadBack(w, "Pilot-ID OK");
+    EXPECT_TRUE(Memo(w).contains(QStringLiteral("PilotID Wpt: -42    PILOT-IDEN")));
+    SendPilotId(w, sim, 5);
+    ReadBack(w, "Mehrfache Pilot-IDs gefunden");
+    EXPECT_TRUE(Memo(w).contains(QStringLiteral("Anzahl WPTs: 5")));
+
+    testkit::prompt().answer(rtl::Yes);
+    w.bnEraseWPTRT->click();
+    ASSERT_TRUE(WaitUntil([&] { return sim.waypointErasures() == 1 && sim.routeErasures() == 1; }, WaitMs));
+    EXPECT_TRUE(sim.waypoints().isEmpty());
+
+    w.bnAskID->click();
+    EXPECT_TRUE(WaitUntil([&] { return Memo(w).contains(QStringLiteral("Compeo,0,12345,1.23*00")); }, WaitMs));
+    EXPECT_EQ(sim.rejected(), QList<QByteArray>());
     w.FormClose();
 }
 
-TEST_F(WptCommWindowTest, MlrSendsEveryWaypointAndReadsBackInOneEvent)
+TEST_F(WptCommWindowTest, CompeoOutsideItsMenuMode)
+{
+    line.registerComPort(SimPort);
+    Choose(1, QStringLiteral("Galileo"));
+    flytecsim::PbrOptions options;
+    options.MenuMode = false;
+    flytecsim::PbrInstrument sim(line, flytecsim::Kind::Galileo, options);
+    TWPTcomm w;
+    w.FormShow();
+    ASSERT_TRUE(w.VaComm1->isOpen());
+    w.bnAskID->click();
+    EXPECT_TRUE(WaitUntil([&] {
+        return Memo(w).contains(QStringLiteral("Das Gerät ist möglicherweise nicht im Menü-Modus!"));
+    }, WaitMs));
+    w.FormClose();
+}
+
+TEST_F(WptCommWindowTest, MlrTakesEveryWaypointAndReadsBackInOneEvent)
 {
     line.registerComPort(SimPort);
     Choose(6, QStringLiteral("SKYTRAXX"));
-    QList<QByteArray> lines;
-    line.onLine([&](testkit::PtyInstrument &self, const QByteArray &l) {
-        lines << l;
-        if (l == MlrWaypointList) {
-            QByteArray record;
-            record += char(0x8B);
-            record += '\0';
-            record += 'W';
-            record += QByteArray(2, '\0');
-            record += char(2);
-            record += QByteArray("FINALE") + QByteArray(4, '\x11') + "\r\n" + QByteArray(10, '\x11');
-            record += QByteArray("-42   ") + QByteArray(16, '\x11');
-            self.send("DEBUT\r\n" + record + "\r\nFIN\r\n", 50);
-        }
-    });
+    pmlrsim::Instrument sim(line, pmlrsim::Options(), {});
     TWPTcomm w;
     w.FormShow();
     ASSERT_TRUE(w.VaComm1->isOpen());
     w.bnSendWPT->click();
-    ASSERT_TRUE(WaitUntil([&] { return lines.size() == 3; }, WaitMs));
-    for (int i = 1; i <= 3; ++i)
-        EXPECT_EQ(lines[i - 1] + "\r\n", NmeaLine(GpwplSentence(waypointData().WptList[i], true)));
-    w.bnPruefenClick();
-    EXPECT_TRUE(WaitUntil([&] { return Memo(w).last().startsWith(QStringLiteral("***")); }, WaitMs));
-    EXPECT_EQ(Memo(w).last(), QStringLiteral("***Pilot-ID OK***"));
+    ASSERT_TRUE(WaitUntil([&] { return sim.waypoints().size() == 3; }, WaitMs));
+    EXPECT_EQ(sim.rejected(), QList<QByteArray>());
+    const pmlrsim::Waypoint first = sim.waypoints()[0];
+    EXPECT_EQ(first.Name, "Wp1   ");
+    EXPECT_EQ(first.Description, "Beschreibung          ");
+    EXPECT_EQ(first.Altitude, "1001");
+    for (int baud : sim.sentenceBauds())
+        EXPECT_EQ(baud, MlrSendBaud);
+
+    // A waypoint FINALE whose description holds CR LF, and a pilot ID.
+    sim.setWaypoints({{"FINALE", QByteArray(4, '\x11') + "\r\n" + QByteArray(10, '\x11'), {}},
+                     {"-42   ", "PILOT-ID", {}}});
+    ReadBack(w, "Pilot-ID OK");
     EXPECT_TRUE(Memo(w).contains(QStringLiteral("PilotID Wpt: -42")));
-    EXPECT_TRUE(line.waitForReceived(MlrEndOfCommunication, WaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return sim.ends() == 1; }, WaitMs));
+    EXPECT_EQ(line.baudRate(), MlrSendBaud);
+
+    w.bnAskID->click();
+    EXPECT_TRUE(WaitUntil([&] { return sim.ends() == 2; }, WaitMs));
+    EXPECT_TRUE(WaitUntil([&] { return Memo(w).join(u'\n').contains(QStringLiteral("MLR-Q1 V1.23")); }, WaitMs));
+
+    testkit::prompt().answer(rtl::Yes);
+    w.bnEraseWPTRT->click();
+    EXPECT_TRUE(WaitUntil([&] { return sim.erased() && sim.waypoints().isEmpty(); }, WaitMs));
     w.FormClose();
 }
 
@@ -187,15 +231,20 @@ TEST_F(WptCommWindowTest, SilentXcTrainerAndFlymasterSdEndWithTimeout)
 {
     testkit::FakeDeviceClock clock;
     line.registerComPort(SimPort);
-    line.setSilent(true);
     {
         Choose(4, QStringLiteral("XCT/TopNav"));
+        topnavsim::WaypointOptions options;
+        options.Silent = true;
+        topnavsim::WaypointTaker sim(line, options);
         TWPTcomm w;
         w.FormShow();
         ASSERT_TRUE(w.VaComm1->isOpen());
         w.bnSendWPT->click();
         EXPECT_EQ(Memo(w).last(), QStringLiteral("***Abbruch wegen Timeout***"));
         EXPECT_EQ(w.Panel(1), QStringLiteral("XCT/TopNav Timeout"));
+        // The record after the one that timed out still leaves, no further one.
+        EXPECT_TRUE(line.waitForReceived(XctWaypointRecord(waypointData().WptList[2]), WaitMs));
+        EXPECT_EQ(sim.records().size(), 2);
         w.FormClose();
     }
     settingsObjects().SettingsIni.WriteInteger(QStringLiteral("WPTcomm"), QStringLiteral("nDevice"), 9);
@@ -218,6 +267,7 @@ TEST_F(WptCommWindowTest, PilotIdSendGivesTheListBackWhenTheCableIsPulled)
     const std::vector<TWpt> before = waypointData().WptList;
     line.registerComPort(SimPort);
     Choose(1, QStringLiteral("Galileo"));
+    flytecsim::PbrInstrument sim(line, flytecsim::Kind::Galileo, flytecsim::PbrOptions());
     TWPTcomm w;
     w.FormShow();
     ASSERT_TRUE(w.VaComm1->isOpen());
@@ -227,6 +277,7 @@ TEST_F(WptCommWindowTest, PilotIdSendGivesTheListBackWhenTheCableIsPulled)
     w.bnSendPilot->click();
     EXPECT_TRUE(w.LabelComErr->isVisibleTo(&w));
     EXPECT_FALSE(Memo(w).contains(QStringLiteral("***Fertig***")));
+    EXPECT_TRUE(sim.waypoints().isEmpty());
     ASSERT_EQ(waypointData().WptCount, 25);
     for (int i = 1; i <= 25; ++i)
         EXPECT_EQ(waypointData().WptList[i].Name, before[i].Name);
@@ -238,15 +289,12 @@ TEST_F(WptCommWindowTest, XcTrainerRecordsWithACorruptedAnswer)
     line.registerComPort(SimPort);
     Choose(4, QStringLiteral("XCT/TopNav"));
     settingsObjects().SettingsIni.WriteInteger(QStringLiteral("WPTcomm"), QStringLiteral("XCT Delay"), 500);
-    QByteArray got;
-    int records = 0;
-    line.onBytes([&](testkit::PtyInstrument &self, const QByteArray &bytes) {
-        got += bytes;
-        while (got.size() >= records * XctRecordSize + XctRecordSize) {
-            ++records;
-            self.send(records == 3 ? testkit::PtyInstrument::corrupted("OK\r\n", 1) : QByteArray("OK\r\n"), 20);
-        }
-    });
+    // West of Greenwich and below the sea: two's complement in the record.
+    waypointData().WptList[2].Lon = -11.25 * DegToRad;
+    waypointData().WptList[2].Altitude = -5;
+    topnavsim::WaypointOptions options;
+    options.CorruptedAnswer = 3;
+    topnavsim::WaypointTaker sim(line, options);
     TWPTcomm w;
     w.FormShow();
     ASSERT_TRUE(w.VaComm1->isOpen());
@@ -254,34 +302,53 @@ TEST_F(WptCommWindowTest, XcTrainerRecordsWithACorruptedAnswer)
     EXPECT_EQ(Memo(w).last(), QStringLiteral("***Fertig***"));
     EXPECT_EQ(w.Panel(3), QStringLiteral("Wpt Transfer error"));
     EXPECT_EQ(line.baudRate(), XctBaud);
-    ASSERT_EQ(got.size(), 3 * XctRecordSize);
-    for (int i = 1; i <= 3; ++i)
-        EXPECT_EQ(got.mid((i - 1) * XctRecordSize, XctRecordSize), XctWaypointRecord(waypointData().WptList[i]));
+    EXPECT_EQ(sim.rejected(), QList<QByteArray>());
+    const QList<topnavsim::TakenWaypoint> taken = sim.waypoints();
+    ASSERT_EQ(taken.size(), 3);
+    EXPECT_EQ(taken[0].Name, "WP1        ");
+    EXPECT_EQ(taken[0].Altitude, 1001);
+    EXPECT_EQ(taken[0].Lat, 2820600);
+    EXPECT_EQ(taken[0].Lon, 660600);
+    EXPECT_EQ(taken[1].Altitude, -5);
+    EXPECT_EQ(taken[1].Lon, -675000);
     w.FormClose();
 }
 
-TEST_F(WptCommWindowTest, Flytec6015AndFlymasterSdReadBackVerdicts)
+TEST_F(WptCommWindowTest, Flytec6015TakesWaypointsAndReadsBackASplitAnswer)
 {
     line.registerComPort(SimPort);
     Choose(2, QStringLiteral("Flytec6015"));
-    line.onLine([&](testkit::PtyInstrument &self, const QByteArray &l) {
-        if (l == "ACT_31_00") {
-            const QByteArray answer = "Ziel1 Landeplatz;N  47'30.000;E  11'15.000;  1720;   400\r\n"
-                                      "-42    PILOT-IDE;N   0'00.000;E   0'00.000;     0;   400\r\n Done\r\n";
-            self.send(answer.left(70), 10);
-            self.send(answer.mid(70), 30);
-        }
-    });
-    {
-        TWPTcomm w;
-        w.FormShow();
-        ASSERT_TRUE(w.VaComm1->isOpen());
-        w.bnPruefenClick();
-        EXPECT_TRUE(WaitUntil([&] { return Memo(w).last().startsWith(QStringLiteral("***")); }, WaitMs));
-        EXPECT_EQ(Memo(w).last(), QStringLiteral("***Pilot-ID OK***"));
-        EXPECT_TRUE(Memo(w).contains(QStringLiteral("Anzahl WPTs: 2")));
-        w.FormClose();
-    }
+    flytecsim::PbrOptions options;
+    options.ListSplitAt = 70;
+    flytecsim::PbrInstrument sim(line, flytecsim::Kind::Flytec6015, options);
+    TWPTcomm w;
+    w.FormShow();
+    ASSERT_TRUE(w.VaComm1->isOpen());
+    w.bnSendWPT->click();
+    ASSERT_TRUE(WaitUntil([&] { return sim.waypoints().size() == 3; }, WaitMs));
+    EXPECT_EQ(sim.waypoints()[0], "Wp1 Beschreibung;N  47'00.600;E  11'00.600;  1001;   400");
+    SendPilotId(w, sim, 4);
+    EXPECT_EQ(sim.waypoints()[3], "-42    PILOT-IDE;N   0'00.000;E   0'00.000;     0;   400");
+    // Each line of the answer counts once, however it is split.
+    ReadBack(w, "Pilot-ID OK");
+    EXPECT_TRUE(WaitUntil([&] { return Memo(w).contains(QStringLiteral("Anzahl WPTs: 4")); }, WaitMs));
+
+    w.bnAskID->click();
+    EXPECT_TRUE(WaitUntil([&] {
+        return Memo(w).contains(QStringLiteral("Flytec 6015  Seriennummer: 77626  Firmware Version: 1.2.04"));
+    }, WaitMs));
+
+    testkit::prompt().answer(rtl::Yes);
+    w.bnEraseWPTRT->click();
+    ASSERT_TRUE(WaitUntil([&] { return sim.waypointErasures() == 1 && sim.routeErasures() == 1; }, WaitMs));
+    ReadBack(w, "Keine Pilot-ID gefunden");
+    EXPECT_TRUE(Memo(w).contains(QStringLiteral("Anzahl WPTs: 0")));
+    EXPECT_EQ(sim.rejected(), QList<QByteArray>());
+    w.FormClose();
+}
+
+TEST_F(WptCommWindowTest, FlymasterSdReadBackCollectsEveryLine)
+{
     testkit::PtyInstrument sd;
     sd.registerComPort(SimPort + 1, QStringLiteral("Flymaster SD"));
     settingsObjects().SettingsIni.WriteInteger(QStringLiteral("WPTcomm"), QStringLiteral("nDevice"), 9);

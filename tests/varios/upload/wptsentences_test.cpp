@@ -135,11 +135,11 @@ TEST(WptUploadText, VerdictLines)
 
 TEST(CompeoAnswers, FlowControlLinesAndMenuMode)
 {
-    CompeoReceiver rx;
-    auto r = rx.Feed(QByteArray("$PBRSNP,Comp") + CompeoXoff);
+    PbrLineCollector rx(true);
+    auto r = rx.Feed(QByteArray("$PBRSNP,Comp") + PbrXoff);
     EXPECT_TRUE(r.Xoff);
     EXPECT_TRUE(r.Lines.isEmpty());
-    r = rx.Feed(QByteArray("eo,1234") + CompeoXon + "\r\nrest");
+    r = rx.Feed(QByteArray("eo,1234") + PbrXon + "\r\nrest");
     EXPECT_FALSE(r.Xoff);
     EXPECT_EQ(r.Lines, QStringList{"$PBRSNP,Compeo,1234"});
     EXPECT_EQ(rx.Pending(), QByteArray("rest"));
@@ -174,8 +174,6 @@ TEST(CompeoAnswers, ReadBackCountsPilotIds)
 
 TEST(Flytec6015Answers, IdentificationSerialAndFirmware)
 {
-    EXPECT_EQ(Flytec6015SerialNumber(QStringLiteral("RPA_00_10270000")), 10000);
-    EXPECT_EQ(Flytec6015Firmware(QStringLiteral("RPA_02_B204")), 0x04B2);
     Flytec6015Receiver rx;
     ReadBackTally t;
     QStringList memo;

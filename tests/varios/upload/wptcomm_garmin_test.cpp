@@ -1,0 +1,203 @@
+// The waypoint transfer window with the simulated Garmin GPS: over a
+// pseudo-terminal (frames, ACKs) and over the fake USB layer; the symbol
+// chooser, the type query, the send, the pilot ID and the read-back verdict.
+
+#include "fakeusb.h"
+#include "mainprogram/devices/devicewait.h"
+#include "mainprogram/devices/garmin/garminlink.h"
+#include "mainprogram/varios/upload/formwptcomm.h"
+#include "ptyinstrument.h"
+#include "scriptedprompt.h"
+#include "tests/devices/garminsim.h"
+#include "tests/varios/upload/wptlisttestkit.h"
+#include "tests/varios/variotestkit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int SimPort = 39;
+constexpr int GarminItem = 3;
+constexpr int WaitMs = 20000;
+// Byte positions in a D108 record.
+constexpr int D108Symbol = 4;
+constexpr int D108Ident = 48;
+
+using wpttest::LoadWaypoints;
+using wpttest::Waypoint;
+
+QByteArray Ident(const QByteArray &record)
+{
+    const QByteArray rest = record.mid(D108Ident);
+    return rest.left(rest.indexOf('\0'));
+}
+
+class WptCommGarminTest : public variotest::VarioWindowTest {
+protected:
+    void SetUp() override
+    {
+        VarioWindowTest::SetUp();
+        garminUsb() = GarminUsbState();
+        settingsObjects().SettingsIni.WriteInteger(QStringLiteral("WPTcomm"), QStringLiteral("nDevice"), GarminItem);
+        settingsObjects().SettingsIni.WriteInteger(QStringLiteral("GPS"), QStringLiteral("COM Port"), SimPort);
+        LoadWaypoints({Waypoint("Gipfel", "Hoher Kamm", 47.5, 11.25, 2100), Waypoint("Lande", "Wiese", 47.4, 11.2, 700)});
+    }
+    void TearDown() override
+    {
+        garminUsb() = GarminUsbState();
+        LoadWaypoints({});
+        VarioWindowTest::TearDown();
+    }
+    void ServeSerial()
+    {
+        line.registerComPort(SimPort, QStringLiteral("Prolific USB-Serial Controller"));
+        sim.ServeLine(line);
+    }
+    static void UseUsb(bool on)
+    {
+        settingsObjects().SettingsIni.WriteBool(QStringLiteral("Upload"), QStringLiteral("USB"), on);
+    }
+    static QStringList Memo(const TWPTcomm &w) { return w.Memo1->toPlainText().split(u'\n'); }
+    static void ReadType(TWPTcomm &w)
+    {
+        w.bnGarminTyp->click();
+        EXPECT_TRUE(Memo(w).contains(QStringLiteral("Outdoor GPS Software Version 3.10")));
+        EXPECT_TRUE(Memo(w).contains(QStringLiteral("D108_Wpt_Type,")));
+        EXPECT_TRUE(w.bnSendWPT->isEnabled());
+        EXPECT_TRUE(w.bnPruefen->isEnabled());
+    }
+    void SendAll(TWPTcomm &w, QPushButton *button)
+    {
+        const int before = sim.CompletesReceived;
+        button->click();
+        ASSERT_TRUE(WaitUntil([&] { return sim.CompletesReceived == before + 1; }, WaitMs));
+        EXPECT_EQ(Memo(w).last(), QStringLiteral("***Fertig***"));
+        EXPECT_FALSE(w.ProgressBar1->isVisibleTo(&w));
+    }
+
+    testkit::PtyInstrument line;
+    GarminSim sim;
+    fakeusb::Layer usb;
+};
+
+} // namespace
+
+// The serial road: the chooser's symbol in the records, every waypoint and
+// the pilot ID acknowledged, the list given back, one pilot ID read back.
+TEST_F(WptCommGarminTest, SerialSendPilotIdAndReadBack)
+{
+    ServeSerial();
+    TWPTcomm w;
+    w.FormShow();
+    ASSERT_TRUE(w.VaComm1->isOpen());
+    EXPECT_EQ(line.baudRate(), 9600);
+    QComboBox *icons = w.ComboBoxGarminIcon;
+    ASSERT_EQ(icons->count(), 251);
+    EXPECT_EQ(icons->itemText(0), QStringLiteral("sym_anchor = 0, /* white anchor symbol */"));
+    EXPECT_EQ(icons->itemText(250), QStringLiteral("sym_seaplane = 16402, /* Seaplane Base */"));
+    EXPECT_EQ(icons->currentIndex(), 24);
+    EXPECT_EQ(w.GarminSymbol, 24);
+    EXPECT_TRUE(icons->isVisibleTo(&w));
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("Icon für Wegpunkte im Garmin GPS auswählen"));
+    EXPECT_TRUE(w.Label1->isVisibleTo(&w));
+    EXPECT_FALSE(w.bnSendWPT->isEnabled());
+    EXPECT_FALSE(w.bnPruefen->isEnabled());
+
+    // A symbol of five digits, and a typed text that names none.
+    const int glider = icons->findText(QStringLiteral("sym_glider = 16393, /* glider symbol */"));
+    ASSERT_GT(glider, 0);
+    icons->setCurrentIndex(glider);
+    w.ComboBoxGarminIconChange();
+    EXPECT_EQ(w.GarminSymbol, 16393);
+    EXPECT_EQ(settingsObjects().SettingsIni.ReadInteger(QStringLiteral("WPTcomm"), QStringLiteral("GarminIcon"), -1),
+              glider);
+    icons->setEditText(QStringLiteral("Gleitschirm"));
+    w.ComboBoxGarminIconChange();
+    EXPECT_EQ(testkit::prompt().texts(), QStringList(QStringLiteral("'Gleitschirm' is not a valid integer value")));
+    EXPECT_EQ(w.GarminSymbol, 16393);
+
+    ReadType(w);
+    EXPECT_FALSE(w.bnSendPilot->isEnabled());
+    SendAll(w, w.bnSendWPT);
+    EXPECT_EQ(sim.AnnouncedUpload, 2);
+    ASSERT_EQ(sim.Waypoints.size(), 2);
+    EXPECT_EQ(sim.Waypoints[0].size(), 60);
+    EXPECT_EQ(Ident(sim.Waypoints[0]), "GIPFEL");
+    EXPECT_EQ(Ident(sim.Waypoints[1]), "LANDE ");
+    EXPECT_EQ(qFromLittleEndian<quint16>(sim.Waypoints[1].constData() + D108Symbol), 16393);
+    EXPECT_TRUE(Memo(w).contains(QStringLiteral("Sende WPT 2 von 2")));
+
+    w.SpinEditPilotNr->setValue(42);
+    ASSERT_TRUE(w.bnSendPilot->isEnabled());
+    SendAll(w, w.bnSendPilot);
+    ASSERT_EQ(sim.Waypoints.size(), 3);
+    EXPECT_EQ(Ident(sim.Waypoints[2]), "-42   ");
+    EXPECT_EQ(sim.AnnouncedUpload, 1);
+    ASSERT_EQ(waypointData().WptCount, 2);
+    EXPECT_EQ(waypointData().WptList[2].Name, QStringLiteral("Lande"));
+
+    w.bnPruefen->click();
+    ASSERT_TRUE(WaitUntil([&] { return Memo(w).last().startsWith(QStringLiteral("***")); }, WaitMs));
+    EXPECT_EQ(Memo(w).last(), QStringLiteral("***Pilot-ID OK***"));
+    EXPECT_TRUE(Memo(w).contains(QStringLiteral("Anzahl WPTs: 3")));
+    EXPECT_TRUE(Memo(w).contains(QStringLiteral("PilotID Wpt: -42")));
+    EXPECT_EQ(sim.NaksReceived, 0);
+    w.FormClose();
+}
+
+// Over USB: the check box closes the serial port and asks for the type
+// again; the verdict by what the GPS holds.
+TEST_F(WptCommGarminTest, UsbReadBackVerdicts)
+{
+    ServeSerial();
+    sim.AttachUsb(usb.device);
+    TWPTcomm w;
+    w.FormShow();
+    ASSERT_TRUE(w.VaComm1->isOpen());
+    ReadType(w);
+    w.CheckBoxUSB->click();
+    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_FALSE(w.ComboBoxCom->isVisibleTo(&w));
+    EXPECT_FALSE(w.bnSendWPT->isEnabled());
+    EXPECT_TRUE(settingsObjects().SettingsIni.ReadBool(QStringLiteral("Upload"), QStringLiteral("USB"), false));
+    ReadType(w);
+    EXPECT_EQ(w.Panel(2), QStringLiteral("Verbunden mit GPS über USB"));
+
+    const struct {
+        QList<QByteArray> held;
+        const char *verdict;
+    } cases[] = {
+        {{GarminSim::D108(QStringLiteral("GIPFEL"), 47.5, 11.25, 2100)}, "***Keine Pilot-ID gefunden***"},
+        {{GarminSim::D108(QStringLiteral("-42"), 0, 0, 0)}, "***Pilot-ID OK***"},
+        {{GarminSim::D108(QStringLiteral("-42"), 0, 0, 0), GarminSim::D108(QStringLiteral("GIPFEL"), 47.5, 11.25, 2100),
+          GarminSim::D108(QStringLiteral("-4711"), 0, 0, 0)},
+         "***Mehrfache Pilot-IDs gefunden***"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.verdict);
+        sim.Waypoints = c.held;
+        w.bnPruefen->click();
+        EXPECT_EQ(Memo(w).last(), QString::fromLatin1(c.verdict));
+        EXPECT_TRUE(Memo(w).contains(QStringLiteral("Anzahl WPTs: %1").arg(c.held.size())));
+    }
+
+    // A send over USB reaches the GPS as well.
+    sim.Waypoints.clear();
+    SendAll(w, w.bnSendWPT);
+    EXPECT_EQ(sim.Waypoints.size(), 2);
+
+    // Back to the serial link: the stored port opens again.
+    w.CheckBoxUSB->click();
+    EXPECT_TRUE(w.VaComm1->isOpen());
+    EXPECT_TRUE(w.ComboBoxCom->isVisibleTo(&w));
+    EXPECT_FALSE(w.bnSendWPT->isEnabled());
+    w.FormClose();
+}

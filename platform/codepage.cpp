@@ -1,8 +1,11 @@
 #include "platform/codepage.h"
 
+#include "platform/memory.h"
+
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <limits>
 
 namespace rtl {
 
@@ -147,6 +150,27 @@ QString DecodeFileText(const QByteArray &bytes, bool utf8Allowed, CodePage cp)
     return utf8Allowed && LooksLikeUtf8(bytes) ? QString::fromUtf8(bytes) : Decode(bytes, cp);
 }
 
+QByteArray ReadAllBytes(QFile &file)
+{
+    const qint64 size = file.isSequential() ? 0 : file.size() - file.pos();
+    if (size <= 0 || size > std::numeric_limits<qsizetype>::max() / 2)
+        return file.readAll();
+    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+    PrefaultForWrite(bytes.data(), static_cast<std::size_t>(size));
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = file.read(bytes.data() + got, size - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(static_cast<qsizetype>(got));
+    // A file that grew since its size was taken is read to its end.
+    if (got == size && file.error() == QFileDevice::NoError)
+        bytes += file.readAll();
+    return bytes;
+}
+
 bool ReadFileBytes(const QString &path, QByteArray &bytes)
 {
     QString reason;
@@ -160,7 +184,7 @@ bool ReadFileBytes(const QString &path, QByteArray &bytes, QString &reason)
         reason = path.isEmpty() ? QStringLiteral("No file name") : f.errorString();
         return false;
     }
-    bytes = f.readAll();
+    bytes = ReadAllBytes(f);
     if (f.error() != QFileDevice::NoError) {
         reason = f.errorString();
         return false;

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+class QFile;
+
 namespace rtl {
 
 enum class CodePage { Cp1250 = 1250, Cp1251 = 1251, Cp1252 = 1252, Cp1253 = 1253, Cp1254 = 1254, Cp1257 = 1257 };
@@ -41,6 +43,9 @@ QString DecodeFileText(const QByteArray &bytes, bool utf8Allowed = false, CodePa
 // writing puts CR LF after every line.
 bool ReadTextFile(const QString &path, QStringList &lines, CodePage cp = DefaultCodePage());
 bool ReadFileBytes(const QString &path, QByteArray &bytes);
+// The rest of an open file, read at once (into memory made present before
+// it is filled, see PrefaultForWrite). A read error shows in file.error().
+QByteArray ReadAllBytes(QFile &file);
 // As above; on failure `reason` holds the system's words for it ("Permission
 // denied", a folder given as a file ...).
 bool ReadFileBytes(const QString &path, QByteArray &bytes, QString &reason);

@@ -33,6 +33,8 @@ std::uint64_t PhysicalMemoryBytes()
 namespace {
 constexpr std::size_t LargePage = std::size_t(2) << 20;
 constexpr std::size_t LargeBlockMinimum = std::size_t(4) << 20;
+// Below this a request costs more than the faults it saves.
+constexpr std::size_t PrefaultMinimum = std::size_t(64) << 10;
 } // namespace
 
 void LargeBlockFree::operator()(void *block) const
@@ -59,6 +61,28 @@ LargeBlock AllocateLargeBlock(std::size_t bytes)
         madvise(block, size, MADV_HUGEPAGE);
 #endif
     return LargeBlock(block);
+}
+
+void PrefaultForWrite(void *block, std::size_t bytes)
+{
+#if defined(MADV_POPULATE_WRITE)
+    if (!block || bytes < PrefaultMinimum)
+        return;
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0)
+        return;
+    const auto page = static_cast<std::uintptr_t>(pageSize);
+    // Whole pages inside the block only: the edges may be shared with
+    // other allocations.
+    const auto first = (reinterpret_cast<std::uintptr_t>(block) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) / page * page;
+    // A refusal (an older kernel) leaves the pages to come one by one.
+    if (end > first)
+        madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
 }
 
 } // namespace rtl

@@ -21,4 +21,11 @@ using LargeBlock = std::unique_ptr<void, LargeBlockFree>;
 // Throws std::bad_alloc when there is no memory.
 LargeBlock AllocateLargeBlock(std::size_t bytes);
 
+// Makes the pages of a fresh block that is about to be filled whole present
+// in one step rather than one fault at a time as they are first written.
+// Where a fault is dear (a virtual machine takes tens of microseconds for
+// each) this is most of what reading a file into new memory costs. Does
+// nothing where the system has no such request, and for small blocks.
+void PrefaultForWrite(void *block, std::size_t bytes);
+
 } // namespace rtl

@@ -9,6 +9,11 @@
 // are therefore never dropped. The pair distances sit in a heap over a linked
 // list of the kept fixes, so a fix beyond the capacity costs O(log N), not a
 // search over every pair; the choice is the same fix the plain search finds.
+//
+// A collector made for a loaded flight keeps its fixes in the flight's own
+// per-fix arrays (fix i in element i) until the capacity is reached, so a
+// read touches no memory beyond the flight and the file; the list of the
+// kept fixes and their own slots are only made when thinning begins.
 
 #include "mainprogram/flight/loadedflight.h"
 
@@ -37,6 +42,9 @@ public:
     // a smaller one). Values below 3 are taken as 3, above TrackCapacity as
     // TrackCapacity.
     explicit FixCollector(int capacity = TrackCapacity);
+    // Keeps the fixes in `flight` (see above). Its fix count is 0 from the
+    // first fix on until WriteTo.
+    FixCollector(int capacity, LoadedFlight &flight);
 
     void Add(CollectedFix &&fix);
 
@@ -44,16 +52,21 @@ public:
     int Dropped() const { return m_dropped; }
     int Capacity() const { return m_capacity; }
 
-    // The kept fixes in track order.
+    // The kept fixes in track order (not for a collector of a flight).
     std::vector<const CollectedFix *> Fixes() const;
 
     // Writes the kept fixes to fixes 1 .. Count of the flight and sets
     // TrackPointCount, FlightFirstPoint, FlightLastPoint and DroppedFixCount.
     // The values the reader does not produce (speeds, colours, airspace
     // flags, graph series) are cleared for those fixes. Leaves the collector
-    // empty. The fixes' line spans lie in `lineText`, which becomes the
-    // buffer of BRecordLines (every other fix's text is emptied).
-    void WriteTo(LoadedFlight &lf, const QString &lineText = QString());
+    // empty. The fixes' line spans lie in `lineTexts`, which becomes the
+    // store of BRecordLines (every other fix's text is emptied). A collector
+    // of a flight writes to that flight, and its spans lie in the store
+    // given to SetLineTexts.
+    void WriteTo(LoadedFlight &lf, const TextStore &lineTexts = TextStore());
+    // For a collector of a flight, before the first fix: the store the line
+    // spans of the fixes lie in.
+    void SetLineTexts(const TextStore &lineTexts) { m_lineTexts = lineTexts; }
 
 private:
     // The pair (k, next of k) as it was when the entry was made; it is
@@ -76,8 +89,22 @@ private:
     void PushPair(int slotK);
     void BuildHeap();
     void MakeRoom();
+    void Link();
+    bool InFlight() const;
+    void Store(int slot, CollectedFix &&fix);
+    double LatOf(int slot) const;
+    double LonOf(int slot) const;
+    double PairAngle(int slotK, int slotM) const;
+    // Slots in track order.
+    std::vector<int> Order() const;
+    void Clear();
 
     int m_capacity;
+    LoadedFlight *m_flight = nullptr;
+    // The slots are linked (next, prev, seq, stamp); before that slot s is
+    // the fix s + 1 of the track.
+    bool m_linked = false;
+    TextStore m_lineTexts;
     int m_count = 0;
     int m_dropped = 0;
     uint64_t m_nextSeq = 0;

@@ -157,7 +157,7 @@ int32_t groundAt(const TrackReadOptions &options, double lat, double lon)
 void ReadGpx(const QString &fileName, const QByteArray &bytes, LoadedFlight &lf, const TrackReadOptions &options,
              TrackReadResult &result)
 {
-    FixCollector fixes(options.Capacity);
+    FixCollector fixes(options.Capacity, lf);
     Progress progress(options.Progress);
     progress(0, bytes.size());
     QXmlStreamReader xml(bytes);
@@ -243,14 +243,16 @@ void ReadGpx(const QString &fileName, const QByteArray &bytes, LoadedFlight &lf,
 void ReadCsv(const QString &fileName, const QByteArray &bytes, LoadedFlight &lf, const TrackReadOptions &options,
              TrackReadResult &result)
 {
-    FixCollector fixes(options.Capacity);
+    FixCollector fixes(options.Capacity, lf);
     Progress progress(options.Progress);
     const TextLines lines = SplitTrackText(bytes);
+    fixes.SetLineTexts(lines.store());
     const qsizetype lineCount = lines.size();
     progress(0, lineCount);
     result.Outcome = TrackReadOutcome::Read;
+    QString scratch;
     for (qsizetype idx = 0; idx < lineCount; ++idx) {
-        const QStringView line = lines[idx];
+        const QStringView line = lines.View(idx, scratch);
         if (line.isEmpty() || (line[0] != u'T' && line[0] != u'N'))
             continue;
         ++result.RecordCount;
@@ -258,9 +260,8 @@ void ReadCsv(const QString &fileName, const QByteArray &bytes, LoadedFlight &lf,
             const qsizetype comma = line.indexOf(u',');
             CollectedFix f;
             // The fix's text is the line from its second field on.
-            const TextSpan whole = lines.span(idx);
             if (comma >= 0)
-                f.Line = {whole.Start + static_cast<int32_t>(comma + 1), whole.Length - static_cast<int32_t>(comma + 1)};
+                f.Line = lines.span(idx).Mid(comma + 1);
             const QList<QStringView> fields = comma >= 0 ? line.mid(comma + 1).split(u',') : QList<QStringView>();
             const auto field = [&fields](int k) { return k < fields.size() ? fields[k] : QStringView(); };
             // fields: 0 ignored, 1 latitude, 2 longitude, 3 month, 4 day,
@@ -293,6 +294,6 @@ void ReadCsv(const QString &fileName, const QByteArray &bytes, LoadedFlight &lf,
         }
         progress(idx + 1, lineCount);
     }
-    fixes.WriteTo(lf, lines.text());
+    fixes.WriteTo(lf, lines.store());
     progress(lineCount, lineCount);
 }

@@ -5,6 +5,7 @@
 #include "mainprogram/flight/trackfields.h"
 #include "platform/codepage.h"
 #include "platform/datetime.h"
+#include "platform/memory.h"
 #include "platform/paths.h"
 
 #include <algorithm>
@@ -55,7 +56,7 @@ TrText readErrorText(const QString &errorClass, const QString &message, QStringV
 class IgcReader {
 public:
     IgcReader(LoadedFlight &lf, const TrackReadOptions &options, TrackReadResult &result)
-        : m_lf(lf), m_options(options), m_result(result), m_fixes(options.Capacity)
+        : m_lf(lf), m_options(options), m_result(result), m_fixes(options.Capacity, lf)
     {
     }
 
@@ -322,6 +323,8 @@ void IgcReader::Read(const QString &fileName, const QByteArray &bytes)
     // The text list is the file's text: the fixes' texts are spans of it.
     m_lf.IgcTextLines = SplitTrackText(bytes);
     const TextLines &lines = m_lf.IgcTextLines;
+    m_fixes.SetLineTexts(lines.store());
+    QString scratch;   // the line being read, when it has to be widened
     const qsizetype lineCount = lines.size();
     int lastPercent = -1;
     const auto progress = [&](qsizetype done) {
@@ -335,7 +338,7 @@ void IgcReader::Read(const QString &fileName, const QByteArray &bytes)
     bool ended = false;
     qsizetype idx = 0;
     for (; idx < lineCount && !ended; ++idx) {
-        const QStringView line = lines[idx];
+        const QStringView line = lines.View(idx, scratch);
         const int lineNumber = static_cast<int>(idx + 1);
         const RecordKind kind = KindOf(line);
         try {
@@ -371,7 +374,7 @@ void IgcReader::Read(const QString &fileName, const QByteArray &bytes)
     }
     // The text list ends with the line that ended the read.
     m_lf.IgcTextLines.truncate(idx);
-    m_fixes.WriteTo(m_lf, lines.text());
+    m_fixes.WriteTo(m_lf, lines.store());
     m_result.Outcome = ended ? TrackReadOutcome::EndedByError : TrackReadOutcome::Read;
 }
 
@@ -384,28 +387,46 @@ QStringList SplitTrackLines(const QByteArray &bytes, rtl::CodePage codePage)
 
 TextLines SplitTrackText(const QByteArray &bytes, rtl::CodePage codePage)
 {
-    if (rtl::HasUtf16Bom(bytes))
-        return rtl::SplitLines(rtl::DecodeFileText(bytes, false, codePage));
     TextLines out;
-    const char *data = bytes.constData();
-    const qsizetype n = bytes.size();
-    out.reserve(bytes.count('\n') + 1, n);
+    std::vector<TextSpan> spans;
+    if (rtl::HasUtf16Bom(bytes)) {
+        // A UTF-16 file keeps its decoded text, split like every decoded
+        // text (rtl::SplitLines).
+        TextStore store;
+        store.SetWideText(rtl::DecodeFileText(bytes, false, codePage));
+        const QString &text = store.WideText();
+        const qsizetype n = text.size();
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar c = text[i];
+            if (c == u'\n' || c == u'\r') {
+                spans.push_back(TextStore::TextSpanAt(start, i - start));
+                if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                    ++i;
+                start = i + 1;
+            }
+        }
+        if (start < n)
+            spans.push_back(TextStore::TextSpanAt(start, n - start));
+        out.assign(std::move(store), std::move(spans));
+        return out;
+    }
+    TextStore store(bytes, codePage);
+    const char *data = store.Bytes().constData();
+    const qsizetype n = store.Bytes().size();
+    // Room for every line at once: one per line feed, or per carriage
+    // return in a file without line feeds (counting goes at memory speed).
+    qsizetype breaks = std::count(data, data + n, '\n');
+    if (breaks == 0)
+        breaks = std::count(data, data + n, '\r');
+    spans.reserve(static_cast<size_t>(breaks) + 1);
+    rtl::PrefaultForWrite(spans.data(), spans.capacity() * sizeof(TextSpan));
     qsizetype start = 0;
     while (start < n) {
         qsizetype end = start;
         while (end < n && data[end] != '\n' && data[end] != '\r')
             ++end;
-        // Lines are decoded one by one into the one text; plain ASCII,
-        // nearly every line of a track, needs no table.
-        const char *line = data + start;
-        const qsizetype length = end - start;
-        bool ascii = true;
-        for (qsizetype i = 0; i < length && ascii; ++i)
-            ascii = static_cast<unsigned char>(line[i]) < 0x80;
-        if (ascii)
-            out.append(QLatin1String(line, length));
-        else
-            out.append(QStringView(rtl::Decode(QByteArray::fromRawData(line, length), codePage)));
+        spans.push_back(TextStore::ByteSpan(start, end - start));
         if (end == n)
             break;
         // One line end: LF, CR LF, or CRs before an LF (a file moved twice
@@ -415,6 +436,7 @@ TextLines SplitTrackText(const QByteArray &bytes, rtl::CodePage codePage)
             ++next;
         start = next < n && data[next] == '\n' ? next + 1 : end + 1;
     }
+    out.assign(std::move(store), std::move(spans));
     return out;
 }
 

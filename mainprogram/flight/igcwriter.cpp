@@ -62,9 +62,9 @@ bool isSecurityRecord(QStringView line)
 // altitude.
 QString rewrittenBRecord(const LoadedFlight &lf, int i)
 {
-    const QStringView b = lf.BRecordLines[i];
-    return b.left(BRecordHeadLength).toString() + FormatIgcAltitude(pressureAltitude(lf, i))
-           + b.mid(BRecordTailStart, BRecordMaxLength - BRecordTailStart).toString();
+    const QString b = lf.BRecordLines[i];
+    return b.left(BRecordHeadLength) + FormatIgcAltitude(pressureAltitude(lf, i))
+           + b.mid(BRecordTailStart, BRecordMaxLength - BRecordTailStart);
 }
 
 // Whether every fix names its own B-record line of the text list, in rising
@@ -72,10 +72,11 @@ QString rewrittenBRecord(const LoadedFlight &lf, int i)
 bool fixesNameTheirLines(const LoadedFlight &lf)
 {
     const TextLines &text = lf.IgcTextLines;
+    QString scratch;
     int previous = 0;
     for (int i = 1; i <= lf.TrackPointCount; ++i) {
         const int line = lf.BRecordLineNumbers[i];
-        if (line <= previous || line > text.size() || !text[line - 1].startsWith(u'B'))
+        if (line <= previous || line > text.size() || !text.View(line - 1, scratch).startsWith(u'B'))
             return false;
         previous = line;
     }
@@ -121,9 +122,10 @@ IgcFileParts fromKeptLines(const LoadedFlight &lf, QString &sensorHeader)
 
     const TextLines &text = lf.IgcTextLines;
     qsizetype next = 0;   // 0-based: the next line of the text not yet looked at
+    QString scratch;
     const auto keepUpTo = [&](qsizetype end) {
         for (; next < end; ++next) {
-            const QStringView line = text[next];
+            const QStringView line = text.View(next, scratch);
             if (!line.startsWith(u'B') && !isSecurityRecord(line))
                 put(line);
         }

@@ -1,15 +1,21 @@
 #pragma once
-// Line texts kept in one buffer.
+// Line texts kept as the file's own bytes.
 //
-// A read keeps the text of its file once: every line's text lies in one
-// QString, one line after the other, and a line is its start and length in
-// it. Reading a file therefore allocates for the whole text, not for every
-// line. The per-fix texts of the loaded flight (BRecordLines) are spans of
-// the same buffer; QString's implicit sharing keeps one copy for both.
+// A read keeps the bytes of its file once: a line is its start and length in
+// them, and its text is made (decoded from the file's code page) only when
+// someone asks for it. A file of a single-byte code page therefore costs its
+// size plus a few bytes a line, whatever its length; a byte is a character,
+// so columns in the bytes are columns of the text. Texts that are not bytes
+// of a file (a UTF-16 file, lines added one by one, a fix text set later)
+// lie in a UTF-16 text beside the bytes.
 //
-// Views handed out (operator[]) stay valid while the container they came
-// from is not changed; take toString() to keep a text beyond that.
+// The per-fix texts of the loaded flight (BRecordLines) are spans of the same
+// store; the byte array and the text are implicitly shared, so the file is
+// kept once for both.
 
+#include "platform/codepage.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -17,13 +23,55 @@
 #include <iterator>
 #include <vector>
 
-// Where a kept text lies in its buffer. The empty span is the empty text.
+// Where a kept text lies in its store. The empty span is the empty text.
 struct TextSpan {
-    int32_t Start = 0;
-    int32_t Length = 0;
+    uint32_t Start = 0;
+    uint32_t Length : 31 = 0;
+    uint32_t InText : 1 = 0;   // in the store's UTF-16 text, not in its bytes
+
+    // The span without its first `from` characters.
+    TextSpan Mid(qsizetype from) const;
 };
 
-// Lines of a list, in the manner of a QStringList (0-based).
+// The bytes of one file in their code page, and a UTF-16 text for what is
+// not bytes of the file.
+class TextStore {
+public:
+    // Largest byte array or text a span reaches into.
+    static constexpr qsizetype MaxSize = INT32_MAX;
+
+    TextStore() = default;
+    // Keeps `bytes` (shared, not copied, unless it only borrows its data).
+    TextStore(const QByteArray &bytes, rtl::CodePage codePage);
+
+    // The text of a span, decoded.
+    QString Text(TextSpan s) const;
+    // The text of a span as a view: into the UTF-16 text, or widened into
+    // `scratch` (valid until `scratch` changes).
+    QStringView View(TextSpan s, QString &scratch) const;
+
+    // Appends a text to the UTF-16 text and gives its span.
+    TextSpan AppendText(QStringView text);
+    // A span of the bytes.
+    static TextSpan ByteSpan(qsizetype start, qsizetype length);
+    // A span of the UTF-16 text.
+    static TextSpan TextSpanAt(qsizetype start, qsizetype length);
+
+    const QByteArray &Bytes() const { return m_bytes; }
+    const QString &WideText() const { return m_text; }
+    rtl::CodePage CodePage() const { return m_codePage; }
+    void SetWideText(const QString &text) { m_text = text; }
+    void Clear();
+
+private:
+    QByteArray m_bytes;
+    rtl::CodePage m_codePage = rtl::CodePage::Cp1252;
+    QString m_text;
+};
+
+// Lines of a list, in the manner of a QStringList (0-based). A line's text is
+// made when asked for (operator[]); View() hands out a view without making
+// one, for the readers.
 class TextLines {
 public:
     TextLines() = default;
@@ -32,36 +80,40 @@ public:
 
     qsizetype size() const { return static_cast<qsizetype>(m_lines.size()); }
     bool isEmpty() const { return m_lines.empty(); }
-    QStringView operator[](qsizetype i) const { return view(m_lines[static_cast<size_t>(i)]); }
-    QStringView at(qsizetype i) const { return (*this)[i]; }
+    QString operator[](qsizetype i) const { return m_store.Text(span(i)); }
+    QString at(qsizetype i) const { return (*this)[i]; }
+    // Line i as a view (see TextStore::View).
+    QStringView View(qsizetype i, QString &scratch) const { return m_store.View(span(i), scratch); }
     TextSpan span(qsizetype i) const { return m_lines[static_cast<size_t>(i)]; }
 
     void append(QStringView line);
-    void append(QLatin1String line);
     TextLines &operator<<(QStringView line)
     {
         append(line);
         return *this;
     }
-    // Keeps the first `count` lines (the buffer stays as it is).
+    // Keeps the first `count` lines (the store stays as it is).
     void truncate(qsizetype count);
     void clear();
-    void reserve(qsizetype lines, qsizetype characters);
 
-    // The buffer the spans lie in.
-    const QString &text() const { return m_text; }
+    // Lines that lie in the bytes of a file: `store` keeps them, the spans
+    // say where.
+    void assign(TextStore store, std::vector<TextSpan> lines);
+
+    // The store the spans lie in.
+    const TextStore &store() const { return m_store; }
     QStringList toStringList() const;
     operator QStringList() const { return toStringList(); }   // NOLINT: list widgets and older callers
 
     class const_iterator {
     public:
         using iterator_category = std::forward_iterator_tag;
-        using value_type = QStringView;
+        using value_type = QString;
         using difference_type = std::ptrdiff_t;
         using pointer = void;
-        using reference = QStringView;
+        using reference = QString;
         const_iterator(const TextLines *lines, qsizetype i) : m_list(lines), m_i(i) {}
-        QStringView operator*() const { return (*m_list)[m_i]; }
+        QString operator*() const { return (*m_list)[m_i]; }
         const_iterator &operator++()
         {
             ++m_i;
@@ -80,39 +132,34 @@ public:
         qsizetype m_i;
     };
     using iterator = const_iterator;
-    using value_type = QStringView;
+    using value_type = QString;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 
     friend bool operator==(const TextLines &a, const QStringList &b);
 
 private:
-    QStringView view(TextSpan s) const { return QStringView(m_text).mid(s.Start, s.Length); }
-
-    QString m_text;
+    TextStore m_store;
     std::vector<TextSpan> m_lines;
 };
 
 // One text per fix (BRecordLines): element i is fix i's text, a span of one
-// buffer. The spans form a per-fix array that moves with the fixes.
+// store. The spans form a per-fix array that moves with the fixes.
 class FixTexts {
 public:
-    QStringView operator[](qsizetype i) const
-    {
-        const TextSpan s = m_spans[static_cast<size_t>(i)];
-        return QStringView(m_text).mid(s.Start, s.Length);
-    }
-    // Sets fix i's text (appended to the buffer).
+    QString operator[](qsizetype i) const { return m_store.Text(m_spans[static_cast<size_t>(i)]); }
+    // Sets fix i's text (appended to the store's UTF-16 text).
     void set(qsizetype i, QStringView text);
-    // Every text empty; the texts set from now on are spans of `text`.
-    void reset(const QString &text = QString());
+    // Every text empty; the spans set from now on lie in `store`.
+    void reset(const TextStore &store = TextStore());
     void setSpan(qsizetype i, TextSpan s) { m_spans[static_cast<size_t>(i)] = s; }
 
     // The per-fix array of spans, for the operations on every per-fix array.
     std::vector<TextSpan> &spans() { return m_spans; }
-    const QString &text() const { return m_text; }
+    const std::vector<TextSpan> &spans() const { return m_spans; }
+    const TextStore &store() const { return m_store; }
 
 private:
-    QString m_text;
+    TextStore m_store;
     std::vector<TextSpan> m_spans;
 };

@@ -1,5 +1,7 @@
 #include "mainprogram/flight/loadedflight.h"
 
+#include "platform/memory.h"
+
 namespace {
 
 constexpr size_t ArraySize = TrackCapacity + 1;
@@ -36,7 +38,13 @@ void forEachFixArray(LoadedFlight &lf, F &&f)
 
 LoadedFlight::LoadedFlight()
 {
-    forEachFixArray(*this, [](auto &a) { a.assign(ArraySize, {}); });
+    // Some megabytes written at once: their pages are made present in one
+    // step each (the program makes its flight before the first file).
+    forEachFixArray(*this, [](auto &a) {
+        a.reserve(ArraySize);
+        rtl::PrefaultForWrite(a.data(), ArraySize * sizeof(a[0]));
+        a.assign(ArraySize, {});
+    });
 }
 
 void LoadedFlight::MoveFix(int from, int to)

@@ -3,9 +3,11 @@
 #include "mainprogram/flight/gpxcsvreader.h"
 #include "mainprogram/flight/igcreader.h"
 #include "mainprogram/flight/translation.h"
+#include "platform/codepage.h"
 #include "platform/paths.h"
 
 #include <QFile>
+#include <cerrno>
 
 TrText &TrText::tr(const QString &german)
 {
@@ -91,6 +93,14 @@ TrackReadResult notRead(const QString &fileName, TrackFormat format, TrText text
     return r;
 }
 
+// The line texts of a read are spans of the file's bytes, and a span
+// reaches 2 GB: a larger file is refused with the system's words for it.
+TrackReadResult tooLarge(const QString &fileName, TrackFormat format)
+{
+    const QString reason = qt_error_string(EFBIG);
+    return notRead(fileName, format, TrText().lit(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, reason)), reason);
+}
+
 TrackReadResult unknownFormat(const QString &fileName)
 {
     return notRead(fileName, TrackFormat::Unknown,
@@ -117,6 +127,8 @@ TrackReadResult ReadTrack(const QString &fileName, const QByteArray &bytes, Load
     const TrackFormat format = TrackFormatOf(fileName);
     if (format == TrackFormat::Unknown)
         return unknownFormat(fileName);
+    if (bytes.size() > TextStore::MaxSize)
+        return tooLarge(fileName, format);
     TrackReadResult r;
     r.FileName = fileName;
     r.Format = format;
@@ -144,7 +156,9 @@ TrackReadResult ReadTrackFile(const QString &fileName, LoadedFlight &lf, const T
         const QString text = QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString());
         return notRead(fileName, format, TrText().lit(text), f.errorString());
     }
-    const QByteArray bytes = f.readAll();
+    if (f.size() > TextStore::MaxSize)
+        return tooLarge(fileName, format);
+    const QByteArray bytes = rtl::ReadAllBytes(f);
     const bool failed = f.error() != QFileDevice::NoError;
     const QString error = f.errorString();
     f.close();

@@ -25,6 +25,7 @@
 #include "mainprogram/map/mapsources.h"
 #include "mainprogram/map/timage.h"
 #include "platform/desktop/application.h"
+#include "platform/codepage.h"
 #include "platform/paths.h"
 
 #include <QAction>
@@ -100,7 +101,7 @@ void TMainForm::oeffnen1Click()
                           + file.errorString());
         return;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = rtl::ReadAllBytes(file);
     file.close();
 
     // The routes of the previous flight name fixes of this one no more.

@@ -113,6 +113,58 @@ TEST(FixThinning, SameFixesAsTheLiteralRule)
     }
 }
 
+// A collector of a flight keeps its fixes in the flight's own arrays: the
+// flight ends up with the fixes, in the order and with every value, that a
+// collector of its own keeps; from its first fix until then the flight has
+// none.
+TEST(FixThinning, AFlightKeepsTheSameFixesInItsOwnArrays)
+{
+    struct Case {
+        int capacity, count;
+    } const cases[] = {{50, 0}, {50, 40}, {50, 50}, {50, 51}, {50, 600}, {4, 9}};
+    auto lf = std::make_unique<LoadedFlight>();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.count);
+        const std::vector<Point> input = gridWalk(c.count, 11);
+        const auto fixOf = [](const Point &p, int i) {
+            CollectedFix f;
+            f.Lat = p.Lat;
+            f.Lon = p.Lon;
+            f.Time = i / 86400.0;
+            f.Alt = i;
+            f.Ext[3] = -i;
+            f.Valid = i % 3 != 0;
+            f.Line = TextStore::ByteSpan(i, 1);
+            f.LineNumber = p.Id;
+            return f;
+        };
+        FixCollector own(c.capacity);
+        lf->TrackPointCount = 7;
+        FixCollector inFlight(c.capacity, *lf);
+        for (int i = 0; i < c.count; ++i) {
+            own.Add(fixOf(input[static_cast<size_t>(i)], i));
+            inFlight.Add(fixOf(input[static_cast<size_t>(i)], i));
+            EXPECT_EQ(lf->TrackPointCount, 0);
+        }
+        const std::vector<const CollectedFix *> kept = own.Fixes();
+        const int dropped = own.Dropped();
+        inFlight.WriteTo(*lf);
+        ASSERT_EQ(lf->TrackPointCount, static_cast<int>(kept.size()));
+        EXPECT_EQ(lf->DroppedFixCount, dropped);
+        EXPECT_EQ(lf->FlightLastPoint, lf->TrackPointCount);
+        for (int i = 1; i <= lf->TrackPointCount; ++i) {
+            const CollectedFix &f = *kept[static_cast<size_t>(i - 1)];
+            EXPECT_EQ(lf->BRecordLineNumbers[i], f.LineNumber) << i;
+            EXPECT_EQ(lf->TrackLat[i], f.Lat);
+            EXPECT_EQ(lf->TrackTime[i], f.Time);
+            EXPECT_EQ(lf->TrackAlt[i], f.Alt);
+            EXPECT_EQ(lf->TrackExt[3][i], f.Ext[3]);
+            EXPECT_EQ(lf->TrackUsed[i], f.Valid);
+            EXPECT_EQ(lf->BRecordLines.spans()[static_cast<size_t>(i)].Start, f.Line.Start);
+        }
+    }
+}
+
 TEST(FixThinning, EqualPairsLoseTheirFirstLaterFix)
 {
     // Five fixes on one spot: every pair is 0 apart. The first pair counted

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -455,6 +456,20 @@ TEST(IgcReader, UnknownExtensionsAndMissingFilesReadNothing)
     EXPECT_EQ(folder.Outcome, TrackReadOutcome::NotRead);
     ASSERT_EQ(folder.Messages.size(), 1u);
     EXPECT_TRUE(folder.Messages[0].ErrorText.contains(QStringLiteral("directory"))) << qPrintable(folder.Messages[0].ErrorText);
+    EXPECT_EQ(lf->TrackPointCount, 2);
+
+    // A file beyond 2 GB (sparse: it takes no room) is refused before it is
+    // read, with the system's words.
+    QFile huge(dir.file(QStringLiteral("huge.igc")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    if (!huge.resize(qint64(1) << 31))
+        GTEST_SKIP() << "no sparse file of 2 GB here";
+    huge.close();
+    const TrackReadResult tooLarge = ReadTrackFile(huge.fileName(), *lf);
+    EXPECT_EQ(tooLarge.Outcome, TrackReadOutcome::NotRead);
+    ASSERT_EQ(tooLarge.Messages.size(), 1u);
+    EXPECT_EQ(tooLarge.Messages[0].ErrorText, qt_error_string(EFBIG));
+    EXPECT_TRUE(tooLarge.Messages[0].Text.German().startsWith(QStringLiteral("Cannot read file"))) << qPrintable(tooLarge.Messages[0].Text.German());
     EXPECT_EQ(lf->TrackPointCount, 2);
 }
 

@@ -223,7 +223,9 @@ TEST_F(AirspaceUploadWindowTest, PointLimitsPerFirmwareAndElementsStayWhole)
 
 TEST_F(AirspaceUploadWindowTest, CompeoUploadHeldByXoffThenListCountsAndErase)
 {
-    uploadAirspace().MarkedAirspace = Boundary(20);
+    // Forty points: after the XOFF, 37 sentences 50 ms apart remain, time
+    // enough for the XOFF to reach the window on a busy machine.
+    uploadAirspace().MarkedAirspace = Boundary(40);
     line.registerComPort(SimPort);
     flytecsim::CompeoAirspaceOptions options;
     options.XoffAfter = 5;
@@ -238,14 +240,14 @@ TEST_F(AirspaceUploadWindowTest, CompeoUploadHeldByXoffThenListCountsAndErase)
     ASSERT_TRUE(w.bnSendCompeoSKYTRAXX->isVisibleTo(&w));
     ASSERT_TRUE(w.bnSendCompeoSKYTRAXX->isEnabled());
     const QList<QByteArray> expected = Expected(w);
-    ASSERT_EQ(expected.size(), 22);
+    ASSERT_EQ(expected.size(), 42);
     w.bnSendCompeoSKYTRAXX->click();
     ASSERT_TRUE(line.waitForReceived(expected.last(), WaitMs));
     EXPECT_EQ(compeo.lines(), expected);
     EXPECT_EQ(compeo.badLines(), 0) << qPrintable(compeo.problems().join(u'\n'));
     ASSERT_EQ(compeo.airspaces().size(), 1);
     EXPECT_EQ(compeo.airspaces()[0].Name, "TEST LOW GND>FL 9");
-    EXPECT_EQ(compeo.airspaces()[0].Entries.size(), 20);
+    EXPECT_EQ(compeo.airspaces()[0].Entries.size(), 40);
     // The XOFF held the sentences back until the XON came.
     const QList<qint64> times = compeo.lineTimes();
     qint64 longest = 0;

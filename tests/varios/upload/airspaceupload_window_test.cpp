@@ -248,11 +248,12 @@ TEST_F(AirspaceUploadWindowTest, CompeoUploadHeldByXoffThenListCountsAndErase)
     ASSERT_EQ(compeo.airspaces().size(), 1);
     EXPECT_EQ(compeo.airspaces()[0].Name, "TEST LOW GND>FL 9");
     EXPECT_EQ(compeo.airspaces()[0].Entries.size(), 40);
-    // The XOFF held the sentences back until the XON came.
+    // The XOFF held the sentences back until the XON came: the gap that
+    // spans it (from the line that made the instrument send it) is long.
     const QList<qint64> times = compeo.lineTimes();
     qint64 longest = 0;
     for (int i = 1; i < times.size(); ++i)
-        if (times[i - 1] >= compeo.xoffTime())
+        if (times[i] >= compeo.xoffTime())
             longest = std::max(longest, times[i] - times[i - 1]);
     EXPECT_GE(longest, 1000);
     EXPECT_TRUE(WaitUntil([&] { return w.MemoAirspace->toPlainText().contains(QStringLiteral(" *Acknowledge*")); }, WaitMs));

@@ -3,6 +3,7 @@
 #include "mainprogram/devices/portcatalog.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -60,6 +61,11 @@ struct PtyInstrument::Impl {
     int keepFd = -1;       // slave kept open (pty) or the program's socket end
     int wakeFd = -1;
     QString slavePath;
+    // The program opens the slave through a link of its own name. The
+    // serial port's lock file is named after the path it opens, and a
+    // pseudo-terminal's number comes back to the next test process as soon
+    // as it is free, possibly before the last owner's lock file is gone.
+    std::unique_ptr<QTemporaryDir> linkDir;
     QByteArray previousPorts;
     bool hadPorts = false;
     bool registered = false;
@@ -230,8 +236,13 @@ PtyInstrument::PtyInstrument(Transport transport)
         d->serveFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (d->serveFd >= 0 && ::grantpt(d->serveFd) == 0 && ::unlockpt(d->serveFd) == 0) {
             char name[128] = {};
-            if (::ptsname_r(d->serveFd, name, sizeof name) == 0)
+            if (::ptsname_r(d->serveFd, name, sizeof name) == 0) {
                 d->slavePath = QString::fromLocal8Bit(name);
+                d->linkDir = std::make_unique<QTemporaryDir>();
+                const QString link = d->linkDir->filePath(QStringLiteral("instrument"));
+                if (d->linkDir->isValid() && ::symlink(name, link.toLocal8Bit().constData()) == 0)
+                    d->slavePath = link;
+            }
             // Raw from the start (no echo, no line editing) and kept open, so
             // the master side never sees a hang-up between program opens.
             d->keepFd = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

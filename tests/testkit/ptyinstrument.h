@@ -48,7 +48,7 @@ public:
     PtyInstrument(const PtyInstrument &) = delete;
     PtyInstrument &operator=(const PtyInstrument &) = delete;
 
-    // The pseudo-terminal's slave device (Pty).
+    // The pseudo-terminal's slave device (Pty), through a link of its own.
     QString devicePath() const;
     // The program's end of the socket pair (SocketPair); closed with the
     // instrument.

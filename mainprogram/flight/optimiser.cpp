@@ -27,6 +27,9 @@
 
 // How the search is made fast and where it looks beyond the rules:
 //
+// - The coarse distances are measured by chord on unit vectors, which
+//   gives the same whole tenths of a metre as the distance function at a
+//   fraction of its cost (see SphereTenthsOfMetre).
 // - The coarse distances live in a full symmetric table, so that the legs
 //   i-b and b-j of every candidate are read along two rows; the closing
 //   distances live in a table of their own. For one pair (i, j) the inner
@@ -41,7 +44,7 @@
 //   start-finish pair: the pairs are measured by chord on unit vectors
 //   first, and only the few that may be nearest by the distance function
 //   are measured by it; bands of rows and finishes give every candidate's
-//   closing as a running minimum.
+//   closing as a running minimum. The three kinds are refined side by side.
 //
 // - The coarse pass also keeps, for every first turnpoint, its best route
 //   under slightly loose limits; the best few of them are refined beside
@@ -317,13 +320,14 @@ public:
     {
         if (bytes > m_limit)
             throw std::bad_alloc();
-        m_peak = std::max(m_peak, bytes);
+        for (std::size_t seen = m_peak.load(); bytes > seen && !m_peak.compare_exchange_weak(seen, bytes);) {
+        }
     }
-    std::size_t peak() const { return m_peak; }
+    std::size_t peak() const { return m_peak.load(); }
 
 private:
     std::size_t m_limit;
-    std::size_t m_peak = 0;
+    std::atomic<std::size_t> m_peak{0};   // the fine pass measures kinds side by side
 };
 
 // A large table whose every used element is written before it is read:
@@ -596,6 +600,8 @@ struct CoarseTables {
     std::vector<std::size_t> closingRow;  // where row i starts, minus i + 1
     std::vector<int> farthest;            // E
     std::vector<int> startOf;             // start candidate of each first turnpoint
+    // Longest distance of each sample to a later and to an earlier one.
+    std::vector<int32_t> laterLongest, earlierLongest;
     int32_t longest = 0;
     // Row a's longest distance to the samples of each block of BoundBlock
     // columns: a bound on the legs to any turnpoint in the block.
@@ -624,6 +630,22 @@ void BuildCoarseTables(const Context &ctx, int k, CoarseTables &t)
     std::atomic<int32_t> longest{0};
     const auto sample = [k](int s) { return (s - 1) * k + 1; };
 
+    // The program's own distance is measured by chord on the samples' unit
+    // vectors, to the same integers.
+    std::vector<double> samples;
+    SpherePoints spheres{};
+    if (ctx.sphere) {
+        const std::size_t size = t.stride;
+        samples.assign(6 * size, 0.0);
+        const std::vector<double> *from[] = {&ctx.pts.lat, &ctx.pts.cosLat, &ctx.pts.lon,
+                                             &ctx.pts.ux,  &ctx.pts.uy,     &ctx.pts.uz};
+        for (std::size_t field = 0; field < 6; ++field)
+            for (int s = 1; s <= m; ++s)
+                samples[field * size + static_cast<std::size_t>(s)] = (*from[field])[static_cast<std::size_t>(sample(s))];
+        const double *base = samples.data();
+        spheres = {base, base + size, base + 2 * size, base + 3 * size, base + 4 * size, base + 5 * size};
+    }
+
     // Distances between samples in 0.1 m: the upper half computed row by
     // row, then mirrored tile by tile.
     ctx.runner.run(
@@ -633,12 +655,17 @@ void BuildCoarseTables(const Context &ctx, int k, CoarseTables &t)
             const int pa = sample(a);
             int32_t *row = t.dist.data() + static_cast<std::size_t>(a) * t.stride;
             row[0] = 0;
-            int32_t rowLongest = 0;
-            for (int b = a; b <= m; ++b) {
-                const double km = ctx.between(pa, sample(b)) * EarthRadiusKm;
-                row[b] = static_cast<int32_t>(rtl::Round(km * UnitsPerKm));
-                rowLongest = std::max(rowLongest, row[b]);
+            if (ctx.sphere) {
+                SphereTenthsOfMetre(spheres, a, a, m, row + a);
+            } else {
+                for (int b = a; b <= m; ++b) {
+                    const double km = ctx.between(pa, sample(b)) * EarthRadiusKm;
+                    row[b] = static_cast<int32_t>(rtl::Round(km * UnitsPerKm));
+                }
             }
+            int32_t rowLongest = 0;
+            for (int b = a; b <= m; ++b)
+                rowLongest = std::max(rowLongest, row[b]);
             for (int32_t seen = longest.load(); rowLongest > seen && !longest.compare_exchange_weak(seen, rowLongest);) {
             }
         },
@@ -713,31 +740,33 @@ void BuildCoarseTables(const Context &ctx, int k, CoarseTables &t)
     // start candidate (last of the farthest earlier samples).
     t.farthest.assign(t.stride, 0);
     t.startOf.assign(t.stride, 1);
+    t.laterLongest.assign(t.stride, 0);
+    t.earlierLongest.assign(t.stride, 0);
     ctx.runner.run(
         m,
         [&](int chunk) {
             const int a = chunk + 1;
             const int32_t *row = t.dist.data() + static_cast<std::size_t>(a) * t.stride;
-            if (a >= 3) {
-                int32_t best = 0;
-                int e = m;
-                for (int b = a; b <= m; ++b)
-                    if (row[b] > best) {
-                        best = row[b];
-                        e = b;
-                    }
+            int32_t later = 0;
+            int e = m;
+            for (int b = a; b <= m; ++b)
+                if (row[b] > later) {
+                    later = row[b];
+                    e = b;
+                }
+            t.laterLongest[a] = later;
+            if (a >= 3)
                 t.farthest[a] = e;
-            }
-            if (a >= 2) {
-                int32_t best = 0;
-                int s = 1;
-                for (int x = 1; x < a; ++x)
-                    if (row[x] >= best) {
-                        best = row[x];
-                        s = x;
-                    }
+            int32_t earlier = 0;
+            int s = 1;
+            for (int x = 1; x < a; ++x)
+                if (row[x] >= earlier) {
+                    earlier = row[x];
+                    s = x;
+                }
+            t.earlierLongest[a] = earlier;
+            if (a >= 2)
                 t.startOf[a] = s;
-            }
         },
         [](int) {});
 }
@@ -898,6 +927,8 @@ RowCandidates RowCandidatesOf(const CoarseTables &t, bool tenKm, int i, const in
     c.tri = pick(
         CandidateFloor(leads.tri.load(std::memory_order_relaxed)),
         [&](int j) -> int64_t {
+            if (measured[j] == Unmeasured)
+                return -1;   // no candidate of this kind
             const int64_t perimeter = static_cast<int64_t>(bound[j]) + t.d(i, j);
             return loosely(t.close(i, j), perimeter) ? perimeter - t.close(i, j) : -1;
         },
@@ -935,7 +966,9 @@ RowCandidates RowCandidatesOf(const CoarseTables &t, bool tenKm, int i, const in
     if (!tenKm) {
         c.free = pick(
             CandidateFloor(leads.free.load(std::memory_order_relaxed)),
-            [&](int j) -> int64_t { return l1 + bound[j] + t.d(j, t.farthest[j]); },
+            [&](int j) -> int64_t {
+                return measured[j] == Unmeasured ? -1 : l1 + bound[j] + t.d(j, t.farthest[j]);
+            },
             [&](int j, int64_t above) -> Measure {
                 const int64_t l4 = t.d(j, t.farthest[j]);
                 const int32_t mx = legSum(j, above - l1 - l4);
@@ -1030,10 +1063,18 @@ CoarseBest SearchCoarseBlock(const CoarseTables &t, bool tenKm, bool candidates,
     for (int i = first; i < end; ++i) {
         const int32_t *boundI = t.blockRow(i);
         for (int j = i + 2; j <= m; ++j) {
+            const int64_t need = std::min(needOf(i, j, 0, 0, 0).need, candidateNeed(i, j));
+            firstNeed[at(i, j)] = need;
+            // The longest legs from i and to j bound most pairs well enough
+            // to leave them out; the blocks bound the others.
+            const int32_t crude = t.laterLongest[i] + t.earlierLongest[j];
+            if (crude <= need) {
+                bound[at(i, j)] = crude;
+                continue;
+            }
             const int blockFrom = (i + 1) / BoundBlock;
             bound[at(i, j)] = MaxPairSum(boundI + blockFrom, t.blockRow(j) + blockFrom,
                                          (j - 1) / BoundBlock - blockFrom + 1);
-            firstNeed[at(i, j)] = std::min(needOf(i, j, 0, 0, 0).need, candidateNeed(i, j));
         }
     }
     for (int j = first + 2; j <= m; ++j) {
@@ -1055,20 +1096,23 @@ CoarseBest SearchCoarseBlock(const CoarseTables &t, bool tenKm, bool candidates,
         const int s0 = i == 1 ? 1 : t.startOf[i];
         const int64_t l1 = rowI[s0];
         for (int j = i + 2; j <= m; ++j) {
+            // The need only grows: a pair left unmeasured is left out.
+            const int32_t mx = measured[at(i, j)];
+            if (mx == Unmeasured) {
+                tp2.skip(i, j);
+                continue;
+            }
+            const auto [need, rulesFai, faiByRules] = needOf(i, j, best.tri.value, best.fai.value, best.free.value);
+            if (mx <= need) {
+                tp2.skip(i, j);
+                continue;
+            }
             const int32_t *rowJ = rows.row(j);
             const int32_t *boundJ = t.blockRow(j);
             const int32_t side = rowI[j];
             const int64_t close = t.close(i, j);
             const int g = t.farthest[j];
             const int64_t l4 = rowJ[g];
-
-            // The need only grows: a pair left unmeasured is left out.
-            const auto [need, rulesFai, faiByRules] = needOf(i, j, best.tri.value, best.fai.value, best.free.value);
-            const int32_t mx = measured[at(i, j)];
-            if (mx == Unmeasured || mx <= need) {
-                tp2.skip(i, j);
-                continue;
-            }
 
             const int64_t perimeter = static_cast<int64_t>(mx) + side;
             if (ClosingFactor * close < perimeter) {
@@ -2220,7 +2264,27 @@ OptimiserResult OptimiseFlight(const OptimiserTrack &track, const OptimiserSetti
         ctx.report(2, 0, Percent);
         CoarseResult coarse = CoarsePass(ctx, k, m, clock, result.tableSeconds, result.searchSeconds);
 
-        if (k > 1) {
+        if (k > 1 && runner.threads() > 1) {
+            // The three kinds are refined side by side: their windows are
+            // small and use few of the cores each. Progress is reported from
+            // this thread only.
+            ctx.report(4, 1, FineStages);
+            const OptimiserProgress quiet;
+            const Context side{pts, angle, sphere, settings.fai10kmCheck, runner, budget, quiet};
+            const ParallelRunner kinds(std::min(runner.threads(), 3));
+            kinds.run(
+                3,
+                [&](int kind) {
+                    if (kind == 0)
+                        coarse.tri = BestRefinedTriangle(side, k, false, coarse.tri, coarse.triValue, coarse.moreTri);
+                    else if (kind == 1)
+                        coarse.fai = BestRefinedTriangle(side, k, true, coarse.fai, coarse.faiValue, coarse.moreFai);
+                    else
+                        coarse.free = BestRefinedFree(side, k, coarse.free, coarse.moreFree);
+                },
+                [](int) {});
+            ctx.report(4, 3, FineStages);
+        } else if (k > 1) {
             ctx.report(4, 1, FineStages);
             coarse.tri = BestRefinedTriangle(ctx, k, false, coarse.tri, coarse.triValue, coarse.moreTri);
             ctx.report(4, 2, FineStages);

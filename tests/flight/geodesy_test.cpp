@@ -1,4 +1,6 @@
 #include "mainprogram/flight/geodesy.h"
+#include "mainprogram/flight/sphereangle.h"
+#include "platform/rtl.h"
 
 #include "testkit.h"
 
@@ -9,6 +11,8 @@
 #include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -94,6 +98,59 @@ TEST_F(Geodesy, CentralAngleOfAntipodesIsNeverNaN)
             const double b = CentralAngle(lat, lon, -lat, lon - std::numbers::pi);
             EXPECT_NEAR(b, std::numbers::pi, 1e-6) << lat << " " << lon;
         }
+    }
+}
+
+// Distances in tenths of a metre by chord come out as the rounded angle,
+// from a few centimetres to legs beyond the chord's series, also where the
+// angle lies a hair from a half tenth (points on one meridian), on points
+// with the IGC file's resolution of a thousandth of a minute.
+TEST_F(Geodesy, TenthsByChordRoundAsTheAngle)
+{
+    struct Case {
+        double spreadDeg;   // of the points about the centre
+        double latDeg, lonDeg;
+        bool meridianHalves;
+    };
+    const Case cases[] = {
+        {1e-5, 46.5, 8.0, false}, {0.002, -33.9, 18.4, false}, {0.1, 47.3, 11.4, false},
+        {1.5, 64.0, -21.0, false}, {8.0, 0.0, 179.9, false}, {25.0, 10.0, 40.0, false},
+        {0.05, 46.5, 8.0, true},    {3.0, -70.0, 100.0, true},
+    };
+    std::mt19937 random(7);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "spread " << c.spreadDeg << " at " << c.latDeg << "," << c.lonDeg);
+        std::uniform_real_distribution<double> offset(-c.spreadDeg, c.spreadDeg);
+        const int n = 600;
+        std::vector<double> lat(n + 1), lon(n + 1), cosLat(n + 1), ux(n + 1), uy(n + 1), uz(n + 1);
+        for (int q = 1; q <= n; ++q) {
+            if (c.meridianHalves) {
+                // A distance from point 1 of (whole + 0.5) tenths.
+                lat[q] = rad(c.latDeg) + (q == 1 ? 0.0 : (std::floor(offset(random) * 1e5) + 0.5) / (EarthRadiusKm * 1e4));
+                lon[q] = rad(c.lonDeg);
+            } else {
+                // Thousandths of a minute, as an IGC file stores them.
+                lat[q] = rad(std::round((c.latDeg + offset(random)) * 60000) / 60000);
+                lon[q] = rad(std::round((c.lonDeg + offset(random)) * 60000) / 60000);
+            }
+            cosLat[q] = std::cos(lat[q]);
+            ux[q] = cosLat[q] * std::cos(lon[q]);
+            uy[q] = cosLat[q] * std::sin(lon[q]);
+            uz[q] = std::sin(lat[q]);
+        }
+        const SpherePoints points{lat.data(), cosLat.data(), lon.data(), ux.data(), uy.data(), uz.data()};
+        int differing = 0;
+        std::vector<int32_t> row(n + 1);
+        for (int p = 1; p <= (c.meridianHalves ? 1 : n); ++p) {
+            SphereTenthsOfMetre(points, p, 1, n, row.data());
+            for (int q = 1; q <= n; ++q) {
+                const double km = SphereAngleWithCosines(lat[p], cosLat[p], lon[p], lat[q], cosLat[q], lon[q]) * EarthRadiusKm;
+                if (row[static_cast<std::size_t>(q - 1)] != rtl::Round(km * 10000) && ++differing <= 5)
+                    ADD_FAILURE() << p << " - " << q << ": " << row[static_cast<std::size_t>(q - 1)] << " for "
+                                  << km * 10000;
+            }
+        }
+        EXPECT_EQ(differing, 0);
     }
 }
 

@@ -1860,10 +1860,22 @@ FreeBest<double> SearchFreeBlock(const AngleMatrix &f, const std::vector<Reach> 
     return best;
 }
 
+// The farthest fixes before and after each fix, found once for all the
+// refinements of a free distance (their windows overlap).
+struct FarthestFixes {
+    explicit FarthestFixes(int n)
+        : finish(static_cast<std::size_t>(n) + 1), start(static_cast<std::size_t>(n) + 1),
+          known(static_cast<std::size_t>(n) + 1, 0)
+    {
+    }
+    std::vector<Reach> finish, start;
+    std::vector<char> known;
+};
+
 // Refines a free distance: the turnpoints on the fixes around the coarse
 // route's points, the start and finish on every fix from the first to the
 // last (the farthest before the first and after the third turnpoint).
-void RefineFree(const Context &outer, int k, Route &r)
+void RefineFree(const Context &outer, int k, Route &r, FarthestFixes &farthest)
 {
     const int n = outer.pts.n;
     const int w = FreeWindowFactor * k;
@@ -1891,8 +1903,15 @@ void RefineFree(const Context &outer, int k, Route &r)
         [&](int chunk) {
             const int a = chunk + 1;
             const int p = list[a];
-            finish[a] = FarthestFix(ctx, p, p, n, false, n);
-            start[a] = FarthestFix(ctx, p, 1, p, true, 1);
+            const auto q = static_cast<std::size_t>(p);
+            // Slots hold distinct fixes: no two threads write one entry.
+            if (!farthest.known[q]) {
+                farthest.finish[q] = FarthestFix(ctx, p, p, n, false, n);
+                farthest.start[q] = FarthestFix(ctx, p, 1, p, true, 1);
+                farthest.known[q] = 1;
+            }
+            finish[a] = farthest.finish[q];
+            start[a] = farthest.start[q];
         },
         [](int) {});
 
@@ -2020,12 +2039,42 @@ Route BestRefinedTriangle(const Context &ctx, int k, bool fai, const Route &exac
         if (refined)
             value = f.value;
     }
-    bool valued = refined || !exact.found();
-    for (Route r : more) {
-        if (!valued) {
-            value = OwnTriangleValue(ctx, exact);
-            valued = true;
+    if (!refined && exact.found() && !more.empty())
+        value = OwnTriangleValue(ctx, exact);
+    if (ctx.runner.threads() > 1 && more.size() > 1) {
+        // On several cores the candidates are refined side by side, each to
+        // beat the value so far; taken in their order with the same bounds
+        // they give the same route as one after the other: a refinement
+        // finds every triangle above the value it is to beat.
+        std::vector<double> bounds(more.size());
+        std::vector<int> open;
+        for (std::size_t c = 0; c < more.size(); ++c) {
+            bounds[c] = TrianglePerimeterBound(ctx, k, fai, more[c]);
+            if (bounds[c] > value)
+                open.push_back(static_cast<int>(c));
         }
+        std::vector<Route> routes(more);
+        std::vector<FineTriangle> found(more.size());
+        const double toBeat = value;
+        const ParallelRunner candidates(std::min(ctx.runner.threads(), static_cast<int>(open.size())));
+        candidates.run(
+            static_cast<int>(open.size()),
+            [&](int chunk) {
+                const auto c = static_cast<std::size_t>(open[static_cast<std::size_t>(chunk)]);
+                found[c] = RefineTriangle(ctx, k, fai, routes[c], toBeat);
+            },
+            [](int) {});
+        for (std::size_t c = 0; c < more.size(); ++c) {
+            if (bounds[c] <= value || !found[c].found)
+                continue;
+            if (found[c].value > value) {
+                best = routes[c];
+                value = found[c].value;
+            }
+        }
+        return best;
+    }
+    for (Route r : more) {
         // A candidate that cannot beat the best so far is not refined.
         if (TrianglePerimeterBound(ctx, k, fai, r) <= value)
             continue;
@@ -2051,15 +2100,16 @@ Route BestRefinedFree(const Context &ctx, int k, const Route &exact, const std::
 {
     Route best = exact;
     double length = -std::numeric_limits<double>::infinity();
+    FarthestFixes farthest(ctx.pts.n);
     if (exact.found()) {
-        RefineFree(ctx, k, best);
+        RefineFree(ctx, k, best, farthest);
         length = FreeLength(ctx, best);
     }
     for (Route r : more) {
         // A candidate that cannot beat the longest so far is not refined.
         if (FreeLengthBound(ctx, k, r) <= length)
             continue;
-        RefineFree(ctx, k, r);
+        RefineFree(ctx, k, r, farthest);
         const double l = FreeLength(ctx, r);
         if (l > length) {
             best = r;

@@ -366,8 +366,10 @@ TEST_P(OptimiserRealFlight, NeverBelowTheLiteralSearch)
         // tracks prove it against the full rescan) and saves hours here.
         ReferenceOptions remembered;
         remembered.fullClosingRescan = false;
-        ExpectNotBelow(OptimiseFlight(t.view(), Settings(limit, false, 0)),
-                       ReferenceOptimise(t.view(), Settings(limit), remembered));
+        const OptimiserResult allCores = OptimiseFlight(t.view(), Settings(limit, false, 0));
+        ExpectNotBelow(allCores, ReferenceOptimise(t.view(), Settings(limit), remembered));
+        // Side by side or one after the other, the same routes.
+        ExpectSameResult(OptimiseFlight(t.view(), Settings(limit, false, 1)), allCores);
     }
 }
 

@@ -106,6 +106,16 @@ constexpr double ChordSlack = 1e-12;
 // ---------------------------------------------------------------------------
 // Inner loops, written so that the compiler turns them into vector code.
 
+// Greatest a[b] (the least int32_t when count is 0).
+VTX_VECTOR_CLONES
+int32_t MaxOf(const int32_t *__restrict a, int count)
+{
+    int32_t best = std::numeric_limits<int32_t>::min();
+    for (int b = 0; b < count; ++b)
+        best = std::max(best, a[b]);
+    return best;
+}
+
 // Greatest a[b] + c[b].
 VTX_VECTOR_CLONES
 int32_t MaxPairSum(const int32_t *__restrict a, const int32_t *__restrict c, int count)
@@ -747,22 +757,19 @@ void BuildCoarseTables(const Context &ctx, int k, CoarseTables &t)
         [&](int chunk) {
             const int a = chunk + 1;
             const int32_t *row = t.dist.data() + static_cast<std::size_t>(a) * t.stride;
-            int32_t later = 0;
+            // The greatest first, then where it stands.
+            const int32_t later = std::max(MaxOf(row + a, m - a + 1), 0);
             int e = m;
-            for (int b = a; b <= m; ++b)
-                if (row[b] > later) {
-                    later = row[b];
-                    e = b;
+            if (later > 0)
+                for (e = a; row[e] != later; ++e) {
                 }
             t.laterLongest[a] = later;
             if (a >= 3)
                 t.farthest[a] = e;
-            int32_t earlier = 0;
+            const int32_t earlier = a > 1 ? std::max(MaxOf(row + 1, a - 1), 0) : 0;
             int s = 1;
-            for (int x = 1; x < a; ++x)
-                if (row[x] >= earlier) {
-                    earlier = row[x];
-                    s = x;
+            if (a > 1)
+                for (s = a - 1; row[s] != earlier; --s) {
                 }
             t.earlierLongest[a] = earlier;
             if (a >= 2)

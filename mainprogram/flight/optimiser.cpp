@@ -2050,9 +2050,9 @@ Route BestRefinedTriangle(const Context &ctx, int k, bool fai, const Route &exac
         value = OwnTriangleValue(ctx, exact);
     if (ctx.runner.threads() > 1 && more.size() > 1) {
         // On several cores the candidates are refined side by side, each to
-        // beat the value so far; taken in their order with the same bounds
-        // they give the same route as one after the other: a refinement
-        // finds every triangle above the value it is to beat.
+        // beat the value before them; read back in their order with the
+        // same bounds they give the same route as one after the other, as a
+        // refinement finds every triangle above the value it is to beat.
         std::vector<double> bounds(more.size());
         std::vector<int> open;
         for (std::size_t c = 0; c < more.size(); ++c) {

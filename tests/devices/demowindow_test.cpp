@@ -221,7 +221,7 @@ protected:
 
 TEST_F(DemoWindowTest, LoggerReadsAScriptedFlightIntoASignedIgcFileForTheMainWindow)
 {
-    testkit::ScaledDeviceClock clock;
+    testkit::ScaledDeviceClock clock(1);   // the idle watchdog ends the transfer: real time
     const QByteArray flight = "$PDEMB,030311,100000,4708.160,N,01130.000,E,1234,1250*00\r\n"
                               "$PDEMB,030311,100001,4708.170,N,01130.020,E,1236,1251*00\r\n"
                               "$PDEMB,030311,100002,4708.180,N,01130.040,E,1238,1253*00\r\n"

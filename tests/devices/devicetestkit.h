@@ -41,7 +41,7 @@ namespace testkit {
 
 class ScaledDeviceClock : public DeviceClock {
 public:
-    static constexpr int DefaultFactor = 5;
+    static constexpr int DefaultFactor = 2;
 
     explicit ScaledDeviceClock(int factor = DefaultFactor)
         : Factor(qMax(factor, 1))

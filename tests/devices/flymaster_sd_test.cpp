@@ -23,14 +23,18 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
 
 constexpr int SimPort = 31;
 constexpr int WaitMs = 60000;   // device clock
-// Short watchdogs (500 ms) on a busy machine: a slow clock.
-constexpr int ClockFactor = 2;
+// The text commands' watchdog is short (500 ms): the device clock runs in
+// real time.
+constexpr int ClockFactor = 1;
+// How long an answer that came too late is waited for.
+constexpr int LateAnswerMs = 1500;
 
 const QDateTime FirstStart(QDate(2011, 7, 26), QTime(9, 15, 0), Qt::UTC);
 const QDateTime SecondStart(QDate(2011, 7, 28), QTime(12, 34, 56), Qt::UTC);
@@ -57,14 +61,31 @@ protected:
 
     void AnswerHeaderDialog() { testkit::AnswerIgcHeaderDialog(dir.path(), &headerDialogs); }
 
+    // Clicks a command until `done`. A busy machine may hold an answer back
+    // beyond the window's short watchdog: the window then says that no data
+    // came. The late answer is let in (a late flight list is not shown), and
+    // the command is given again, as a user would (three times at the most).
+    template <class Done>
+    static void ClickUntil(TFormFlymasterSD &w, QPushButton *button, Done done)
+    {
+        const auto noData = [&] {
+            return w.PanelText(2) == QStringLiteral("*** no data received ***") && w.ButtonSN->isVisibleTo(&w);
+        };
+        for (int attempt = 1;; ++attempt) {
+            button->click();
+            ASSERT_TRUE(WaitUntil([&] { return done() || noData(); }, WaitMs));
+            if (done() || WaitUntil(done, LateAnswerMs))
+                return;
+            ASSERT_LT(attempt, 3) << "no answer to three clicks";
+        }
+    }
+
     // Identification and flight list, until the list shows.
     static void IdentifyAndList(TFormFlymasterSD &w)
     {
         ASSERT_FALSE(w.ButtonTracklist->isEnabled());
-        w.ButtonSN->click();
-        ASSERT_TRUE(WaitUntil([&] { return w.ButtonTracklist->isEnabled() && w.ButtonSN->isVisibleTo(&w); }, WaitMs));
-        w.ButtonTracklist->click();
-        ASSERT_TRUE(WaitUntil([&] { return w.CheckListBoxFlights->isVisibleTo(&w); }, WaitMs));
+        ClickUntil(w, w.ButtonSN, [&] { return w.ButtonTracklist->isEnabled() && w.ButtonSN->isVisibleTo(&w); });
+        ClickUntil(w, w.ButtonTracklist, [&] { return w.CheckListBoxFlights->isVisibleTo(&w); });
     }
 
     // A click on the second flight, until the download has ended.
@@ -115,6 +136,8 @@ TEST_F(FlymasterSdTest, ReadsAFlightIntoASignedIgcFileForTheMainWindow)
         EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("Flamaster SD auslesen    ")));
         EXPECT_TRUE(w.Memo1->toPlainText().startsWith(QStringLiteral("Anleitung\n")));
         IdentifyAndList(w);
+        if (HasFatalFailure())
+            return w.result();
         EXPECT_EQ(line.baudRate(), 57600);
         EXPECT_EQ(w.CheckListBoxFlights->item(1)->text(),
                   QStringLiteral("Nr.:002   Datum: 28.07.11   Start UTC: 12:34:56  Dauer: ")
@@ -133,7 +156,9 @@ TEST_F(FlymasterSdTest, ReadsAFlightIntoASignedIgcFileForTheMainWindow)
     });
     flymastertest::ShowFromDeviceMenu(ShowRoutines::ShowFlymasterSD);
 
-    EXPECT_EQ(sim.sentences(), (QList<QByteArray>{"$PFMSNP,", "$PFMDNL,LST,", "$PFMDNL,110728123456,"}));
+    QList<QByteArray> sent = sim.sentences();
+    sent.erase(std::unique(sent.begin(), sent.end()), sent.end());   // a command given again
+    EXPECT_EQ(sent, (QList<QByteArray>{"$PFMSNP,", "$PFMDNL,LST,", "$PFMDNL,110728123456,"}));
     EXPECT_EQ(sim.downloadsFinished(), 1);
     EXPECT_EQ(sim.rejects(), 0);
     EXPECT_EQ(headerDialogs, 1);

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -290,10 +291,10 @@ TEST_F(AirspaceUploadWindowTest, CompeoOutsideItsMenuAndAnXoffWithoutXon)
     uploadAirspace().MarkedAirspace = Boundary(20);
     line.registerComPort(SimPort);
     Choose(1, 2);
-    TFormUploadAirspace w;
-    w.FormShow();
-    ASSERT_TRUE(w.VaComm1->isOpen());
     {
+        TFormUploadAirspace w;
+        w.FormShow();
+        ASSERT_TRUE(w.VaComm1->isOpen());
         flytecsim::CompeoAirspaceOptions options;
         options.NotInMenuMode = true;
         flytecsim::CompeoAirspaceInstrument compeo(line, options);
@@ -301,14 +302,28 @@ TEST_F(AirspaceUploadWindowTest, CompeoOutsideItsMenuAndAnXoffWithoutXon)
         EXPECT_TRUE(WaitUntil([&] {
             return Memo(w.MemoDevice).contains(QStringLiteral("Das Gerät ist möglicherweise nicht im Menü-Modus!"));
         }, WaitMs));
-        // A list request that gets no "$PBRANS" gives the commands back after the wait limit.
-        testkit::FakeDeviceClock clock;
-        w.bnRequestCompeo->click();
-        EXPECT_FALSE(w.bnRequestCompeo->isEnabled());
-        EXPECT_TRUE(WaitUntil([&] { return w.bnRequestCompeo->isEnabled(); }, 2 * AirspaceWaitLimitMs));
-        EXPECT_TRUE(Memo(w.MemoDevice).contains(QStringLiteral("Bräuniger Compeo, Flytec 5030 antwortet nicht!")));
+        {
+            // A list request that gets no "$PBRANS" gives the commands back after the wait limit.
+            testkit::FakeDeviceClock clock;
+            w.bnRequestCompeo->click();
+            EXPECT_FALSE(w.bnRequestCompeo->isEnabled());
+            EXPECT_TRUE(WaitUntil([&] { return w.bnRequestCompeo->isEnabled(); }, 2 * AirspaceWaitLimitMs));
+            EXPECT_TRUE(Memo(w.MemoDevice).contains(QStringLiteral("Bräuniger Compeo, Flytec 5030 antwortet nicht!")));
+        }
+        // The instrument's own answer to that request (four NULs) comes in
+        // real time: it is on the line before the window closes.
+        EXPECT_TRUE(line.waitForReceived("$PBRCTR,", WaitMs));
+        QThread::msleep(200);
+        w.FormClose();
     }
+    // The XOFF in a window of its own, so that nothing of the commands above
+    // (an answer still on its way, a watchdog) can reach it.
+    TFormUploadAirspace w;
+    w.FormShow();
+    ASSERT_TRUE(w.VaComm1->isOpen());
+    w.VaComm1->purgeRead();
     w.rbPolygone->click();
+    ASSERT_TRUE(w.bnSendCompeoSKYTRAXX->isEnabled());
     const QByteArray before = line.received();
     line.send(QByteArray(1, PbrXoff));
     ASSERT_TRUE(WaitUntil([&] { return w.PanelText(4) == QStringLiteral("Xoff"); }, WaitMs));

@@ -638,6 +638,7 @@ void BuildCoarseTables(const Context &ctx, int k, CoarseTables &t)
     t.dist.allocate(t.stride * t.stride);
     std::fill(t.dist.data(), t.dist.data() + t.stride, 0);
     std::atomic<int32_t> longest{0};
+    t.laterLongest.assign(t.stride, 0);
     const auto sample = [k](int s) { return (s - 1) * k + 1; };
 
     // The program's own distance is measured by chord on the samples' unit
@@ -673,9 +674,8 @@ void BuildCoarseTables(const Context &ctx, int k, CoarseTables &t)
                     row[b] = static_cast<int32_t>(rtl::Round(km * UnitsPerKm));
                 }
             }
-            int32_t rowLongest = 0;
-            for (int b = a; b <= m; ++b)
-                rowLongest = std::max(rowLongest, row[b]);
+            const int32_t rowLongest = std::max(MaxOf(row + a, m - a + 1), 0);
+            t.laterLongest[a] = rowLongest;
             for (int32_t seen = longest.load(); rowLongest > seen && !longest.compare_exchange_weak(seen, rowLongest);) {
             }
         },
@@ -750,20 +750,18 @@ void BuildCoarseTables(const Context &ctx, int k, CoarseTables &t)
     // start candidate (last of the farthest earlier samples).
     t.farthest.assign(t.stride, 0);
     t.startOf.assign(t.stride, 1);
-    t.laterLongest.assign(t.stride, 0);
     t.earlierLongest.assign(t.stride, 0);
     ctx.runner.run(
         m,
         [&](int chunk) {
             const int a = chunk + 1;
             const int32_t *row = t.dist.data() + static_cast<std::size_t>(a) * t.stride;
-            // The greatest first, then where it stands.
-            const int32_t later = std::max(MaxOf(row + a, m - a + 1), 0);
+            // The greatest first (measured with the row), then where it stands.
+            const int32_t later = t.laterLongest[a];
             int e = m;
             if (later > 0)
                 for (e = a; row[e] != later; ++e) {
                 }
-            t.laterLongest[a] = later;
             if (a >= 3)
                 t.farthest[a] = e;
             const int32_t earlier = a > 1 ? std::max(MaxOf(row + 1, a - 1), 0) : 0;
@@ -2321,6 +2319,15 @@ OptimiserResult OptimiseFlight(const OptimiserTrack &track, const OptimiserSetti
         ctx.report(2, 0, Percent);
         CoarseResult coarse = CoarsePass(ctx, k, m, clock, result.tableSeconds, result.searchSeconds);
 
+        // Kind 0: flat triangle, 1: FAI triangle, 2: free distance.
+        const auto refine = [&](const Context &c, int kind) {
+            if (kind == 0)
+                coarse.tri = BestRefinedTriangle(c, k, false, coarse.tri, coarse.triValue, coarse.moreTri);
+            else if (kind == 1)
+                coarse.fai = BestRefinedTriangle(c, k, true, coarse.fai, coarse.faiValue, coarse.moreFai);
+            else
+                coarse.free = BestRefinedFree(c, k, coarse.free, coarse.moreFree);
+        };
         if (k > 1 && runner.threads() > 1) {
             // The three kinds are refined side by side: their windows are
             // small and use few of the cores each. Progress is reported from
@@ -2328,26 +2335,13 @@ OptimiserResult OptimiseFlight(const OptimiserTrack &track, const OptimiserSetti
             ctx.report(4, 1, FineStages);
             const OptimiserProgress quiet;
             const Context side{pts, angle, sphere, settings.fai10kmCheck, runner, budget, quiet};
-            const ParallelRunner kinds(std::min(runner.threads(), 3));
-            kinds.run(
-                3,
-                [&](int kind) {
-                    if (kind == 0)
-                        coarse.tri = BestRefinedTriangle(side, k, false, coarse.tri, coarse.triValue, coarse.moreTri);
-                    else if (kind == 1)
-                        coarse.fai = BestRefinedTriangle(side, k, true, coarse.fai, coarse.faiValue, coarse.moreFai);
-                    else
-                        coarse.free = BestRefinedFree(side, k, coarse.free, coarse.moreFree);
-                },
-                [](int) {});
+            ParallelRunner(std::min(runner.threads(), 3)).run(3, [&](int kind) { refine(side, kind); }, [](int) {});
             ctx.report(4, 3, FineStages);
         } else if (k > 1) {
-            ctx.report(4, 1, FineStages);
-            coarse.tri = BestRefinedTriangle(ctx, k, false, coarse.tri, coarse.triValue, coarse.moreTri);
-            ctx.report(4, 2, FineStages);
-            coarse.fai = BestRefinedTriangle(ctx, k, true, coarse.fai, coarse.faiValue, coarse.moreFai);
-            ctx.report(4, 3, FineStages);
-            coarse.free = BestRefinedFree(ctx, k, coarse.free, coarse.moreFree);
+            for (int kind = 0; kind < 3; ++kind) {
+                ctx.report(4, kind + 1, FineStages);
+                refine(ctx, kind);
+            }
         }
         result.fineSeconds = clock.lap();
 

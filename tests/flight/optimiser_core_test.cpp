@@ -136,17 +136,19 @@ int64_t Units(const TestTrack &t, int a, int b)
     return std::llround(TestCentralAngle(t.lat[a], t.lon[a], t.lat[b], t.lon[b]) * TestEarthRadiusKm * 10000);
 }
 
+// A random track and the optimiser's settings for it.
+struct RandomCase {
+    TrackShape shape;
+    int n;
+    int limit;
+    bool tenKm;
+};
+
 } // namespace
 
 TEST(Optimiser, NeverBelowTheLiteralSearchOnRandomTracks)
 {
-    struct Case {
-        TrackShape shape;
-        int n;
-        int limit;
-        bool tenKm;
-    };
-    const Case cases[] = {
+    const RandomCase cases[] = {
         {TrackShape::Wander, 90, 90, false},   {TrackShape::Wander, 120, 40, false},
         {TrackShape::Wander, 130, 30, true},   {TrackShape::Wander, 100, 20, false},
         {TrackShape::Grid, 80, 80, false},     {TrackShape::Grid, 110, 36, false},
@@ -156,7 +158,7 @@ TEST(Optimiser, NeverBelowTheLiteralSearchOnRandomTracks)
         {TrackShape::Wander, 25, 5, false},    {TrackShape::Grid, 30, 6, false},
     };
     unsigned seed = 1;
-    for (const Case &c : cases)
+    for (const RandomCase &c : cases)
         for (int round = 0; round < 3; ++round, ++seed) {
             SCOPED_TRACE(testing::Message() << "seed " << seed << " n " << c.n << " limit " << c.limit);
             CheckAgainstReference(RandomTrack(seed, c.n, c.shape), c.limit, c.tenKm);
@@ -172,19 +174,13 @@ TEST(Optimiser, NeverBelowTheLiteralSearchOnRandomTracks)
 // best so far.
 TEST(Optimiser, LeftOutPairsAndCandidatesChangeNoResult)
 {
-    struct Case {
-        TrackShape shape;
-        int n;
-        int limit;
-        bool tenKm;
-    };
-    const Case cases[] = {
+    const RandomCase cases[] = {
         {TrackShape::Triangle, 600, 600, false}, {TrackShape::Wander, 560, 560, false},
         {TrackShape::Line, 540, 540, false},     {TrackShape::Wander, 530, 530, true},
         {TrackShape::Triangle, 1400, 700, false}, {TrackShape::Wander, 1300, 520, false},
     };
     unsigned seed = 900;
-    for (const Case &c : cases) {
+    for (const RandomCase &c : cases) {
         ++seed;
         SCOPED_TRACE(testing::Message() << "seed " << seed << " n " << c.n << " limit " << c.limit);
         ReferenceOptions remembered;

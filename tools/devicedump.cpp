@@ -8,18 +8,18 @@
 // Messages go to stderr; the exit code is 0 when the file was decoded, 1 for
 // an unreadable or unusable file, 2 for wrong arguments.
 
-#include "mainprogram/devices/digifly/digiflymemory.h"
-#include "mainprogram/devices/mtk/mtklog.h"
-#include "mainprogram/devices/skytraq/skytraqlog.h"
-#include "mainprogram/devices/skytraq/skytraqprotocol.h"
-#include "mainprogram/devices/syride/syrideflight.h"
-#include "mainprogram/devices/wintec/wintecmemory.h"
+#include "mainprogram/instruments/digifly/digiflymemory.h"
+#include "mainprogram/instruments/mtk/mtklog.h"
+#include "mainprogram/instruments/skytraq/skytraqlog.h"
+#include "mainprogram/instruments/skytraq/skytraqprotocol.h"
+#include "mainprogram/instruments/syride/syrideflight.h"
+#include "mainprogram/instruments/wintec/wintecmemory.h"
 #include "mainprogram/flight/geodesy.h"
-#include "mainprogram/varios/aircotec/topnavprotocol.h"
-#include "mainprogram/varios/flytec/barographmemory.h"
-#include "mainprogram/varios/flytec/memodump.h"
-#include "mainprogram/varios/mlr/pmlrprotocol.h"
-#include "mainprogram/varios/vollogger/vollogevaluation.h"
+#include "mainprogram/instruments/aircotec/topnavprotocol.h"
+#include "mainprogram/instruments/flytec/barographmemory.h"
+#include "mainprogram/instruments/flytec/memodump.h"
+#include "mainprogram/instruments/mlr/pmlrprotocol.h"
+#include "mainprogram/instruments/vollogger/vollogevaluation.h"
 #include "platform/datetime.h"
 
 #include <QByteArray>

@@ -1,15 +1,15 @@
 #include "mainprogram/devices/devicewindow.h"
 #include "mainprogram/windowbase/handlerguard.h"
 
-#include "mainprogram/devices/clock.h"
-#include "mainprogram/devices/comportlists.h"
-#include "mainprogram/devices/conversation.h"
-#include "mainprogram/devices/devicekeys.h"
-#include "mainprogram/devices/devicetimer.h"
-#include "mainprogram/devices/devicewait.h"
-#include "mainprogram/devices/lineerrors.h"
-#include "mainprogram/devices/portcatalog.h"
-#include "mainprogram/devices/serialport.h"
+#include "mainprogram/instruments/clock.h"
+#include "mainprogram/instruments/comportlists.h"
+#include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/devicekeys.h"
+#include "mainprogram/instruments/devicetimer.h"
+#include "mainprogram/instruments/devicewait.h"
+#include "mainprogram/instruments/lineerrors.h"
+#include "mainprogram/instruments/portcatalog.h"
+#include "mainprogram/instruments/serialport.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/windowbase/formtranslation.h"
@@ -746,6 +746,27 @@ void TDeviceWindow::HideFlightList() {}
 void TDeviceWindow::SearchPort() {}
 void TDeviceWindow::PortChanged(bool) {}
 
+// ---- Driver operations
+
+TDeviceWindow::OperationRun::OperationRun(TDeviceWindow &window, const QList<QWidget *> &stopControls)
+    : m_window(window)
+{
+    QList<QWidget *> stops = stopControls;
+    stops << window.BitBtnClose;
+    if (window.m_operationDepth++ == 0) {
+        window.m_operation.reset();
+        m_gate = std::make_unique<InputGate>(stops);
+    }
+    m_scope = std::make_unique<DeviceConversation::OperationScope>(*window.m_conversation, window.m_operation);
+}
+
+TDeviceWindow::OperationRun::~OperationRun()
+{
+    m_scope.reset();
+    m_gate.reset();
+    --m_window.m_operationDepth;
+}
+
 // ---- Closing
 
 void TDeviceWindow::FormClose()
@@ -753,6 +774,7 @@ void TDeviceWindow::FormClose()
     if (m_closed)
         return;
     m_closed = true;
+    m_operation.cancel();
     m_conversation->cancel();
     Timer1->stop();
     if (VaComm1->isOpen()) {

@@ -52,7 +52,10 @@
 // prompt seam, so testkit::prompt().onDialog(name, ...) drives a window
 // shown by its show routine.
 
-#include "mainprogram/devices/seriallink.h"
+#include "mainprogram/devices/inputgate.h"
+#include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/operation.h"
+#include "mainprogram/instruments/seriallink.h"
 #include "mainprogram/flight/translation.h"
 
 #include <QDialog>
@@ -63,7 +66,6 @@
 #include <functional>
 #include <memory>
 
-class DeviceConversation;
 class DevicePort;
 class DeviceTimer;
 class QCheckBox;
@@ -272,6 +274,24 @@ public:
     QString ErrorsCaption;
     QString WaitingText;
 
+    // ---- Driver operations
+    // Runs one operation of the window's driver (a callable taking the
+    // window's OperationContext) and returns its result. Meanwhile only the
+    // stop controls and the close button take input (inputgate.h); either of
+    // them, and closing the window, stops the operation within one wait
+    // slice. The window wires the context's progress and messages to its
+    // controls and disables its commands as its sequence says.
+    template <class Op>
+    auto RunOperation(Op &&op, const QList<QWidget *> &stopControls = {})
+    {
+        OperationRun run(*this, stopControls);
+        return op(m_operation);
+    }
+    OperationContext &Operation() { return m_operation; }
+    bool OperationRunning() const { return m_operationDepth > 0; }
+    // What a stop control does: the running operation ends at its next wait.
+    void StopOperation() { m_operation.cancel(); }
+
     int storedPort() const;
     // The translation of a German text in the window's text section.
     QString T(const QString &german) const;
@@ -316,6 +336,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The scope of one RunOperation.
+    class OperationRun {
+    public:
+        OperationRun(TDeviceWindow &window, const QList<QWidget *> &stopControls);
+        ~OperationRun();
+
+    private:
+        TDeviceWindow &m_window;
+        std::unique_ptr<InputGate> m_gate;
+        std::unique_ptr<DeviceConversation::OperationScope> m_scope;
+    };
+
     void buildPortList();
     void buildFixedList();
     void portChangeFixed();
@@ -330,6 +362,8 @@ private:
 
     DeviceWindowStyle m_style;
     std::unique_ptr<DeviceConversation> m_conversation;
+    OperationContext m_operation;
+    int m_operationDepth = 0;
     QHBoxLayout *m_commandRow = nullptr;
     QList<QPushButton *> m_commands;
     QList<QLabel *> m_panels;

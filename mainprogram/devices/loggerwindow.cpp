@@ -1,8 +1,8 @@
 #include "mainprogram/devices/loggerwindow.h"
 
-#include "mainprogram/devices/devicekeys.h"
+#include "mainprogram/instruments/devicekeys.h"
 #include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/devices/seriallink.h"
+#include "mainprogram/instruments/seriallink.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "platform/prompt.h"
 

@@ -15,7 +15,7 @@
 // are included. A disabled entry (fewer than 2 fixes) can be ticked by "Alle
 // auswählen" but its track is never written.
 
-#include "mainprogram/devices/trackentries.h"
+#include "mainprogram/instruments/trackentries.h"
 
 #include <QWidget>
 #include <vector>

@@ -1,9 +1,9 @@
 // Port catalogue and the port lists of the port choosers.
 
-#include "mainprogram/devices/comportlists.h"
-#include "mainprogram/devices/ftd2xx.h"
-#include "mainprogram/devices/ftdiavail.h"
-#include "mainprogram/devices/portcatalog.h"
+#include "mainprogram/instruments/comportlists.h"
+#include "mainprogram/instruments/ftd2xx.h"
+#include "mainprogram/instruments/ftdiavail.h"
+#include "mainprogram/instruments/portcatalog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The device-window base against simulated instruments, and each difference
 // between the logger and the instrument family pinned.
 
-#include "mainprogram/devices/devicekeys.h"
-#include "mainprogram/devices/devicetimer.h"
-#include "mainprogram/devices/devicewait.h"
+#include "mainprogram/instruments/devicekeys.h"
+#include "mainprogram/instruments/devicetimer.h"
+#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/devices/lineerrors.h"
-#include "mainprogram/devices/portcatalog.h"
+#include "mainprogram/instruments/lineerrors.h"
+#include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "fakeclock.h"

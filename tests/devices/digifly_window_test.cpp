@@ -6,13 +6,13 @@
 #include "flymaster_testkit.h"
 #include "mainprogram/devices/digifly/formdigifly.h"
 #include "mainprogram/devices/garmin/formgps.h"
-#include "mainprogram/devices/portcatalog.h"
+#include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/windowbase/formigckonfig.h"
 #include "ptyinstrument.h"
 #include "scriptedprompt.h"
-#include "mainprogram/devices/devicewait.h"
+#include "mainprogram/instruments/devicewait.h"
 #include "testkit.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "digiflysim.h"
 
-#include "mainprogram/devices/digifly/digiflymemory.h"
+#include "mainprogram/instruments/digifly/digiflymemory.h"
 #include "ptyinstrument.h"
 
 #include <cstring>

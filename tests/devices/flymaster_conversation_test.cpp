@@ -4,9 +4,9 @@
 
 #include "fakeclock.h"
 #include "flymastersim.h"
-#include "mainprogram/devices/conversation.h"
-#include "mainprogram/devices/flymaster/flymasterconversation.h"
-#include "mainprogram/devices/memoryport.h"
+#include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/flymaster/flymasterconversation.h"
+#include "mainprogram/instruments/memoryport.h"
 #include "mainprogram/flight/geodesy.h"
 
 #include <gtest/gtest.h>

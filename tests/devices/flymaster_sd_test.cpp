@@ -3,10 +3,10 @@
 
 #include "flymaster_testkit.h"
 #include "flymastersim.h"
-#include "mainprogram/devices/devicewait.h"
+#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/devices/flymaster/flymasterigc.h"
 #include "mainprogram/devices/flymaster/formflymastersd.h"
-#include "mainprogram/devices/portcatalog.h"
+#include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/windowbase/formigckonfig.h"
 #include "mainprogram/flight/geodesy.h"

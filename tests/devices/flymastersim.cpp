@@ -1,6 +1,6 @@
 #include "flymastersim.h"
 
-#include "mainprogram/devices/memoryport.h"
+#include "mainprogram/instruments/memoryport.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The D2XX binding against the stand-in library of tests/fakes/ftd2xx.
 
-#include "mainprogram/devices/ftd2xx.h"
-#include "mainprogram/devices/ftdiavail.h"
-#include "mainprogram/devices/portcatalog.h"
+#include "mainprogram/instruments/ftd2xx.h"
+#include "mainprogram/instruments/ftdiavail.h"
+#include "mainprogram/instruments/portcatalog.h"
 #include "ptyinstrument.h"
 #include "scriptedprompt.h"
 

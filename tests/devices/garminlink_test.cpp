@@ -1,8 +1,8 @@
 // Garmin serial frames, the USB transport against a scripted device, and
 // the IEEE byte images.
 
-#include "mainprogram/devices/garmin/garminlink.h"
-#include "mainprogram/devices/ieee.h"
+#include "mainprogram/instruments/garmin/garminlink.h"
+#include "mainprogram/instruments/ieee.h"
 
 #include <QtEndian>
 #include <deque>

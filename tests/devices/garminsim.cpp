@@ -1,7 +1,7 @@
 #include "garminsim.h"
 
 #include "fakeusb.h"
-#include "mainprogram/devices/memoryport.h"
+#include "mainprogram/instruments/memoryport.h"
 #include "ptyinstrument.h"
 
 #include <cmath>

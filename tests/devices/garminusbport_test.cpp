@@ -4,9 +4,9 @@
 // calls and through a conversation on the port; a pulled cable closes it.
 
 #include "fakeusb.h"
-#include "mainprogram/devices/conversation.h"
-#include "mainprogram/devices/garmin/garminusbport.h"
-#include "mainprogram/devices/lineerrors.h"
+#include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/garmin/garminusbport.h"
+#include "mainprogram/instruments/lineerrors.h"
 
 #include <QSignalSpy>
 #include <QtEndian>

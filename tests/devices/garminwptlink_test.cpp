@@ -5,9 +5,9 @@
 #include "fakeclock.h"
 #include "fakeusb.h"
 #include "garminsim.h"
-#include "mainprogram/devices/conversation.h"
-#include "mainprogram/devices/garmin/garminwptlink.h"
-#include "mainprogram/devices/memoryport.h"
+#include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/garmin/garminwptlink.h"
+#include "mainprogram/instruments/memoryport.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // IGC header and loaded flight, a clock five times faster than real time.
 
 #include "flymaster_testkit.h"
-#include "mainprogram/devices/portcatalog.h"
+#include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/windowbase/formigckonfig.h"
 #include "testkit.h"

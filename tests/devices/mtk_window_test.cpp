@@ -3,9 +3,9 @@
 // satellites, and what goes wrong on the way.
 
 #include "loggertestkit.h"
-#include "mainprogram/devices/devicewait.h"
+#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/devices/mtk/formmtk.h"
-#include "mainprogram/devices/portcatalog.h"
+#include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/devices/trackchoice.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/windowbase/commandnames.h"

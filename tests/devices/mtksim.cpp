@@ -1,6 +1,6 @@
 #include "mtksim.h"
 
-#include "mainprogram/devices/mtk/mtklog.h"
+#include "mainprogram/instruments/mtk/mtklog.h"
 #include "ptyinstrument.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 // pseudo-terminal: auto search, download, track choice, signed IGC file.
 
 #include "loggertestkit.h"
-#include "mainprogram/devices/portcatalog.h"
+#include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/devices/skytraq/formnavin.h"
 #include "mainprogram/devices/trackchoice.h"
 #include "mainprogram/flight/geodesy.h"

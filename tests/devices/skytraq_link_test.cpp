@@ -1,7 +1,7 @@
 // The message exchange with a simulated SkyTraq chip on a memory port.
 
-#include "mainprogram/devices/memoryport.h"
-#include "mainprogram/devices/skytraq/skytraqlink.h"
+#include "mainprogram/instruments/memoryport.h"
+#include "mainprogram/instruments/skytraq/skytraqlink.h"
 #include "fakeclock.h"
 #include "skytraqsim.h"
 

@@ -1,6 +1,6 @@
 // Decoding a SkyTraq log flash into fixes and the track list.
 
-#include "mainprogram/devices/skytraq/skytraqlog.h"
+#include "mainprogram/instruments/skytraq/skytraqlog.h"
 #include "mainprogram/flight/geodesy.h"
 #include "skytraqsim.h"
 #include "testkit.h"

@@ -4,7 +4,7 @@
 // (83 id, or 84 id for a command it does not know) and answers the queries
 // (02 -> 80, 17 -> 94, 77 -> D0, 76 -> F0).
 
-#include "mainprogram/devices/memoryport.h"
+#include "mainprogram/instruments/memoryport.h"
 
 #include <QByteArray>
 #include <atomic>

@@ -2,9 +2,9 @@
 // flight addresses and sizes, the expansion of the stored flight, its
 // decoding and the IGC records.
 
-#include "mainprogram/devices/hidport.h"
-#include "mainprogram/devices/syride/syrideflight.h"
-#include "mainprogram/devices/syride/syrideprotocol.h"
+#include "mainprogram/instruments/hidport.h"
+#include "mainprogram/instruments/syride/syrideflight.h"
+#include "mainprogram/instruments/syride/syrideprotocol.h"
 #include "mainprogram/flight/igcheader.h"
 #include "syridesim.h"
 

@@ -1,7 +1,7 @@
 #include "syridesim.h"
 
 #include "fakehid.h"
-#include "mainprogram/devices/syride/syrideprotocol.h"
+#include "mainprogram/instruments/syride/syrideprotocol.h"
 
 namespace syridesim {
 

@@ -7,13 +7,13 @@
 #include "fakehid.h"
 #include "flymaster_testkit.h"
 #include "mainprogram/devices/syride/formsysnav.h"
-#include "mainprogram/devices/syride/syrideflight.h"
+#include "mainprogram/instruments/syride/syrideflight.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/windowbase/formigckonfig.h"
 #include "scriptedprompt.h"
 #include "syridesim.h"
-#include "mainprogram/devices/devicewait.h"
+#include "mainprogram/instruments/devicewait.h"
 #include "testkit.h"
 
 #include <QCheckBox>

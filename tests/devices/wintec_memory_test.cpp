@@ -1,7 +1,7 @@
 // The Wintec block plan over the ring memory and the records decoded into
 // points and tracks.
 
-#include "mainprogram/devices/wintec/wintecmemory.h"
+#include "mainprogram/instruments/wintec/wintecmemory.h"
 #include "mainprogram/flight/geodesy.h"
 #include "wintecsim.h"
 

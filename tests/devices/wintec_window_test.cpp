@@ -3,7 +3,7 @@
 // WBT201), checksum errors, erase, a cable pulled half-way.
 
 #include "loggertestkit.h"
-#include "mainprogram/devices/devicewait.h"
+#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/devices/wintec/formwintec.h"
 #include "mainprogram/windowbase/commandnames.h"
 #include "wintecsim.h"

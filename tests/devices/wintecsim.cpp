@@ -1,6 +1,6 @@
 #include "wintecsim.h"
 
-#include "mainprogram/devices/wintec/wintecmemory.h"
+#include "mainprogram/instruments/wintec/wintecmemory.h"
 #include "ptyinstrument.h"
 
 namespace wintecsim {

@@ -2,7 +2,7 @@
 // value of the all-flights flag, and the checksum and identification.
 #include "fuzzkit.h"
 
-#include "mainprogram/devices/digifly/digiflymemory.h"
+#include "mainprogram/instruments/digifly/digiflymemory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

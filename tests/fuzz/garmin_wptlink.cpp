@@ -3,10 +3,10 @@
 // records, waypoints in every record type, transfer complete).
 #include "fuzzkit.h"
 
-#include "mainprogram/devices/clock.h"
-#include "mainprogram/devices/conversation.h"
-#include "mainprogram/devices/garmin/garminwptlink.h"
-#include "mainprogram/devices/memoryport.h"
+#include "mainprogram/instruments/clock.h"
+#include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/garmin/garminwptlink.h"
+#include "mainprogram/instruments/memoryport.h"
 
 namespace {
 
@@ -16,6 +16,9 @@ public:
     qint64 nowMs() override { return m_now; }
     void sleep(int ms) override { m_now += ms; }
     void processMessages(int ms) override { m_now += ms; }
+    // Nothing here waits for a timer.
+    int callAt(qint64, QObject *, std::function<void()>) override { return nextCallHandle(); }
+    void cancelCall(int) override {}
 
 private:
     qint64 m_now = 0;

@@ -3,7 +3,7 @@
 // a line.
 #include "fuzzkit.h"
 
-#include "mainprogram/devices/mtk/mtklog.h"
+#include "mainprogram/instruments/mtk/mtklog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,7 +1,7 @@
 // The SkyTraq log decoder and its track list over arbitrary sectors.
 #include "fuzzkit.h"
 
-#include "mainprogram/devices/skytraq/skytraqlog.h"
+#include "mainprogram/instruments/skytraq/skytraqlog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

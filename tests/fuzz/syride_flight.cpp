@@ -2,7 +2,7 @@
 // for every device kind; the expanded file holds whole records only.
 #include "fuzzkit.h"
 
-#include "mainprogram/devices/syride/syrideflight.h"
+#include "mainprogram/instruments/syride/syrideflight.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

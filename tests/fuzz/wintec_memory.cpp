@@ -2,7 +2,7 @@
 // the block plan over addresses taken from the input.
 #include "fuzzkit.h"
 
-#include "mainprogram/devices/wintec/wintecmemory.h"
+#include "mainprogram/instruments/wintec/wintecmemory.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "ptyinstrument.h"
 
-#include "mainprogram/devices/portcatalog.h"
+#include "mainprogram/instruments/portcatalog.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // The barograph memories of the Flytec 40xx and IQ one+ and the IQ/AV memo
 // dump, decoded without a window from images the simulators build.
 
-#include "mainprogram/varios/flytec/barographmemory.h"
-#include "mainprogram/varios/flytec/memodump.h"
+#include "mainprogram/instruments/flytec/barographmemory.h"
+#include "mainprogram/instruments/flytec/memodump.h"
 #include "tests/varios/sims/flytecsim.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // directory, memory, the chosen flight handed over; the port search; the
 // faults (silence, a pulled cable, a file cut short).
 
-#include "mainprogram/devices/devicewait.h"
+#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/varios/barohandover.h"
 #include "mainprogram/varios/flytec/formbarograph.h"
 #include "ptyinstrument.h"

@@ -1,7 +1,7 @@
 // The IQ/AV memo-mode window: the instrument sends its dump once the port
 // is open; a good dump is shown and handed over, a corrupt one is not.
 
-#include "mainprogram/devices/devicewait.h"
+#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/varios/barohandover.h"
 #include "mainprogram/varios/flytec/formbrvario.h"
 #include "ptyinstrument.h"

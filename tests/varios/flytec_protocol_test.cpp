@@ -3,7 +3,7 @@
 // number and firmware, and the saved file's lines.
 
 #include "mainprogram/devices/igcfromfixes.h"
-#include "mainprogram/varios/flytec/pbrprotocol.h"
+#include "mainprogram/instruments/flytec/pbrprotocol.h"
 
 #include <gtest/gtest.h>
 

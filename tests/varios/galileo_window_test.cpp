@@ -2,7 +2,7 @@
 // pseudo-terminal: flight list, a click, the download and the instrument's
 // own file saved with the competition lines for the main window.
 
-#include "mainprogram/devices/devicewait.h"
+#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/varios/flytec/formgalileo.h"
 #include "ptyinstrument.h"
 #include "scriptedprompt.h"

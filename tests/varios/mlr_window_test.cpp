@@ -2,7 +2,7 @@
 // pseudo-terminal: identification, read-out, the listing and a signed IGC
 // file for the main window; the Log_it!'s repetitions and the faults.
 
-#include "mainprogram/devices/devicewait.h"
+#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/devices/fixlistpanel.h"
 #include "mainprogram/varios/mlr/formmlr.h"
 #include "ptyinstrument.h"

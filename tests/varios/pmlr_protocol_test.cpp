@@ -2,10 +2,10 @@
 // record receiver (numbering, joining, checks, gaps) and the fix decoder,
 // also against the simulated instrument on an in-memory port.
 
-#include "mainprogram/devices/clock.h"
-#include "mainprogram/devices/conversation.h"
-#include "mainprogram/devices/memoryport.h"
-#include "mainprogram/varios/mlr/pmlrprotocol.h"
+#include "mainprogram/instruments/clock.h"
+#include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/memoryport.h"
+#include "mainprogram/instruments/mlr/pmlrprotocol.h"
 #include "fakeclock.h"
 #include "tests/varios/sims/pmlrsim.h"
 

@@ -3,7 +3,7 @@
 // checksum, the speed switched by its timer, fixes of 20000 m and more
 // dropped, gaps filled by the next read-out, an empty record.
 
-#include "mainprogram/devices/devicewait.h"
+#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/devices/fixlistpanel.h"
 #include "mainprogram/varios/mlr/renschler.h"
 #include "platform/paths.h"

@@ -1,7 +1,7 @@
 // The TopNavigator / XC-Trainer transfer without a window: header, records,
 // the faults that are reported and the limits.
 
-#include "mainprogram/varios/aircotec/topnavprotocol.h"
+#include "mainprogram/instruments/aircotec/topnavprotocol.h"
 #include "tests/varios/sims/topnavsim.h"
 
 #include <QDateTime>

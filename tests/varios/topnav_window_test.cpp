@@ -2,7 +2,7 @@
 // sends its transfer through a pseudo-terminal: the header in the memo, the
 // faults reported, the listing and a signed IGC file for the main window.
 
-#include "mainprogram/devices/devicewait.h"
+#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/devices/fixlistpanel.h"
 #include "mainprogram/varios/aircotec/formtopnav.h"
 #include "ptyinstrument.h"

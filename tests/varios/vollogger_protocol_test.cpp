@@ -2,10 +2,10 @@
 // sender that writes them, on ports joined in memory.
 
 #include "fakeclock.h"
-#include "mainprogram/devices/conversation.h"
-#include "mainprogram/devices/devicewait.h"
-#include "mainprogram/devices/memoryport.h"
-#include "mainprogram/varios/vollogger/vollogprotocol.h"
+#include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/devicewait.h"
+#include "mainprogram/instruments/memoryport.h"
+#include "mainprogram/instruments/vollogger/vollogprotocol.h"
 #include "mainprogram/varios/vollogger/vollogsetsender.h"
 
 #include <gtest/gtest.h>

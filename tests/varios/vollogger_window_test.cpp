@@ -4,9 +4,9 @@
 // faults of the line.
 
 #include "tests/devices/devicetestkit.h"
-#include "mainprogram/devices/devicetimer.h"
-#include "mainprogram/devices/devicewait.h"
-#include "mainprogram/devices/portcatalog.h"
+#include "mainprogram/instruments/devicetimer.h"
+#include "mainprogram/instruments/devicewait.h"
+#include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/settingskeys/global.h"
 #include "mainprogram/flight/settingskeys/vollog.h"

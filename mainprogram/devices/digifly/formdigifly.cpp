@@ -1,7 +1,7 @@
 #include "mainprogram/devices/digifly/formdigifly.h"
 
-#include "mainprogram/devices/conversation.h"
-#include "mainprogram/devices/devicetimer.h"
+#include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/devicetimer.h"
 #include "mainprogram/devices/garmin/formgps.h"
 #include "mainprogram/devices/igcfromfixes.h"
 

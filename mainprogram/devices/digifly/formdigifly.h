@@ -7,7 +7,7 @@
 // speed.
 
 #include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/devices/digifly/digiflymemory.h"
+#include "mainprogram/instruments/digifly/digiflymemory.h"
 
 class QSpinBox;
 

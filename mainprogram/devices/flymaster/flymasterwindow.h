@@ -6,7 +6,7 @@
 // differs: the serial link for the SD, the D2XX driver for the B1 Nav.
 
 #include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/devices/flymaster/flymasterprotocol.h"
+#include "mainprogram/instruments/flymaster/flymasterprotocol.h"
 
 #include <optional>
 

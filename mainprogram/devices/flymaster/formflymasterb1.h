@@ -12,7 +12,7 @@
 // closing the window cancels it. Protocol, decoding and the IGC file are
 // those of flymasterprotocol.h and flymasterigc.h.
 
-#include "mainprogram/devices/flymaster/flymasterb1link.h"
+#include "mainprogram/instruments/flymaster/flymasterb1link.h"
 #include "mainprogram/devices/flymaster/flymasterwindow.h"
 
 #include <exception>

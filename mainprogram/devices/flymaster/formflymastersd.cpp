@@ -1,10 +1,10 @@
 #include "mainprogram/devices/flymaster/formflymastersd.h"
 
-#include "mainprogram/devices/clock.h"
-#include "mainprogram/devices/comportlists.h"
-#include "mainprogram/devices/devicetimer.h"
-#include "mainprogram/devices/devicewait.h"
-#include "mainprogram/devices/flymaster/flymasterconversation.h"
+#include "mainprogram/instruments/clock.h"
+#include "mainprogram/instruments/comportlists.h"
+#include "mainprogram/instruments/devicetimer.h"
+#include "mainprogram/instruments/devicewait.h"
+#include "mainprogram/instruments/flymaster/flymasterconversation.h"
 #include "mainprogram/devices/flymaster/flymasterigc.h"
 #include "mainprogram/flight/settingskeys/flymaster.h"
 

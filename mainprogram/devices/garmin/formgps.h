@@ -11,8 +11,8 @@
 // transport's time-out, and a read without packet ends the transfer.
 
 #include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/devices/garmin/garminlink.h"
-#include "mainprogram/devices/garmin/garminrecords.h"
+#include "mainprogram/instruments/garmin/garminlink.h"
+#include "mainprogram/instruments/garmin/garminrecords.h"
 
 #include <QList>
 

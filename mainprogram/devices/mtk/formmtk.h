@@ -10,7 +10,7 @@
 
 #include "mainprogram/devices/devicewindow.h"
 #include "mainprogram/devices/igcfromfixes.h"
-#include "mainprogram/devices/mtk/mtklog.h"
+#include "mainprogram/instruments/mtk/mtklog.h"
 
 #include <functional>
 #include <memory>

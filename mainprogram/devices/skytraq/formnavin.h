@@ -10,8 +10,8 @@
 // (trackchoice.h) and written as a signed IGC file with the ground speed.
 
 #include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/devices/skytraq/skytraqlink.h"
-#include "mainprogram/devices/skytraq/skytraqlog.h"
+#include "mainprogram/instruments/skytraq/skytraqlink.h"
+#include "mainprogram/instruments/skytraq/skytraqlog.h"
 
 #include <memory>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "mainprogram/devices/syride/formsysnav.h"
 
-#include "mainprogram/devices/conversation.h"
+#include "mainprogram/instruments/conversation.h"
 #include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/devices/syride/syrideflight.h"
-#include "mainprogram/devices/syride/syridelink.h"
+#include "mainprogram/instruments/syride/syrideflight.h"
+#include "mainprogram/instruments/syride/syridelink.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/translation.h"
 #include "mainprogram/windowbase/formtranslation.h"

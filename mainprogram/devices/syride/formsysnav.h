@@ -7,8 +7,8 @@
 // arrival or removal. The conversation is SyrideLink's; the flight files
 // ("Syride_datafile.srd", ".sre") go to the program's private temp folder.
 
-#include "mainprogram/devices/hidport.h"
-#include "mainprogram/devices/syride/syrideprotocol.h"
+#include "mainprogram/instruments/hidport.h"
+#include "mainprogram/instruments/syride/syrideprotocol.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "mainprogram/devices/wintec/formwintec.h"
 
-#include "mainprogram/devices/clock.h"
-#include "mainprogram/devices/devicetimer.h"
+#include "mainprogram/instruments/clock.h"
+#include "mainprogram/instruments/devicetimer.h"
 #include "mainprogram/devices/igcfromfixes.h"
 #include "mainprogram/devices/loggerwindow.h"
 #include "mainprogram/devices/trackchoice.h"

@@ -9,7 +9,7 @@
 // text again. The records become tracks to tick and a signed IGC file.
 
 #include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/devices/wintec/wintecmemory.h"
+#include "mainprogram/instruments/wintec/wintecmemory.h"
 
 #include <vector>
 

@@ -1,11 +1,11 @@
 #include "mainprogram/varios/aircotec/formtopnav.h"
 
-#include "mainprogram/devices/deviceport.h"
+#include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/devices/fixlistpanel.h"
-#include "mainprogram/devices/lineerrors.h"
+#include "mainprogram/instruments/lineerrors.h"
 #include "mainprogram/flight/settingskeys/topnav.h"
 #include "mainprogram/flight/settingsstore.h"
-#include "mainprogram/varios/aircotec/topnavprotocol.h"
+#include "mainprogram/instruments/aircotec/topnavprotocol.h"
 #include "mainprogram/windowbase/handlerguard.h"
 #include "platform/prompt.h"
 

@@ -1,10 +1,10 @@
 #include "mainprogram/varios/flytec/formbarograph.h"
 
-#include "mainprogram/devices/deviceport.h"
-#include "mainprogram/devices/devicetimer.h"
-#include "mainprogram/devices/devicewait.h"
+#include "mainprogram/instruments/deviceport.h"
+#include "mainprogram/instruments/devicetimer.h"
+#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/varios/barohandover.h"
-#include "mainprogram/varios/flytec/comfind.h"
+#include "mainprogram/instruments/flytec/comfind.h"
 #include "platform/codepage.h"
 
 #include <QComboBox>

@@ -11,7 +11,7 @@
 // them into the hand-over in one step.
 
 #include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/varios/flytec/barographmemory.h"
+#include "mainprogram/instruments/flytec/barographmemory.h"
 
 #include <QPoint>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "mainprogram/varios/flytec/formbrvario.h"
 
-#include "mainprogram/devices/deviceport.h"
+#include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/varios/barohandover.h"
-#include "mainprogram/varios/flytec/memodump.h"
+#include "mainprogram/instruments/flytec/memodump.h"
 #include "platform/prompt.h"
 
 #include <QCheckBox>

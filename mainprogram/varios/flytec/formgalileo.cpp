@@ -1,7 +1,7 @@
 #include "mainprogram/varios/flytec/formgalileo.h"
 
-#include "mainprogram/devices/clock.h"
-#include "mainprogram/devices/devicetimer.h"
+#include "mainprogram/instruments/clock.h"
+#include "mainprogram/instruments/devicetimer.h"
 #include "mainprogram/devices/igcfromfixes.h"
 #include "mainprogram/flight/igcfilenames.h"
 #include "mainprogram/flight/loadedflight.h"

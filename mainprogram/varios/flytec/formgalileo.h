@@ -8,7 +8,7 @@
 // differ in their command sets, which are data of one base window.
 
 #include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/varios/flytec/pbrprotocol.h"
+#include "mainprogram/instruments/flytec/pbrprotocol.h"
 
 class QListWidget;
 class QPushButton;

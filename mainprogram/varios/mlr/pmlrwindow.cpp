@@ -1,9 +1,9 @@
 #include "mainprogram/varios/mlr/pmlrwindow.h"
 
-#include "mainprogram/devices/clock.h"
-#include "mainprogram/devices/conversation.h"
-#include "mainprogram/devices/deviceport.h"
-#include "mainprogram/devices/devicetimer.h"
+#include "mainprogram/instruments/clock.h"
+#include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/deviceport.h"
+#include "mainprogram/instruments/devicetimer.h"
 #include "mainprogram/devices/fixlistpanel.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/windowbase/handlerguard.h"

@@ -15,7 +15,7 @@
 // with missing records.
 
 #include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/varios/mlr/pmlrprotocol.h"
+#include "mainprogram/instruments/mlr/pmlrprotocol.h"
 
 #include <vector>
 

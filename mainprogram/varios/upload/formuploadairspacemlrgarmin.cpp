@@ -4,9 +4,9 @@
 
 #include "mainprogram/varios/upload/formuploadairspace.h"
 
-#include "mainprogram/varios/upload/airspacegarmin.h"
-#include "mainprogram/varios/upload/airspacegarminlink.h"
-#include "mainprogram/varios/upload/airspacemlr.h"
+#include "mainprogram/instruments/garmin/airspacegarmin.h"
+#include "mainprogram/instruments/garmin/airspacegarminlink.h"
+#include "mainprogram/instruments/mlr/airspacemlr.h"
 
 #include <QCheckBox>
 #include <QLabel>

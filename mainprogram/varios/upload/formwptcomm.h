@@ -10,8 +10,8 @@
 // WptWaitLimitMs on the device clock or within the driver's time-outs.
 
 #include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/varios/flytec/flytecwaypoints.h"
-#include "mainprogram/varios/upload/uploadsentences.h"
+#include "mainprogram/instruments/flytec/flytecwaypoints.h"
+#include "mainprogram/instruments/upload/uploadsentences.h"
 
 #include <memory>
 

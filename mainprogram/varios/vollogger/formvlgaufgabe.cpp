@@ -1,9 +1,9 @@
 #include "mainprogram/varios/vollogger/formvlgaufgabe.h"
 
-#include "mainprogram/devices/seriallink.h"
+#include "mainprogram/instruments/seriallink.h"
 #include "mainprogram/flight/settingskeys/vollog.h"
 #include "mainprogram/flight/settingsstore.h"
-#include "mainprogram/varios/vollogger/vollogprotocol.h"
+#include "mainprogram/instruments/vollogger/vollogprotocol.h"
 #include "mainprogram/varios/vollogger/vollogsetsender.h"
 #include "mainprogram/windowbase/handlerguard.h"
 #include "platform/codepage.h"

@@ -15,7 +15,7 @@
 // goes into the log file "Filename Vollog".
 
 #include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/varios/vollogger/vollogevaluation.h"
+#include "mainprogram/instruments/vollogger/vollogevaluation.h"
 
 class QComboBox;
 class QCheckBox;

@@ -1,8 +1,8 @@
 #include "mainprogram/varios/vollogger/formvollogset.h"
 
-#include "mainprogram/devices/clock.h"
-#include "mainprogram/devices/seriallink.h"
-#include "mainprogram/devices/serialport.h"
+#include "mainprogram/instruments/clock.h"
+#include "mainprogram/instruments/seriallink.h"
+#include "mainprogram/instruments/serialport.h"
 #include "mainprogram/varios/vollogger/vollogsetsender.h"
 #include "platform/prompt.h"
 

@@ -11,7 +11,7 @@
 //   const VolLogIgcFile f = VolLogIgcLines(volLog().Lines, list, 2, keepNames, header, rtl::Now());
 //   write f.Lines; if (f.SignBySystem) SignIgcFile(...);
 
-#include "mainprogram/varios/vollogger/vollogevaluation.h"
+#include "mainprogram/instruments/vollogger/vollogevaluation.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
 #include "mainprogram/varios/vollogger/vollogsetsender.h"
 
-#include "mainprogram/devices/deviceport.h"
-#include "mainprogram/devices/devicekeys.h"
-#include "mainprogram/devices/devicetimer.h"
-#include "mainprogram/devices/seriallink.h"
+#include "mainprogram/instruments/deviceport.h"
+#include "mainprogram/instruments/devicekeys.h"
+#include "mainprogram/instruments/devicetimer.h"
+#include "mainprogram/instruments/seriallink.h"
 #include "mainprogram/flight/settingskeys/vollog.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/windowbase/handlerguard.h"

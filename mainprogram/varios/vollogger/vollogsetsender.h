@@ -13,7 +13,7 @@
 //
 // The timer runs on the device clock (devicetimer.h); nothing here waits.
 
-#include "mainprogram/varios/vollogger/vollogprotocol.h"
+#include "mainprogram/instruments/vollogger/vollogprotocol.h"
 
 #include <QObject>
 #include <functional>

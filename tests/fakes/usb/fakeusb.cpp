@@ -1,6 +1,6 @@
 #include "fakeusb.h"
 
-#include "mainprogram/devices/usbapi.h"
+#include "mainprogram/instruments/usbapi.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "flytecsim.h"
 
-#include "mainprogram/varios/flytec/flytecwaypoints.h"
-#include "mainprogram/varios/flytec/pbrprotocol.h"
+#include "mainprogram/instruments/flytec/flytecwaypoints.h"
+#include "mainprogram/instruments/flytec/pbrprotocol.h"
 
 #include <QElapsedTimer>
 #include <cctype>

@@ -27,7 +27,7 @@
 // waypoint its fields in their widths. What breaks a rule is listed by
 // rejected(), with the reason, and is not stored.
 
-#include "mainprogram/varios/flytec/barographmemory.h"
+#include "mainprogram/instruments/flytec/barographmemory.h"
 #include "ptyinstrument.h"
 
 #include <QByteArray>

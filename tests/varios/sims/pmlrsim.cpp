@@ -1,6 +1,6 @@
 #include "pmlrsim.h"
 
-#include "mainprogram/devices/memoryport.h"
+#include "mainprogram/instruments/memoryport.h"
 
 #include <cctype>
 #include <cmath>

@@ -3,11 +3,11 @@
 // Garmin GPS, and behind the fake USB layer.
 
 #include "fakeusb.h"
-#include "mainprogram/devices/devicewait.h"
-#include "mainprogram/devices/garmin/garminlink.h"
-#include "mainprogram/devices/garmin/garminrecords.h"
+#include "mainprogram/instruments/devicewait.h"
+#include "mainprogram/instruments/garmin/garminlink.h"
+#include "mainprogram/instruments/garmin/garminrecords.h"
 #include "mainprogram/flight/settingsstore.h"
-#include "mainprogram/varios/upload/airspacegarminlink.h"
+#include "mainprogram/instruments/garmin/airspacegarminlink.h"
 #include "mainprogram/varios/upload/formuploadairspace.h"
 #include "ptyinstrument.h"
 #include "tests/devices/garminsim.h"

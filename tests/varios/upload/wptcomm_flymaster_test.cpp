@@ -3,9 +3,9 @@
 // read-back), and the read-back verdicts of the B1 Nav and the SD (on a
 // pseudo-terminal).
 
-#include "mainprogram/devices/devicewait.h"
-#include "mainprogram/devices/flymaster/flymasterb1link.h"
-#include "mainprogram/devices/ftd2xx.h"
+#include "mainprogram/instruments/devicewait.h"
+#include "mainprogram/instruments/flymaster/flymasterb1link.h"
+#include "mainprogram/instruments/ftd2xx.h"
 #include "mainprogram/varios/upload/formwptcomm.h"
 #include "ptyinstrument.h"
 #include "scriptedprompt.h"

@@ -3,8 +3,8 @@
 // chooser, the type query, the send, the pilot ID and the read-back verdict.
 
 #include "fakeusb.h"
-#include "mainprogram/devices/devicewait.h"
-#include "mainprogram/devices/garmin/garminlink.h"
+#include "mainprogram/instruments/devicewait.h"
+#include "mainprogram/instruments/garmin/garminlink.h"
 #include "mainprogram/varios/upload/formwptcomm.h"
 #include "ptyinstrument.h"
 #include "scriptedprompt.h"

@@ -9,7 +9,7 @@
 #include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/instruments/lineerrors.h"
 #include "mainprogram/instruments/portcatalog.h"
-#include "mainprogram/instruments/serialport.h"
+#include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/windowbase/formtranslation.h"
@@ -101,19 +101,18 @@ TDeviceWindow::TDeviceWindow(const DeviceWindowStyle &style, QWidget *parent)
     : QDialog(parent)
     , m_style(style)
 {
-    VaComm1 = new SerialLink(this);
+    VaComm1 = new ComDevicePort(this);
     VaComm1->setObjectName(QStringLiteral("VaComm1"));
     VaComm1->setBaudRate(m_style.BaudRate);
     VaComm1->setFlowControl(m_style.Flow);
     VaComm1->setDtr(m_style.Dtr);
     VaComm1->setRts(m_style.Rts);
     VaComm1->setReceiveBufferSize(m_style.ReceiveBufferSize);
-    Port = new SerialDevicePort(*VaComm1, this);
-    Port->setObjectName(QStringLiteral("Port"));
+    Port = VaComm1;
     m_conversation = std::make_unique<DeviceConversation>(*Port);
     connect(Port, &DevicePort::readyRead, this, guarded(this, &TDeviceWindow::VaComm1RxChar));
     connect(Port, &DevicePort::lineError, this, guarded(this, &TDeviceWindow::VaComm1Error));
-    connect(VaComm1, &SerialLink::receiveBufferAlmostFull, this, guarded(this, &TDeviceWindow::VaComm1Rx80Full));
+    connect(VaComm1, &DevicePort::receiveBufferAlmostFull, this, guarded(this, &TDeviceWindow::VaComm1Rx80Full));
 
     Timer1 = new DeviceTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -440,7 +439,8 @@ bool TDeviceWindow::checkCOM()
     Memo1->clear();
     SetPanelText(2, QString());
     ButtonDisable();
-    Timer1->start(m_style.WatchdogMs);
+    if (m_style.Watch != DeviceWindowStyle::Watchdog::Driver)
+        Timer1->start(m_style.WatchdogMs);
     SetPanelText(0, m_style.WaitingTextInPanel ? WaitingText : BytesInBufferCaption);
     RxBuffer.clear();
     RxLines.clear();
@@ -460,10 +460,14 @@ bool TDeviceWindow::WriteOrReport(const QByteArray &bytes)
 {
     if (Port->write(bytes))
         return true;
-    LabelComErr->show();
-    const QString why = Port->errorText().isEmpty() ? VaComm1->errorText() : Port->errorText();
-    AddMemoLine(why.isEmpty() ? T(QStringLiteral("ComPort nicht verfügbar")) : why);
+    ReportPortFailure(Port->errorText());
     return false;
+}
+
+void TDeviceWindow::ReportPortFailure(const QString &why)
+{
+    LabelComErr->show();
+    AddMemoLine(why.isEmpty() ? T(QStringLiteral("ComPort nicht verfügbar")) : why);
 }
 
 void TDeviceWindow::ButtonDisable()
@@ -494,7 +498,7 @@ void TDeviceWindow::ButtonEnable()
 
 void TDeviceWindow::VaComm1RxChar()
 {
-    if (m_inReceive)
+    if (m_inReceive || m_style.Watch == DeviceWindowStyle::Watchdog::Driver)
         return;
     if (m_style.Watch == DeviceWindowStyle::Watchdog::WindowOwned) {
         onChunk(Port->read());
@@ -521,6 +525,13 @@ void TDeviceWindow::VaComm1RxChar()
         Timer1->start(m_style.WatchdogMs);
     else
         Timer1Timer();
+}
+
+void TDeviceWindow::ShowReceived(qint64 chunk, qint64 total)
+{
+    RxByteCount = total;
+    SetPanelText(0, BytesInBufferCaption + QStringLiteral(": ") + QString::number(chunk));
+    SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(RxByteCount));
 }
 
 void TDeviceWindow::onChunk(const QByteArray &chunk)

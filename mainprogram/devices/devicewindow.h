@@ -55,7 +55,7 @@
 #include "mainprogram/devices/inputgate.h"
 #include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/operation.h"
-#include "mainprogram/instruments/seriallink.h"
+#include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/flight/translation.h"
 
 #include <QDialog>
@@ -96,7 +96,7 @@ struct DeviceWindowStyle {
 
     // ---- The serial port
     int BaudRate = 9600;
-    SerialLink::FlowControl Flow = SerialLink::FlowControl::None;
+    DeviceFlowControl Flow = DeviceFlowControl::None;
     bool Dtr = false;
     bool Rts = false;
     int ReceiveBufferSize = 4096;
@@ -132,6 +132,8 @@ struct DeviceWindowStyle {
         EvaluateOnTimer,      // every receive event restarts Timer1; it evaluates
         WindowOwned,          // every receive event hands its bytes over (RxData); the
                               // window arms and handles Timer1 itself
+        Driver,               // the window's driver reads the port and watches the line
+                              // within its operations (RunOperation); the window does not
     };
     Watchdog Watch = Watchdog::IdleTimeout;
     int WatchdogMs = 3000;
@@ -200,9 +202,10 @@ public:
     void FormClose();
 
     // ---- Controls (object names as here)
-    SerialLink *VaComm1 = nullptr;
-    // The conversation's port over VaComm1 (chooser and settings stay on
-    // the link).
+    // The window's port: the number chosen in ComboBoxCom and the line
+    // settings; an in-memory instrument that a test registered under the
+    // number stands in for the serial device. Port is the same object.
+    ComDevicePort *VaComm1 = nullptr;
     DevicePort *Port = nullptr;
     DeviceConversation &conversation() const { return *m_conversation; }
     QComboBox *ComboBoxCom = nullptr;
@@ -243,6 +246,8 @@ public:
     // Bytes on the port; a refused write (closed port, pulled cable) shows
     // "ComPort nicht verfügbar" and the reason in the memo, and is false.
     bool WriteOrReport(const QByteArray &bytes);
+    // "ComPort nicht verfügbar" and the reason in the memo.
+    void ReportPortFailure(const QString &why);
     void VaComm1RxChar();
     virtual void Timer1Timer();
     void VaComm1Error(quint32 mask);
@@ -250,6 +255,9 @@ public:
     void Memo1DblClick();
     void ButtonDisable();
     void ButtonEnable();
+    // What a driver operation received, shown as the reception shows it:
+    // `chunk` bytes more, `total` since the command began (RxByteCount).
+    void ShowReceived(qint64 chunk, qint64 total);
     // Echo of a received line: into the memo while ShowRx is checked.
     void Anzeigen(const QString &line);
     // A message line in the memo, within the style's limits.

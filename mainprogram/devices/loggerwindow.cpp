@@ -2,13 +2,13 @@
 
 #include "mainprogram/instruments/devicekeys.h"
 #include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/instruments/seriallink.h"
+#include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "platform/prompt.h"
 
 #include <QComboBox>
 
-BaudChoice::BaudChoice(QComboBox *combo, SerialLink *link, std::vector<int> rates, QString section, int defaultIndex)
+BaudChoice::BaudChoice(QComboBox *combo, ComDevicePort *link, std::vector<int> rates, QString section, int defaultIndex)
     : m_combo(combo)
     , m_link(link)
     , m_rates(std::move(rates))

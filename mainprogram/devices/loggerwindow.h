@@ -10,14 +10,14 @@
 #include <vector>
 
 class QComboBox;
-class SerialLink;
+class ComDevicePort;
 class TDeviceWindow;
 
 // The choice of the rates `rates` (in the list's order), stored as the
 // item index under "Baudrate" in `section`.
 class BaudChoice {
 public:
-    BaudChoice(QComboBox *combo, SerialLink *link, std::vector<int> rates, QString section, int defaultIndex);
+    BaudChoice(QComboBox *combo, ComDevicePort *link, std::vector<int> rates, QString section, int defaultIndex);
     // After a successful port test: the stored choice, applied.
     void Restore();
     // The chosen rate on the port when it differs, the choice stored.
@@ -25,7 +25,7 @@ public:
 
 private:
     QComboBox *m_combo;
-    SerialLink *m_link;
+    ComDevicePort *m_link;
     std::vector<int> m_rates;
     QString m_section;
     int m_default;

@@ -95,6 +95,34 @@ QuietCollectResult DeviceConversation::collectUntilQuiet(const std::function<voi
     return result;
 }
 
+DeviceConversation::LineWait DeviceConversation::readLine(QByteArray &line, DeviceLineEnd end, int idleMs,
+                                                          int partialIdleMs, int longestLine)
+{
+    DeviceClock &clock = deviceClock();
+    qint64 lastByte = clock.nowMs();
+    for (;;) {
+        if (TakeLine(m_lines, end, line))
+            return LineWait::Line;
+        if (m_lines.size() > longestLine)
+            m_lines.clear();
+        if (cancelled())
+            return LineWait::Cancelled;
+        const QByteArray got = take(-1);
+        if (!got.isEmpty()) {
+            m_lines += got;
+            lastByte = clock.nowMs();
+            continue;
+        }
+        if (!m_port.isOpen())
+            return LineWait::Closed;
+        const qint64 limit = m_lines.isEmpty() ? idleMs : partialIdleMs;
+        const qint64 left = limit - (clock.nowMs() - lastByte);
+        if (left <= 0)
+            return LineWait::Quiet;
+        m_port.waitForBytes(1, static_cast<int>(left), [this] { return cancelled(); });
+    }
+}
+
 bool DeviceConversation::waitUntil(const std::function<bool()> &done, int timeoutMs, int stepMs)
 {
     WaitUntil([&] { return cancelled() || done(); }, timeoutMs, stepMs);

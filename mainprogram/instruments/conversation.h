@@ -81,6 +81,20 @@ public:
     QuietCollectResult collectUntilQuiet(const std::function<void(const QByteArray &)> &onChunk, int quietMs,
                                          int limitMs = CollectLimitMs, int stepMs = WaitStepMs,
                                          const std::function<void()> &eachPass = {});
+    // The next line (without its end) of a text protocol. Lines are taken
+    // out of the conversation's own line buffer, which the wait fills with
+    // what the port brings (do not mix with the byte reads above). The wait
+    // ends Quiet when no byte came for `idleMs` while no part of a line
+    // waited, or for `partialIdleMs` while one did (an instrument that
+    // stops in the middle of a line); Closed when the port went away (after
+    // the lines that came before); Cancelled after cancel(). A part of a
+    // line longer than `longestLine` is no answer and is dropped.
+    enum class LineWait { Line, Quiet, Closed, Cancelled };
+    LineWait readLine(QByteArray &line, DeviceLineEnd end, int idleMs, int partialIdleMs, int longestLine);
+    // Drops what waits in the line buffer.
+    void clearLines() { m_lines.clear(); }
+    bool partialLineWaiting() const { return !m_lines.isEmpty(); }
+
     // Serves messages until `done` holds, `timeoutMs` passed or cancel();
     // whether `done` held.
     bool waitUntil(const std::function<bool()> &done, int timeoutMs, int stepMs = WaitStepMs);
@@ -132,4 +146,5 @@ private:
     qint64 m_watchdogDeadline = -1;
     qint64 m_received = 0;
     std::function<void(qint64)> m_progress;
+    QByteArray m_lines;   // what readLine has taken from the port
 };

@@ -323,6 +323,20 @@ void PtyInstrument::onLine(LineHandler handler)
     d->lineHandler = std::move(handler);
 }
 
+void PtyInstrument::setBytesHandler(Handler handler)
+{
+    if (!handler)
+        return onBytes(nullptr);
+    onBytes([handler = std::move(handler)](PtyInstrument &, const QByteArray &bytes) { handler(bytes); });
+}
+
+void PtyInstrument::setLineHandler(Handler handler)
+{
+    if (!handler)
+        return onLine(nullptr);
+    onLine([handler = std::move(handler)](PtyInstrument &, const QByteArray &line) { handler(line); });
+}
+
 void PtyInstrument::answer(const QByteArray &request, const QByteArray &reply, int delayMs)
 {
     std::lock_guard<std::mutex> lock(d->mutex);

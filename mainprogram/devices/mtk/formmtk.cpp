@@ -1,10 +1,9 @@
 #include "mainprogram/devices/mtk/formmtk.h"
 
-#include "mainprogram/instruments/clock.h"
 #include "mainprogram/instruments/devicekeys.h"
 #include "mainprogram/devices/loggerwindow.h"
 #include "mainprogram/instruments/devicetimer.h"
-#include "mainprogram/instruments/serialport.h"
+#include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/devices/trackchoice.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/windowbase/handlerguard.h"
@@ -29,19 +28,13 @@ namespace {
 
 constexpr char Section[] = "MTK";
 constexpr int DefaultBaudIndex = 4;           // 115200 baud
-constexpr int IdleLimitMs = 1000;
-constexpr int EraseWatchMs = 40000;
-constexpr int ChunkRetries = 3;
-// An unended line longer than this is no answer of the logger.
-constexpr int LongestLine = 8192;
-constexpr char NmeaOff[] = "$PMTK314,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
 
 DeviceWindowStyle MtkStyle()
 {
     DeviceWindowStyle s = DeviceWindowStyle::Logger(QString::fromLatin1(Section), QStringLiteral("MTK Logger "));
     s.WaitingDevice = QStringLiteral(" MTK GPS");
     s.BaudRate = 57600;
-    s.QuietMs = IdleLimitMs;
+    s.Watch = DeviceWindowStyle::Watchdog::Driver;
     s.WaitingTextInPanel = true;
     s.HideCommandsWhenPortFails = false;
     s.ClosingCommand = QStringLiteral("$PMTK314,-1");
@@ -95,7 +88,7 @@ TFormMTK::TFormMTK()
     Baud = std::make_unique<BaudChoice>(ComboBoxBaud, VaComm1, std::vector<int>{4800, 9600, 19200, 57600, 115200}, QString::fromLatin1(Section),
                                         DefaultBaudIndex);
     connect(ComboBoxBaud, &QComboBox::activated, this, guarded([this](int) { VaComm1Open(); }));
-    connect(VaComm1, &SerialLink::opened, this, guarded(this, &TFormMTK::VaComm1Open));
+    connect(VaComm1, &DevicePort::opened, this, guarded(this, &TFormMTK::VaComm1Open));
     SpinEditSec = new QSpinBox(this);
     SpinEditSec->setObjectName(QStringLiteral("SpinEditSec"));
     SpinEditSec->setRange(1, 20);
@@ -113,6 +106,9 @@ TFormMTK::TFormMTK()
 
     Tracks = new TTrackChoice(this);
     connect(Tracks->bnFertig, &QPushButton::clicked, this, guarded(this, &TFormMTK::bnFertigClick));
+
+    m_driver = std::make_unique<MtkDriver>(*Port);
+    wireOperation();
 }
 
 TFormMTK::~TFormMTK() = default;
@@ -140,6 +136,19 @@ void TFormMTK::VaComm1Open()
     Baud->Apply();
 }
 
+void TFormMTK::wireOperation()
+{
+    OperationContext &ctx = Operation();
+    ctx.onMessage = [this](const QString &line) { AddMemoLine(line); };
+    ctx.onStatus = [this](const QString &text) { SetPanelText(2, text); };
+    ctx.onProgress = [this](qint64 done, qint64 total) {
+        ProgressBar1->setRange(0, int(total));
+        ProgressBar1->setValue(int(done));
+        ProgressBar1->show();
+    };
+    m_driver->conversation().setProgress([this](qint64 received) { ShowReceived(received - RxByteCount, received); });
+}
+
 // ---- Commands
 
 void TFormMTK::bnDownloadClick()
@@ -149,9 +158,20 @@ void TFormMTK::bnDownloadClick()
     Tracks->HideAll();
     if (!checkCOM())
         return;
-    FirmwareRelease = QStringLiteral("MTK");
-    Send(QStringLiteral("$PMTK605"));
-    Send(QStringLiteral("$PMTK182,2,8"));
+    m_driver->conversation().resetReceived();
+    const DeviceResult<MtkDownload> got = RunOperation([this](OperationContext &ctx) { return m_driver->download(ctx); });
+    if (!got) {
+        showFailure(got.error());
+        return;
+    }
+    FirmwareRelease = got->FirmwareRelease;
+    SectorCount = got->SectorCount;
+    RawLog = got->RawLog;
+    if (SectorCount > 0) {
+        SetPanelText(0, QStringLiteral("analyzing data"));
+        repaint();
+    }
+    Auswerten();
 }
 
 void TFormMTK::bnConfigClick()
@@ -164,10 +184,11 @@ void TFormMTK::bnConfigClick()
         ButtonEnable();
         return;
     }
+    m_driver->conversation().resetReceived();
     const uint32_t format = cbSat->isChecked() ? MtkFormatWithSatellites : MtkFormatBasic;
-    const bool sent = Send(QStringLiteral("$PMTK182,1,2,") + QString::number(format, 16).toUpper().rightJustified(8, QLatin1Char('0')))
-        && Send(QStringLiteral("$PMTK182,1,3,") + SpinEditSec->text().trimmed() + QLatin1Char('0'));
-    if (!sent)
+    const DeviceStatus sent = RunOperation(
+        [&](OperationContext &ctx) { return m_driver->configure(ctx, format, SpinEditSec->text()); });
+    if (!sent && sent.error().Kind == DeviceErrorKind::Port)
         SetPanelText(2, T(QStringLiteral("Fehler beim Konigurieren des GPS")));
     ButtonEnable();
 }
@@ -182,102 +203,35 @@ void TFormMTK::bnEraseClick()
         ButtonEnable();
         return;
     }
-    Timer1->start(EraseWatchMs);
-    Send(QStringLiteral("$PMTK182,6,1"));
+    m_driver->conversation().resetReceived();
     AddMemoLine(QStringLiteral("Erasing flash, please wait..."));
-}
-
-// ---- Reception
-
-void TFormMTK::RxData()
-{
-    if (RxBuffer.size() > LongestLine)
-        RxBuffer.clear();
-}
-
-void TFormMTK::RxLine(const QString &line)
-{
-    if (line.startsWith(QLatin1String("$PMTK182,3,8,"))) {
-        bool ok = false;
-        const uint32_t address = line.mid(13, 8).toUInt(&ok, 16);
-        SectorCount = ok ? MtkSectorCount(address) : 0;
-        AddMemoLine(QStringLiteral("Total number of sectors to read: ") + QString::number(SectorCount));
-        ChunkCount = SectorCount * MtkChunksPerSector;
-        RawLog = QByteArray(qsizetype(ChunkCount) * MtkChunkSize, '\0');
-        ButtonDisable();
-        ChunkIndex = 0;
-        m_retries = 0;
-        if (ChunkCount == 0) {
-            Auswerten();   // an empty log: nothing to ask for
-            return;
-        }
-        ProgressBar1->setRange(0, ChunkCount);
-        ProgressBar1->setValue(0);
-        ProgressBar1->show();
-        Send(MtkChunkRequest(0));
-    } else if (line.startsWith(QLatin1String("$GP"))) {
-        Send(QString::fromLatin1(NmeaOff));
-        ButtonEnable();
-    } else if (line.startsWith(QLatin1String("$PMTK705,"))) {
-        FirmwareRelease = line.mid(9, 40).section(QLatin1Char('*'), 0, 0);
-    } else if (line.startsWith(QLatin1String("$PMTK182,8,0"))) {
-        chunkAnswer(line);
-    } else if (line.startsWith(QLatin1String("$PMTK001"))) {
-        static const struct {
-            const char *Ack;
-            const char *Text;
-        } acks[] = {{"$PMTK001,182,1,2", "Setup log control failed"}, {"$PMTK001,182,1,3", "Setup log control OK"},
-                    {"$PMTK001,182,4,2", "Log on failed"},            {"$PMTK001,182,4,3", "Log on OK"},
-                    {"$PMTK001,182,5,2", "Log off failed"},           {"$PMTK001,182,6,3", "Flash erase OK"}};
-        for (const auto &a : acks) {
-            if (!line.startsWith(QLatin1String(a.Ack)))
-                continue;
-            AddMemoLine(QLatin1String(a.Text));
-            if (QLatin1String(a.Ack) == QLatin1String("$PMTK001,182,6,3"))
-                ButtonEnable();
-            break;
-        }
-    }
-}
-
-void TFormMTK::chunkAnswer(const QString &line)
-{
-    if (ChunkIndex >= ChunkCount)
-        return;   // no request is open
-    deviceClock().processMessages(0);
-    uint32_t address = 0;
-    QByteArray data;
-    const bool ok = MtkParseChunk(rtl::Encode(line), address, data)
-        && qint64(address) + MtkChunkSize <= RawLog.size();
-    if (!ok) {
-        if (++m_retries > ChunkRetries) {
-            stopDownload(QStringLiteral("Error: bad data, download stopped"));
-            return;
-        }
-        Send(MtkChunkRequest(ChunkIndex));
+    const DeviceStatus erased = RunOperation([this](OperationContext &ctx) { return m_driver->erase(ctx); });
+    if (!erased) {
+        showFailure(erased.error());
         return;
     }
-    m_retries = 0;
-    ProgressBar1->setValue(ChunkIndex);
-    if (address != uint32_t(ChunkIndex) * MtkChunkSize)
-        SetPanelText(2, QStringLiteral("Error: Wrong sector"));
-    RawLog.replace(qsizetype(address), MtkChunkSize, data);
-    ++ChunkIndex;
-    if (ChunkIndex < ChunkCount) {
-        Send(MtkChunkRequest(ChunkIndex));
-        return;
-    }
-    SetPanelText(0, QStringLiteral("analyzing data"));
-    repaint();
-    Auswerten();
+    ButtonEnable();
 }
 
-void TFormMTK::stopDownload(const QString &message)
+void TFormMTK::showFailure(const DeviceError &error)
 {
-    Timer1->stop();
-    SetPanelText(2, message);
-    AddMemoLine(message);
-    ChunkCount = ChunkIndex;
+    switch (error.Kind) {
+    case DeviceErrorKind::Corrupt:
+        SetPanelText(2, error.Text);
+        AddMemoLine(error.Text);
+        break;
+    case DeviceErrorKind::Port:
+        ReportPortFailure(error.Text);
+        break;
+    case DeviceErrorKind::Cancelled:
+        break;
+    default:
+        // Silence or a lost line, as the idle watchdog reports it.
+        SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
+        if (PanelText(2).isEmpty() && !LogDecoded)
+            SetPanelText(2, T(QStringLiteral("Datenübertragung Timeout")));
+        break;
+    }
     ProgressBar1->hide();
     ButtonEnable();
 }
@@ -287,7 +241,6 @@ void TFormMTK::Auswerten()
     QApplication::beep();
     LogDecoded = true;
     DecodingStarted = true;
-    Timer1->stop();
     AddMemoLine(T(QStringLiteral("Auswerten")));
     const MtkDecodeResult r = MtkDecodeLog(RawLog);
     if (r.InvalidPattern) {

@@ -10,6 +10,7 @@
 
 #include "mainprogram/devices/devicewindow.h"
 #include "mainprogram/devices/igcfromfixes.h"
+#include "mainprogram/instruments/mtk/mtkdriver.h"
 #include "mainprogram/instruments/mtk/mtklog.h"
 
 #include <functional>
@@ -52,28 +53,25 @@ public:
 
     // ---- State
     int SectorCount = 0;
-    int ChunkCount = 0;
-    int ChunkIndex = 0;
     QByteArray RawLog;
     QString FirmwareRelease;
     bool LogDecoded = false;
     std::vector<TMtkFix> Fixes;
 
-
     std::unique_ptr<BaudChoice> Baud;
 
 protected:
     QString Checksum(const QString &text) const override;
-    void RxLine(const QString &line) override;
-    void RxData() override;
     void PortChanged(bool opened) override;
 
 private:
-    void chunkAnswer(const QString &line);
-    void stopDownload(const QString &message);
+    // What the driver reports goes to the memo, the progress bar and panel 2.
+    void wireOperation();
+    // A download, erase or configuration that failed: what the window shows.
+    void showFailure(const DeviceError &error);
     void Auswerten();
 
-    int m_retries = 0;
+    std::unique_ptr<MtkDriver> m_driver;
 };
 
 void ShowMTK();

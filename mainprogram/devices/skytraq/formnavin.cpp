@@ -7,7 +7,7 @@
 #include "mainprogram/devices/igcfromfixes.h"
 #include "mainprogram/devices/loggerwindow.h"
 #include "mainprogram/instruments/portcatalog.h"
-#include "mainprogram/instruments/serialport.h"
+#include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/devices/trackchoice.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/settingsstore.h"
@@ -83,8 +83,8 @@ TFormNAVIN::TFormNAVIN(int mode)
     setMinimumSize(650, 320);
     // The window polls the port itself.
     disconnect(Port, &DevicePort::readyRead, this, nullptr);
-    connect(VaComm1, &SerialLink::opened, this, guarded(this, &TFormNAVIN::VaComm1Open));
-    connect(VaComm1, &SerialLink::receiveBufferAlmostFull, this, guarded([this] {
+    connect(VaComm1, &DevicePort::opened, this, guarded(this, &TFormNAVIN::VaComm1Open));
+    connect(VaComm1, &DevicePort::receiveBufferAlmostFull, this, guarded([this] {
                 Port->purge();
                 SetPanelText(2, QStringLiteral("Rx Buffer overfow, data lost!"));
             }));

@@ -37,7 +37,7 @@ DeviceWindowStyle PbrStyle(const char *section, const QString &captionDevice, co
 {
     DeviceWindowStyle s = DeviceWindowStyle::Instrument(QString::fromLatin1(section), captionDevice, deviceText);
     s.BaudRate = 57600;
-    s.Flow = SerialLink::FlowControl::XonXoff;
+    s.Flow = DeviceFlowControl::XonXoff;
     s.ReceiveBufferSize = readBuffer;
     return s;
 }

@@ -197,7 +197,7 @@ TFormUploadAirspace::TFormUploadAirspace() : TDeviceWindow(Style())
                 else if (uploadAirspace().UploadDevice == AirspaceDeviceFlymasterSd)
                     flymasterSdAnswerComplete();
             }));
-    connect(VaComm1, &SerialLink::transmitEmpty, this, guarded(this, &TFormUploadAirspace::VaComm1TxEmpty));
+    connect(VaComm1, &DevicePort::transmitEmpty, this, guarded(this, &TFormUploadAirspace::VaComm1TxEmpty));
     connect(ComboBoxDevice, &QComboBox::activated, this, guarded([this](int) { DeviceChange(); }));
     connect(rbPolygone, &QRadioButton::clicked, this, guarded([this](bool) { DeviceChange(); }));
     connect(rbElemente, &QRadioButton::clicked, this, guarded([this](bool) { DeviceChange(); }));

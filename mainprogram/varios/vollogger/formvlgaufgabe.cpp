@@ -1,6 +1,6 @@
 #include "mainprogram/varios/vollogger/formvlgaufgabe.h"
 
-#include "mainprogram/instruments/seriallink.h"
+#include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/flight/settingskeys/vollog.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/instruments/vollogger/vollogprotocol.h"

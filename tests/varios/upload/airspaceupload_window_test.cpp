@@ -321,7 +321,7 @@ TEST_F(AirspaceUploadWindowTest, CompeoOutsideItsMenuAndAnXoffWithoutXon)
     TFormUploadAirspace w;
     w.FormShow();
     ASSERT_TRUE(w.VaComm1->isOpen());
-    w.VaComm1->purgeRead();
+    w.VaComm1->purge();
     w.rbPolygone->click();
     ASSERT_TRUE(w.bnSendCompeoSKYTRAXX->isEnabled());
     const QByteArray before = line.received();

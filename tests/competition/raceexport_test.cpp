@@ -3,6 +3,7 @@
 #include "mainprogram/competition/taskroute.h"
 #include "qtprint.h"
 #include "recordingrace.h"
+#include "routedtask.h"
 #include "testkit.h"
 
 #include <cmath>
@@ -23,17 +24,6 @@ TTurnpoint tp(const QString &name, double eastKm, int kind, double open = 0, dou
     p.OpenTime = open;
     p.CloseTime = close;
     return p;
-}
-
-CompetitionState routedTask(const std::vector<TTurnpoint> &points, int method, int type)
-{
-    CompetitionState s;
-    for (const TTurnpoint &p : points)
-        AppendTaskPoint(s, p);
-    s.TaskMethod = method;
-    s.TaskType = type;
-    UpdateTaskRoute(s);
-    return s;
 }
 
 RaceTaskExport newTask(const QString &database)

@@ -2,6 +2,7 @@
 #include "mainprogram/competition/raceexport.h"
 
 #include "connectorfixture.h"
+#include "routedtask.h"
 
 #include "mainprogram/competition/formwettkampf.h"
 #include "mainprogram/competition/taskconfirm.h"
@@ -15,7 +16,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableWidget>
-#include <initializer_list>
 
 using namespace connectortest;
 
@@ -34,18 +34,6 @@ TTurnpoint at(const QString &name, double lat, double lon, int kind)
     p.OpenTime = 0.5;
     p.CloseTime = 0.75;
     return p;
-}
-
-// A "Zielflug" of these points, routed.
-CompetitionState routedTask(std::initializer_list<TTurnpoint> points, int method)
-{
-    CompetitionState s;
-    for (const TTurnpoint &p : points)
-        AppendTaskPoint(s, p);
-    s.TaskMethod = method;
-    s.TaskType = TaskZielflug;
-    UpdateTaskRoute(s);
-    return s;
 }
 
 RaceTaskExport taskOf(const QString &db, const QString &name, double date, int listCount)
@@ -70,7 +58,7 @@ TEST_F(ConnectorTest, RaceExportWritesATaskAndAResultIntoTheDatabase)
 
     CompetitionState s = routedTask(
         {at("TO", 0.8, 0.14, KindTakeOff), at("SS", 0.8, 0.142, KindSsStart), at("ZI", 0.801, 0.144, KindSsEnd)},
-        MethodShortest);
+        MethodShortest, TaskZielflug);
     RaceTaskExport task = taskOf(db, "Tag 3", dateTime(2026, 7, 16), tasks.size());
     const RaceExportResult r = ExportTaskToRace(race, s, task);
     ASSERT_TRUE(r.Ok) << qPrintable(r.Message);
@@ -110,7 +98,8 @@ TEST_F(ConnectorTest, RaceExportStopsAtARenamedTaskAndAtALock)
 {
     const QString db = fixture();
     LibraryRaceConnector race(QStringLiteral(RACEVTX_LIBRARY));
-    CompetitionState s = routedTask({at("TO", 0.8, 0.14, KindTakeOff), at("ZI", 0.801, 0.144, KindSsEnd)}, MethodCentres);
+    CompetitionState s = routedTask({at("TO", 0.8, 0.14, KindTakeOff), at("ZI", 0.801, 0.144, KindSsEnd)}, MethodCentres,
+                                    TaskZielflug);
     RaceTaskExport task = taskOf(db, "Grimming neu", dateTime(2026, 7, 15), 3);
     task.SelectedTask = 2;
     RaceExportResult r = ExportTaskToRace(race, s, task);

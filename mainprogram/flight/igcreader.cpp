@@ -218,6 +218,10 @@ void IgcReader::CRecord(QStringView v)
     double lon = ToInt(Copy(v, 10, 3)) + ToInt(Copy(v, 13, 5)) / 60000.0;
     if (startsUpper(Copy(v, 18, 1), u'W'))
         lon = -lon;
+    // "0000000N00000000E" is the IGC form of a take-off or landing that was
+    // not declared: no point to draw or score.
+    if (lat == 0 && lon == 0)
+        return;
     m_lf.CRecordPoints.push_back({lat * DegToRad, lon * DegToRad});
 }
 

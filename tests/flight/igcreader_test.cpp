@@ -606,7 +606,7 @@ TEST(IgcReader, RealFileDetails)
     // the file reads as a point.
     EXPECT_EQ(lf->CRecordCount(), 14);
     EXPECT_EQ(lf->FRecordCount(), 2);
-    EXPECT_EQ(lf->FlightTitle, QStringLiteral("PILOTINCHARGE: Bloggs Bill D   16.7.2001"));
+    EXPECT_EQ(lf->FlightTitle, QStringLiteral("PILOT: Bloggs Bill D   16.7.2001"));
     EXPECT_EQ(lf->OtherLineCount(), 7);   // two L and five G records
     EXPECT_EQ(lf->TrackExt[3][1], 950);
 }

@@ -279,7 +279,9 @@ void exportWaypoints(const char *prefix, QStringList (*lines)(const std::vector<
     request.defaultExt = QStringLiteral("wpt");
     request.filter = QLatin1String(WptFilter);
     request.initialDir = d.WptFilePath;
-    request.fileName = d.WptFilePath + QLatin1String(prefix) + d.WptFileName;
+    // The proposed name carries the extension of the filter, whatever format
+    // the current waypoint file has.
+    request.fileName = d.WptFilePath + QLatin1String(prefix) + rtl::ChangeFileExt(d.WptFileName, QStringLiteral(".wpt"));
     const rtl::FileDialogResult chosen = rtl::prompts().saveFile(request);
     if (!chosen.accepted || chosen.fileName.isEmpty())
         return;

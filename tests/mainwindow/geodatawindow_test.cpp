@@ -328,6 +328,34 @@ TEST_F(GeodataWindow, ChosenFilesAreStoredReadAndDrawn)
     (void)f;
 }
 
+// The tile merger writes a grid and its header: choosing either gives the
+// relief; a grid without its header says which file is missing.
+TEST_F(GeodataWindow, TheMergersGridOpensThroughItsHeader)
+{
+    storeLayers();
+    put("Hoehendaten", "Datei", QStringLiteral("none.hdr"));
+    geo.write(QStringLiteral("lone.dem"), demGrid());
+    start({SampleFlight});
+    prompt().clear();
+
+    prompt().answerFile(geo.file(QStringLiteral("lone.dem")));
+    entry("DateifrHhenmodellwhlen1")->trigger();
+    ASSERT_EQ(prompt().messages.size(), 1);
+    EXPECT_TRUE(prompt().messages[0].text.startsWith(QStringLiteral("Datei für DEM nicht gefunden oder fehlerhaft\n")
+                                                     + geo.file(QStringLiteral("lone.hdr"))))
+        << qPrintable(prompt().messages[0].text);
+    EXPECT_FALSE(entry("Gelaende")->isEnabled());
+
+    prompt().answerFile(geo.file(QStringLiteral("alpstein.dem")));
+    entry("DateifrHhenmodellwhlen1")->trigger();
+    EXPECT_EQ(prompt().messages.size(), 1);
+    EXPECT_EQ(demData().DemRowCount, DemSize);
+    EXPECT_TRUE(entry("Gelaende")->isEnabled());
+    forgetRelief();
+    entry("Gelaende")->trigger();
+    EXPECT_TRUE(reliefDrawn());
+}
+
 TEST_F(GeodataWindow, FaultyFilesAreReportedAndWhatWasReadStays)
 {
     storeLayers();

@@ -232,6 +232,7 @@ void TFormWPTlist::bnAddClick()
         if (static_cast<int>(w.WptList.size()) < w.WptCount + 1)
             w.WptList.resize(w.WptCount + 1);
         w.WptList[w.WptCount] = s.EditWpt;
+        w.Unsaved = true;
     }
     Listupdate();
 }
@@ -245,7 +246,8 @@ void TFormWPTlist::bnModifyClick()
     WaypointData &w = waypointData();
     s.EditWpt = w.WptList[index];
     s.EditWptNotation = notationForDialog();
-    ShowEditWPT();
+    if (ShowEditWPT() && s.EditWptChanged)
+        w.Unsaved = true;
     // Cancel leaves the copy unchanged.
     w.WptList[index] = s.EditWpt;
     Listupdate();
@@ -260,6 +262,7 @@ void TFormWPTlist::bnDeleteClick()
     --w.WptCount;
     for (int i = index; i <= w.WptCount; ++i)
         w.WptList[i] = w.WptList[i + 1];
+    w.Unsaved = true;
     Listupdate();
 }
 

@@ -229,6 +229,7 @@ WaypointData &wpts()
 void writeWaypointFile(const QString &path)
 {
     writeTextLines(path, WptFileLines(wpts().WptList, wpts().WptCount));
+    wpts().Unsaved = false;
 }
 
 // The chosen name of the waypoint file: the program's own format always
@@ -330,6 +331,26 @@ ExportCommandState &exportCommands()
 {
     static ExportCommandState state;
     return state;
+}
+
+bool SaveOrDropWaypointEdits()
+{
+    WaypointData &d = waypointData();
+    if (!d.Unsaved)
+        return true;
+    const QString file = d.WptFileName.isEmpty() ? QString() : QStringLiteral("\n") + d.WptFilePath + d.WptFileName;
+    switch (rtl::Confirm(T(QStringLiteral("Die Wegpunktliste wurde geändert. Änderungen speichern?")) + file,
+                         rtl::Yes | rtl::No | rtl::Cancel)) {
+    case rtl::Yes:
+        Wegpunktdateispeichern1Click();
+        // A cancelled file name keeps the changes and what was to follow.
+        return !d.Unsaved;
+    case rtl::No:
+        d.Unsaved = false;
+        return true;
+    default:
+        return false;
+    }
 }
 
 void registerExportCommands()

@@ -728,9 +728,11 @@ void TMainForm::reloadGeodata()
     const HotspotData &hot = hotspotData();
     if (settingsFileExists(air.AirspaceFilePath, air.AirspaceFileName))
         runCommand(MainCommands::AirInit);
-    if (settingsFileExists(wpt.WptFilePath, wpt.WptFileName))
-        runCommand(MainCommands::WptInit);
-    else
+    // Changes of the waypoint list not yet saved outlive a reset.
+    if (settingsFileExists(wpt.WptFilePath, wpt.WptFileName)) {
+        if (!wpt.Unsaved)
+            runCommand(MainCommands::WptInit);
+    } else
         Entry(QStringLiteral("WegpunkteMenu"))->setEnabled(false);
     if (settingsFileExists(hot.HotspotFilePath, hot.HotspotFileName))
         runCommand(MainCommands::HotspotInit);

@@ -13,6 +13,7 @@
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
 #include "mainprogram/mainwindow/aboutbox.h"
+#include "mainprogram/mainwindow/exportcommands.h"
 #include "mainprogram/geodata/calibratedmap.h"
 #include "mainprogram/mainwindow/flightcommandwiring.h"
 #include "mainprogram/mainwindow/mainmenu.h"
@@ -26,6 +27,7 @@
 #include "platform/paths.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -195,12 +197,23 @@ void TMainForm::terminate()
 
 void TMainForm::BeendenClick()
 {
-    terminate();
+    if (SaveOrDropWaypointEdits())
+        terminate();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (SaveOrDropWaypointEdits())
+        QMainWindow::closeEvent(event);
+    else
+        event->ignore();
 }
 
 void TMainForm::SaveAndExitClick()
 {
     using namespace SettingsKeys;
+    if (!SaveOrDropWaypointEdits())
+        return;
     SettingsStore &ini = settingsObjects().MainSettingsIni;
     const MapState &map = mapState();
     auto ticked = [this](const char *name) { return Entry(QLatin1String(name))->isChecked(); };

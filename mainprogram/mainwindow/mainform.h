@@ -181,6 +181,9 @@ private:
     void settingsFollowUp();
     void terminate();
     void applyAfterReadView(const AfterReadView &view);
+    // What the cursor showed of the previous flight (position line, point
+    // panel, airspace box) goes with it.
+    void forgetCursorInfo();
 
     QHash<QString, QAction *> m_menus;
     // One group per window entry: disabled while the window's show routine

@@ -13,10 +13,13 @@
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
 #include "mainprogram/mainwindow/aboutbox.h"
+#include "mainprogram/mainwindow/airspacewindow.h"
 #include "mainprogram/mainwindow/exportcommands.h"
 #include "mainprogram/geodata/calibratedmap.h"
 #include "mainprogram/mainwindow/flightcommandwiring.h"
 #include "mainprogram/mainwindow/mainmenu.h"
+#include "mainprogram/map/mapcommands.h"
+#include "mainprogram/map/mapcontroller.h"
 #include "mainprogram/map/mapstate.h"
 #include "mainprogram/mainwindow/settingsfile.h"
 #include "mainprogram/map/timage.h"
@@ -158,8 +161,9 @@ void TMainForm::Programmzurcksetzen1Click()
 
     // The activation's "ForceVali disabled" mark is not kept after a reset.
     setWindowTitle(ApplicationTitle());
-    setBackground(Label1, v.FormColor);
-    setBackground(Label2, v.FormColor);
+    // Emptied below, the labels keep no warning colour either.
+    setLabelsBackground(v.FormColor);
+    forgetCursorInfo();
     ListBox1->clear();
     Label1->setText(T(QString::fromUtf8(taskActive() ? ResetTextTask : ResetText)));
     for (QLabel *l : {Label1, Label2}) {
@@ -193,6 +197,13 @@ void TMainForm::terminate()
     const auto terminator = ProgramTerminator();
     if (terminator)
         terminator();
+}
+
+void TMainForm::forgetCursorInfo()
+{
+    if (MapController *map = MapWindowController())
+        map->ForgetMarks();
+    ForgetAirspaceInfo();
 }
 
 void TMainForm::BeendenClick()

@@ -3,6 +3,7 @@
 #include "calibrationfiles.h"
 #include "mainprogram/geodata/calibratedmap.h"
 #include "mainprogram/geodata/geodatamessage.h"
+#include "platform/desktop/application.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
 
@@ -371,6 +372,7 @@ void TForm1::ButtonSpracheClick()
     ButtonSaveGK->setText(QStringLiteral("Save *.tfw-file"));
     Label2->setText(QStringLiteral("Map datum"));
     m_english = true;
+    rtl::UseGermanQtTexts(false);
     FormResize();
 }
 

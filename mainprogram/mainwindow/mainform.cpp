@@ -479,6 +479,9 @@ void TMainForm::FormCreate()
             return;
         }
     }
+    // Without a language file in use the program speaks German, and so do
+    // Qt's own dialogs.
+    rtl::UseGermanQtTexts(!translation().TranslationOn || translation().LanguageSection.isEmpty());
 
     setWindowIcon(programIcon());
     QApplication::setWindowIcon(windowIcon());

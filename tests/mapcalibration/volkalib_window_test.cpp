@@ -5,11 +5,13 @@
 #include "mapcalibration/calibrationwindow.h"
 
 #include "mainprogram/geodata/calibratedmap.h"
+#include "platform/desktop/application.h"
 #include "qtprint.h"
 #include "scriptedprompt.h"
 #include "testkit.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -328,7 +330,10 @@ TEST_F(VolKalibWindow, ButtonCaptionsFit)
 TEST_F(VolKalibWindow, EnglishSwitchChangesTheTextsAndThePointDialog)
 {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Kalibrieren von Landkarten für Volantrix Vers. 3.2"));
+    rtl::UseGermanQtTexts(true);   // as the program starts
     form.ButtonSprache->click();
+    // Qt's own buttons are English again.
+    EXPECT_EQ(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(form.ButtonOpen->text(), QStringLiteral("Open graphic file"));
     EXPECT_EQ(form.ButtonSave->text(), QStringLiteral("Save *.map file"));
     EXPECT_EQ(form.ButtonSaveGK->text(), QStringLiteral("Save *.tfw-file"));

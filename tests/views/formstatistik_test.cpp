@@ -27,6 +27,15 @@ void loadTimes(const std::vector<double> &seconds)
     });
 }
 
+// A fix every second.
+void loadOneHertz(int fixes)
+{
+    std::vector<double> t;
+    for (int i = 0; i < fixes; ++i)
+        t.push_back(i);
+    loadTimes(t);
+}
+
 } // namespace
 
 TEST_F(StatistikTest, StepsAreRoundedToWholeSecondsHalvesToEven)
@@ -42,10 +51,7 @@ TEST_F(StatistikTest, StepsAreRoundedToWholeSecondsHalvesToEven)
 
 TEST_F(StatistikTest, OneHertzTrackGivesOneBarAtOneSecond)
 {
-    std::vector<double> t;
-    for (int i = 0; i < 100; ++i)
-        t.push_back(i);
-    loadTimes(t);
+    loadOneHertz(100);
     const IntervalHistogram h = CountIntervals();
     EXPECT_EQ(h.IntervalCounts[1], 99);
     int others = 0;
@@ -86,10 +92,7 @@ TEST_F(StatistikTest, EmptyFlightGivesAnEmptyChart)
 // not cut at the picture's right edge: below the frame nothing touches it.
 TEST_F(StatistikTest, AxisTextsEndInsideThePicture)
 {
-    std::vector<double> t;
-    for (int i = 0; i < 100; ++i)
-        t.push_back(i);
-    loadTimes(t);
+    loadOneHertz(100);
     const IntervalHistogram h = CountIntervals();
     ASSERT_EQ(h.LastBucket, 3);
     for (const char *axis : {"Abstand Timestamp [s]", "Time between two consecutive fixes [s]"}) {

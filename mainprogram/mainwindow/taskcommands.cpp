@@ -130,6 +130,7 @@ void NeuenWegpunkterstellen1Click(TMainForm &)
     if (static_cast<int>(w.WptList.size()) < w.WptCount + 1)
         w.WptList.resize(w.WptCount + 1);
     w.WptList[w.WptCount] = s.EditWpt;
+    w.Unsaved = true;
     runCommand(MainCommands::KarteZeichnen);
 }
 
@@ -170,6 +171,8 @@ bool EditMapWaypoint(int index)
     const bool ok = showWindow(QLatin1String(ShowRoutines::ShowEditWPT)).value_or(false);
     // Cancel leaves the copy as it was, so copying back changes nothing.
     w.WptList[index] = s.EditWpt;
+    if (ok && s.EditWptChanged)
+        w.Unsaved = true;
     return ok;
 }
 

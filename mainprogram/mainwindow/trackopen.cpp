@@ -106,6 +106,7 @@ void TMainForm::oeffnen1Click()
 
     // The routes of the previous flight name fixes of this one no more.
     ForgetXcResult();
+    forgetCursorInfo();
     for (const QString &name : TrackOpenDisabledMenus())
         Entry(name)->setEnabled(false);
     repaint();

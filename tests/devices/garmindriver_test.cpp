@@ -56,7 +56,7 @@ TEST_F(GarminDriverTest, RecordsOfAnIdentificationAndATransfer)
         EXPECT_EQ(ids, overUsb ? QList<quint16>({255, 248, 253}) : QList<quint16>({6, 255, 253}));
 
         ids.clear();
-        const DeviceResult<GarminRecord> end = driver.transfer(ctx, GarminCommandWaypoints, collect);
+        const DeviceResult<GarminRecord> end = driver.transfer(ctx, GarminCommandTransferWaypoints, collect);
         ASSERT_TRUE(end) << end.error().Text.toStdString();
         EXPECT_EQ(end->Data, QByteArray("\x07\x00", 2));
         EXPECT_EQ(ids.mid(overUsb ? 0 : 1), (QList<quint16>{27, 35, 12}));
@@ -97,7 +97,7 @@ TEST_F(GarminDriverTest, SerialSilenceGarbageAndAPulledCable)
         ASSERT_FALSE(id);
         EXPECT_EQ(id.error().Kind, c.kind);
         EXPECT_EQ(id.error().Text, QString::fromUtf8(c.text));
-        const DeviceResult<GarminRecord> end = d.transfer(ctx, GarminCommandTrackLog, {});
+        const DeviceResult<GarminRecord> end = d.transfer(ctx, GarminCommandTransferTracks, {});
         ASSERT_FALSE(end);
         if (c.fault != 2) {
             EXPECT_EQ(end.error().Kind, c.kind);
@@ -125,7 +125,7 @@ TEST_F(GarminDriverTest, SerialSilenceGarbageAndAPulledCable)
 TEST_F(GarminDriverTest, CorruptFramesAreNakedAndCorruptAcksDoNotCount)
 {
     sim.CorruptNext = true;
-    const DeviceResult<GarminRecord> end = driver.transfer(ctx, GarminCommandTrackLog, collect);
+    const DeviceResult<GarminRecord> end = driver.transfer(ctx, GarminCommandTransferTracks, collect);
     ASSERT_TRUE(end);
     EXPECT_EQ(sim.NaksReceived, 1);
     EXPECT_EQ(ids.count(GarminIdTrackPoint), 2);
@@ -181,7 +181,7 @@ TEST_F(GarminDriverTest, StoppedOperationsEndWithinOneWaitSlice)
         if (c.op == 0) {
             error = driver.identify(ctx).error();
         } else if (c.op == 1) {
-            error = driver.transfer(ctx, GarminCommandTrackLog, {}).error();
+            error = driver.transfer(ctx, GarminCommandTransferTracks, {}).error();
         } else {
             GarminSend send;
             send.Packets = QList<GarminOutPacket>(20, {GarminIdWaypoint, QByteArray(58, 'w')});

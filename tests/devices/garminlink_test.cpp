@@ -224,7 +224,7 @@ TEST_F(GarminUsbTest, SessionProductAndATransferThroughTheBulkQueue)
 
     QList<quint16> ids;
     const DeviceResult<GarminRecord> end =
-        driver.transfer(ctx, GarminCommandWaypoints, [&](const GarminRecord &r) { ids << r.Id; });
+        driver.transfer(ctx, GarminCommandTransferWaypoints, [&](const GarminRecord &r) { ids << r.Id; });
     ASSERT_TRUE(end) << end.error().Text.toStdString();
     EXPECT_EQ(dev->writes.last(), Bytes({20, 0, 0, 0, 10, 0, 0, 0, 2, 0, 0, 0, 7, 0}));
     EXPECT_EQ(ids, (QList<quint16>{27, 35, 0, 35, 12}));
@@ -233,7 +233,7 @@ TEST_F(GarminUsbTest, SessionProductAndATransferThroughTheBulkQueue)
     // Nothing more: the next transfer ends with a time-out, not an endless wait.
     dev->answer = nullptr;
     const qint64 start = clock.nowMs();
-    const DeviceResult<GarminRecord> none = driver.transfer(ctx, GarminCommandWaypoints, {});
+    const DeviceResult<GarminRecord> none = driver.transfer(ctx, GarminCommandTransferWaypoints, {});
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().Kind, DeviceErrorKind::NoAnswer);
     EXPECT_EQ(none.error().Text, QString::fromUtf8(GarminTimeoutText));

@@ -48,10 +48,8 @@ DeviceWindowStyle GpsStyle()
     s.Dtr = true;
     s.Rts = true;
     s.ItemWithoutNumber = DeviceWindowStyle::NoNumber::Port1;
-    s.HideCommandsWhenPortFails = false;
     // The driver reads the port and watches the link within its operations.
     s.Watch = DeviceWindowStyle::Watchdog::Driver;
-    s.Lines = DeviceWindowStyle::LineEnd::None;
     s.MemoKeepLast = MemoKeepLines;
     s.MemoDoubleClickClears = true;
     return s;
@@ -522,13 +520,13 @@ void TFormGPS::bnLiesGpsTypClick()
 void TFormGPS::bnDownloadTracksClick()
 {
     m_decoder.ResetDownload();
-    GetData(GarminCommandTrackLog);
+    GetData(GarminCommandTransferTracks);
 }
 
 void TFormGPS::bnDownloadWaypointsClick()
 {
     m_decoder.Waypoints = 0;
-    GetData(GarminCommandWaypoints);
+    GetData(GarminCommandTransferWaypoints);
 }
 
 void TFormGPS::bnDownloadRoutesClick()

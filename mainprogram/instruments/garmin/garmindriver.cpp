@@ -369,6 +369,7 @@ DeviceResult<GarminRecord> GarminDriver::transfer(OperationContext &ctx, quint8 
     scope.op().OnRecord = &take;
     if (const DeviceStatus opened = openLink(false); !opened)
         return opened.error();
+    m_rx = GarminSerialReceiver();
     if (!writePacket(GarminIdCommand, IdAndZero(command)))
         return lostError();
 
@@ -383,7 +384,6 @@ DeviceResult<GarminRecord> GarminDriver::transfer(OperationContext &ctx, quint8 
         return *last;
     }
 
-    m_rx = GarminSerialReceiver();
     Operation &op = scope.op();
     int repeats = 0;
     int resends = 0;

@@ -61,13 +61,6 @@ inline constexpr int GarminLinkRepeats = 3;
 // After the abort command the GPS gets this long before the product request.
 inline constexpr int GarminAbortPauseMs = 300;
 
-inline constexpr quint8 GarminCommandAbort = 0;
-inline constexpr quint8 GarminCommandAlmanac = 1;
-inline constexpr quint8 GarminCommandRoutes = 4;
-inline constexpr quint8 GarminCommandTime = 5;
-inline constexpr quint8 GarminCommandTrackLog = 6;
-inline constexpr quint8 GarminCommandWaypoints = 7;
-
 // One record of the GPS: its packet id (USB: all 16 bits) and data.
 struct GarminRecord {
     quint16 Id = 0;

@@ -202,7 +202,7 @@ bool GarminWaypointLink::ReadBack(OperationContext &ctx)
     PilotIdCount = 0;
     panel(3, QString());
     const DeviceResult<GarminRecord> end =
-        m_driver.transfer(ctx, GarminCommandWaypoints, [this](const GarminRecord &r) { evaluate(r); });
+        m_driver.transfer(ctx, GarminCommandTransferWaypoints, [this](const GarminRecord &r) { evaluate(r); });
     if (!end)
         failed(end.error());
     return Complete;

@@ -98,6 +98,8 @@ TEST_F(WptCommGarminTest, SerialSendPilotIdAndReadBack)
     EXPECT_EQ(icons->itemText(0), QStringLiteral("sym_anchor = 0, /* white anchor symbol */"));
     EXPECT_EQ(icons->itemText(250), QStringLiteral("sym_seaplane = 16402, /* Seaplane Base */"));
     EXPECT_EQ(icons->currentIndex(), 24);
+    // Each item as the symbol enumeration reads, the way the chooser offers them.
+    EXPECT_EQ(icons->currentText(), QStringLiteral("sym_buoy_blue = 24, /* blue map buoy symbol */"));
     EXPECT_EQ(w.GarminSymbol, 24);
     EXPECT_TRUE(icons->isVisibleTo(&w));
     EXPECT_EQ(w.Label1->text(), QStringLiteral("Icon für Wegpunkte im Garmin GPS auswählen"));

@@ -157,6 +157,7 @@ TEST_F(FormGpsTest, SerialTrackLogIntoASignedIgcFileForTheMainWindow)
         EXPECT_TRUE(w.Memo3->toPlainText().contains(QStringLiteral("#16 #254 #0 #2 #16 #3 ")));
         EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("ACK-Record für Record-Typ 254")));
         ReadTracks(w);
+        EXPECT_TRUE(w.PanelText(0).isEmpty());   // the link's buffer count goes with the transfer
         ChooseAndSave(w);
         w.Button1->click();
         return w.result();

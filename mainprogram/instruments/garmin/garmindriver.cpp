@@ -204,14 +204,15 @@ void GarminDriver::takeSerial(const QByteArray &bytes)
         m_taps.Received(bytes);
     op.Heard = true;
     op.Activity = true;
+    // What waits for its frame's end, before the complete frames are taken.
+    if (m_taps.Buffered)
+        m_taps.Buffered(m_rx.Buffer.size() + bytes.size());
     const GarminReceived got = m_rx.Feed(bytes);
     for (const QByteArray &record : got.Records) {
         takeFrame(record);
         if (op.Failed)
             return;
     }
-    if (m_taps.Buffered)
-        m_taps.Buffered(m_rx.Buffer.size());
     if (got.GiveUp)
         op.Failed = Error(DeviceErrorKind::Corrupt, GarminInterfaceText);
 }

@@ -27,7 +27,8 @@
 //   gps.setUsb(CheckBoxUSB->isChecked());
 //   const auto id = gps.identify(ctx, [&](const GarminRecord &r) { decode(r); });
 //   const auto end = gps.transfer(ctx, GarminCommandTransferTracks, [&](const GarminRecord &r) { decode(r); });
-//   const auto sent = gps.send(ctx, GarminWaypointUpload(list, type, symbol).Packets, GarminRefusal::Skip);
+//   GarminSendReport report;
+//   const DeviceStatus sent = gps.send(ctx, {GarminWaypointUpload(list, type, symbol).Packets}, report);
 
 #include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/garmin/garminlink.h"
@@ -85,7 +86,7 @@ struct GarminLinkTaps {
     std::function<void(const QByteArray &bytes)> Received;   // as they came from the port
     std::function<void(const QByteArray &frame, bool written)> Sent;
     std::function<void(int errors)> ChecksumError;            // errors so far in the operation
-    std::function<void(qsizetype bytes)> Buffered;            // bytes waiting for their frame's end
+    std::function<void(qsizetype bytes)> Buffered;            // bytes received and not yet taken as frames
 };
 
 // What a packet the GPS still refuses after its resends does to a send.
@@ -135,8 +136,8 @@ public:
 
     // Product data and protocol array. `abortFirst` (serial): the abort
     // command and a pause of GarminAbortPauseMs go before the request. USB
-    // opens the device and starts a session first (error Port with
-    // GarminNoUsbText when there is none). Serial: NoAnswer with
+    // opens the device and starts a session first (GarminNoUsbText when
+    // there is none or it does not start a session). Serial: NoAnswer with
     // GarminSilentText when the GPS says nothing within GarminLinkTimeoutMs;
     // a GPS that sends its product data but no protocol array is still
     // identified (ProtocolsSeen false).
@@ -144,8 +145,9 @@ public:
                                           bool abortFirst = false);
     // A transfer command (GarminCommand...): its records until the one with
     // id `lastId` (transfer complete; the date and time record for the time
-    // command), which is returned. NoAnswer: GarminSilentText when nothing
-    // came at all, GarminTimeoutText when the GPS fell silent; CableGone;
+    // command), which is returned. NoAnswer: GarminTimeoutText when the GPS
+    // fell silent (serial: GarminSilentText when it said nothing at all);
+    // CableGone;
     // Corrupt (GarminInterfaceText, GarminTooManyErrorsText); Cancelled.
     DeviceResult<GarminRecord> transfer(OperationContext &ctx, quint8 command, const GarminRecordHandler &onRecord,
                                         quint16 lastId = GarminIdTransferComplete);

@@ -637,7 +637,7 @@ void TWPTcomm::bnPruefenClick()
     case WptKindGarmin:
         if (!m_garmin)
             makeGarminLink();
-        m_garmin->ReadBack();
+        RunOperation([this](OperationContext &ctx) { return m_garmin->ReadBack(ctx); });
         break;
     default:
         break;
@@ -1027,7 +1027,7 @@ void TWPTcomm::makeGarminLink()
         showVerdict();
     };
     ev.Sending = [this](int i) { progress(i, true); };
-    m_garmin = std::make_unique<GarminWaypointLink>(conversation(), CheckBoxUSB->isChecked(), std::move(ev));
+    m_garmin = std::make_unique<GarminWaypointLink>(*Port, CheckBoxUSB->isChecked(), std::move(ev));
 }
 
 void TWPTcomm::bnGarminTypClick()
@@ -1037,7 +1037,7 @@ void TWPTcomm::bnGarminTypClick()
     Memo1->clear();
     if (!m_garmin)
         makeGarminLink();
-    m_garmin->ReadType();
+    RunOperation([this](OperationContext &ctx) { return m_garmin->ReadType(ctx); });
 }
 
 void TWPTcomm::sendGarmin()
@@ -1051,7 +1051,8 @@ void TWPTcomm::sendGarmin()
     }
     if (!m_garmin)
         makeGarminLink();
-    const GarminWptSendResult sent = m_garmin->SendWaypoints(list, GarminSymbol);
+    const GarminWptSendResult sent = RunOperation(
+        [&](OperationContext &ctx) { return m_garmin->SendWaypoints(ctx, list, GarminSymbol); });
     if (!CheckBoxUSB->isChecked() && !Port->isOpen()) {
         // The line went away during the send.
         LabelComErr->show();

@@ -103,10 +103,10 @@ bool ParseFlytec6015Identity(const QStringList &lines, Flytec6015Identity &ident
         identity.HasFirmware = true;
         identity.Firmware = HexByte(lines[2], 8) + 256 * HexByte(lines[2], 10);
         const QString digits = QString::number(identity.Firmware);
-        if (digits.size() == 4) {
+        if (digits.size() == 4)
             identity.Version = digits.left(1) + QLatin1Char('.') + digits.mid(1, 1) + QLatin1Char('.') + digits.mid(2);
-            identity.Unsupported = identity.Firmware < 1202;
-        }
+        // Old firmware of fewer digits is no less old.
+        identity.Unsupported = identity.Firmware < 1202;
     }
     return true;
 }

@@ -60,6 +60,8 @@ public:
         buffer_.clear();
         xoff_ = false;
     }
+    // Forgets the collected text and keeps the XON/XOFF state.
+    void DropText() { buffer_.clear(); }
 
     // One complete line from the front of `buffer`; false while none is there.
     static bool TakeLine(QByteArray &buffer, QString &line, rtl::CodePage cp = rtl::CodePage::Cp1252);

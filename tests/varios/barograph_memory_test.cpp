@@ -1,6 +1,7 @@
 // The barograph memories of the Flytec 40xx and IQ one+ and the IQ/AV memo
 // dump, decoded without a window from images the simulators build.
 
+#include "qtprint.h"
 #include "mainprogram/instruments/flytec/barographmemory.h"
 #include "mainprogram/instruments/flytec/memodump.h"
 #include "tests/varios/sims/flytecsim.h"

@@ -4,6 +4,7 @@
 // over; the port search; the faults (silence, a pulled cable, a file cut
 // short); closing the window in the middle of a read-out or a search.
 
+#include "qtprint.h"
 #include "fakeclock.h"
 #include "memorycomport.h"
 #include "mainprogram/instruments/flytec/comfind.h"

@@ -3,6 +3,7 @@
 // dump is shown and handed over, a corrupt one is not; a pulled cable and
 // closing the window in the middle of a dump hand nothing over.
 
+#include "qtprint.h"
 #include "fakeclock.h"
 #include "memorycomport.h"
 #include "mainprogram/varios/barohandover.h"

@@ -3,6 +3,7 @@
 // its answer, silence, a corrupt answer and a pulled cable; the waypoint and
 // airspace sentences of the upload windows; the port search.
 
+#include "qtprint.h"
 #include "fakeclock.h"
 #include "instrumentline.h"
 #include "memorycomport.h"

@@ -2,6 +2,7 @@
 // flight lists, the date of an instrument's IGC file, the 6015's serial
 // number and firmware, and the saved file's lines.
 
+#include "qtprint.h"
 #include "mainprogram/devices/igcfromfixes.h"
 #include "mainprogram/instruments/flytec/pbrprotocol.h"
 

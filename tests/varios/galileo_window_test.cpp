@@ -4,6 +4,7 @@
 // lines for the main window; silence, an instrument outside its menu mode,
 // a pulled cable, and closing the window in the middle of a transfer.
 
+#include "qtprint.h"
 #include "fakeclock.h"
 #include "memorycomport.h"
 #include "mainprogram/instruments/comdeviceport.h"

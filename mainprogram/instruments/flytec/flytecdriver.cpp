@@ -75,8 +75,10 @@ DeviceResult<QStringList> FlytecDriver::answerLines(OperationContext &ctx, PbrIn
 {
     QStringList lines;
     bool notInMenuMode = false;
+    // The read-out shows the answers in the program's code page.
+    const rtl::CodePage cp = rtl::DefaultCodePage();
     const auto feed = [&](const QByteArray &chunk) {
-        const PbrLineCollector::Piece piece = m_compeo.Feed(chunk);
+        const PbrLineCollector::Piece piece = m_compeo.Feed(chunk, cp);
         notInMenuMode = notInMenuMode || piece.NotInMenuMode;
         for (const QString &line : piece.Lines) {
             lines << line;
@@ -99,7 +101,7 @@ DeviceResult<QStringList> FlytecDriver::answerLines(OperationContext &ctx, PbrIn
     // The Galileo's answer may end without CR LF; the 6015 keeps such a rest
     // for a line that never comes.
     if (instrument == PbrInstrument::Galileo && !m_compeo.Pending().isEmpty())
-        lines << rtl::Decode(m_compeo.Pending(), rtl::CodePage::Cp1252);
+        lines << rtl::Decode(m_compeo.Pending(), cp);
     m_compeo.DropText();
     return lines;
 }
@@ -194,12 +196,7 @@ DeviceResult<PbrSendResult> FlytecDriver::uploadCommandFile(OperationContext &ct
         sentBytes += line.size() + 5;
         ctx.progress(sentBytes, allBytes);
         const int pause = line.startsWith(QLatin1String("$PBRCTRD")) ? AirspaceDeleteMs : UploadPauseMs;
-        m_conversation.waitUntil(
-            [&] {
-                takeAnswers(result.Answers, notInMenuMode);
-                return false;
-            },
-            pause);
+        pauseTakingAnswers(pause, result.Answers, notInMenuMode);
         if (!m_port.isOpen())
             return lostError(ctx);
     }
@@ -217,6 +214,16 @@ void FlytecDriver::keepFlowState()
     // holds the line.
     m_compeo.Feed(m_port.read());
     m_compeo.DropText();
+}
+
+void FlytecDriver::pauseTakingAnswers(int ms, QStringList &answers, bool &notInMenuMode)
+{
+    m_conversation.waitUntil(
+        [&] {
+            takeAnswers(answers, notInMenuMode);
+            return false;
+        },
+        ms);
 }
 
 bool FlytecDriver::waitWhileHeld(int limitMs)
@@ -256,12 +263,7 @@ DeviceResult<PbrSendResult> FlytecDriver::sendWaypoints(OperationContext &ctx, P
         ++result.Sent;
         ctx.progress(result.Sent, count);
         const int pause = instrument == PbrInstrument::Galileo ? CompeoPauseMs : Flytec6015WaypointMs;
-        m_conversation.waitUntil(
-            [&] {
-                takeAnswers(result.Answers, notInMenuMode);
-                return false;
-            },
-            pause);
+        pauseTakingAnswers(pause, result.Answers, notInMenuMode);
         if (!m_port.isOpen())
             return lostError(ctx);
     }
@@ -341,12 +343,7 @@ DeviceResult<PbrSendResult> FlytecDriver::sendAirspaceSentences(OperationContext
             return portError();
         ++result.Sent;
         ctx.progress(result.Sent, sentences.size());
-        m_conversation.waitUntil(
-            [&] {
-                takeAnswers(result.Answers, notInMenuMode);
-                return false;
-            },
-            CompeoPauseMs);
+        pauseTakingAnswers(CompeoPauseMs, result.Answers, notInMenuMode);
     }
     // The answer to the last sentence.
     m_conversation.collectUntilQuiet(

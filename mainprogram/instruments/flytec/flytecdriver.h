@@ -173,6 +173,8 @@ private:
     // Answer lines that arrived while sending (the upload windows' Compeo
     // on a port without flow control: XON and XOFF taken out).
     void takeAnswers(QStringList &answers, bool &notInMenuMode);
+    // A pause on the device clock that takes in the answers meanwhile.
+    void pauseTakingAnswers(int ms, QStringList &answers, bool &notInMenuMode);
     bool waitWhileHeld(int limitMs);
     // Drops old answers, keeps an XOFF among them.
     void keepFlowState();

@@ -61,7 +61,7 @@ bool PbrLineCollector::TakeLine(QByteArray &buffer, QString &line, rtl::CodePage
     return true;
 }
 
-PbrLineCollector::Piece PbrLineCollector::Feed(const QByteArray &bytes)
+PbrLineCollector::Piece PbrLineCollector::Feed(const QByteArray &bytes, rtl::CodePage cp)
 {
     Piece r;
     for (const char c : bytes) {
@@ -78,7 +78,7 @@ PbrLineCollector::Piece PbrLineCollector::Feed(const QByteArray &bytes)
         }
     }
     r.Xoff = xoff_;
-    for (QString line; TakeLine(buffer_, line);)
+    for (QString line; TakeLine(buffer_, line, cp);)
         r.Lines << line;
     return r;
 }

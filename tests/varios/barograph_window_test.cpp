@@ -97,6 +97,14 @@ protected:
         flytecsim::PutSamples(memory, flightsAt + 400, Ramp(50, 2000));
         header = flytecsim::FlytecHeader(Directory(flightsAt), 1);
     }
+    // An IQ one+ with the memory of IqOneMemory on the line.
+    std::unique_ptr<flytecsim::BarographInstrument> IqOneOnTheLine(flytecsim::BarographOptions o = {})
+    {
+        std::vector<Flight> flights;
+        const QByteArray memory = IqOneMemory(flights);
+        o.IqOne = true;
+        return std::make_unique<flytecsim::BarographInstrument>(line, o, flytecsim::IqOneHeaderAnswer(flights), memory);
+    }
     static void ReadInstrument(TBarographWindow &w)
     {
         ASSERT_TRUE(w.bnAuslesen->isVisibleTo(&w));
@@ -247,12 +255,9 @@ TEST_F(BarographWindowTest, SilenceGivesThePortChoiceAndTheButtonBack)
 // the hand-over is A's, with no model text.
 TEST_F(BarographWindowTest, IqOneSilentIdentificationThenReadKeepsTheTakenFlight)
 {
-    std::vector<Flight> flights;
-    const QByteArray memory = IqOneMemory(flights);
     flytecsim::BarographOptions o;
-    o.IqOne = true;
     o.SilentIdentification = true;
-    flytecsim::BarographInstrument sim(line, o, flytecsim::IqOneHeaderAnswer(flights), memory);
+    const auto sim = IqOneOnTheLine(o);
     testkit::prompt().onDialog(QStringLiteral("TFormBrOne"), [&](QDialog &dialog) {
         auto &w = static_cast<TFormBrOne &>(dialog);
         ReadInstrument(w);
@@ -267,7 +272,7 @@ TEST_F(BarographWindowTest, IqOneSilentIdentificationThenReadKeepsTheTakenFlight
         return w.result();
     });
     variotest::ShowFromDeviceMenu("ShowBrOneVario");
-    EXPECT_EQ(sim.commands(), (QList<QByteArray>{"A0000BD", "A000085", "A000086"}));
+    EXPECT_EQ(sim->commands(), (QList<QByteArray>{"A0000BD", "A000085", "A000086"}));
     const BaroHandOver &h = baroHandOver();
     EXPECT_DOUBLE_EQ(h.BaroInterval * 86400, 1);
     EXPECT_EQ(h.BaroSampleCount, 100);
@@ -305,11 +310,7 @@ TEST_F(BarographWindowTest, IqOneIdentifiesAndReportsAPulledCable)
 // altitude (1850 m), not its highest sample (1099 m).
 TEST_F(BarographWindowTest, IqOnePanelTwoAndPreviewScale)
 {
-    std::vector<Flight> flights;
-    const QByteArray memory = IqOneMemory(flights);
-    flytecsim::BarographOptions o;
-    o.IqOne = true;
-    flytecsim::BarographInstrument sim(line, o, flytecsim::IqOneHeaderAnswer(flights), memory);
+    const auto sim = IqOneOnTheLine();
     TFormBrOne w(baroHandOver());
     w.FormShow();
     w.show();
@@ -335,11 +336,7 @@ TEST_F(BarographWindowTest, IqOnePanelTwoAndPreviewScale)
 // hand-over.
 TEST_F(BarographWindowTest, IqOneInstructionLineIsNotClipped)
 {
-    std::vector<Flight> flights;
-    const QByteArray memory = IqOneMemory(flights);
-    flytecsim::BarographOptions o;
-    o.IqOne = true;
-    flytecsim::BarographInstrument sim(line, o, flytecsim::IqOneHeaderAnswer(flights), memory);
+    const auto sim = IqOneOnTheLine();
     TFormBrOne w(baroHandOver());
     w.FormShow();
     w.show();

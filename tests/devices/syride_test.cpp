@@ -125,7 +125,7 @@ TEST(SyrideFlight, ExpandsAndDecodes)
 
     // Header and one full record: exactly one fix; a header alone or a
     // broken record: nothing read beyond the file.
-    const QByteArray one = syridesim::Srd(3, 16, 1, syridesim::Track(1), true);
+    const QByteArray one = syridesim::Srd(3, 16, 1700000000, syridesim::Track(1), true);
     EXPECT_EQ(ExpandSyrideFlight(one, 4, 1).Records, 1);
     EXPECT_EQ(ExpandSyrideFlight(one.left(8), 4, 1).Records, 0);
     EXPECT_EQ(ExpandSyrideFlight(one.left(20), 4, 1).Records, 0);

@@ -45,10 +45,7 @@ DeviceWindowStyle B1Style()
     // No serial port: the instrument is reached on the FTDI bus.
     s.PortSearch = [] { return QStringList(); };
     s.Watch = DeviceWindowStyle::Watchdog::Driver;
-    s.WatchdogMs = CommandTimerMs;
     s.HideCommandsWhileBusy = true;
-    s.WaitingTextInPanel = true;
-    s.ShowRxChecked = false;
     s.MemoDoubleClickClears = false;
     return s;
 }

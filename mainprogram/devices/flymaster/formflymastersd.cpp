@@ -53,6 +53,7 @@ DeviceWindowStyle SdStyle()
     // The driver reads the port and watches the line.
     s.Watch = DeviceWindowStyle::Watchdog::Driver;
     s.ClearPanelBeforeErrors = false;
+    s.ReportAlmostFull = false;
     s.MemoClearAt = 0;
     s.ShowRxChecked = false;
     return s;
@@ -135,9 +136,7 @@ void TFormFlymasterSD::ButtonTracklistClick()
 {
     if (!startCommand())
         return;
-    FlightListRequested = true;
     showReply(RunOperation([this](OperationContext &ctx) { return m_driver->listFlights(ctx); }), true);
-    FlightListRequested = false;
 }
 
 void TFormFlymasterSD::showReply(const DeviceResult<FlymasterTextReply> &reply, bool list)

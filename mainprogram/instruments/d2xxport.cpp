@@ -156,34 +156,27 @@ FT_STATUS FtdiBus::deviceCount(quint32 &count)
     return FT_OK;
 }
 
-const FtdiDeviceEntry *FtdiBus::registered(quint32 index) const
+FT_STATUS FtdiBus::query(quint32 index, QString &text, FT_STATUS (D2xxLibrary::*libraryQuery)(quint32, QString &),
+                         QString FtdiDeviceEntry::*field)
 {
+    if (index < m_libraryCount)
+        return (m_library.*libraryQuery)(index, text);
     const QList<FtdiDeviceEntry> &r = ftdiBusState().Registered;
-    if (index < m_libraryCount || index - m_libraryCount >= quint32(r.size()))
-        return nullptr;
-    return &r[qsizetype(index - m_libraryCount)];
+    const quint32 at = index - m_libraryCount;
+    if (at >= quint32(r.size()))
+        return FT_DEVICE_NOT_FOUND;
+    text = r[qsizetype(at)].*field;
+    return FT_OK;
 }
 
 FT_STATUS FtdiBus::serialNumber(quint32 index, QString &serial)
 {
-    if (index < m_libraryCount)
-        return m_library.serialNumber(index, serial);
-    const FtdiDeviceEntry *e = registered(index);
-    if (!e)
-        return FT_DEVICE_NOT_FOUND;
-    serial = e->SerialNumber;
-    return FT_OK;
+    return query(index, serial, &D2xxLibrary::serialNumber, &FtdiDeviceEntry::SerialNumber);
 }
 
 FT_STATUS FtdiBus::description(quint32 index, QString &description)
 {
-    if (index < m_libraryCount)
-        return m_library.description(index, description);
-    const FtdiDeviceEntry *e = registered(index);
-    if (!e)
-        return FT_DEVICE_NOT_FOUND;
-    description = e->Description;
-    return FT_OK;
+    return query(index, description, &D2xxLibrary::description, &FtdiDeviceEntry::Description);
 }
 
 // ---- The port of a serial number

@@ -112,7 +112,9 @@ public:
     FT_STATUS description(quint32 index, QString &description);
 
 private:
-    const FtdiDeviceEntry *registered(quint32 index) const;
+    // A query of the library's device or of a registered one.
+    FT_STATUS query(quint32 index, QString &text, FT_STATUS (D2xxLibrary::*libraryQuery)(quint32, QString &),
+                    QString FtdiDeviceEntry::*field);
 
     D2xxLibrary m_library;
     quint32 m_libraryCount = 0;   // the library's devices at the last count

@@ -80,13 +80,19 @@ bool IsRed(const QLabel *label)
     return label->styleSheet().contains(QStringLiteral("red"));
 }
 
-class FlymasterB1Test : public ::testing::Test {
+// Fresh settings, header and loaded flight, no serial port, and the FTDI bus
+// as `libraryFile` lists it (plus the devices a test puts on it).
+class B1Fixture : public ::testing::Test {
 protected:
+    B1Fixture(const QString &libraryFile, bool busStandsIn)
+        : m_libraryFile(libraryFile)
+        , m_busStandsIn(busStandsIn)
+    {
+    }
     void SetUp() override
     {
-        // Only the devices a test puts on the bus are there.
-        D2xxLibraryFile() = NoLibrary;
-        ftdiBusState().StandsIn = true;
+        D2xxLibraryFile() = m_libraryFile;
+        ftdiBusState().StandsIn = m_busStandsIn;
         qunsetenv(ExtraComPortsVariable);
         portCatalogState().Scan = [] { return QList<SystemSerialPort>(); };
         ClearSettingsStore();
@@ -102,6 +108,22 @@ protected:
         ResetLoadedFlight();
     }
 
+    testkit::FakeDeviceClock clock;
+    std::vector<flymastersim::Flight> flights;
+
+private:
+    QString m_libraryFile;
+    bool m_busStandsIn;
+};
+
+// Only the devices a test puts on the bus are there.
+class FlymasterB1Test : public B1Fixture {
+protected:
+    FlymasterB1Test()
+        : B1Fixture(NoLibrary, true)
+    {
+    }
+
     // Window shown until the instrument is found and identified.
     void WaitIdentified(TFormFlymaster &w)
     {
@@ -114,9 +136,6 @@ protected:
         ASSERT_TRUE(w.CheckListBoxFlights->isVisibleTo(&w));
         ASSERT_EQ(w.CheckListBoxFlights->count(), 1);
     }
-
-    testkit::FakeDeviceClock clock;
-    std::vector<flymastersim::Flight> flights;
 };
 
 } // namespace
@@ -304,33 +323,27 @@ TEST_F(FlymasterB1Test, ClosingTheWindowEndsEachCommand)
 
 // ---- The D2XX path end to end
 
-class FlymasterB1D2xxTest : public ::testing::Test {
+class FlymasterB1D2xxTest : public B1Fixture {
 protected:
-    const QString FakeLibrary = QStringLiteral(VTX_FAKE_FTD2XX);
-
+    FlymasterB1D2xxTest()
+        : B1Fixture(QStringLiteral(VTX_FAKE_FTD2XX), false)
+    {
+    }
     void SetUp() override
     {
+        B1Fixture::SetUp();
         CallFake("FakeFtd2xxReset");
-        D2xxLibraryFile() = FakeLibrary;
-        qunsetenv(ExtraComPortsVariable);
-        portCatalogState().Scan = [] { return QList<SystemSerialPort>(); };
-        ClearSettingsStore();
-        igcKonfig() = IgcKonfig();
-        ResetLoadedFlight();
-        flights = {flymastersim::MakeFlight(1, FlightStart, 300, 17)};
     }
     void TearDown() override
     {
-        D2xxLibraryFile() = QString::fromLatin1(DefaultFTD2XXLibraryName);
         qunsetenv("FAKE_FTD2XX_DEVICES");
         qunsetenv("FAKE_FTD2XX_TIMEOUT_SCALE");
-        portCatalogState().Scan = nullptr;
-        ResetLoadedFlight();
+        B1Fixture::TearDown();
     }
 
-    void CallFake(const char *name)
+    static void CallFake(const char *name)
     {
-        QLibrary lib(FakeLibrary);
+        QLibrary lib(QStringLiteral(VTX_FAKE_FTD2XX));
         if (auto f = reinterpret_cast<void (*)()>(lib.resolve(name)))
             f();
     }
@@ -343,9 +356,7 @@ protected:
         qputenv("FAKE_FTD2XX_TIMEOUT_SCALE", QByteArray::number(factor));
     }
 
-    testkit::FakeDeviceClock clock;
     testkit::PtyInstrument line{testkit::PtyInstrument::Transport::SocketPair};
-    std::vector<flymastersim::Flight> flights;
     testkit::TempDir dir;
 };
 

@@ -52,11 +52,21 @@ void TFlymasterWindow::resetReadout()
     driver().session() = FlymasterSession();
 }
 
-void TFlymasterWindow::wireDriver(FlymasterListener &listener)
+void TFlymasterWindow::wireDriver(FlymasterListener &listener, const QString &fixPrefix, bool keyPositionsOnly)
 {
     listener.sent = [this](const QString &text) {
         if (cbRxTx->isChecked())
             AddMemoLine(QStringLiteral("Tx: ") + text);
+    };
+    listener.decoded = [this, fixPrefix, keyPositionsOnly](const FlymasterDecodeResult &r) {
+        if (r.FlightInformation) {
+            CheckListBoxFlights->hide();
+            Memo1->show();
+        }
+        if (cbRxTx->isChecked())
+            for (const FlymasterDecodeResult::StoredFix &fix : r.Stored)
+                if (fix.FromKeyPosition || !keyPositionsOnly)
+                    AddMemoLine(fixPrefix + FlymasterFixText(fix.Key));
     };
 }
 

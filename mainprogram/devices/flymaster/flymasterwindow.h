@@ -42,9 +42,11 @@ protected:
 
     // What every showing starts with: no list, no download.
     void resetReadout();
-    // The "Tx:" echo of every sentence while "Zeige RxTx" is ticked; the
-    // memo shown for the flight information of a download.
-    void wireDriver(FlymasterListener &listener);
+    // While "Zeige RxTx" is ticked, the "Tx:" echo of every sentence and
+    // `fixPrefix` + the text of every fix a download stores (of key
+    // positions only, or of deltas too); the memo shown for the flight
+    // information of a download.
+    void wireDriver(FlymasterListener &listener, const QString &fixPrefix, bool keyPositionsOnly);
 
     // A "$PFMLST" reply arrived: the list starts again under its bold hint.
     void startFlightList();

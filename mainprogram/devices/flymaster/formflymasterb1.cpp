@@ -84,7 +84,7 @@ TFormFlymaster::TFormFlymaster()
 
     Operation().onStatus = [this](const QString &text) { SetPanelText(2, text); };
     FlymasterListener listener;
-    wireDriver(listener);
+    wireDriver(listener, QString(), false);
     listener.identifyAttempt = [this](const QByteArray &reply) {
         if (reply.isEmpty())
             SetPanelText(2, QStringLiteral("Flymaster ") + T(QStringLiteral("antwortet nicht")) + QLatin1Char('!'));
@@ -97,15 +97,6 @@ TFormFlymaster::TFormFlymaster()
         SetPanelText(0, BytesInBufferCaption + QStringLiteral(": ") + QString::number(payload + 1));
         SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(ByteCounter));
         showBlockCount();
-    };
-    listener.decoded = [this](const FlymasterDecodeResult &r) {
-        if (r.FlightInformation) {
-            CheckListBoxFlights->hide();
-            Memo1->show();
-        }
-        if (cbRxTx->isChecked())
-            for (const FlymasterDecodeResult::StoredFix &fix : r.Stored)
-                AddMemoLine(FlymasterFixText(fix.Key));
     };
     driver().setListener(std::move(listener));
     driver().conversation().setProgress([this](qint64 received) {

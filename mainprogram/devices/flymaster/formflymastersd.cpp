@@ -71,18 +71,8 @@ TFormFlymasterSD::TFormFlymasterSD()
     Label1->hide();
 
     FlymasterListener listener;
-    wireDriver(listener);
+    wireDriver(listener, QStringLiteral("Rx: "), true);
     listener.block = [this](int, int) { showBlockCount(); };
-    listener.decoded = [this](const FlymasterDecodeResult &r) {
-        if (r.FlightInformation) {
-            CheckListBoxFlights->hide();
-            Memo1->show();
-        }
-        if (cbRxTx->isChecked())
-            for (const FlymasterDecodeResult::StoredFix &fix : r.Stored)
-                if (fix.FromKeyPosition)
-                    AddMemoLine(QStringLiteral("Rx: ") + FlymasterFixText(fix.Key));
-    };
     m_driver->setListener(std::move(listener));
     m_driver->conversation().setProgress([this](qint64 received) { countReceived(received); });
 }

@@ -89,6 +89,26 @@ void FlymasterDriver::finishSentence()
         m_port.close();
 }
 
+bool FlymasterDriver::sendTold(OperationContext &ctx, const QString &sentence)
+{
+    if (!openForSentence()) {
+        ctx.status(m_openError);
+        return false;
+    }
+    if (!sendSentence(sentence)) {
+        ctx.status(QString::fromLatin1(SendFailedText));
+        return false;
+    }
+    return true;
+}
+
+DeviceStatus FlymasterDriver::sendOrFail(const QString &sentence)
+{
+    if (!openForSentence() || !sendSentence(sentence))
+        return DeviceError{DeviceErrorKind::Port, m_openError.isEmpty() ? m_port.errorText() : m_openError};
+    return {};
+}
+
 QByteArray FlymasterDriver::readReply(int chunk, int timeoutMs, int limit, const std::function<void(qint64)> &onPiece)
 {
     QByteArray reply;
@@ -136,8 +156,9 @@ DeviceError FlymasterDriver::endOfRead(const char *silentText) const
 
 DeviceResult<FlymasterTextReply> FlymasterDriver::textCommand(OperationContext &, const char *sentence)
 {
-    if (!openForSentence() || !sendSentence(QString::fromLatin1(sentence)))
-        return DeviceError{DeviceErrorKind::Port, m_openError.isEmpty() ? m_port.errorText() : m_openError};
+    const DeviceStatus sent = sendOrFail(QString::fromLatin1(sentence));
+    if (!sent)
+        return sent.error();
     FlymasterTextReply reply;
     reply.Bytes = collectReply(FlymasterSdTextWatchdogMs, FlymasterSdReplyQuietMs);
     if (m_c.cancelled())
@@ -165,11 +186,7 @@ DeviceResult<FlymasterTextReply> FlymasterDriver::identifyB1(OperationContext &c
     FlymasterTextReply last;
     m_identification.clear();
     for (int attempt = 0; attempt < IdentifyAttempts && m_identification.isEmpty() && !m_c.cancelled(); ++attempt) {
-        bool sent = openForSentence();
-        if (!sent)
-            ctx.status(m_openError);
-        else if (!(sent = sendSentence(QString::fromLatin1(FlymasterIdentifySentence))))
-            ctx.status(QString::fromLatin1(SendFailedText));
+        const bool sent = sendTold(ctx, QString::fromLatin1(FlymasterIdentifySentence));
         QByteArray reply;
         for (int poll = 0; sent && poll < IdentifyPolls && reply.isEmpty() && !m_c.cancelled(); ++poll) {
             m_c.pause(PollPauseMs);
@@ -203,11 +220,7 @@ DeviceResult<FlymasterTextReply> FlymasterDriver::listFlights(OperationContext &
     DeviceConversation::OperationScope scope(m_c, ctx);
     if (m_line == FlymasterLine::Serial)
         return textCommand(ctx, FlymasterListSentence);
-    if (!openForSentence())
-        ctx.status(m_openError);
-    else if (!sendSentence(QString::fromLatin1(FlymasterListSentence)))
-        ctx.status(QString::fromLatin1(SendFailedText));
-    else
+    if (sendTold(ctx, QString::fromLatin1(FlymasterListSentence)))
         m_c.pause(ListPauseMs);
     // The list ends with 3 s of silence.
     FlymasterTextReply reply;
@@ -227,14 +240,10 @@ DeviceStatus FlymasterDriver::download(OperationContext &ctx, const QString &lis
     m_packet.clear();
     const QString command = FlymasterDownloadCommand(listLine);
     if (m_line == FlymasterLine::Serial) {
-        if (!openForSentence() || !sendSentence(command))
-            return DeviceError{DeviceErrorKind::Port, m_openError.isEmpty() ? m_port.errorText() : m_openError};
-        return downloadSd(ctx);
+        const DeviceStatus sent = sendOrFail(command);
+        return sent ? downloadSd(ctx) : sent;
     }
-    if (!openForSentence())
-        ctx.status(m_openError);
-    else if (!sendSentence(command))
-        ctx.status(QString::fromLatin1(SendFailedText));
+    sendTold(ctx, command);
     const DeviceStatus end = downloadB1(ctx);
     // The download ends with the instrument closed, however it ended.
     finishSentence();
@@ -382,8 +391,9 @@ DeviceResult<FlymasterUploadResult> FlymasterDriver::sendSdSentences(OperationCo
         takeAnswer();
         if (m_c.cancelled())
             return CancelledError();
-        if (!openForSentence() || !sendSentence(sentences[i]))
-            return DeviceError{DeviceErrorKind::Port, m_openError.isEmpty() ? m_port.errorText() : m_openError};
+        const DeviceStatus sent = sendOrFail(sentences[i]);
+        if (!sent)
+            return sent.error();
         ++result.Sent;
         pendingSince = deviceClock().nowMs();
         m_c.pause(FlymasterUploadPauseMs);
@@ -400,8 +410,9 @@ DeviceResult<QByteArray> FlymasterDriver::askIdentity(OperationContext &ctx)
 {
     DeviceConversation::OperationScope scope(m_c, ctx);
     if (m_line == FlymasterLine::Serial) {
-        if (!openForSentence() || !sendSentence(QString::fromLatin1(FlymasterIdentifySentence)))
-            return DeviceError{DeviceErrorKind::Port, m_openError.isEmpty() ? m_port.errorText() : m_openError};
+        const DeviceStatus sent = sendOrFail(QString::fromLatin1(FlymasterIdentifySentence));
+        if (!sent)
+            return sent.error();
         const qint64 sentAt = deviceClock().nowMs();
         m_c.pause(FlymasterUploadPauseMs);
         const QByteArray answer = sdUploadAnswer(sentAt);
@@ -409,9 +420,7 @@ DeviceResult<QByteArray> FlymasterDriver::askIdentity(OperationContext &ctx)
             return CancelledError();
         return answer;
     }
-    if (!openForSentence())
-        ctx.status(m_openError);
-    else if (sendSentence(QString::fromLatin1(FlymasterIdentifySentence)))
+    if (sendTold(ctx, QString::fromLatin1(FlymasterIdentifySentence)))
         m_c.pause(FlymasterUploadPauseMs);
     const QByteArray answer = m_c.readUpTo(ReplyChunk, FlymasterB1UploadReadMs);
     finishSentence();
@@ -425,10 +434,7 @@ DeviceResult<QByteArray> FlymasterDriver::identifyWaking(OperationContext &ctx, 
     DeviceConversation::OperationScope scope(m_c, ctx);
     QByteArray answer;
     for (int attempt = 0; attempt < tries && answer.isEmpty() && !m_c.cancelled(); ++attempt) {
-        if (!openForSentence())
-            ctx.status(m_openError);
-        else
-            sendSentence(QString::fromLatin1(FlymasterIdentifySentence));
+        sendTold(ctx, QString::fromLatin1(FlymasterIdentifySentence));
         m_c.pause(FlymasterUploadPauseMs);
         answer = m_c.readUpTo(ReplyChunk, FlymasterB1UploadReadMs);
         if (m_listener.identifyAttempt)
@@ -476,8 +482,9 @@ DeviceResult<QByteArray> FlymasterDriver::readWaypoints(OperationContext &ctx)
     DeviceConversation::OperationScope scope(m_c, ctx);
     const QString sentence = QString::fromLatin1(FlymasterWaypointList);
     if (m_line == FlymasterLine::Serial) {
-        if (!openForSentence() || !sendSentence(sentence))
-            return DeviceError{DeviceErrorKind::Port, m_openError.isEmpty() ? m_port.errorText() : m_openError};
+        const DeviceStatus sent = sendOrFail(sentence);
+        if (!sent)
+            return sent.error();
         m_c.pause(FlymasterUploadPauseMs);
         const QByteArray list =
             collectReply(FlymasterSdUploadWatchdogMs - FlymasterUploadPauseMs, FlymasterSdListQuietMs);
@@ -485,9 +492,7 @@ DeviceResult<QByteArray> FlymasterDriver::readWaypoints(OperationContext &ctx)
             return CancelledError();
         return list;
     }
-    if (!openForSentence())
-        ctx.status(m_openError);
-    else if (sendSentence(sentence))
+    if (sendTold(ctx, sentence))
         m_c.pause(FlymasterUploadPauseMs);
     // The list ends when the instrument has been silent for a read's time-out.
     const QByteArray list = readReply(ReplyChunk, FlymasterB1UploadReadMs, MaxListBytes);

@@ -192,6 +192,12 @@ public:
     void finishSentence();
 
 private:
+    // B1 Nav: the instrument opened afresh and the sentence written; a
+    // failure is told as the status (the read that follows finds nothing).
+    // Whether the sentence went.
+    bool sendTold(OperationContext &ctx, const QString &sentence);
+    // The sentence on an open port, or a Port error.
+    DeviceStatus sendOrFail(const QString &sentence);
     // SD: the reply begins within `watchdogMs` and ends when the line has
     // been quiet `quietMs`.
     QByteArray collectReply(int watchdogMs, int quietMs);

@@ -187,7 +187,7 @@ QString DegreeDumpLine(rtl::TDateTime time, double lat, double lon, int alt)
         + QString::number(alt);
 }
 
-int dumpSyride(const QByteArray &bytes, const Options &)
+int dumpSyride(const QByteArray &bytes, const Options &options)
 {
     if (bytes.size() < SyrideFileHeaderBytes) {
         err(QStringLiteral("the file is shorter than its %1-byte header").arg(SyrideFileHeaderBytes));
@@ -197,9 +197,11 @@ int dumpSyride(const QByteArray &bytes, const Options &)
     for (int i = 2; i < 6; ++i)
         start = (start << 8) | quint8(bytes[i]);
     const SyrideExpansion e = ExpandSyrideFlight(bytes, 4, start, false);
-    const SyrideDecoded d = DecodeSyrideFlight(e.Expanded, e.Qne, false);
+    const SyrideDecoded d = DecodeSyrideFlight(e.Expanded, e.Qne, false, options.Today);
     err(QStringLiteral("firmware %1, %2 records%3").arg(d.Version).arg(e.Records)
             .arg(e.Qne ? QStringLiteral(" with pressure altitude") : QString()));
+    if (d.Dropped > 0)
+        err(QStringLiteral("%1 records dropped: no fix on the earth").arg(d.Dropped));
     for (const TSyrideFix &f : d.Fixes)
         out(DegreeDumpLine(f.Time, f.Lat, f.Lon, f.GpsAlt));
     return 0;

@@ -4,6 +4,8 @@
 #include "mainprogram/flight/geodesy.h"
 #include "platform/rtl.h"
 
+#include <cmath>
+
 namespace {
 
 quint32 Be(const QByteArray &b, qsizetype at, int bytes)
@@ -13,6 +15,15 @@ quint32 Be(const QByteArray &b, qsizetype at, int bytes)
         v = (v << 8) | quint8(b[at + i]);
     return v;
 }
+
+// The ranges of a fix on the earth.
+constexpr double MaxLatitude = 90;
+constexpr double MaxLongitude = 180;
+constexpr int LowestAltitude = -1000;
+constexpr int HighestAltitude = 20000;
+constexpr int FirstYear = 1990;
+// How far a fix may lie after the present (a clock set a little ahead).
+constexpr double MaxDaysAhead = 1;
 
 void PutBe(QByteArray &out, quint32 value, int bytes)
 {
@@ -99,11 +110,20 @@ SyrideExpansion ExpandSyrideFlight(const QByteArray &srd, int kind, quint32 star
     return e;
 }
 
-SyrideDecoded DecodeSyrideFlight(const QByteArray &sre, bool qne, bool withLines)
+bool SyrideFixPlausible(const TSyrideFix &fix, bool qne, rtl::TDateTime nowUtc)
+{
+    static const rtl::TDateTime earliest = rtl::EncodeDate(FirstYear, 1, 1);
+    const auto altitudeOk = [](int alt) { return alt >= LowestAltitude && alt <= HighestAltitude; };
+    return std::abs(fix.Lat) <= MaxLatitude && std::abs(fix.Lon) <= MaxLongitude && altitudeOk(fix.GpsAlt)
+           && (!qne || altitudeOk(fix.PressureAlt)) && fix.Time >= earliest && fix.Time <= nowUtc + MaxDaysAhead;
+}
+
+SyrideDecoded DecodeSyrideFlight(const QByteArray &sre, bool qne, bool withLines, std::optional<rtl::TDateTime> nowUtc)
 {
     SyrideDecoded d;
     if (sre.size() < SyrideFileHeaderBytes)
         return d;
+    const rtl::TDateTime now = nowUtc ? *nowUtc : rtl::NowUtc();
     d.HasHeader = true;
     d.Version = QString::number(quint8(sre[0])) + QLatin1Char('.') + QString::number(quint8(sre[1]));
     d.Start = UnixSecondsToDateTime(Be(sre, 2, 4));
@@ -129,6 +149,10 @@ SyrideDecoded DecodeSyrideFlight(const QByteArray &sre, bool qne, bool withLines
         f.Temperature = qint8(sre[pos + 2]);
         f.Climb = qint8(sre[pos + 3]);
         pos += 9;
+        if (!SyrideFixPlausible(f, qne, now)) {
+            ++d.Dropped;
+            continue;
+        }
         if (withLines) {
             QString line;
             line.reserve(112);

@@ -602,3 +602,30 @@ TEST_F(PmlrDriverTest, PulledCableAndStop)
         EXPECT_FALSE(talking.sentences().contains("$PMLR,06,00,02A9"));
     }
 }
+
+// What the waypoint and airspace uploads send: "$GPWPL" sentences with
+// their checksum at 4800 baud, the instrument's pause after each; a stop
+// ends before the next sentence.
+TEST_F(PmlrDriverTest, SendsSentencesOneByOne)
+{
+    Use(pmlrsim::Options(), 0);
+    pair.program.setBaudRate(38400);
+    const QStringList sentences = {QStringLiteral("$GPWPL,4730.000,N,01115.000,E,Ziel1 6Landeplatz            "),
+                                   QStringLiteral("$GPWPL,4731.000,N,01116.000,E,-PILOT6Erika                 ")};
+    QStringList shown;
+    const qint64 t0 = clock.nowMs();
+    ASSERT_TRUE(driver->sendSentences(ctx, sentences, [&](const QString &line, qint64) { shown << line; }).ok());
+    EXPECT_EQ(clock.nowMs() - t0, 2 * PmlrSentencePauseMs);
+    EXPECT_EQ(shown.first(), sentences.first() + QStringLiteral("*63"));
+    EXPECT_TRUE(sim->rejected().isEmpty());
+    ASSERT_EQ(sim->waypoints().size(), 2);
+    EXPECT_EQ(sim->sentenceBauds(), (QList<int>{4800, 4800}));
+
+    ctx.onProgress = [&](qint64 done, qint64) {
+        if (done == 1)
+            ctx.cancel();
+    };
+    const DeviceStatus stopped = driver->sendSentences(ctx, sentences);
+    EXPECT_EQ(stopped.error().Kind, DeviceErrorKind::Cancelled);
+    EXPECT_EQ(sim->waypoints().size(), 3);
+}

@@ -98,12 +98,12 @@ TRenschler::TRenschler()
 
 void TRenschler::done(int result)
 {
+    TPmlrWindow::done(result);
     // Closing empties the record table and the fix list.
     PmlrUnitState &st = State();
     st.ReadOut.Receiver.Table.clear();
     st.ReadOut.Receiver.MaxRecord = 0;
     st.Fixes.clear();
-    TPmlrWindow::done(result);
 }
 
 void TRenschler::FormShow()

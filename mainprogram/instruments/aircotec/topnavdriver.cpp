@@ -26,8 +26,11 @@ DeviceResult<TopNavReceived> TopNavDriver::receive(
                 received(chunk, m_buffer.size());
         },
         TopNavQuietMs);
-    if (end.end == QuietCollectResult::End::Cancelled)
+    if (end.end == QuietCollectResult::End::Cancelled) {
+        // A stopped transfer is no part of the next one.
+        m_buffer.clear();
         return CancelledError();
+    }
     if (bytes == 0)
         return DeviceError{DeviceErrorKind::NoAnswer, QString()};
     TopNavReceived r;

@@ -89,6 +89,8 @@ QString DownloadedDumpLine(const TDownloadedFix &fix, bool topNav)
         + QString::number(alt);
 }
 
+// A read-out that did not end complete is not a whole memory: the fixes
+// before the first gap are written, and the exit code says so.
 int dumpPmlr(const QByteArray &bytes, PmlrFlavour flavour)
 {
     const PmlrStreamResult r = DecodePmlrStream(bytes, flavour);
@@ -98,13 +100,21 @@ int dumpPmlr(const QByteArray &bytes, PmlrFlavour flavour)
         out(DownloadedDumpLine(f, false));
     if (r.Damaged > 0)
         err(QStringLiteral("%1 damaged records").arg(r.Damaged));
-    if (!r.Complete) {
-        QStringList missing;
-        for (const int n : r.Missing)
-            missing << QString::number(n);
-        err(QStringLiteral("the read-out did not end complete; missing records: %1").arg(missing.join(QLatin1Char(' '))));
+    if (r.Complete)
+        return 0;
+    if (r.Records == 0) {
+        err(QStringLiteral("no record of a \"$PMLR\" read-out in the file"));
+        return 1;
     }
-    return 0;
+    if (r.Missing.empty()) {
+        err(QStringLiteral("the read-out ends without its end record after %1 records").arg(r.Records));
+        return 1;
+    }
+    QStringList missing;
+    for (const int n : r.Missing)
+        missing << QString::number(n);
+    err(QStringLiteral("the read-out did not end complete; missing records: %1").arg(missing.join(QLatin1Char(' '))));
+    return 1;
 }
 
 int dumpWintec(const QByteArray &bytes, const Options &)
@@ -146,6 +156,14 @@ int dumpTopNav(const QByteArray &bytes, const Options &)
         out(DownloadedDumpLine(f, true));
     for (const TopNavReport &r : t.Reports)
         err(QStringLiteral("line %1: %2").arg(r.Line).arg(TopNavProblemText(r.Problem)));
+    if (!t.Rest.isEmpty())
+        err(QStringLiteral("the last %1 bytes are no whole record (no line end)").arg(t.Rest.size()));
+    if (t.Fixes.empty()) {
+        err(QStringLiteral("the transfer holds no whole position record"));
+        return 1;
+    }
+    if (int(t.Fixes.size()) < t.Header.Announced)
+        err(QStringLiteral("%1 of the %2 announced points").arg(t.Fixes.size()).arg(t.Header.Announced));
     return 0;
 }
 

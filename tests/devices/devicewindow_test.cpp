@@ -392,6 +392,12 @@ TEST_F(DeviceWindowTest, PortChooserOfTheTwoFamilies)
         topNav.ComboBoxComChange();
         EXPECT_TRUE(topNav.VaComm1->isOpen());
         EXPECT_EQ(topNav.VaComm1->portNumber(), 1);
+        // A port that does not open is not stored.
+        topNav.ComboBoxCom->setCurrentIndex(topNav.ComboBoxCom->findText(QStringLiteral("COM10")));
+        topNav.ComboBoxComChange();
+        EXPECT_TRUE(topNav.LabelComErr->isVisibleTo(&topNav));
+        EXPECT_FALSE(topNav.VaComm1->isOpen());
+        EXPECT_EQ(ini.ReadInteger(Section, SettingsKeys::Device::COM_Port, 0), 1);
     }
 }
 

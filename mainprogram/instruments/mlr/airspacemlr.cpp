@@ -1,12 +1,12 @@
 #include "mainprogram/instruments/mlr/airspacemlr.h"
 
+#include "mainprogram/instruments/clock.h"
 #include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/flight/translation.h"
 #include "mainprogram/instruments/upload/airspacesentences.h"
 #include "mainprogram/instruments/upload/wptuploadtext.h"
 
-#include <QCoreApplication>
 
 using Translate::T;
 
@@ -68,7 +68,8 @@ MlrAirspaceResult SendMlrAirspace(DeviceConversation &link, const QStringList &s
         // The write returns once the bytes have left: the transmit buffer is empty.
         panel(3, T(QStringLiteral("Tx-Puffer leer")));
         panel(4, T(QStringLiteral("warten")));
-        QCoreApplication::processEvents();
+        // The panels repaint; no click gets in between two sentences.
+        deviceClock().processMessages(0);
         link.pause(MlrAirspacePauseMs);
         panel(4, QString());
     }

@@ -1,0 +1,36 @@
+#include "mainprogram/instruments/fixplausibility.h"
+
+#include "mainprogram/flight/geodesy.h"
+
+namespace {
+
+constexpr double MaxLatitudeDeg = 90;
+constexpr double MaxLongitudeDeg = 180;
+
+// Written so that a NaN fails.
+bool Within(double value, double low, double high) { return value >= low && value <= high; }
+
+} // namespace
+
+rtl::TDateTime EarliestFixTime()
+{
+    return rtl::EncodeDate(1990, 1, 1);
+}
+
+bool IsPlausibleFix(double latDeg, double lonDeg, double heightM, rtl::TDateTime timeUtc, rtl::TDateTime nowUtc)
+{
+    return Within(latDeg, -MaxLatitudeDeg, MaxLatitudeDeg) && Within(lonDeg, -MaxLongitudeDeg, MaxLongitudeDeg)
+        && Within(heightM, LowestFixHeightM, HighestFixHeightM)
+        && Within(timeUtc, EarliestFixTime(), nowUtc + FixTimeAheadDays);
+}
+
+bool IsPlausibleFixRadians(double latRad, double lonRad, double heightM, rtl::TDateTime timeUtc, rtl::TDateTime nowUtc)
+{
+    return IsPlausibleFix(latRad / DegToRad, lonRad / DegToRad, heightM, timeUtc, nowUtc);
+}
+
+QString DroppedFixesLine(int dropped, const std::function<QString(const QString &)> &translate)
+{
+    const QString text = QString::fromUtf8(DroppedFixesText);
+    return QString::number(dropped) + QLatin1Char(' ') + (translate ? translate(text) : text);
+}

@@ -107,7 +107,7 @@ int dumpPmlr(const QByteArray &bytes, PmlrFlavour flavour)
     return 0;
 }
 
-int dumpWintec(const QByteArray &bytes, const Options &)
+int dumpWintec(const QByteArray &bytes, const Options &options)
 {
     const int records = int(qMin<qsizetype>(bytes.size() / WintecRecordSize, INT_MAX));
     if (records == 0) {
@@ -117,9 +117,11 @@ int dumpWintec(const QByteArray &bytes, const Options &)
     if (qsizetype(records) * WintecRecordSize != bytes.size())
         err(QStringLiteral("the last %1 bytes are not a whole record and are left out")
                 .arg(bytes.size() - qsizetype(records) * WintecRecordSize));
-    const WintecDecodeResult r = WintecDecode(bytes, records);
+    const WintecDecodeResult r = WintecDecode(bytes, records, options.Today);
     for (const QString &report : r.Reports)
         err(QStringLiteral("impossible date: ") + report);
+    if (r.Dropped > 0)
+        err(QStringLiteral("%1 points outside the earth's ranges left out").arg(r.Dropped));
     for (const TWintecFix &f : r.Fixes)
         out(WintecDumpLine(f));
     return 0;

@@ -543,7 +543,6 @@ void TDeviceWindow::onChunk(const QByteArray &chunk)
     const qint64 shown = m_style.BufferCountIsBufferLength ? RxBuffer.size() : chunk.size();
     SetPanelText(0, BytesInBufferCaption + QStringLiteral(": ") + QString::number(shown));
     SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(RxByteCount));
-    TakeBlockBytes(RxBuffer);
     if (m_style.SplitEachPass)
         splitLines(false);
     RxData();
@@ -748,7 +747,6 @@ QString TDeviceWindow::Checksum(const QString &) const
     return {};
 }
 void TDeviceWindow::RxLine(const QString &) {}
-void TDeviceWindow::TakeBlockBytes(QByteArray &) {}
 void TDeviceWindow::RxData() {}
 void TDeviceWindow::Evaluate() {}
 void TDeviceWindow::NoAnswer() {}

@@ -314,10 +314,6 @@ protected:
     // end, the default code page); false while there is none. A protocol
     // with a line collector of its own takes its lines here.
     virtual bool TakeRxLine(QByteArray &buffer, QString &line);
-    // Bytes were added to RxBuffer, before its lines are taken out: a window
-    // that reads a binary block between text lines takes the block's bytes
-    // off the front here and leaves what follows them to the lines.
-    virtual void TakeBlockBytes(QByteArray &buffer);
     // Bytes were added to RxBuffer (after the complete lines were taken out);
     // windows with binary packets take theirs out here. Also called once more
     // when the idle watchdog finds data left in the buffer.

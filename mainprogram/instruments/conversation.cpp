@@ -123,6 +123,36 @@ DeviceConversation::LineWait DeviceConversation::readLine(QByteArray &line, Devi
     }
 }
 
+DeviceConversation::LineWait DeviceConversation::readBytes(QByteArray &bytes, int count, int idleMs,
+                                                           int partialIdleMs)
+{
+    DeviceClock &clock = deviceClock();
+    bytes.clear();
+    qint64 lastByte = clock.nowMs();
+    for (;;) {
+        const qsizetype n = qMin<qsizetype>(count - bytes.size(), m_lines.size());
+        bytes += m_lines.left(n);
+        m_lines.remove(0, n);
+        if (bytes.size() >= count)
+            return LineWait::Line;
+        if (cancelled())
+            return LineWait::Cancelled;
+        const QByteArray got = take(-1);
+        if (!got.isEmpty()) {
+            m_lines += got;
+            lastByte = clock.nowMs();
+            continue;
+        }
+        if (!m_port.isOpen())
+            return LineWait::Closed;
+        const qint64 limit = bytes.isEmpty() ? idleMs : partialIdleMs;
+        const qint64 left = limit - (clock.nowMs() - lastByte);
+        if (left <= 0)
+            return LineWait::Quiet;
+        m_port.waitForBytes(1, static_cast<int>(left), [this] { return cancelled(); });
+    }
+}
+
 bool DeviceConversation::waitUntil(const std::function<bool()> &done, int timeoutMs, int stepMs)
 {
     WaitUntil([&] { return cancelled() || done(); }, timeoutMs, stepMs);

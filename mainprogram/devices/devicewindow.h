@@ -236,8 +236,10 @@ public:
 
     // ---- The skeleton's handlers, public so that a test can raise them as
     // the events would.
-    void BitBtnRefreshClick();
-    void ComboBoxComChange();
+    // A window with a port list of its own (Digifly) builds and tests it
+    // itself.
+    virtual void BitBtnRefreshClick();
+    virtual void ComboBoxComChange();
     // Prepares the port and the window before a command; false when the port
     // cannot be opened (then nothing must be sent).
     bool checkCOM();

@@ -35,7 +35,6 @@
 namespace {
 
 constexpr int PanelCount = 3;
-constexpr int FixedPortCount = 8;
 // A closing port is waited for in steps of this many milliseconds, at most
 // PortCloseLimitMs in all.
 constexpr int PortCloseStepMs = 20;
@@ -293,16 +292,8 @@ void TDeviceWindow::BitBtnRefreshClick()
 
 void TDeviceWindow::buildPortList()
 {
-    int stored = storedPort();
-    QStringList ports;
-    if (m_style.Ports == DeviceWindowStyle::PortList::Fixed1To8) {
-        for (int i = 1; i <= FixedPortCount; ++i)
-            ports << ComPortName(i);
-        if (stored < 1 || stored > FixedPortCount)
-            stored = 1;
-    } else {
-        ports = m_style.PortSearch ? m_style.PortSearch() : ListComPorts();
-    }
+    const int stored = storedPort();
+    const QStringList ports = m_style.PortSearch ? m_style.PortSearch() : ListComPorts();
     if (!VaComm1->isOpen())
         VaComm1->setPortNumber(stored);
 

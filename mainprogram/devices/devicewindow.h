@@ -106,7 +106,6 @@ struct DeviceWindowStyle {
     // ---- The port chooser
     enum class PortList {
         System,               // the ports of the machine (PortSearch)
-        Fixed1To8,            // "COM1" ... "COM8", a stored port outside 1 .. 8 counts as 1
         FixedWithErrorItem,   // ErrorItemText, "COM 1" ... "COM 8" (item index = port), "suchen"
     };
     PortList Ports = PortList::System;

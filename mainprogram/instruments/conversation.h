@@ -145,6 +145,10 @@ public:
 
 private:
     QByteArray take(int maxCount);
+    // Fills the line buffer from the port until `complete` holds; the quiet
+    // time is `partialIdleMs` while `partWaits`, else `idleMs`.
+    LineWait fillLineBuffer(const std::function<bool()> &complete, const std::function<bool()> &partWaits, int idleMs,
+                            int partialIdleMs);
 
     DevicePort &m_port;
     bool m_cancelled = false;

@@ -4,6 +4,8 @@
 
 namespace {
 
+// 1 January 1990 in days since 30 December 1899.
+constexpr rtl::TDateTime Earliest = 32874;
 constexpr double MaxLatitudeDeg = 90;
 constexpr double MaxLongitudeDeg = 180;
 
@@ -14,14 +16,14 @@ bool Within(double value, double low, double high) { return value >= low && valu
 
 rtl::TDateTime EarliestFixTime()
 {
-    return rtl::EncodeDate(1990, 1, 1);
+    return Earliest;
 }
 
 bool IsPlausibleFix(double latDeg, double lonDeg, double heightM, rtl::TDateTime timeUtc, rtl::TDateTime nowUtc)
 {
     return Within(latDeg, -MaxLatitudeDeg, MaxLatitudeDeg) && Within(lonDeg, -MaxLongitudeDeg, MaxLongitudeDeg)
         && Within(heightM, LowestFixHeightM, HighestFixHeightM)
-        && Within(timeUtc, EarliestFixTime(), nowUtc + FixTimeAheadDays);
+        && Within(timeUtc, Earliest, nowUtc + FixTimeAheadDays);
 }
 
 bool IsPlausibleFixRadians(double latRad, double lonRad, double heightM, rtl::TDateTime timeUtc, rtl::TDateTime nowUtc)

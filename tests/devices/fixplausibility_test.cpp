@@ -40,6 +40,7 @@ TEST(FixPlausibility, EarthsRangesAndTime)
         EXPECT_EQ(IsPlausibleFix(c.lat, c.lon, c.height, c.time, now), c.plausible);
         EXPECT_EQ(IsPlausibleFixRadians(c.lat * DegToRad, c.lon * DegToRad, c.height, c.time, now), c.plausible);
     }
+    EXPECT_EQ(EarliestFixTime(), rtl::EncodeDate(1990, 1, 1));
 }
 
 TEST(FixPlausibility, TheReadOutSaysHowManyWereDropped)

@@ -42,18 +42,22 @@ void err(const QString &line) { std::fprintf(stderr, "devicedump: %s\n", qPrinta
 
 int dumpSkytraq(const QByteArray &bytes, const Options &options)
 {
-    const qsizetype whole = bytes.size() / SkytraqSectorSize * SkytraqSectorSize;
-    if (whole == 0) {
-        err(QStringLiteral("the file holds no whole %1-byte sector").arg(SkytraqSectorSize));
+    if (bytes.size() < 2) {
+        err(QStringLiteral("the file holds no entry (%1 bytes)").arg(bytes.size()));
         return 1;
     }
-    if (whole != bytes.size())
-        err(QStringLiteral("the last %1 bytes are not a whole sector and are left out").arg(bytes.size() - whole));
-    const SkytraqDecodeResult r = SkytraqDecodeLog(bytes.left(whole), options.Today);
+    const SkytraqDecodeResult r = SkytraqDecodeLog(bytes, options.Today);
     for (const NavinFix &f : r.Fixes)
         out(SkytraqDumpLine(f));
+    if (r.Dropped > 0)
+        err(QStringLiteral("%1 fixes outside the earth's ranges left out").arg(r.Dropped));
     if (r.UnknownEntry)
         err(QStringLiteral("an unknown entry type ended the decoding after %1 fixes").arg(r.Fixes.size()));
+    else if (bytes.size() % SkytraqSectorSize != 0)
+        err(QStringLiteral("the last sector is partial (%1 bytes); %2 bytes at its end hold no whole entry and are "
+                           "left over")
+                .arg(bytes.size() % SkytraqSectorSize)
+                .arg(r.LeftOver));
     return 0;
 }
 
@@ -117,7 +121,7 @@ int dumpPmlr(const QByteArray &bytes, PmlrFlavour flavour)
     return 1;
 }
 
-int dumpWintec(const QByteArray &bytes, const Options &)
+int dumpWintec(const QByteArray &bytes, const Options &options)
 {
     const int records = int(qMin<qsizetype>(bytes.size() / WintecRecordSize, INT_MAX));
     if (records == 0) {
@@ -127,9 +131,11 @@ int dumpWintec(const QByteArray &bytes, const Options &)
     if (qsizetype(records) * WintecRecordSize != bytes.size())
         err(QStringLiteral("the last %1 bytes are not a whole record and are left out")
                 .arg(bytes.size() - qsizetype(records) * WintecRecordSize));
-    const WintecDecodeResult r = WintecDecode(bytes, records);
+    const WintecDecodeResult r = WintecDecode(bytes, records, options.Today);
     for (const QString &report : r.Reports)
         err(QStringLiteral("impossible date: ") + report);
+    if (r.Dropped > 0)
+        err(QStringLiteral("%1 points outside the earth's ranges left out").arg(r.Dropped));
     for (const TWintecFix &f : r.Fixes)
         out(WintecDumpLine(f));
     return 0;
@@ -225,8 +231,33 @@ int dumpSyride(const QByteArray &bytes, const Options &options)
     return 0;
 }
 
+// The bytes a Digifly image must hold for the header of its first flight
+// (echo byte, pointers, header); 0 for a chain that ends at once.
+int DigiflyFirstHeaderEnd(const QByteArray &bytes)
+{
+    constexpr int PointerBytes = 3;
+    constexpr int HeaderBytes = 10;   // day, month, year, four bytes, format, point count
+    const bool chain = bytes.startsWith('y');
+    const int start = bytes.startsWith('z') || chain ? 1 : DigiflyPlainStart;
+    if (!chain)
+        return start + HeaderBytes;
+    if (bytes.size() < start + PointerBytes)
+        return start + PointerBytes;
+    const int pointer = quint8(bytes[1]) << 16 | quint8(bytes[2]) << 8 | quint8(bytes[3]);
+    if (pointer == 0xFFFFFF)
+        return 0;
+    return pointer - DigiflyPointerBase + PointerBytes + HeaderBytes;
+}
+
 int dumpDigifly(const QByteArray &bytes, const Options &)
 {
+    const int needed = DigiflyFirstHeaderEnd(bytes);
+    if (bytes.size() < needed) {
+        err(QStringLiteral("the image is cut off: %1 bytes, its first flight's header ends at byte %2")
+                .arg(bytes.size())
+                .arg(needed));
+        return 1;
+    }
     const DigiflyImage image = DigiflyImageFromReception(bytes);
     if (image.Dropped > 0)
         err(QStringLiteral("%1 bytes beyond the receive buffer left out").arg(image.Dropped));
@@ -325,7 +356,7 @@ struct Kind {
 };
 
 const Kind Kinds[] = {
-    {"skytraq", "SkyTraq Venus log flash (NAVIN miniHomer, Venus 5/6): whole 4096-byte sectors; "
+    {"skytraq", "SkyTraq Venus log flash (NAVIN miniHomer, Venus 5/6): 4096-byte sectors, the last may be partial; "
                 "lines \"YYYY-MM-DDTHH:MM:SSZ lat lon height\" (UTC, degrees, ellipsoid height in m)",
      dumpSkytraq},
     {"mtk", "MTK logger flash (QStarz BT-Q1000X, i-Blue747): whole 64 KB sectors; "
@@ -367,7 +398,8 @@ const Kind Kinds[] = {
 void listKinds()
 {
     out(QStringLiteral("usage: devicedump KIND FILE [--today YYYY-MM-DD]"));
-    out(QStringLiteral("  --today  the date the GPS week roll-over is judged from (default: today, UTC)"));
+    out(QStringLiteral("  --today  the date the GPS week roll-over is judged from, and a fix more than a day after"));
+    out(QStringLiteral("           it is left out (default: today, UTC)"));
     out(QStringLiteral("kinds:"));
     for (const Kind &k : Kinds)
         out(QStringLiteral("  %1  %2").arg(QLatin1String(k.Name), QLatin1String(k.Description)));

@@ -420,14 +420,7 @@ TEST_F(DeviceWindowTest, FixedPortLists)
     EXPECT_TRUE(w.ComboBoxCom->styleSheet().contains(QStringLiteral("red")));
     EXPECT_EQ(ini.ReadInteger(Section, SettingsKeys::Device::COM_Port, 0), 1);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("VolLog"), SettingsKeys::Device::COM_Port, 0), 1);
-
-    DeviceWindowStyle digifly = LoggerStyle();
-    digifly.Ports = DeviceWindowStyle::PortList::Fixed1To8;
-    ini.WriteInteger(Section, SettingsKeys::Device::COM_Port, 0);
-    TestWindow d(digifly);
-    d.FormShow();
-    ASSERT_EQ(d.ComboBoxCom->count(), 8);
-    EXPECT_EQ(d.ComboBoxCom->currentText(), QStringLiteral("COM1"));
+    // (The Digifly's fixed list is its own: digifly_window_test.cpp.)
 }
 
 TEST_F(DeviceWindowTest, CommandPreparationOfTheTwoFamilies)

@@ -316,7 +316,7 @@ TEST_F(SysnavWindowTest, FixesOffTheEarthAreDropped)
         loadedFlight().DownloadedIgcFile.clear();
         const QStringList textsBefore = testkit::prompt().texts();
         const QString file = Save(w, 0);
-        const QString dropped = QStringLiteral("Verworfene Trackpunkte (außerhalb der gültigen Bereiche): %1").arg(c.dropped);
+        const QString dropped = QStringLiteral("%1 Punkte mit unmöglicher Position, Höhe oder Zeit verworfen").arg(c.dropped);
         EXPECT_TRUE(w.MemoTrack->toPlainText().contains(dropped)) << w.MemoTrack->toPlainText().right(300).toStdString();
         EXPECT_TRUE(History(w).contains(dropped));
         if (c.written == 0) {

@@ -3,6 +3,7 @@
 #include "mainprogram/devices/devicewindow.h"
 #include "mainprogram/devices/inputgate.h"
 #include "mainprogram/instruments/devicetimer.h"
+#include "mainprogram/instruments/fixplausibility.h"
 #include "mainprogram/instruments/syride/syrideflight.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/translation.h"
@@ -35,7 +36,6 @@ constexpr char NoDeviceText[] = "Kein Gerät ausgewählt";
 constexpr char Kind3Text[] =
     "Die Speicheradresse der Flüge dieses Geräts ist nicht bekannt, der Flug kann nicht gespeichert werden";
 constexpr char NoFixText[] = "Der Flug enthält keine Trackpunkte, keine IGC-Datei geschrieben";
-constexpr char DroppedText[] = "Verworfene Trackpunkte (außerhalb der gültigen Bereiche)";
 
 bool WriteWholeFile(const QString &name, const QByteArray &bytes)
 {
@@ -389,7 +389,7 @@ void TFormSysnav::USB_ReadFlight_NAVV3(const TSyrideFlight &flight)
     AddHistoryLine(QString::number(e.Expanded.size()));
     const SyrideDecoded decoded = DecodeSyrideFlight(e.Expanded, m_driver->qneRecorded());
     if (decoded.Dropped > 0) {
-        const QString dropped = T(QString::fromUtf8(DroppedText)) + QStringLiteral(": ") + QString::number(decoded.Dropped);
+        const QString dropped = DroppedFixesLine(decoded.Dropped, [this](const QString &german) { return T(german); });
         MemoTrack->appendPlainText(dropped);
         AddHistoryLine(dropped);
     }

@@ -1,5 +1,6 @@
 #include "mainprogram/instruments/syride/syrideflight.h"
 
+#include "mainprogram/instruments/fixplausibility.h"
 #include "mainprogram/instruments/syride/syrideprotocol.h"
 #include "mainprogram/flight/geodesy.h"
 #include "platform/rtl.h"
@@ -15,15 +16,6 @@ quint32 Be(const QByteArray &b, qsizetype at, int bytes)
         v = (v << 8) | quint8(b[at + i]);
     return v;
 }
-
-// The ranges of a fix on the earth.
-constexpr double MaxLatitude = 90;
-constexpr double MaxLongitude = 180;
-constexpr int LowestAltitude = -1000;
-constexpr int HighestAltitude = 20000;
-constexpr int FirstYear = 1990;
-// How far a fix may lie after the present (a clock set a little ahead).
-constexpr double MaxDaysAhead = 1;
 
 void PutBe(QByteArray &out, quint32 value, int bytes)
 {
@@ -112,10 +104,8 @@ SyrideExpansion ExpandSyrideFlight(const QByteArray &srd, int kind, quint32 star
 
 bool SyrideFixPlausible(const TSyrideFix &fix, bool qne, rtl::TDateTime nowUtc)
 {
-    static const rtl::TDateTime earliest = rtl::EncodeDate(FirstYear, 1, 1);
-    const auto altitudeOk = [](int alt) { return alt >= LowestAltitude && alt <= HighestAltitude; };
-    return std::abs(fix.Lat) <= MaxLatitude && std::abs(fix.Lon) <= MaxLongitude && altitudeOk(fix.GpsAlt)
-           && (!qne || altitudeOk(fix.PressureAlt)) && fix.Time >= earliest && fix.Time <= nowUtc + MaxDaysAhead;
+    return IsPlausibleFix(fix.Lat, fix.Lon, fix.GpsAlt, fix.Time, nowUtc)
+        && (!qne || (fix.PressureAlt >= LowestFixHeightM && fix.PressureAlt <= HighestFixHeightM));
 }
 
 SyrideDecoded DecodeSyrideFlight(const QByteArray &sre, bool qne, bool withLines, std::optional<rtl::TDateTime> nowUtc)

@@ -51,11 +51,9 @@ struct TSyrideFix {
     qint8 Climb = 0;               // five times the climb
 };
 
-// Whether a decoded fix can lie on the earth: latitude within 90° and
-// longitude within 180° either way, the GPS altitude (and the pressure
-// altitude where the records carry one) from -1000 to 20000 m, a time from
-// 1990 on and at most one day after `nowUtc`. Garbage in the flight memory
-// decodes to fixes outside these.
+// Whether a decoded fix can lie on the earth (fixplausibility.h), with the
+// pressure altitude in the same range where the records carry one. Garbage
+// in the flight memory decodes to fixes outside these.
 bool SyrideFixPlausible(const TSyrideFix &fix, bool qne, rtl::TDateTime nowUtc);
 
 struct SyrideDecoded {

@@ -76,14 +76,6 @@ DeviceWindowStyle DeviceWindowStyle::Instrument(const QString &section, const QS
     s.SelectFirstWhenNoMatch = true;
     s.RetestAtEnd = true;
     s.HideCommandsWhenPortFails = false;
-    s.Watch = Watchdog::EvaluateAfterQuiet;
-    s.WatchdogMs = 500;
-    s.PollMs = 100;
-    s.Lines = LineEnd::CrLf;
-    s.SplitEachPass = false;
-    s.RemainderAsLastLine = true;
-    s.KeepLines = true;
-    s.CountPerCommand = false;
     s.HideCommandsWhileBusy = true;
     s.WaitingTextInPanel = true;
     s.ErrorsToPanel = true;
@@ -109,13 +101,11 @@ TDeviceWindow::TDeviceWindow(const DeviceWindowStyle &style, QWidget *parent)
     VaComm1->setReceiveBufferSize(m_style.ReceiveBufferSize);
     Port = VaComm1;
     m_conversation = std::make_unique<DeviceConversation>(*Port);
-    connect(Port, &DevicePort::readyRead, this, guarded(this, &TDeviceWindow::VaComm1RxChar));
     connect(Port, &DevicePort::lineError, this, guarded(this, &TDeviceWindow::VaComm1Error));
     connect(VaComm1, &DevicePort::receiveBufferAlmostFull, this, guarded(this, &TDeviceWindow::VaComm1Rx80Full));
 
     Timer1 = new DeviceTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(m_style.WatchdogMs);
     connect(Timer1, &DeviceTimer::timeout, this, guarded(this, &TDeviceWindow::Timer1Timer));
 
     auto *top = new QVBoxLayout(this);
@@ -266,9 +256,6 @@ void TDeviceWindow::FormShow()
     BitBtnRefreshClick();
     if (m_style.ClearsDownloadFlag)
         loadedFlight().IgcDownloaded = false;
-    RxLines.clear();
-    TrackRequested = false;
-    FlightListRequested = false;
     RxByteCount = 0;
     BytesInBufferCaption = T(QStringLiteral("Bytes im Puffer"));
     BytesReceivedCaption = T(QStringLiteral("Bytes empfangen"));
@@ -433,14 +420,8 @@ bool TDeviceWindow::checkCOM()
     Memo1->clear();
     SetPanelText(2, QString());
     ButtonDisable();
-    if (m_style.Watch != DeviceWindowStyle::Watchdog::Driver)
-        Timer1->start(m_style.WatchdogMs);
     SetPanelText(0, m_style.WaitingTextInPanel ? WaitingText : BytesInBufferCaption);
-    RxBuffer.clear();
-    RxLines.clear();
-    if (m_style.CountPerCommand)
-        RxByteCount = 0;
-    DecodingStarted = false;
+    RxByteCount = 0;
     return true;
 }
 
@@ -488,38 +469,7 @@ void TDeviceWindow::ButtonEnable()
     }
 }
 
-// ---- Reception
-
-void TDeviceWindow::VaComm1RxChar()
-{
-    if (m_inReceive || m_style.Watch == DeviceWindowStyle::Watchdog::Driver)
-        return;
-    if (m_style.Watch == DeviceWindowStyle::Watchdog::WindowOwned) {
-        onChunk(Port->read());
-        return;
-    }
-    if (m_style.Watch == DeviceWindowStyle::Watchdog::EvaluateOnTimer) {
-        onChunk(Port->read());
-        Timer1->start(m_style.WatchdogMs);
-        return;
-    }
-    const bool idleWatch = m_style.Watch == DeviceWindowStyle::Watchdog::IdleTimeout;
-    if (!idleWatch)
-        Timer1->stop();
-    m_inReceive = true;
-    m_conversation->collectUntilQuiet([this](const QByteArray &chunk) { onChunk(chunk); }, m_style.QuietMs,
-                                      CollectLimitMs, m_style.PollMs, [this, idleWatch] {
-                                          // Every pass restarts the idle watchdog, so it fires
-                                          // only after its whole interval without data.
-                                          if (idleWatch)
-                                              Timer1->start(m_style.WatchdogMs);
-                                      });
-    m_inReceive = false;
-    if (idleWatch)
-        Timer1->start(m_style.WatchdogMs);
-    else
-        Timer1Timer();
-}
+// ---- What the driver received
 
 void TDeviceWindow::ShowReceived(qint64 chunk, qint64 total)
 {
@@ -528,101 +478,7 @@ void TDeviceWindow::ShowReceived(qint64 chunk, qint64 total)
     SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(RxByteCount));
 }
 
-void TDeviceWindow::onChunk(const QByteArray &chunk)
-{
-    if (chunk.isEmpty())
-        return;
-    RxBuffer += chunk;
-    RxByteCount += chunk.size();
-    const qint64 shown = m_style.BufferCountIsBufferLength ? RxBuffer.size() : chunk.size();
-    SetPanelText(0, BytesInBufferCaption + QStringLiteral(": ") + QString::number(shown));
-    SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(RxByteCount));
-    if (m_style.SplitEachPass)
-        splitLines(false);
-    RxData();
-}
-
-void TDeviceWindow::splitLines(bool final)
-{
-    if (m_style.Lines == DeviceWindowStyle::LineEnd::None)
-        return;
-    for (QString line; TakeRxLine(RxBuffer, line);)
-        deliverLine(line);
-    if (final && m_style.RemainderAsLastLine && !RxBuffer.isEmpty()) {
-        const QByteArray rest = RxBuffer;
-        RxBuffer.clear();
-        deliverLine(rtl::Decode(rest));
-    }
-}
-
-bool TDeviceWindow::TakeRxLine(QByteArray &buffer, QString &line)
-{
-    QByteArray bytes;
-    const DeviceLineEnd end =
-        m_style.Lines == DeviceWindowStyle::LineEnd::Lf ? DeviceLineEnd::Lf : DeviceLineEnd::CrLf;
-    if (!TakeLine(buffer, end, bytes))
-        return false;
-    line = rtl::Decode(bytes);
-    return true;
-}
-
-void TDeviceWindow::deliverLine(const QString &line)
-{
-    if (m_style.KeepLines)
-        RxLines << line;
-    if (m_style.EchoLines)
-        Anzeigen(line);
-    RxLine(line);
-}
-
-void TDeviceWindow::Timer1Timer()
-{
-    // A watchdog that fires while an answer is being collected waits for
-    // the collection, which evaluates the answer itself.
-    if (m_inReceive)
-        return;
-    if (m_style.Watch == DeviceWindowStyle::Watchdog::IdleTimeout)
-        idleTimeout();
-    else
-        evaluation();
-}
-
-void TDeviceWindow::idleTimeout()
-{
-    Timer1->stop();
-    if (RxBuffer.isEmpty()) {
-        SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
-        if (PanelText(2).isEmpty() && !DecodingStarted)
-            SetPanelText(2, T(QStringLiteral("Datenübertragung Timeout")));
-    } else {
-        RxData();
-    }
-    ButtonEnable();
-    TransferIdle();
-}
-
-void TDeviceWindow::evaluation()
-{
-    if (!m_style.SplitEachPass)
-        splitLines(true);
-    SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
-    if (PanelText(2).isEmpty())
-        SetPanelText(2, T(QStringLiteral("Datenübertragung abgeschlossen")));
-    if (m_style.EvaluationClearsMemo)
-        Memo1->clear();
-    Timer1->stop();
-    if (RxLines.isEmpty() && (m_style.KeepLines || RxBuffer.isEmpty())) {
-        Anzeigen(m_style.DeviceText + QLatin1Char(' ') + T(QStringLiteral("antwortet nicht")) + QLatin1Char('!'));
-        NoAnswer();
-    } else {
-        for (const QString &line : std::as_const(RxLines))
-            Memo1->appendPlainText(line);
-        Evaluate();
-    }
-    ButtonEnable();
-    TrackRequested = false;
-    FlightListRequested = false;
-}
+void TDeviceWindow::Timer1Timer() {}
 
 // ---- Errors, memo, raw log
 
@@ -740,11 +596,6 @@ QString TDeviceWindow::Checksum(const QString &) const
 {
     return {};
 }
-void TDeviceWindow::RxLine(const QString &) {}
-void TDeviceWindow::RxData() {}
-void TDeviceWindow::Evaluate() {}
-void TDeviceWindow::NoAnswer() {}
-void TDeviceWindow::TransferIdle() {}
 void TDeviceWindow::HideFlightList() {}
 void TDeviceWindow::SearchPort() {}
 void TDeviceWindow::PortChanged(bool) {}

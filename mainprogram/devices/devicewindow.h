@@ -2,23 +2,20 @@
 // The one base of every device window: logger read-out, variometer read-out
 // and instrument upload.
 //
-// A device window is a modal dialog that lets the user pick the serial port,
-// sends the device's commands, collects the answers until the line has been
-// quiet (through its DevicePort and the window-free conversation of
-// conversation.h), shows progress and messages, and in most cases writes the flight as
-// a signed IGC file (igcfromfixes.h). What differs between the windows is
-// data: a DeviceWindowStyle, made from one of the two families and changed
-// where a window differs:
+// A device window is a modal dialog that lets the user pick the port, runs
+// the operations of its instrument's driver (mainprogram/instruments/) and
+// shows what they report: progress, received bytes, messages and the result;
+// most windows write the flight as a signed IGC file (igcfromfixes.h). The
+// window holds no protocol: the driver reads and writes the port and watches
+// the line within its operations. What differs between the windows is data: a
+// DeviceWindowStyle, made from one of the two families and changed where a
+// window differs:
 //
-//   DeviceWindowStyle::Logger("MTK", "MTK Logger ")        GPS loggers: an idle
-//       watchdog of 3 s that ends a transfer with "Datenübertragung Timeout",
-//       lines ended by LF handed over as they arrive, quiet after 0.52 s.
-//   DeviceWindowStyle::Instrument("Galileo", "...", "...")  varios and uploads:
-//       a 500 ms evaluation watchdog, CR LF lines evaluated once the answer is
-//       complete, "antwortet nicht" when nothing came.
+//   DeviceWindowStyle::Logger("MTK", "MTK Logger ")        GPS loggers
+//   DeviceWindowStyle::Instrument("Galileo", "...", "...")  varios and uploads
 //
 // A window derives from TDeviceWindow, adds its command buttons and its own
-// controls, and overrides the hooks it needs:
+// controls, and runs its driver's operations through RunOperation:
 //
 //   class TFormWintec : public TDeviceWindow {
 //   public:
@@ -26,31 +23,27 @@
 //       {
 //           setObjectName("TFormWintec");
 //           ButtonStart = addCommandButton("ButtonStart", "Start", [this] {
-//               if (checkCOM())
-//                   Send("@AL,07,01");
+//               if (!checkCOM())
+//                   return;
+//               const auto flight = RunOperation([this](OperationContext &ctx) {
+//                   return m_driver.readFlight(ctx);
+//               }, {ButtonAbort});
+//               ... show the result or the error, ButtonEnable() ...
 //           });
 //       }
-//   protected:
-//       void RxLine(const QString &line) override { ... decode one answer ... }
 //   };
 //   void ShowWintec() { ShowDeviceWindow<TFormWintec>(); }
 //
-//   // registerDeviceWindows(): the device menu of the main window opens it and
-//   // afterwards opens the file it handed over (IgcDownloaded).
-//   registerShowRoutine("ShowWintec", [](const QString &) { ShowWintec(); return false; });
+// While an operation runs only its stop controls and the close button take
+// input; either ends it at its next wait. Every wait is measured on the
+// device clock (clock.h).
 //
-// Every wait is bounded and measured on the device clock (clock.h): the
-// quiet time of the reception, the watchdog (DeviceTimer) and the pause
-// after closing a port.
-//
-// Tests drive a window against a simulated instrument on a pseudo-terminal
-// (testkit/ptyinstrument.h, registered as a numbered port) through its
-// object names: construct it, FormShow(), click its buttons and wait with
-// WaitUntil. A fake device clock (fakeclock.h) lets a silent instrument's
-// time-outs pass at once; a clock that runs faster than real time lets a
-// talking one's quiet periods pass quickly. The modal run goes through the
-// prompt seam, so testkit::prompt().onDialog(name, ...) drives a window
-// shown by its show routine.
+// Tests drive a window through its object names against a simulated
+// instrument on an in-memory port registered under a port number
+// (memorycomport.h), on a fake device clock that jumps to the next deadline
+// (fakeclock.h). The modal run goes through the prompt seam, so
+// testkit::prompt().onDialog(name, ...) drives a window shown by its show
+// routine.
 
 #include "mainprogram/devices/inputgate.h"
 #include "mainprogram/instruments/conversation.h"
@@ -124,29 +117,7 @@ struct DeviceWindowStyle {
     bool PortStaysOpen = false;       // after a port change (else it only tests the port)
     bool HideCommandsWhenPortFails = true;
 
-    // ---- Watchdog and reception
-    enum class Watchdog {
-        IdleTimeout,          // Timer1 watches for silence; the device acts on data as it comes
-        EvaluateAfterQuiet,   // the answer is collected until quiet, then evaluated
-        EvaluateOnTimer,      // every receive event restarts Timer1; it evaluates
-        WindowOwned,          // every receive event hands its bytes over (RxData); the
-                              // window arms and handles Timer1 itself
-        Driver,               // the window's driver reads the port and watches the line
-                              // within its operations (RunOperation); the window does not
-    };
-    Watchdog Watch = Watchdog::IdleTimeout;
-    int WatchdogMs = 3000;
-    // Collection ends when no byte came for longer than this (6.0E-6 days).
-    int QuietMs = 518;
-    int PollMs = 10;                  // one pass of the collecting loop
-    enum class LineEnd { None, Lf, CrLf };
-    LineEnd Lines = LineEnd::Lf;
-    bool SplitEachPass = true;        // else once the answer is complete
-    bool RemainderAsLastLine = false; // an unended rest becomes a last line (else it waits)
-    bool EchoLines = false;           // each new line through Anzeigen
-    bool KeepLines = false;           // RxLines collects the lines of one command
-    bool BufferCountIsBufferLength = false;   // panel 0: RxBuffer's length, else the bytes of this read
-    bool CountPerCommand = true;      // RxByteCount starts again with every command (else when shown)
+    // ---- Commands
     bool HideCommandsWhileBusy = false;   // else they are disabled
     bool WaitingTextInPanel = false;  // checkCOM puts WaitingText into panel 0 (else its caption)
 
@@ -162,7 +133,6 @@ struct DeviceWindowStyle {
     int MemoKeepLast = 0;             // > 0: the oldest lines go beyond this many
     int MemoClearAt = 0;              // > 0: the memo is cleared when it holds this many
     bool MemoDoubleClickClears = true;
-    bool EvaluationClearsMemo = true; // else the answer's lines follow what the command wrote
     bool ShowRxVisible = false;
     bool ShowRxChecked = true;
 
@@ -249,7 +219,7 @@ public:
     bool WriteOrReport(const QByteArray &bytes);
     // "ComPort nicht verfügbar" and the reason in the memo.
     void ReportPortFailure(const QString &why);
-    void VaComm1RxChar();
+    // Timer1 is the window's own pacing timer (the B1 Nav's commands).
     virtual void Timer1Timer();
     void VaComm1Error(quint32 mask);
     void VaComm1Rx80Full();
@@ -269,14 +239,7 @@ public:
     void RawLogBytes(const QByteArray &bytes);
 
     // ---- Conversation state
-    QByteArray RxBuffer;          // bytes not yet taken out as lines or messages
-    QStringList RxLines;          // lines of the current command (KeepLines), 0-based
-    qint64 RxByteCount = 0;
-    bool TrackRequested = false;
-    bool FlightListRequested = false;
-    // Set by the device once it decodes a transfer: the idle watchdog then
-    // leaves the error panel alone.
-    bool DecodingStarted = false;
+    qint64 RxByteCount = 0;       // bytes received since the command began
     // Translated texts, set when shown.
     QString BytesInBufferCaption;
     QString BytesReceivedCaption;
@@ -308,23 +271,6 @@ public:
 protected:
     // What the device's protocol appends to a command before CR LF.
     virtual QString Checksum(const QString &text) const;
-    // One complete received line (without its line end), as it arrives or
-    // once the answer is complete (SplitEachPass).
-    virtual void RxLine(const QString &line);
-    // Takes the first complete line out of the buffer (the style's line
-    // end, the default code page); false while there is none. A protocol
-    // with a line collector of its own takes its lines here.
-    virtual bool TakeRxLine(QByteArray &buffer, QString &line);
-    // Bytes were added to RxBuffer (after the complete lines were taken out);
-    // windows with binary packets take theirs out here. Also called once more
-    // when the idle watchdog finds data left in the buffer.
-    virtual void RxData();
-    // The evaluation watchdogs: an answer is complete (RxLines, RxBuffer).
-    virtual void Evaluate();
-    // The evaluation watchdogs: a command got no answer.
-    virtual void NoAnswer();
-    // The idle watchdog found the line quiet for its whole interval.
-    virtual void TransferIdle();
     // checkCOM hides the window's flight list.
     virtual void HideFlightList();
     // The item "suchen" of a fixed port list was chosen.
@@ -357,11 +303,6 @@ private:
     void buildFixedList();
     void portChangeFixed();
     void setCommandsVisible(bool on);
-    void onChunk(const QByteArray &chunk);
-    void splitLines(bool final);
-    void deliverLine(const QString &line);
-    void idleTimeout();
-    void evaluation();
     void openRawLog();
     void writePort(int number);
 
@@ -373,7 +314,6 @@ private:
     QList<QPushButton *> m_commands;
     QList<QLabel *> m_panels;
     QFile m_rawLog;
-    bool m_inReceive = false;
     bool m_closed = false;
 };
 

@@ -50,17 +50,13 @@ DeviceWindowStyle LoggerStyle(const QString &section, const QString &captionDevi
     DeviceWindowStyle s = DeviceWindowStyle::Logger(section, captionDevice);
     s.WaitingDevice = waitingDevice;
     s.BaudRate = baudRate;
-    s.Watch = DeviceWindowStyle::Watchdog::Driver;
     s.WaitingTextInPanel = true;
     s.HideCommandsWhenPortFails = false;
     return s;
 }
 
 TLoggerWindow::TLoggerWindow(DeviceWindowStyle style)
-    : TDeviceWindow([&style] {
-        style.Watch = DeviceWindowStyle::Watchdog::Driver;
-        return style;
-    }())
+    : TDeviceWindow(style)
 {
 }
 

@@ -1,6 +1,7 @@
-// Two small device windows on the base, as a later logger or vario window is
-// written, read a scripted flight from a simulated instrument into a signed
-// IGC file and leave it for the main window.
+// Two small device windows on the base, written as a later logger or vario
+// window is (commands run as operations on the window's conversation), read a
+// scripted flight from an in-memory instrument into a signed IGC file and
+// leave it for the main window.
 
 #include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/devices/devicewindow.h"
@@ -14,7 +15,8 @@
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/trackreader.h"
 #include "platform/codepage.h"
-#include "ptyinstrument.h"
+#include "fakeclock.h"
+#include "memorycomport.h"
 #include "qtprint.h"
 #include "devicetestkit.h"
 #include "scriptedprompt.h"
@@ -33,7 +35,8 @@
 namespace {
 
 constexpr int SimPort = 23;
-constexpr int WaitMs = 30000;   // device clock
+constexpr int AnswerMs = 3000;  // silence that ends an answer
+constexpr int LongestLine = 200;
 
 // ---- The demonstration logger: NMEA-style commands with checksum, one fix
 // per line "$PDEMB,DDMMYY,HHMMSS,ddmm.mmm,N,dddmm.mmm,E,pressure,gnss".
@@ -73,6 +76,10 @@ public:
             Fixes.clear();
             ButtonIGC->hide();
             Send(QStringLiteral("$PDEM,READ"));
+            const bool ended = RunOperation([this](OperationContext &) { return readFlight(); });
+            if (!ended && Fixes.empty())
+                SetPanelText(2, T(QStringLiteral("Datenübertragung Timeout")));
+            ButtonEnable();
         });
         ButtonIGC = addButton(QStringLiteral("ButtonIGC"), QStringLiteral("igc-Datei speichern"), [this] { ButtonIGCClick(); });
         ButtonIGC->hide();
@@ -92,11 +99,23 @@ public:
 protected:
     QString Checksum(const QString &text) const override { return NmeaChecksum(text); }
 
-    void RxLine(const QString &line) override
+    // The fixes until the end line; false when the line went quiet before.
+    bool readFlight()
+    {
+        for (QByteArray bytes;;) {
+            if (conversation().readLine(bytes, DeviceLineEnd::CrLf, AnswerMs, AnswerMs, LongestLine)
+                != DeviceConversation::LineWait::Line)
+                return false;
+            ShowReceived(bytes.size(), conversation().received());
+            if (takeLine(rtl::Decode(bytes)))
+                return true;
+        }
+    }
+
+    bool takeLine(const QString &line)
     {
         const QStringList f = line.left(line.indexOf(QLatin1Char('*'))).split(QLatin1Char(','));
         if (f.value(0) == QLatin1String("$PDEMB") && f.size() == 9) {
-            DecodingStarted = true;
             TDemoFix fix;
             const QString d = f[1], t = f[2];
             fix.Time = rtl::EncodeDate(2000 + d.mid(4, 2).toInt(), d.mid(2, 2).toInt(), d.left(2).toInt())
@@ -110,7 +129,9 @@ protected:
             AddMemoLine(QString::number(Fixes.size()) + QStringLiteral(" Punkte gelesen"));
             if (Fixes.size() >= 2)
                 ButtonIGC->show();
+            return true;
         }
+        return false;
     }
 
 private:
@@ -146,8 +167,14 @@ public:
         ButtonStart = addCommandButton(QStringLiteral("ButtonStart"), QStringLiteral("Start"), [this] {
             if (!checkCOM())
                 return;
-            TrackRequested = true;
             Send(QStringLiteral("$PDEV,READ"));
+            QByteArray answer;
+            RunOperation([this, &answer](OperationContext &) {
+                return conversation().collectUntilQuiet([&answer](const QByteArray &chunk) { answer += chunk; },
+                                                        QuietMs);
+            });
+            evaluate(rtl::Decode(answer).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+            ButtonEnable();
         });
         ListPanel = new TFixListPanel(this, DownloadedFixWindow::Mlr, Fixes, {ButtonStart});
         ListPanel->ARecord = QStringLiteral("AXVT MLR Demo Vario");
@@ -161,14 +188,14 @@ public:
     TFixListPanel *ListPanel = nullptr;
     std::vector<TDownloadedFix> Fixes;
 
-protected:
+private:
+    static constexpr int QuietMs = 518;
+
     // "lat;lon;DDMMYYYY HHMMSS;alt" per line.
-    void Evaluate() override
+    void evaluate(const QStringList &lines)
     {
-        if (!TrackRequested)
-            return;
         Fixes.clear();
-        for (const QString &line : std::as_const(RxLines)) {
+        for (const QString &line : lines) {
             const QStringList f = line.split(QLatin1Char(';'));
             if (f.size() != 4)
                 continue;
@@ -197,7 +224,6 @@ protected:
         ClearSettingsStore();
         loadedFlight().IgcDownloaded = false;
         loadedFlight().DownloadedIgcFile.clear();
-        sim.registerComPort(SimPort, QStringLiteral("Demo instrument"));
     }
     void TearDown() override
     {
@@ -214,24 +240,24 @@ protected:
         testkit::AnswerIgcHeaderDialog(dir.path(), &headerDialogs);
     }
 
-    testkit::PtyInstrument sim;
+    testkit::FakeDeviceClock clock;
+    testkit::MemoryComPort sim{SimPort, QStringLiteral("Demo instrument")};
     testkit::TempDir dir;
     int headerDialogs = 0;
 };
 
 TEST_F(DemoWindowTest, LoggerReadsAScriptedFlightIntoASignedIgcFileForTheMainWindow)
 {
-    testkit::ScaledDeviceClock clock(1);   // the idle watchdog ends the transfer: real time
     const QByteArray flight = "$PDEMB,030311,100000,4708.160,N,01130.000,E,1234,1250*00\r\n"
                               "$PDEMB,030311,100001,4708.170,N,01130.020,E,1236,1251*00\r\n"
                               "$PDEMB,030311,100002,4708.180,N,01130.040,E,1238,1253*00\r\n"
                               "$PDEME,3*00\r\n";
     const QByteArray request = "$PDEM,READ" + NmeaChecksum(QStringLiteral("$PDEM,READ")).toLatin1();
-    sim.onLine([&](testkit::PtyInstrument &self, const QByteArray &line) {
+    sim.line.setLineHandler([&](const QByteArray &line) {
         if (line == request) {
             // The answer in two pieces, the second after a pause.
-            self.send(flight.left(70), 5);
-            self.send(flight.mid(70), 40);
+            sim.line.send(flight.left(70), 5);
+            sim.line.send(flight.mid(70), 40);
         }
     });
     AnswerHeaderDialog();
@@ -244,10 +270,9 @@ TEST_F(DemoWindowTest, LoggerReadsAScriptedFlightIntoASignedIgcFileForTheMainWin
         EXPECT_FALSE(w.LabelComErr->isVisibleTo(&w));
         w.findChild<QPushButton *>(QStringLiteral("ButtonRead"))->click();
         QPushButton *save = w.findChild<QPushButton *>(QStringLiteral("ButtonIGC"));
-        EXPECT_TRUE(WaitUntil([&] { return save->isVisibleTo(&w); }, WaitMs));
-        // The idle watchdog ends the transfer; decoding had started, so no
-        // time-out text.
-        EXPECT_TRUE(WaitUntil([&] { return w.ButtonRead->isEnabled(); }, WaitMs));
+        EXPECT_TRUE(save->isVisibleTo(&w));
+        // The end line ends the transfer: no time-out text.
+        EXPECT_TRUE(w.ButtonRead->isEnabled());
         EXPECT_EQ(w.PanelText(2), QString());
         save->click();
         memo = w.Memo1->toPlainText().split(QLatin1Char('\n'));
@@ -294,18 +319,20 @@ TEST_F(DemoWindowTest, LoggerReadsAScriptedFlightIntoASignedIgcFileForTheMainWin
 
 TEST_F(DemoWindowTest, VarioListsTheFixesAndWritesTheCheckedOnes)
 {
-    testkit::ScaledDeviceClock clock(1);   // the vario's watchdog is short
     QByteArray answer;
     for (int i = 0; i < 6; ++i)
         answer += QStringLiteral("46.5;%1;03032011 1000%2;%3\r\n").arg(350.0 + i * 0.001).arg(i, 2, 10, QLatin1Char('0')).arg(900 + i).toLatin1();
-    sim.answer("$PDEV,READ", answer, 5);
+    sim.line.setLineHandler([&](const QByteArray &line) {
+        if (line.contains("$PDEV,READ"))
+            sim.line.send(answer, 5);
+    });
     AnswerHeaderDialog();
     settingsObjects().SettingsIni.WriteInteger(QStringLiteral("DemoVario"), QStringLiteral("COM Port"), SimPort);
 
     TFormDemoVario w;
     w.FormShow();
     w.ButtonStart->click();
-    ASSERT_TRUE(WaitUntil([&] { return w.ButtonIGC->isVisibleTo(&w); }, WaitMs));
+    ASSERT_TRUE(w.ButtonIGC->isVisibleTo(&w));
     ASSERT_EQ(w.Fixes.size(), 6u);
     w.ButtonIGC->click();
     TFixListPanel &p = *w.ListPanel;

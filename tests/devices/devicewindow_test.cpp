@@ -1,4 +1,5 @@
-// The device-window base against simulated instruments, and each difference
+// The device-window base on an in-memory instrument: the port chooser, the
+// preparation of a command, messages, memo and raw log, and each difference
 // between the logger and the instrument family pinned.
 
 #include "mainprogram/instruments/devicekeys.h"
@@ -10,27 +11,22 @@
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "fakeclock.h"
-#include "ptyinstrument.h"
+#include "memorycomport.h"
 #include "qtprint.h"
-#include "devicetestkit.h"
 #include "scriptedprompt.h"
 #include "testkit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QThread>
-#include <deque>
 #include <gtest/gtest.h>
 
 namespace {
 
 constexpr int SimPort = 41;
-constexpr int WaitMs = 20000;   // device-clock bound of the waits below
 const QString Section = QStringLiteral("TestDevice");
 
 DeviceWindowStyle LoggerStyle()
@@ -59,24 +55,6 @@ public:
         });
     }
     QPushButton *ButtonStart = nullptr;
-    QStringList lines;
-    QList<QStringList> evaluations;
-    int noAnswers = 0;
-    int idles = 0;
-    int dataCalls = 0;
-    QStringList panel0;   // panel 0 whenever data came
-
-protected:
-    void RxLine(const QString &line) override { lines << line; }
-
-    void RxData() override
-    {
-        ++dataCalls;
-        panel0 << PanelText(0);
-    }
-    void Evaluate() override { evaluations << RxLines; }
-    void NoAnswer() override { ++noAnswers; }
-    void TransferIdle() override { ++idles; }
 };
 
 QStringList MemoLines(const TDeviceWindow &w)
@@ -92,9 +70,8 @@ protected:
         qunsetenv(ExtraComPortsVariable);
         portCatalogState().Scan = [] { return QList<SystemSerialPort>(); };
         ClearSettingsStore();
-        sim = std::make_unique<testkit::PtyInstrument>();
-        ASSERT_FALSE(sim->devicePath().isEmpty());
-        sim->registerComPort(SimPort, QStringLiteral("Simulated vario"));
+        sim = std::make_unique<testkit::MemoryComPort>(SimPort, QStringLiteral("Simulated vario"));
+        sim->line.setBytesHandler([this](const QByteArray &bytes) { received += bytes; });
         settingsObjects().SettingsIni.WriteInteger(Section, SettingsKeys::Device::COM_Port, SimPort);
     }
     void TearDown() override
@@ -104,136 +81,10 @@ protected:
         portCatalogState().Scan = nullptr;
     }
 
-    std::unique_ptr<testkit::PtyInstrument> sim;
+    testkit::FakeDeviceClock clock;
+    std::unique_ptr<testkit::MemoryComPort> sim;
+    QByteArray received;   // what the instrument got
 };
-
-// ---- A silent instrument: the watchdogs' time-out texts
-
-TEST_F(DeviceWindowTest, SilentLoggerEndsWithTheTimeoutAfterItsIdleInterval)
-{
-    sim->setSilent(true);
-    testkit::FakeDeviceClock clock;
-    TestWindow w(LoggerStyle());
-    w.FormShow();
-    ASSERT_FALSE(w.LabelComErr->isVisibleTo(&w));
-    const qint64 start = clock.nowMs();
-    w.ButtonStart->click();
-    EXPECT_FALSE(w.ButtonStart->isEnabled());
-    EXPECT_TRUE(w.ButtonStart->isVisibleTo(&w));   // disabled, not hidden
-    EXPECT_EQ(w.PanelText(0), QStringLiteral("Bytes im Puffer"));
-    EXPECT_TRUE(sim->waitForReceived("PING\r\n", 3000));
-
-    ASSERT_TRUE(WaitUntil([&] { return w.idles > 0; }, WaitMs));
-    const qint64 waited = clock.nowMs() - start;
-    EXPECT_GE(waited, 3000);
-    EXPECT_LT(waited, 3100);
-    EXPECT_EQ(w.PanelText(0), QStringLiteral("Bytes im Puffer 0"));
-    EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung Timeout"));
-    EXPECT_TRUE(w.ButtonStart->isEnabled());
-    EXPECT_EQ(w.noAnswers, 0);
-}
-
-TEST_F(DeviceWindowTest, SilentInstrumentSaysItDoesNotAnswerAfterHalfASecond)
-{
-    sim->setSilent(true);
-    testkit::FakeDeviceClock clock;
-    TestWindow w(InstrumentStyle());
-    w.FormShow();
-    const qint64 start = clock.nowMs();
-    w.ButtonStart->click();
-    EXPECT_FALSE(w.ButtonStart->isVisibleTo(&w));   // hidden while busy
-    EXPECT_EQ(w.PanelText(0), QStringLiteral("Warten auf Antwort von Bräuniger Compeo, Flytec 5030"));
-
-    ASSERT_TRUE(WaitUntil([&] { return w.noAnswers > 0; }, WaitMs));
-    const qint64 waited = clock.nowMs() - start;
-    EXPECT_GE(waited, 500);
-    EXPECT_LT(waited, 600);
-    EXPECT_EQ(MemoLines(w), QStringList{QStringLiteral("Bräuniger Compeo, Flytec 5030 antwortet nicht!")});
-    EXPECT_EQ(w.PanelText(0), QStringLiteral("Bytes im Puffer 0"));
-    EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung abgeschlossen"));
-    EXPECT_TRUE(w.ButtonStart->isVisibleTo(&w));
-    EXPECT_TRUE(w.evaluations.isEmpty());
-}
-
-// ---- A talking instrument: lines and collected answers arrive
-
-TEST_F(DeviceWindowTest, LoggerHandsOverLinesAsTheyArriveAndKeepsAnUnendedRest)
-{
-    testkit::ScaledDeviceClock clock;
-    sim->answer("PING", "$A,1\r\n$B,2\n$C");
-    TestWindow w(LoggerStyle());
-    w.FormShow();
-    w.ButtonStart->click();
-    ASSERT_TRUE(WaitUntil([&] { return w.idles > 0; }, WaitMs));
-    EXPECT_EQ(w.lines, (QStringList{QStringLiteral("$A,1"), QStringLiteral("$B,2")}));
-    EXPECT_EQ(w.RxBuffer, "$C");
-    EXPECT_GE(w.dataCalls, 2);   // as it came, and once more at the time-out
-    EXPECT_EQ(w.RxByteCount, 13);
-    EXPECT_EQ(w.PanelText(1), QStringLiteral("Bytes empfangen: 13"));
-    EXPECT_TRUE(w.RxLines.isEmpty());   // loggers keep no line list
-    // Data were left in the buffer: no time-out text.
-    EXPECT_EQ(w.PanelText(2), QString());
-}
-
-TEST_F(DeviceWindowTest, InstrumentEvaluatesTheWholeAnswerOnce)
-{
-    testkit::FakeDeviceClock clock;
-    TestWindow w(InstrumentStyle());
-    testkit::TimedAnswer answer(clock, *sim, w);
-    answer.at(clock.nowMs() + 20, "$A,1\r\n$B\n,2\r\n");
-    answer.at(clock.nowMs() + 200, "$C");   // the rest a little later, without line end
-    w.FormShow();
-    w.ButtonStart->click();
-    ASSERT_TRUE(WaitUntil([&] { return !w.evaluations.isEmpty(); }, WaitMs));
-    WaitUntil([] { return false; }, 3000);
-    clock.onAdvance = nullptr;
-    ASSERT_EQ(w.evaluations.size(), 1);
-    const QStringList expected{QStringLiteral("$A,1"), QStringLiteral("$B\n,2"), QStringLiteral("$C")};
-    EXPECT_EQ(w.evaluations[0], expected);
-    EXPECT_EQ(w.RxBuffer, QByteArray());
-    EXPECT_EQ(w.Memo1->toPlainText(), expected.join(QLatin1Char('\n')));
-    EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung abgeschlossen"));
-    EXPECT_TRUE(w.ButtonStart->isVisibleTo(&w));
-}
-
-TEST_F(DeviceWindowTest, QuietLimitDecidesWhetherAPauseEndsTheAnswer)
-{
-    // A pause of 750 ms in the middle of an answer.
-    struct Case {
-        int quietMs;
-        int evaluations;
-    };
-    for (const Case c : {Case{518, 2}, Case{1000, 1}}) {
-        testkit::FakeDeviceClock clock;
-        DeviceWindowStyle s = InstrumentStyle();
-        s.QuietMs = c.quietMs;
-        TestWindow w(s);
-        testkit::TimedAnswer answer(clock, *sim, w);
-        answer.at(clock.nowMs() + 20, "X\r\n");
-        answer.at(clock.nowMs() + 770, "Y\r\n");
-        w.FormShow();
-        w.ButtonStart->click();
-        WaitUntil([] { return false; }, 3000);
-        EXPECT_EQ(w.evaluations.size(), c.evaluations) << "quiet " << c.quietMs;
-        EXPECT_EQ(w.RxByteCount, 6);
-        clock.onAdvance = nullptr;
-    }
-}
-
-TEST_F(DeviceWindowTest, PulledCableEndsByTheWatchdogWithThePartialDataKept)
-{
-    testkit::ScaledDeviceClock clock;
-    sim->answer("PING", "$PART");
-    TestWindow w(LoggerStyle());
-    w.FormShow();
-    w.ButtonStart->click();
-    ASSERT_TRUE(WaitUntil([&] { return w.RxBuffer == "$PART"; }, WaitMs));
-    sim->pullCable();
-    ASSERT_TRUE(WaitUntil([&] { return w.idles > 0; }, WaitMs));
-    EXPECT_TRUE(w.ButtonStart->isEnabled());
-    EXPECT_EQ(w.RxBuffer, "$PART");
-    EXPECT_TRUE(MemoLines(w).contains(LineErrorTexts(CE_IOE).first()));
-}
 
 // ---- The differences of the two families, one by one
 
@@ -322,8 +173,7 @@ TEST_F(DeviceWindowTest, MemoLimitsOfTheFamilies)
 
 TEST_F(DeviceWindowTest, PortChooserOfTheTwoFamilies)
 {
-    testkit::PtyInstrument com1;
-    com1.registerComPort(1);
+    testkit::MemoryComPort com1(1);
     // COM10 names a device that is not there (a pulled adapter).
     qputenv(ExtraComPortsVariable, qgetenv(ExtraComPortsVariable) + ";10|/dev/volantrix-no-such-tty|Gone");
     SettingsStore &ini = settingsObjects().SettingsIni;
@@ -425,57 +275,34 @@ TEST_F(DeviceWindowTest, FixedPortLists)
 
 TEST_F(DeviceWindowTest, CommandPreparationOfTheTwoFamilies)
 {
-    sim->answer("PING", "OK\r\n");
     for (const bool logger : {true, false}) {
-        testkit::ScaledDeviceClock clock(logger ? 5 : 1);
         TestWindow w(logger ? LoggerStyle() : InstrumentStyle());
         w.FormShow();
-        for (int round = 1; round <= 2; ++round) {
-            w.Label1->setText(QStringLiteral("result"));
-            w.ButtonStart->click();
-            // The instrument family hides its result line with the buttons.
-            EXPECT_EQ(w.Label1->isVisibleTo(&w), logger);
-            ASSERT_TRUE(WaitUntil([&] { return w.RxByteCount >= 4 * (logger ? 1 : round); }, WaitMs));
-            WaitUntil([&] { return w.ButtonStart->isEnabled() && w.ButtonStart->isVisibleTo(&w); }, WaitMs);
-        }
-        // Loggers count per command, instruments since the window was shown.
-        EXPECT_EQ(w.RxByteCount, logger ? 4 : 8) << logger;
-    }
-}
-
-TEST_F(DeviceWindowTest, BufferCountShowsThisReadOrTheBufferLength)
-{
-    DeviceWindowStyle galileo = InstrumentStyle();
-    DeviceWindowStyle flytec6015 = InstrumentStyle();
-    flytec6015.BufferCountIsBufferLength = true;
-    flytec6015.SplitEachPass = true;
-    flytec6015.RemainderAsLastLine = false;
-    flytec6015.EchoLines = true;
-    flytec6015.PollMs = 10;
-    QStringList panels;
-    for (const DeviceWindowStyle &s : {galileo, flytec6015}) {
-        testkit::FakeDeviceClock clock;
-        TestWindow w(s);
-        testkit::TimedAnswer answer(clock, *sim, w);
-        answer.at(clock.nowMs() + 20, "one\r\ntw");
-        answer.at(clock.nowMs() + 250, "o");
-        w.FormShow();
+        received.clear();
+        w.Label1->setText(QStringLiteral("result"));
+        w.RxByteCount = 5;
         w.ButtonStart->click();
-        ASSERT_TRUE(WaitUntil([&] { return !w.evaluations.isEmpty(); }, WaitMs));
-        clock.onAdvance = nullptr;
-        EXPECT_EQ(w.RxByteCount, 8);
-        panels << w.panel0.last();
-        if (s.SplitEachPass) {
-            EXPECT_EQ(w.evaluations.value(0), QStringList{QStringLiteral("one")});
-            EXPECT_EQ(w.RxBuffer, "two");   // the rest waits for its line end
+        EXPECT_EQ(received, "PING\r\n") << logger;
+        EXPECT_EQ(w.RxByteCount, 0) << logger;
+        if (logger) {
+            // Disabled, not hidden; the result line stays.
+            EXPECT_FALSE(w.ButtonStart->isEnabled());
+            EXPECT_TRUE(w.ButtonStart->isVisibleTo(&w));
+            EXPECT_TRUE(w.Label1->isVisibleTo(&w));
+            EXPECT_EQ(w.PanelText(0), QStringLiteral("Bytes im Puffer"));
         } else {
-            EXPECT_EQ(w.evaluations.value(0), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+            // Hidden with the result line while busy.
+            EXPECT_FALSE(w.ButtonStart->isVisibleTo(&w));
+            EXPECT_FALSE(w.Label1->isVisibleTo(&w));
+            EXPECT_EQ(w.PanelText(0), QStringLiteral("Warten auf Antwort von Bräuniger Compeo, Flytec 5030"));
         }
+        w.ShowReceived(3, 12);
+        EXPECT_EQ(w.PanelText(0), QStringLiteral("Bytes im Puffer: 3"));
+        EXPECT_EQ(w.PanelText(1), QStringLiteral("Bytes empfangen: 12"));
+        EXPECT_EQ(w.RxByteCount, 12);
+        w.ButtonEnable();
+        EXPECT_TRUE(w.ButtonStart->isEnabled() && w.ButtonStart->isVisibleTo(&w)) << logger;
     }
-    // Galileo: the bytes of the last read; 6015: what the buffer holds once
-    // the complete line is out ("two").
-    EXPECT_EQ(panels[0], QStringLiteral("Bytes im Puffer: 1"));
-    EXPECT_EQ(panels[1], QStringLiteral("Bytes im Puffer: 3"));
 }
 
 TEST_F(DeviceWindowTest, ClosingSendsTheClosingCommandAndTheRawLogRecords)
@@ -498,7 +325,7 @@ TEST_F(DeviceWindowTest, ClosingSendsTheClosingCommandAndTheRawLogRecords)
         EXPECT_EQ(w.result(), 1);
         EXPECT_FALSE(w.VaComm1->isOpen());
     }
-    EXPECT_TRUE(sim->waitForReceived("PING\r\n$PMTK314,-1\r\n", 3000));
+    EXPECT_EQ(received, "PING\r\n$PMTK314,-1\r\n");
     EXPECT_EQ(settingsObjects().SettingsIni.ReadString(Section, QStringLiteral("Filename Digifly"), QString()), log);
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -10,6 +10,7 @@
 #include "fakeclock.h"
 #include "flymaster_testkit.h"
 #include "memorycomport.h"
+#include "ptyinstrument.h"
 #include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/windowbase/formigckonfig.h"

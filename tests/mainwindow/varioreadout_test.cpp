@@ -1,7 +1,7 @@
 // A vario read-out from the device menu to the loaded flight: the aircotec
 // entry opens the TopNavigator window, the instrument sends its transfer
-// through a pseudo-terminal, the signed file is written and the main window
-// reads it once the window has closed.
+// on an in-memory port, the signed file is written and the main window reads
+// it once the window has closed.
 
 #include "mainwindowfixture.h"
 
@@ -13,7 +13,8 @@
 #include "mainprogram/varios/barohandover.h"
 #include "mainprogram/varios/flytec/formbarograph.h"
 #include "mainprogram/flight/mainformvalues.h"
-#include "ptyinstrument.h"
+#include "fakeclock.h"
+#include "memorycomport.h"
 #include "tests/devices/devicetestkit.h"
 
 #include <QListWidget>
@@ -27,11 +28,10 @@ TEST_F(MainWindowTest, AircotecEntryReadsATransferIntoTheLoadedFlight)
 {
     qunsetenv(ExtraComPortsVariable);
     portCatalogState().Scan = [] { return QList<SystemSerialPort>(); };
-    testkit::PtyInstrument line;
-    line.registerComPort(SimPort, QStringLiteral("Prolific USB-Serial Controller"));
+    testkit::FakeDeviceClock clock;
+    testkit::MemoryComPort port(SimPort, QStringLiteral("Prolific USB-Serial Controller"));
     start();
     store().WriteInteger(QStringLiteral("TopNav"), QStringLiteral("COM Port"), SimPort);
-    testkit::ScaledDeviceClock clock(2);
     testkit::AnswerIgcHeaderDialog(dir.path());
 
     // A TopNavigator track of 20 fixes, 10 s apart, barometric altitudes.
@@ -45,7 +45,7 @@ TEST_F(MainWindowTest, AircotecEntryReadsATransferIntoTheLoadedFlight)
     }
     testkit::prompt().onDialog(QStringLiteral("TFormTopNav"), [&](QDialog &dialog) {
         auto &w = static_cast<TFormTopNav &>(dialog);
-        line.send(transfer);
+        port.line.send(transfer);
         EXPECT_TRUE(WaitUntil([&] { return w.ButtonAuswertung->isVisibleTo(&w); }, 60000));
         w.ButtonAuswertung->click();
         w.ListPanel->ButtonFertig->click();

@@ -44,7 +44,6 @@ DeviceWindowStyle B1Style()
     s.WaitingDevice = QStringLiteral(" Flymaster B1 nav");
     // No serial port: the instrument is reached on the FTDI bus.
     s.PortSearch = [] { return QStringList(); };
-    s.Watch = DeviceWindowStyle::Watchdog::Driver;
     s.HideCommandsWhileBusy = true;
     s.MemoDoubleClickClears = false;
     return s;

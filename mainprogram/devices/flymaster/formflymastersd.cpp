@@ -50,8 +50,6 @@ DeviceWindowStyle SdStyle()
         return FindComPorts(name);
     };
     s.ItemWithoutNumber = DeviceWindowStyle::NoNumber::FailedTest;
-    // The driver reads the port and watches the line.
-    s.Watch = DeviceWindowStyle::Watchdog::Driver;
     s.ClearPanelBeforeErrors = false;
     s.ReportAlmostFull = false;
     s.MemoClearAt = 0;

@@ -48,8 +48,6 @@ DeviceWindowStyle GpsStyle()
     s.Dtr = true;
     s.Rts = true;
     s.ItemWithoutNumber = DeviceWindowStyle::NoNumber::Port1;
-    // The driver reads the port and watches the link within its operations.
-    s.Watch = DeviceWindowStyle::Watchdog::Driver;
     s.MemoKeepLast = MemoKeepLines;
     s.MemoDoubleClickClears = true;
     return s;

@@ -40,7 +40,6 @@ DeviceWindowStyle Style()
     s.RetestAtEnd = false;
     s.PortStaysOpen = true;
     s.ItemWithoutNumber = DeviceWindowStyle::NoNumber::FailedTest;
-    s.Watch = DeviceWindowStyle::Watchdog::Driver;
     s.ErrorsToMemo = true;
     s.ErrorsToPanel = true;
     s.ClearPanelBeforeErrors = false;

@@ -39,7 +39,6 @@ DeviceWindowStyle BarographStyle(TBarographWindow::Model model, const QString &f
     s.BaudRate = 9600;
     s.Ports = DeviceWindowStyle::PortList::FixedWithErrorItem;
     s.SearchItem = true;
-    s.Watch = DeviceWindowStyle::Watchdog::Driver;
     s.ErrorsToMemo = false;
     s.ErrorsToPanel = !flytec;
     s.ClearsDownloadFlag = false;

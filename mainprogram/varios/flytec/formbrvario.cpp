@@ -29,7 +29,6 @@ DeviceWindowStyle BrVarioStyle()
     s.ErrorItemText = QStringLiteral("Com ???");
     s.ErrorItemInRed = false;
     s.PortStaysOpen = true;
-    s.Watch = DeviceWindowStyle::Watchdog::Driver;
     s.ErrorsToMemo = false;
     s.ErrorsToPanel = true;
     s.ClearsDownloadFlag = false;

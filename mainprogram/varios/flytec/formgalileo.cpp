@@ -36,7 +36,6 @@ DeviceWindowStyle PbrStyle(const char *section, const QString &captionDevice, Pb
     s.BaudRate = 57600;
     s.Flow = DeviceFlowControl::XonXoff;
     s.ReceiveBufferSize = readBuffer;
-    s.Watch = DeviceWindowStyle::Watchdog::Driver;
     return s;
 }
 

@@ -59,6 +59,9 @@ protected:
     void endCommand();
 
     PbrInstrument m_instrument;
+    QStringList RxLines;          // the answer of the last command
+    bool TrackRequested = false;
+    bool FlightListRequested = false;
     QStringList m_track;
     std::unique_ptr<FlytecDriver> m_driver;
 

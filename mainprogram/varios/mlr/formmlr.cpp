@@ -23,7 +23,6 @@ DeviceWindowStyle Frame()
     s.HideCommandsWhenPortFails = false;
     s.RetestAtEnd = false;
     s.PortStaysOpen = true;
-    s.Watch = DeviceWindowStyle::Watchdog::Driver;
     s.ErrorsToMemoOnlyWithShowRx = true;
     s.ErrorsToPanel = false;
     s.ReportAlmostFull = false;

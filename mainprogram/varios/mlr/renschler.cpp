@@ -26,7 +26,6 @@ DeviceWindowStyle Frame()
     s.SelectFirstWhenNoMatch = false;
     s.RetestAtEnd = false;
     s.PortStaysOpen = false;
-    s.Watch = DeviceWindowStyle::Watchdog::Driver;
     s.ErrorsToPanel = false;
     s.ReportAlmostFull = false;
     s.MemoClearAt = 0;

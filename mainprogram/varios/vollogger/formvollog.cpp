@@ -48,7 +48,6 @@ DeviceWindowStyle VolLogStyle()
     s.Ports = DeviceWindowStyle::PortList::FixedWithErrorItem;
     s.ErrorItemText = QStringLiteral("COM ???");
     s.FixedPorts = VolLogPortCount;
-    s.Watch = DeviceWindowStyle::Watchdog::Driver;
     s.ReportAlmostFull = false;
     s.MemoClearAt = 0;
     // Every evaluated line goes into the log, opened (emptied) when shown;

@@ -119,6 +119,14 @@ QByteArray Encode(const QString &text, CodePage cp)
 QStringList SplitLines(const QString &text)
 {
     QStringList lines;
+    for (const QStringView line : SplitLineViews(text))
+        lines.append(line.toString());
+    return lines;
+}
+
+QList<QStringView> SplitLineViews(QStringView text)
+{
+    QList<QStringView> lines;
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -133,6 +141,17 @@ QStringList SplitLines(const QString &text)
     if (start < n)
         lines.append(text.mid(start));
     return lines;
+}
+
+QString LineExcerpt(QStringView line)
+{
+    if (line.size() <= LineExcerptLength)
+        return line.toString();
+    qsizetype n = LineExcerptLength;
+    // A character outside the basic plane is not cut in half.
+    if (line[n - 1].isHighSurrogate())
+        --n;
+    return line.left(n).toString() + QChar(0x2026);
 }
 
 bool HasUtf16Bom(const QByteArray &bytes)

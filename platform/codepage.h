@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 class QFile;
 
@@ -31,6 +32,15 @@ QByteArray Encode(const QString &text, CodePage cp = DefaultCodePage());
 
 // Splits at CR LF, LF or a lone CR; a final line break gives no empty line.
 QStringList SplitLines(const QString &text);
+// The same lines as views into the text, for reading a large text without a
+// copy of every line.
+QList<QStringView> SplitLineViews(QStringView text);
+
+// What of a file's line reaches a message box or a list: a line of more than
+// LineExcerptLength characters shows its beginning and "…", so that a
+// line of megabytes neither blocks the window nor fills the screen.
+constexpr qsizetype LineExcerptLength = 200;
+QString LineExcerpt(QStringView line);
 
 // The bytes begin with a UTF-16 byte-order mark (FF FE or FE FF).
 bool HasUtf16Bom(const QByteArray &bytes);

@@ -1,5 +1,7 @@
 #include "platform/rtl.h"
 
+#include "platform/codepage.h"
+
 #include <QList>
 #include <QStringList>
 #include <charconv>
@@ -71,7 +73,8 @@ T convertedOrThrow(bool (*tryConvert)(const QString &, T &), const QString &text
 {
     T v{};
     if (!tryConvert(text, v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(kind)));
+        // The text goes into a message box: a very long one shows its beginning.
+        throw EConvertError(QStringLiteral("'%1' is not a valid %2").arg(LineExcerpt(text), QLatin1String(kind)));
     return v;
 }
 

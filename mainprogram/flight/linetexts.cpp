@@ -24,6 +24,13 @@ TextSpan TextSpan::Mid(qsizetype from) const
     return s;
 }
 
+TextSpan TextSpan::Left(qsizetype count) const
+{
+    TextSpan s = *this;
+    s.Length = static_cast<uint32_t>(std::clamp<qsizetype>(count, 0, Length));
+    return s;
+}
+
 TextStore::TextStore(const QByteArray &bytes, rtl::CodePage codePage)
     : m_bytes(bytes), m_codePage(codePage)
 {
@@ -106,13 +113,19 @@ TextLines &TextLines::operator=(const QStringList &lines)
     clear();
     QString text;
     text.reserve(characters);
-    m_lines.reserve(static_cast<size_t>(lines.size()));
+    m_lines.reserve(lines.size());
     for (const QString &l : lines) {
         m_lines.push_back(TextStore::TextSpanAt(text.size(), l.size()));
         text.append(l);
     }
     m_store.SetWideText(text);
     return *this;
+}
+
+QString TextLines::excerpt(qsizetype i) const
+{
+    QString scratch;
+    return rtl::LineExcerpt(m_store.View(span(i).Left(rtl::LineExcerptLength + 1), scratch));
 }
 
 void TextLines::append(QStringView line)
@@ -123,7 +136,7 @@ void TextLines::append(QStringView line)
 void TextLines::truncate(qsizetype count)
 {
     if (count < size())
-        m_lines.resize(static_cast<size_t>(std::max<qsizetype>(count, 0)));
+        m_lines.resize(std::max<qsizetype>(count, 0));
 }
 
 void TextLines::clear()
@@ -132,7 +145,7 @@ void TextLines::clear()
     m_lines.clear();
 }
 
-void TextLines::assign(TextStore store, std::vector<TextSpan> lines)
+void TextLines::assign(TextStore store, QList<TextSpan> lines)
 {
     m_store = std::move(store);
     m_lines = std::move(lines);

@@ -18,6 +18,7 @@
 #include "mainprogram/mainwindow/mainmenu.h"
 #include "mainprogram/map/mapstate.h"
 #include "mainprogram/mainwindow/settingsfile.h"
+#include "mainprogram/mainwindow/textlinelist.h"
 #include "mainprogram/map/timage.h"
 #include "mainprogram/views/barogramseries.h"
 #include "mainprogram/views/polarseries.h"
@@ -29,7 +30,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>

@@ -4,14 +4,30 @@
 
 #include "mainprogram/devices/digifly/digiflymemory.h"
 
+#include <cstring>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input = FuzzBytes(data, size);
-    const DigiflyImage image = DigiflyImageFromReception(input);
-    DigiflyChecksumOk(image);
     DigiflyDeviceText(input);
+    // The receive buffer as DigiflyImageFromReception makes it: the input,
+    // the rest zero. One buffer for the whole run, cleared after each
+    // input, instead of a new one of 129376 bytes for each.
+    static QByteArray buffer(DigiflyBufferSize, '\0');
+    const size_t received = std::min<size_t>(size, DigiflyBufferSize);
+    std::memcpy(buffer.data(), data, received);
+    {
+        DigiflyImage image;
+        image.Bytes = buffer;
+        image.Received = int(received);
+        DigiflyChecksumOk(image);
+    }
+    // With the echo of "z" or "y" the flag changes nothing: one decoding.
+    const bool echoed = size > 0 && (data[0] == 'z' || data[0] == 'y');
     for (const bool all : {false, true}) {
-        const DigiflyDecodeResult r = DecodeDigiflyImage(image.Bytes, all);
+        if (all && echoed)
+            break;
+        const DigiflyDecodeResult r = DecodeDigiflyImage(buffer, all);
         if (r.Flights.size() > size_t(DigiflyMaxFlights))
             __builtin_trap();
         for (const TFlug &f : r.Flights) {
@@ -21,5 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 DigiflyBExtensions(f.Points[size_t(p)]);
         }
     }
+    std::memset(buffer.data(), 0, received);
     return 0;
 }

@@ -100,6 +100,15 @@ TEST(WaypointReader, AVeryLongLineIsAFaultyLineShownByItsBeginning)
         EXPECT_EQ(m.ErrorText,
                   QStringLiteral("EConvertError:  Line of %1 characters is too long for a waypoint (at most 4096)").arg(c.length));
     }
+
+    // A GPX file has no lines of its own: one line of megabytes is the
+    // common form, and it reads.
+    QByteArray gpx = "<?xml version=\"1.0\"?><gpx>";
+    for (int i = 0; i < 40000; ++i)
+        gpx += "<wpt lat=\"47.5\" lon=\"8.5\"><ele>500</ele><name>P" + QByteArray::number(i) + "</name></wpt>";
+    gpx += "</gpx>";
+    ASSERT_GT(gpx.size(), 2 << 20);
+    EXPECT_EQ(ReadGpxWaypoints(gpx, QStringLiteral("w.gpx")).Count, 40000);
 }
 
 TEST(WaypointReader, OwnWptFormat)

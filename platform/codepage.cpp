@@ -127,6 +127,12 @@ QStringList SplitLines(const QString &text)
 QList<QStringView> SplitLineViews(QStringView text)
 {
     QList<QStringView> lines;
+    // Room for the lines at once: one per line feed, or per carriage return
+    // in a text without line feeds.
+    qsizetype breaks = text.count(u'\n');
+    if (breaks == 0)
+        breaks = text.count(u'\r');
+    lines.reserve(breaks + 1);
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {

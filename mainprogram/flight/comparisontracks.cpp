@@ -4,6 +4,7 @@
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/settingskeys/dateien.h"
 #include "mainprogram/flight/settingsstore.h"
+#include "mainprogram/flight/trackfields.h"
 #include "mainprogram/flight/translation.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -38,7 +39,7 @@ void positionOf(QStringView line, double &lat, double &lon)
                                      .arg(MaxRecordLineLength));
     if (line.size() < PositionEnd)
         throw rtl::EConvertError(QStringLiteral("'%1' is not a valid B record").arg(line));
-    const auto number = [&](int col, int length) { return rtl::StrToInt(line.mid(col, length).toString()); };
+    const auto number = [&](int col, int length) { return trackfields::ToInt(line.mid(col, length)); };
     const double latDeg = number(LatDegCol, 2) + number(LatMinCol, 5) / MilliMinutesPerDegree;
     const double lonDeg = number(LonDegCol, 3) + number(LonMinCol, 5) / MilliMinutesPerDegree;
     const bool south = line[LatHemiCol].toUpper() == u'S';

@@ -149,17 +149,6 @@ QList<QStringView> SplitLineViews(QStringView text)
     return lines;
 }
 
-QString LineExcerpt(QStringView line)
-{
-    if (line.size() <= LineExcerptLength)
-        return line.toString();
-    qsizetype n = LineExcerptLength;
-    // A character outside the basic plane is not cut in half.
-    if (line[n - 1].isHighSurrogate())
-        --n;
-    return line.left(n).toString() + QChar(0x2026);
-}
-
 bool HasUtf16Bom(const QByteArray &bytes)
 {
     return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");

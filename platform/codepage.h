@@ -36,12 +36,6 @@ QStringList SplitLines(const QString &text);
 // copy of every line.
 QList<QStringView> SplitLineViews(QStringView text);
 
-// What of a file's line reaches a message box or a list: a line of more than
-// LineExcerptLength characters shows its beginning and "…", so that a
-// line of megabytes neither blocks the window nor fills the screen.
-constexpr qsizetype LineExcerptLength = 200;
-QString LineExcerpt(QStringView line);
-
 // The bytes begin with a UTF-16 byte-order mark (FF FE or FE FF).
 bool HasUtf16Bom(const QByteArray &bytes);
 // The text of a file as the readers take it: UTF-16 when it begins with a

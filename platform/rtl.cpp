@@ -1,7 +1,5 @@
 #include "platform/rtl.h"
 
-#include "platform/codepage.h"
-
 #include <QList>
 #include <QStringList>
 #include <charconv>
@@ -448,6 +446,17 @@ QString UpperCase(const QString &text)
         if (c >= u'a' && c <= u'z')
             c = QChar(c.unicode() - (u'a' - u'A'));
     return s;
+}
+
+QString LineExcerpt(QStringView line)
+{
+    if (line.size() <= LineExcerptLength)
+        return line.toString();
+    qsizetype n = LineExcerptLength;
+    // A character outside the basic plane is not cut in half.
+    if (line[n - 1].isHighSurrogate())
+        --n;
+    return line.left(n).toString() + QChar(0x2026);
 }
 
 QString FormatFloat(const QString &pattern, double value)

@@ -1,5 +1,7 @@
 #include "mainprogram/flight/linetexts.h"
 
+#include "platform/rtl.h"
+
 #include <algorithm>
 #include <stdexcept>
 

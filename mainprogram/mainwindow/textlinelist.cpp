@@ -1,6 +1,6 @@
 #include "mainprogram/mainwindow/textlinelist.h"
 
-#include "platform/codepage.h"
+#include "platform/rtl.h"
 
 #include <QAbstractListModel>
 #include <QScrollBar>

@@ -345,12 +345,15 @@ void IgcReader::Read(const QString &fileName, const QByteArray &bytes)
         const int lineNumber = static_cast<int>(idx + 1);
         const TextSpan span = lines.span(idx);
         if (span.Length > MaxIgcLineLength) {
-            // Reported like a record that does not convert, from its
-            // beginning only: the line is never widened as a whole.
-            Report(rtl::EConvertError(QStringLiteral("Line of %1 characters is too long for an IGC record (at most %2)")
-                                          .arg(qsizetype(span.Length))
-                                          .arg(MaxIgcLineLength)),
-                   lines.excerpt(idx), lineNumber, false);
+            // Looked at from its beginning only, the line is never widened
+            // as a whole: a record that is passed over anyway stays so, any
+            // other is reported like a record that does not convert.
+            const QString shown = lines.excerpt(idx);
+            if (KindOf(shown) != RecordKind::Ignored)
+                Report(rtl::EConvertError(QStringLiteral("Line of %1 characters is too long for an IGC record (at most %2)")
+                                              .arg(qsizetype(span.Length))
+                                              .arg(MaxIgcLineLength)),
+                       shown, lineNumber, false);
             progress(idx + 1);
             continue;
         }

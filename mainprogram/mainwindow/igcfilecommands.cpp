@@ -4,9 +4,9 @@
 #include "mainprogram/flight/igcwriter.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/mainformvalues.h"
+#include "mainprogram/mainwindow/textlinelist.h"
 #include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/windowbase/registry.h"
-#include "mainprogram/mainwindow/textlinelist.h"
 #include "mainprogram/windowbase/statuslabel.h"
 
 namespace {

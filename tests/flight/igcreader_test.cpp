@@ -634,14 +634,16 @@ TEST(IgcReader, PilotNumberFromTheDigitsBeforeTheExtension)
 
 // A line of megabytes is one faulty line: reported with its number and its
 // beginning only, kept as no record, and the lines after it are read. Up to
-// a thousand characters a line is still a record.
+// a thousand characters a line is still a record; a record the reader passes
+// over is passed over whatever its length.
 TEST(IgcReader, AVeryLongLineIsOneFaultyLineShownByItsBeginning)
 {
     const struct {
         char record;
         qsizetype length;
         bool faulty;
-    } cases[] = {{'B', 3 << 20, true}, {'H', 3 << 20, true}, {'L', 3 << 20, true}, {'L', 1000, false}, {'L', 1001, true}};
+    } cases[] = {{'B', 3 << 20, true},  {'H', 3 << 20, true}, {'L', 3 << 20, true},
+                 {'L', 1000, false},    {'L', 1001, true},    {'K', 3 << 20, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.record << " " << c.length);
         const QString line = QLatin1Char(c.record) + QString(c.length - 1, u'B');
@@ -658,7 +660,7 @@ TEST(IgcReader, AVeryLongLineIsOneFaultyLineShownByItsBeginning)
         EXPECT_EQ(lf->IgcTextLines.span(1).Length, static_cast<uint32_t>(c.length));
         if (!c.faulty) {
             EXPECT_TRUE(r.Messages.empty());
-            EXPECT_EQ(lf->OtherLines, QStringList{line});
+            EXPECT_EQ(lf->OtherLines, c.record == 'L' ? QStringList{line} : QStringList());
             continue;
         }
         EXPECT_EQ(lf->HeaderLines, QStringList({Header[0], Header[1]}));

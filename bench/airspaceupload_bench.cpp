@@ -5,7 +5,7 @@
 // Data: ../shared/testdata (or VTX_TESTDATA), as the tests find it.
 
 #include "benchdata.h"
-#include "mainprogram/varios/upload/airspacereduction.h"
+#include "mainprogram/instruments/upload/airspacereduction.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,12 +3,12 @@
 // 64 MTK sectors (4 MB) in under 200 ms; a 2 MB Wintec log in under 100 ms;
 // a full Digifly memory image and a 10-hour Syride flight in under 100 ms each.
 
-#include "mainprogram/devices/digifly/digiflymemory.h"
-#include "mainprogram/devices/mtk/mtklog.h"
-#include "mainprogram/devices/skytraq/skytraqlog.h"
-#include "mainprogram/devices/skytraq/skytraqprotocol.h"
-#include "mainprogram/devices/syride/syrideflight.h"
-#include "mainprogram/devices/wintec/wintecmemory.h"
+#include "mainprogram/instruments/digifly/digiflymemory.h"
+#include "mainprogram/instruments/mtk/mtklog.h"
+#include "mainprogram/instruments/skytraq/skytraqlog.h"
+#include "mainprogram/instruments/skytraq/skytraqprotocol.h"
+#include "mainprogram/instruments/syride/syrideflight.h"
+#include "mainprogram/instruments/wintec/wintecmemory.h"
 #include "platform/datetime.h"
 
 #include <QFile>
@@ -109,7 +109,7 @@ void BM_Wintec2MB(benchmark::State &state)
     }
     size_t fixes = 0;
     for (auto _ : state) {
-        const WintecDecodeResult r = WintecDecode(raw, Records);
+        const WintecDecodeResult r = WintecDecode(raw, Records, rtl::EncodeDate(2026, 12, 13));
         const auto entries = TrackEntries(r.Fixes, TrackEntryForm::WithoutEndDate);
         fixes = r.Fixes.size();
         benchmark::DoNotOptimize(entries.data());

@@ -3,8 +3,8 @@
 // listed for the choice. Target: 20000 track points in under 1 s.
 
 #include "mainprogram/devices/garmin/garminreadout.h"
-#include "mainprogram/devices/garmin/garminrecords.h"
-#include "mainprogram/devices/ieee.h"
+#include "mainprogram/instruments/garmin/garminrecords.h"
+#include "mainprogram/instruments/ieee.h"
 
 #include <QtEndian>
 #include <benchmark/benchmark.h>

@@ -3,8 +3,8 @@
 // Targets: a 2 MB "$PMLR" stream (about 100 000 fixes) and a 65536-record
 // TopNav transfer, each in under 100 ms.
 
-#include "mainprogram/varios/aircotec/topnavprotocol.h"
-#include "mainprogram/varios/mlr/pmlrprotocol.h"
+#include "mainprogram/instruments/aircotec/topnavprotocol.h"
+#include "mainprogram/instruments/mlr/pmlrprotocol.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,10 +5,12 @@
 //   taskset -c 0,1 bench_taskscoring_bench [--benchmark_filter=...]
 //
 // The argument is the task type; the searches of types 5 to 7 use two
-// threads. Counters: the fixes scored and the growth of the peak resident
+// threads. Type 7 scores the track halved to 3000 fixes, as the task scoring
+// command halves the loaded track before it. Counters: the fixes scored and the growth of the peak resident
 // memory during the run (the working memory of the search).
 
 #include "mainprogram/competition/taskscoring.h"
+#include "mainprogram/flight/trackchecks.h"
 #include "mainprogram/flight/trackreader.h"
 
 #include <benchmark/benchmark.h>
@@ -37,6 +39,20 @@ const LoadedFlight *LongFlight()
         return lf;
     }();
     return flight->TrackPointCount > 0 ? flight.get() : nullptr;
+}
+
+const LoadedFlight *HalvedLongFlight()
+{
+    static const std::unique_ptr<LoadedFlight> flight = [] {
+        const LoadedFlight *whole = LongFlight();
+        if (!whole)
+            return std::unique_ptr<LoadedFlight>();
+        auto lf = std::make_unique<LoadedFlight>(*whole);
+        while (lf->TrackPointCount > OptimisedHalvingLimit)
+            HalveTrackPoints(*lf, {});
+        return lf;
+    }();
+    return flight.get();
 }
 
 CompetitionState TaskOn(const LoadedFlight &f, int type)
@@ -80,12 +96,12 @@ double PeakResidentMegabytes()
 
 void ScoreTaskType(benchmark::State &state)
 {
-    const LoadedFlight *flight = LongFlight();
+    const int type = static_cast<int>(state.range(0));
+    const LoadedFlight *flight = type == TaskThreeOptimised ? HalvedLongFlight() : LongFlight();
     if (!flight) {
         state.SkipWithError("test data not found");
         return;
     }
-    const int type = static_cast<int>(state.range(0));
     // Kept on the heap: with the state on the stack, the Release build
     // (GCC 12, -O3) printed a stale distance instead of the one just scored.
     const auto state_ = std::make_unique<CompetitionState>(TaskOn(*flight, type));

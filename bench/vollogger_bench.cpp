@@ -3,7 +3,7 @@
 // track list made from the lines.
 // Target: a 4 MB download (about 100 000 lines) in under 200 ms.
 
-#include "mainprogram/varios/vollogger/vollogevaluation.h"
+#include "mainprogram/instruments/vollogger/vollogevaluation.h"
 
 #include <benchmark/benchmark.h>
 

@@ -218,3 +218,13 @@ function(vtx_fast_start)
     set_target_properties(${t} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   endforeach()
 endfunction()
+
+# vtx_runpath_own_folder(<target>...)
+# A program that loads the connector library from its own folder (bin/)
+# also finds the libraries there through its RUNPATH, in the build tree and
+# once installed; the connector itself is loaded by its absolute name.
+function(vtx_runpath_own_folder)
+  foreach(t ${ARGN})
+    set_target_properties(${t} PROPERTIES BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN")
+  endforeach()
+endfunction()

@@ -48,6 +48,9 @@ public:
 
     // Opens the database on first use; false when it cannot be opened.
     bool connectionTest();
+    // The connection test ran and failed; openError() says why.
+    bool connectionFailed() const { return m_tried && !m_open; }
+    QString openError() const { return m_openError; }
 
     // Look-ups and lists open the database themselves and raise RaceError
     // when they cannot.

@@ -16,6 +16,13 @@ int pilotKey(RaceDatabase &db, int pilNumber)
                     QStringLiteral("pilPK"));
 }
 
+// A write for a start number no pilot has writes nothing and fails.
+void requirePilot(int pilPk, int pilNumber)
+{
+    if (pilPk == -1)
+        throw RaceError(QStringLiteral("No pilot has the start number %1").arg(pilNumber));
+}
+
 void deleteResult(RaceDatabase &db, int pilPk, int tasPk)
 {
     db.exec(QStringLiteral("DELETE FROM tblResult WHERE pilPK=? AND tasPk=?;"), {pilPk, tasPk});
@@ -41,8 +48,9 @@ bool AddStatus(RaceDatabase &db, int tasPk, int pilPk, const QString &status)
 bool AddResult(RaceDatabase &db, const ResultValues &r)
 {
     const int pilPk = pilotKey(db, r.pilNumber);
-    if (!db.connectionTest() || pilPk == -1)
+    if (!db.connectionTest())
         return false;
+    requirePilot(pilPk, r.pilNumber);
     const QVariantList values = {pilPk,
                                  r.tasPk,
                                  r.turnpointsReached,
@@ -73,8 +81,9 @@ bool AddResult(RaceDatabase &db, const ResultValues &r)
 bool AddResultABS(RaceDatabase &db, int pilNumber, int tasPk, int turnpointsReached, double distance)
 {
     const int pilPk = pilotKey(db, pilNumber);
-    if (!db.connectionTest() || pilPk == -1)
+    if (!db.connectionTest())
         return false;
+    requirePilot(pilPk, pilNumber);
     const QVariantList values = {pilPk, tasPk, turnpointsReached, FixedValue(distance, 10, 3),
                                  FixedValue(distance, 10, 1)};
     RaceDatabase::Transaction transaction(db);
@@ -92,8 +101,9 @@ bool AddResultABS(RaceDatabase &db, int pilNumber, int tasPk, int turnpointsReac
 bool SetPenalty(RaceDatabase &db, int pilNumber, int tasPk, int value, const QString &comment)
 {
     const int pilPk = pilotKey(db, pilNumber);
-    if (!db.connectionTest() || pilPk == -1)
+    if (!db.connectionTest())
         return false;
+    requirePilot(pilPk, pilNumber);
     RaceDatabase::Transaction transaction(db);
     db.exec(QStringLiteral("UPDATE tblResult SET resPenaltyValue=?,resPenaltyType=?,resComment=? "
                            "WHERE pilPK=? AND tasPk=? ;"),

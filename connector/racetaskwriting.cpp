@@ -71,14 +71,17 @@ bool DeleteTaskTP(RaceDatabase &db, int tasPk)
     return true;
 }
 
-// The turnpoint must have been written before; an unknown ID writes nothing.
+// The turnpoint must have been written before; an unknown ID writes nothing
+// and fails.
 bool AddTaskTP(RaceDatabase &db, const QString &trnId, int tasPk, int nr, const QString &nrText,
                const QString &timeGateType, double distanceDiff, double distanceTotal)
 {
     const int trnPk = KeyOfRow(db.firstRow(QStringLiteral("SELECT trnPK FROM tblTurnpoint WHERE trnID=?;"), {trnId}),
                                QStringLiteral("trnPK"));
-    if (!db.connectionTest() || trnPk == -1)
+    if (!db.connectionTest())
         return false;
+    if (trnPk == -1)
+        throw RaceError(QStringLiteral("No turnpoint has the ID '%1'").arg(trnId));
     db.exec(QStringLiteral("INSERT INTO tblTaskTurnpoint (tasPK,trnPK,ttpNr,ttpNrText,ttpTimeGateType,"
                            "ttpDistanceDiff,ttpDistanceTotal,ttpAngle) VALUES (?,?,?,?,?,?,?,?);"),
             {tasPk, trnPk, nr, nrText.isEmpty() ? rtl::IntToStr(nr) : nrText,

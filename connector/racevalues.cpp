@@ -35,10 +35,25 @@ QString LongitudeDirection(double lon)
     return lon >= 0 ? QStringLiteral("E") : QStringLiteral("W");
 }
 
+namespace {
+
+// The dates the database holds: 1 January 100 to 31 December 9999 (a
+// negative day count keeps its time of day as a positive fraction).
+constexpr double FirstDay = -657434.0;
+constexpr double DayAfterLast = 2958466.0;
+
+void requireDateInRange(double dateTime)
+{
+    if (!std::isfinite(dateTime) || std::trunc(dateTime) < FirstDay || dateTime >= DayAfterLast)
+        throw RaceError(QStringLiteral("A date outside 1 January 100 to 31 December 9999: %1")
+                            .arg(dateTime, 0, 'g', 17));
+}
+
+} // namespace
+
 QDate DateValue(double dateTime)
 {
-    if (!std::isfinite(dateTime))
-        throw RaceError(QStringLiteral("Not a date: %1").arg(dateTime));
+    requireDateInRange(dateTime);
     int year = 0, month = 0, day = 0;
     rtl::DecodeDate(dateTime, year, month, day);
     return QDate(year, month, day);
@@ -46,8 +61,7 @@ QDate DateValue(double dateTime)
 
 QTime TimeValue(double dateTime)
 {
-    if (!std::isfinite(dateTime))
-        throw RaceError(QStringLiteral("Not a time: %1").arg(dateTime));
+    requireDateInRange(dateTime);
     int hour = 0, min = 0, sec = 0, msec = 0;
     rtl::DecodeTime(dateTime, hour, min, sec, msec);
     return QTime(hour, min, sec);

@@ -32,7 +32,9 @@ QString LatitudeDirection(double lat);    // "N" from 0 on, else "S"
 QString LongitudeDirection(double lon);   // "E" from 0 on, else "W"
 
 // The calendar date and the time of day of a day count since 1899-12-30;
-// the time is rounded to the millisecond and written in whole seconds.
+// the time is rounded to the millisecond and written in whole seconds. A
+// value outside the database's dates (1 January 100 to 31 December 9999)
+// raises RaceError.
 QDate DateValue(double dateTime);
 QTime TimeValue(double dateTime);
 

@@ -24,15 +24,19 @@ std::mutex &callMutex()
     return m;
 }
 
+// In the static TLS block that the loader keeps for libraries loaded at run
+// time: the leak check of the sanitizer builds misreads the dynamic TLS of
+// such a library and crashes at exit.
 std::string &lastError()
 {
-    thread_local std::string text;
+    __attribute__((tls_model("initial-exec"))) thread_local std::string text;
     return text;
 }
 
+// NULL counts as "": stored as an empty text, never as SQL NULL.
 QString textArg(const char *text)
 {
-    return text ? QString::fromUtf8(text) : QString();
+    return text && *text ? QString::fromUtf8(text) : QStringLiteral("");
 }
 
 // Runs one operation: clears the last error, and when an exception ends the
@@ -54,13 +58,18 @@ Result guarded(Result failed, Operation &&operation)
     return failed;
 }
 
-// A database connection for one call, on the path of the last Init.
+// A database connection for one call, on the path of the last Init. A call
+// whose connection test failed answers "not connected" and leaves the reason
+// (a missing file, a lock that outlasted the wait) as its last error.
 template <typename Result, typename Operation>
 Result withDatabase(Result failed, Operation &&operation)
 {
     return guarded(failed, [&] {
         RaceDatabase db(connectorState().path);
-        return operation(db);
+        Result result = operation(db);
+        if (db.connectionFailed())
+            throw RaceError(db.openError());
+        return result;
     });
 }
 

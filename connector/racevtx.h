@@ -5,9 +5,10 @@
  * Race and writes tasks, turnpoints, formulas, pilot states, results and
  * penalties into it.
  *
- * Plain C interface; the library is loaded by name ("RaceVtx"). Every call
- * opens the database, does its work and closes it again; between calls only
- * the path given to Init and the key of the WGS84 datum are kept. Calls are
+ * Plain C interface; the program loads the library ("libRaceVtx.so") from
+ * its own folder by the file's absolute name. Every call opens the
+ * database, does its work and closes it again; between calls only the path
+ * given to Init and the key of the WGS84 datum are kept. Calls are
  * serialised inside the library.
  *
  * Types:
@@ -20,9 +21,12 @@
  *   - Lists: a new list per call, owned by the caller, released with
  *     RaceVtxListFree. A call that fails returns an empty list, never NULL.
  *
- * Errors: no call throws or shows anything. A call that cannot reach the
- * database returns its "not connected" value (0, -1 or an empty list);
- * when a database error ended the call, RaceVtxLastError() tells which.
+ * Errors: no call throws or shows anything. A call that fails returns its
+ * "not connected" value (0, -1 or an empty list) and leaves the reason in
+ * RaceVtxLastError(): the database it could not reach (missing, or locked
+ * beyond the five seconds' wait), the error that ended it, the pilot or
+ * turnpoint it did not find, the date outside 1 January 100 to
+ * 31 December 9999 it refused.
  */
 
 #include <stdint.h>

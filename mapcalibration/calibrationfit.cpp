@@ -9,7 +9,10 @@ bool usableNumber(long double v)
     return std::isfinite(v) && v != 0;
 }
 
-// One axis: coordinate = slope * pixel + offset.
+// One axis: coordinate = slope * pixel + offset, by least squares about the
+// means (the raw sums of products of large pixels and coordinates lose their
+// last bits). Points that all carry the same coordinate determine no line,
+// whatever slope the rounding leaves.
 struct Line {
     long double Offset = 0, Slope = 0;
     bool Determined = false;
@@ -19,20 +22,25 @@ template <typename Pixel, typename Coordinate>
 Line fitLine(const std::vector<CalibrationPoint> &points, Pixel pixel, Coordinate coordinate)
 {
     const long double n = static_cast<long double>(points.size());
-    long double sp = 0, spp = 0, spc = 0, sc = 0;
+    long double sp = 0, sc = 0;
+    bool coordinateChanges = false;
     for (const CalibrationPoint &p : points) {
-        const long double px = pixel(p);
-        sp += px;
-        spp += px * px;
-        spc += px * coordinate(p);
+        sp += pixel(p);
         sc += coordinate(p);
+        coordinateChanges = coordinateChanges || coordinate(p) != coordinate(points.front());
     }
-    const long double d = n * spp - sp * sp;
+    const long double meanPixel = sp / n, meanCoordinate = sc / n;
+    long double spp = 0, spc = 0;
+    for (const CalibrationPoint &p : points) {
+        const long double dp = pixel(p) - meanPixel;
+        spp += dp * dp;
+        spc += dp * (coordinate(p) - meanCoordinate);
+    }
     Line l;
-    if (!usableNumber(d))
+    if (!coordinateChanges || !usableNumber(spp))
         return l;
-    l.Slope = (n * spc - sp * sc) / d;
-    l.Offset = (sc * spp - sp * spc) / d;
+    l.Slope = spc / spp;
+    l.Offset = meanCoordinate - l.Slope * meanPixel;
     l.Determined = usableNumber(l.Slope) && std::isfinite(l.Offset);
     return l;
 }

@@ -3,6 +3,7 @@
 #include "calibrationfiles.h"
 #include "mainprogram/geodata/calibratedmap.h"
 #include "mainprogram/geodata/geodatamessage.h"
+#include "platform/desktop/application.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
 
@@ -218,24 +219,29 @@ void TForm1::resizeEvent(QResizeEvent *)
 void TForm1::FormResize()
 {
     const int w = width(), h = height();
-    const int column = w - kColumnFromRight;
-    Memo1->setGeometry(0, 0, std::max(0, w - kColumnFromRight), std::max(0, h - kMemoBottomMargin));
-    KarteArea->setGeometry(0, 0, std::max(0, w - kViewRightMargin), std::max(0, h - kViewBottomMargin));
-    Label1->setGeometry(0, h - kViewBottomMargin + 8, std::max(0, w - kViewRightMargin), 20);
+    // The right-hand column widens to the left when a caption needs it.
+    int buttonWidth = kButtonWidth;
+    for (const QPushButton *b : {ButtonOpen, ButtonSave, ButtonSaveGK, ButtonExit, ButtonSprache})
+        buttonWidth = std::max(buttonWidth, b->sizeHint().width());
+    const int widening = buttonWidth - kButtonWidth;
+    const int column = w - kColumnFromRight - widening;
+    Memo1->setGeometry(0, 0, std::max(0, column), std::max(0, h - kMemoBottomMargin));
+    KarteArea->setGeometry(0, 0, std::max(0, w - kViewRightMargin - widening), std::max(0, h - kViewBottomMargin));
+    Label1->setGeometry(0, h - kViewBottomMargin + 8, std::max(0, w - kViewRightMargin - widening), 20);
     const int exitTop = h - kExitFromBottom;
-    ButtonExit->setGeometry(column, exitTop, kButtonWidth, kButtonHeight);
+    ButtonExit->setGeometry(column, exitTop, buttonWidth, kButtonHeight);
     const int saveTop = exitTop - kButtonStep;
-    ButtonSave->setGeometry(column, saveTop, kButtonWidth, kButtonHeight);
-    ButtonSaveGK->setGeometry(column, saveTop, kButtonWidth, kButtonHeight);
-    ButtonOpen->setGeometry(column, saveTop, kButtonWidth, kButtonHeight);
+    ButtonSave->setGeometry(column, saveTop, buttonWidth, kButtonHeight);
+    ButtonSaveGK->setGeometry(column, saveTop, buttonWidth, kButtonHeight);
+    ButtonOpen->setGeometry(column, saveTop, buttonWidth, kButtonHeight);
     const int comboTop = saveTop - kButtonStep;
-    ComboBox1->setGeometry(column, comboTop, kButtonWidth, kButtonHeight);
+    ComboBox1->setGeometry(column, comboTop, buttonWidth, kButtonHeight);
     // A caption wider than the column reaches into the gap beside the view.
     const int labelWidth = Label2->sizeHint().width();
     Label2->setGeometry(std::min(column, w - labelWidth - 2), comboTop - kLabelAboveCombo, labelWidth, 18);
-    ButtonSprache->setGeometry(column, comboTop - kLabelAboveCombo - kButtonStep, kButtonWidth, kButtonHeight);
-    LabelX->setGeometry(column, 0, kButtonWidth, 16);
-    LabelY->setGeometry(column, 16, kButtonWidth, 16);
+    ButtonSprache->setGeometry(column, comboTop - kLabelAboveCombo - kButtonStep, buttonWidth, kButtonHeight);
+    LabelX->setGeometry(column, 0, buttonWidth, 16);
+    LabelY->setGeometry(column, 16, buttonWidth, 16);
 }
 
 void TForm1::ComboBox1Change(int index)
@@ -250,23 +256,27 @@ void TForm1::ButtonOpenClick()
     const rtl::FileDialogResult chosen = rtl::prompts().openFile(OpenDialogKarte);
     if (!chosen.accepted || chosen.fileName.isEmpty())
         return;
-    m_fileChosen = true;
-    m_picturePath = chosen.fileName;
-    KarteArea->show();
-    Memo1->hide();
-    Label1->setText(m_picturePath);
-    ButtonSprache->hide();
 
+    // A picture that cannot be read leaves the window as it was, so that
+    // another one can be chosen.
     QString error;
-    m_picture = LoadMapPicture(m_picturePath, error);
-    if (m_picture.isNull()) {
-        const QString fileLine = QStringLiteral("\nDateiname: ") + m_picturePath;
+    QImage picture = LoadMapPicture(chosen.fileName, error);
+    if (picture.isNull()) {
+        const QString fileLine = QStringLiteral("\nDateiname: ") + chosen.fileName;
         if (error.isEmpty())
             rtl::ShowMessage(QStringLiteral("Unbekannter Fehler beim Einlesen der Landkarte") + fileLine);
         else
             rtl::ShowMessage(QStringLiteral("Fehler beim Einlesen der Landkarte\n") +
                              GeodataErrorText(QStringLiteral("EInvalidGraphic"), error) + fileLine);
+        return;
     }
+    m_fileChosen = true;
+    m_picturePath = chosen.fileName;
+    m_picture = std::move(picture);
+    KarteArea->show();
+    Memo1->hide();
+    Label1->setText(m_picturePath);
+    ButtonSprache->hide();
     Karte->setPicture(&m_picture);
     FormResize();
     m_points.clear();
@@ -362,6 +372,8 @@ void TForm1::ButtonSpracheClick()
     ButtonSaveGK->setText(QStringLiteral("Save *.tfw-file"));
     Label2->setText(QStringLiteral("Map datum"));
     m_english = true;
+    rtl::UseGermanQtTexts(false);
+    FormResize();
 }
 
 void TForm1::ButtonExitClick()

@@ -83,9 +83,7 @@ const char *const Instructions[] = {
 
 RaceConnectorFactory &raceConnectorFactory()
 {
-    static RaceConnectorFactory factory = [] {
-        return std::make_unique<LibraryRaceConnector>(QStringLiteral("RaceVtx"));
-    };
+    static RaceConnectorFactory factory = [] { return std::make_unique<LibraryRaceConnector>(); };
     return factory;
 }
 
@@ -244,19 +242,31 @@ void TFormWettkampf::readTaskFile()
     const TaskFileReadResult r = ReadTaskFileAt(TaskFileName);
     if (!r.Ok)
         rtl::ErrorMessage(r.Message);
+    // A file that fails to read leaves the fields it did not reach as they are.
+    using F = TaskFileField;
     const TaskFileData &d = r.Data;
-    edTaskName->setText(d.TaskName);
-    cbMethod->setCurrentIndex(d.Method);
-    rbDB->setChecked(d.DatabaseUsed);
-    rbNoDB->setChecked(!d.DatabaseUsed);
-    ComboBoxTaskTyp->setCurrentIndex(d.TaskType);
-    DateTimePicker1->setDate(QDate(1899, 12, 30).addDays(static_cast<qint64>(d.Date)));
-    SpinEditUTCoffset->setValue(d.UtcOffsetHours);
-    (d.StartOnEntry ? rbEnter : rbExit)->setChecked(true);
-    DateTimePickerAbbruch->setTime(QTime::fromMSecsSinceStartOfDay(
-        static_cast<int>(std::lround(rtl::TimeOf(d.StopTime) * rtl::MSecsPerDay)) % 86400000));
-    SpinEditKurs->setValue(d.CourseDeg);
-    LoadTaskIntoState(d, competitionState());
+    if (r.Read(F::TaskName))
+        edTaskName->setText(d.TaskName);
+    if (r.Read(F::Method))
+        cbMethod->setCurrentIndex(d.Method);
+    if (r.Read(F::DatabaseUsed)) {
+        rbDB->setChecked(d.DatabaseUsed);
+        rbNoDB->setChecked(!d.DatabaseUsed);
+    }
+    if (r.Read(F::TaskType))
+        ComboBoxTaskTyp->setCurrentIndex(d.TaskType);
+    if (r.Read(F::Date))
+        DateTimePicker1->setDate(QDate(1899, 12, 30).addDays(static_cast<qint64>(d.Date)));
+    if (r.Read(F::UtcOffset))
+        SpinEditUTCoffset->setValue(d.UtcOffsetHours);
+    if (r.Read(F::StartMode))
+        (d.StartOnEntry ? rbEnter : rbExit)->setChecked(true);
+    if (r.Read(F::StopTime))
+        DateTimePickerAbbruch->setTime(QTime::fromMSecsSinceStartOfDay(
+            static_cast<int>(std::lround(rtl::TimeOf(d.StopTime) * rtl::MSecsPerDay)) % 86400000));
+    if (r.Read(F::Course))
+        SpinEditKurs->setValue(d.CourseDeg);
+    LoadTaskIntoState(r, competitionState());
     if (d.DatabaseUsed && BackupTaskFile(TaskFileName, d.DatabasePath)) {
         EditNameDB->setText(d.DatabasePath);
         ShowTasks();

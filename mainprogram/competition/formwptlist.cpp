@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,6 +24,8 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -68,9 +71,11 @@ TFormWPTlist::TFormWPTlist(QWidget *parent) : QDialog(parent)
     courier.setStyleHint(QFont::Monospace);
     StringGridWpt->setFont(courier);
     StringGridWpt->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One line per waypoint; a description too long for its column ends in "...".
+    StringGridWpt->setWordWrap(false);
+    StringGridWpt->viewport()->installEventFilter(this);
     StringGridWpt->verticalHeader()->hide();
     StringGridWpt->horizontalHeader()->setSectionsClickable(true);
-    StringGridWpt->horizontalHeader()->setStretchLastSection(true);
     StringGridWpt->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(StringGridWpt, 1);
 
@@ -172,8 +177,34 @@ void TFormWPTlist::Listupdate()
             StringGridWpt->setItem(r, c, item);
         }
     }
-    StringGridWpt->resizeColumnsToContents();
+    fitColumns();
     appendCountToCaption();
+}
+
+void TFormWPTlist::fitColumns()
+{
+    QHeaderView *header = StringGridWpt->horizontalHeader();
+    // Stretching would widen the last column past the view; fitted by hand.
+    header->setStretchLastSection(false);
+    StringGridWpt->resizeColumnsToContents();
+    int total = 0;
+    for (int c = 0; c < WptColCount; ++c)
+        total += StringGridWpt->columnWidth(c);
+    const int room = StringGridWpt->viewport()->width();
+    const int description = StringGridWpt->columnWidth(WptColDescription);
+    if (total > room) {
+        const int least = header->sectionSizeHint(WptColDescription);
+        StringGridWpt->setColumnWidth(WptColDescription, std::max(least, description - (total - room)));
+    } else {
+        StringGridWpt->setColumnWidth(WptColDescription, description + room - total);
+    }
+}
+
+bool TFormWPTlist::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == StringGridWpt->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFormWPTlist::headerClicked(int column)
@@ -232,6 +263,7 @@ void TFormWPTlist::bnAddClick()
         if (static_cast<int>(w.WptList.size()) < w.WptCount + 1)
             w.WptList.resize(w.WptCount + 1);
         w.WptList[w.WptCount] = s.EditWpt;
+        w.Unsaved = true;
     }
     Listupdate();
 }
@@ -245,7 +277,8 @@ void TFormWPTlist::bnModifyClick()
     WaypointData &w = waypointData();
     s.EditWpt = w.WptList[index];
     s.EditWptNotation = notationForDialog();
-    ShowEditWPT();
+    if (ShowEditWPT() && s.EditWptChanged)
+        w.Unsaved = true;
     // Cancel leaves the copy unchanged.
     w.WptList[index] = s.EditWpt;
     Listupdate();
@@ -260,6 +293,7 @@ void TFormWPTlist::bnDeleteClick()
     --w.WptCount;
     for (int i = index; i <= w.WptCount; ++i)
         w.WptList[i] = w.WptList[i + 1];
+    w.Unsaved = true;
     Listupdate();
 }
 

@@ -41,7 +41,14 @@ public:
     QRadioButton *rB2 = nullptr;
     QMenu *PopupMenu1 = nullptr;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Columns as wide as their texts; when they do not all fit the grid, the
+    // description gives up the width (its texts are cut with "...") so that
+    // the coordinates and the altitude stay whole.
+    void fitColumns();
     // The grid as text, header row first.
     std::vector<QStringList> gridRows() const;
     QStringList headers() const;

@@ -65,7 +65,10 @@ PilotCsvSplit SplitPilotLine(const QString &line, QChar separator, const QString
     add(Igc, QStringLiteral("PILOT"), firstName + u' ' + lastName);
     add(Igc, QStringLiteral("COMPID"), takeField(rest, separator));
     add(Global, QStringLiteral("PilotGDate"), takeField(rest, separator));
-    add(Global, QStringLiteral("Land"), countryOf(takeField(rest, separator), countryList));
+    // The country also reaches the settings dialog and the submission form.
+    const QString country = countryOf(takeField(rest, separator), countryList);
+    add(Global, QStringLiteral("Land"), country);
+    add(QStringLiteral("OLCdirect"), QStringLiteral("Land"), country);
     add(Global, QStringLiteral("Kennzeichen"), takeField(rest, separator));
     // The glider type also reaches the settings dialog and the IGC header.
     const QString glider = takeField(rest, separator);

@@ -2,23 +2,72 @@
 
 #include "connector/racevtx.h"
 #include "mainprogram/flight/translation.h"
+#include "platform/paths.h"
+
+#include <QDir>
 
 using Translate::T;
+
+namespace {
+
+// Where the program looks for its connector, in this order.
+QStringList connectorCandidates()
+{
+    const QString name = ConnectorLibraryName();
+    if (QDir::isAbsolutePath(name))
+        return {name};
+    return {rtl::IncludeTrailingPathDelimiter(rtl::ProgramFolder()) + name, name};
+}
+
+} // namespace
+
+QString &ConnectorLibraryName()
+{
+    static QString name = QLatin1String(ConnectorLibraryDefaultName);
+    return name;
+}
+
+std::unique_ptr<QLibrary> LoadConnectorLibrary()
+{
+    // The library stays loaded when found, as a loaded module does.
+    for (const QString &candidate : connectorCandidates()) {
+        auto lib = std::make_unique<QLibrary>(candidate);
+        if (lib->load())
+            return lib;
+    }
+    return nullptr;
+}
 
 RaceError::RaceError(const QString &message) : std::runtime_error(message.toStdString()) {}
 
 RaceConnector::~RaceConnector() = default;
 
-LibraryRaceConnector::LibraryRaceConnector(const QString &library) : Library(library) {}
+LibraryRaceConnector::LibraryRaceConnector() = default;
+
+LibraryRaceConnector::LibraryRaceConnector(const QString &library) : File(library) {}
+
+void LibraryRaceConnector::load()
+{
+    if (File.isEmpty()) {
+        Library = LoadConnectorLibrary();
+        if (!Library)
+            throw RaceError(T(QStringLiteral("Datenbankbibliothek nicht gefunden")) + QStringLiteral(": ")
+                            + connectorCandidates().constFirst());
+        return;
+    }
+    auto lib = std::make_unique<QLibrary>(File);
+    if (!lib->load())
+        throw RaceError(T(QStringLiteral("Datenbankbibliothek nicht gefunden")) + QStringLiteral(": ") + File);
+    Library = std::move(lib);
+}
 
 template <typename F> F LibraryRaceConnector::bind(const char *name)
 {
     auto it = Bound.find(name);
     if (it == Bound.end()) {
-        if (!Library.isLoaded() && !Library.load())
-            throw RaceError(T(QStringLiteral("Datenbankbibliothek nicht gefunden")) + QStringLiteral(": ")
-                            + Library.fileName());
-        const QFunctionPointer fn = Library.resolve(name);
+        if (!Library)
+            load();
+        const QFunctionPointer fn = Library->resolve(name);
         if (!fn)
             throw RaceError(T(QStringLiteral("Funktion der Datenbankbibliothek nicht gefunden")) + QStringLiteral(": ")
                             + QLatin1String(name));

@@ -9,7 +9,19 @@
 #include <QLibrary>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <stdexcept>
+
+// The connector library's name (tests point it elsewhere).
+QString &ConnectorLibraryName();
+inline constexpr char ConnectorLibraryDefaultName[] = "RaceVtx";
+
+// The one place the program loads its connector: by its absolute name in
+// the program's folder, else by its name on the library search path (an
+// absolute name as it stands). Null when it loads from neither. The
+// start-up probe and every connector of the program load it here, so the
+// competition menu never appears for a library the commands cannot load.
+std::unique_ptr<QLibrary> LoadConnectorLibrary();
 
 class RaceError : public std::runtime_error {
 public:
@@ -44,7 +56,9 @@ public:
 
 class LibraryRaceConnector : public RaceConnector {
 public:
-    // `library`: the name or path the start-up probe found the library under.
+    // The program's connector, loaded by LoadConnectorLibrary on first use.
+    LibraryRaceConnector();
+    // The library file `library`.
     explicit LibraryRaceConnector(const QString &library);
 
     int Init(const QString &path) override;
@@ -72,7 +86,9 @@ private:
     template <typename R> R checked(R result);
     QStringList listOf(void *list);
     QString lastError();
+    void load();
 
-    QLibrary Library;
+    QString File;                       // empty: the program's connector
+    std::unique_ptr<QLibrary> Library;  // loaded
     QHash<QByteArray, QFunctionPointer> Bound;
 };

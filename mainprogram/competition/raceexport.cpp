@@ -8,6 +8,7 @@
 #include <algorithm>
 
 using Translate::T;
+using Translate::T2;
 
 namespace {
 
@@ -62,6 +63,26 @@ std::vector<int> keysOf(const QStringList &list)
     return keys;
 }
 
+// A call that answered "failed" ends the export. The library's own error
+// text comes with the call as a RaceError; this names the call where a
+// connector gave no text.
+void require(bool succeeded, const char *call)
+{
+    if (!succeeded)
+        throw RaceError(T2(QStringLiteral("Datenbankfehler")) + QStringLiteral(": ") + QLatin1String(call));
+}
+
+// The key of the task just made or edited. A name the database does not
+// hold (a linked task renamed since) stops the export before anything is
+// written under a key that is none.
+int taskKey(RaceConnector &race, const QString &name)
+{
+    const int key = race.GetTasPK(name);
+    if (key < 1)
+        throw RaceError(T2(QStringLiteral("Task nicht in der Race-Datenbank gefunden")) + QStringLiteral(": ") + name);
+    return key;
+}
+
 void writeTask(RaceConnector &race, CompetitionState &s, const RaceTaskExport &task,
                const std::function<void(int, int)> &progress)
 {
@@ -69,18 +90,24 @@ void writeTask(RaceConnector &race, CompetitionState &s, const RaceTaskExport &t
     const int type = RaceTaskType(s.TaskType);
     const SpeedSectionTimes times = speedSectionTimes(s);
     if (s.RaceTaskIndex <= 0) {
-        race.MakeTask(task.Date, task.TaskName, RaceStartType, type, s.TaskDistance, s.TaskSsDistance, times.SsOpen,
-                      times.SsClose, times.EsClose);
-        s.RaceTaskKey = race.GetTasPK(task.TaskName);
-        race.AddFormulaTask(1, s.RaceTaskKey, type <= 2 ? QStringLiteral("1;1;1;1") : QStringLiteral("1;1"));
-        race.AddFormulaTask(2, s.RaceTaskKey, QStringLiteral(" "));
+        // 0: a task of that name is there already; it takes the new points.
+        require(race.MakeTask(task.Date, task.TaskName, RaceStartType, type, s.TaskDistance, s.TaskSsDistance,
+                              times.SsOpen, times.SsClose, times.EsClose)
+                    >= 0,
+                "MakeTask");
+        s.RaceTaskKey = taskKey(race, task.TaskName);
+        require(race.AddFormulaTask(1, s.RaceTaskKey, type <= 2 ? QStringLiteral("1;1;1;1") : QStringLiteral("1;1")) > 0,
+                "AddFormulaTask");
+        require(race.AddFormulaTask(2, s.RaceTaskKey, QStringLiteral(" ")) > 0, "AddFormulaTask");
         s.RaceTaskIndex = task.TaskListCount;
     } else {
-        race.EditTask(task.Date, task.TaskName, RaceStartType, type, s.TaskDistance, s.TaskSsDistance, times.SsOpen,
-                      times.SsClose, times.EsClose);
-        s.RaceTaskKey = race.GetTasPK(task.TaskName);
+        require(race.EditTask(task.Date, task.TaskName, RaceStartType, type, s.TaskDistance, s.TaskSsDistance,
+                              times.SsOpen, times.SsClose, times.EsClose)
+                    > 0,
+                "EditTask");
+        s.RaceTaskKey = taskKey(race, task.TaskName);
     }
-    race.DeleteTaskTP(s.RaceTaskKey);
+    require(race.DeleteTaskTP(s.RaceTaskKey) > 0, "DeleteTaskTP");
 
     const int n = s.TaskPointCount;
     double total = 0;
@@ -100,11 +127,12 @@ void writeTask(RaceConnector &race, CompetitionState &s, const RaceTaskExport &t
             id += suffix;
             name += suffix;
         }
-        race.AddTurnpoint(name, id, p.TouchLat, p.TouchLon, p.Wpt.Altitude);
+        require(race.AddTurnpoint(name, id, p.TouchLat, p.TouchLon, p.Wpt.Altitude) > 0, "AddTurnpoint");
         const TTurnpoint &prev = s.TaskPoints[i - 1];
         const double leg = i == 1 ? 0 : CentralAngle(p.TouchLat, p.TouchLon, prev.TouchLat, prev.TouchLon) * EarthRadiusKm;
         total += leg;
-        race.AddTaskTP(id, s.RaceTaskKey, i - 1, numberText(i, n), gateType(p.Kind), leg, total);
+        require(race.AddTaskTP(id, s.RaceTaskKey, i - 1, numberText(i, n), gateType(p.Kind), leg, total) > 0,
+                "AddTaskTP");
     }
 
     const std::vector<int> all = keysOf(race.GetPilPk());
@@ -117,7 +145,7 @@ void writeTask(RaceConnector &race, CompetitionState &s, const RaceTaskExport &t
         while (!withRow.empty() && j < withRow.size() - 1 && withRow[j] < k)
             ++j;
         if (withRow.empty() || withRow[j] != k)
-            race.AddStatus(s.RaceTaskKey, k, QStringLiteral("NYP"));
+            require(race.AddStatus(s.RaceTaskKey, k, QStringLiteral("NYP")) > 0, "AddStatus");
     }
 }
 
@@ -130,7 +158,7 @@ int RaceTaskType(int taskType)
 
 QStringList ListRaceTasks(RaceConnector &race, const QString &databasePath)
 {
-    QStringList entries{T(QStringLiteral("Neuen Task erstellen"))};
+    QStringList entries{T2(QStringLiteral("Neuen Task erstellen"))};
     try {
         race.Init(databasePath);
         entries << race.GetTasks();
@@ -145,12 +173,12 @@ RaceExportResult ExportTaskToRace(RaceConnector &race, CompetitionState &s, cons
 {
     RaceExportResult r;
     if (task.DatabasePath.isEmpty() || !QFile::exists(task.DatabasePath)) {
-        r.Message = T(QStringLiteral("Race Database nicht gefunden")) + QStringLiteral(": ") + task.DatabasePath;
+        r.Message = T2(QStringLiteral("Race Database nicht gefunden")) + QStringLiteral(": ") + task.DatabasePath;
         return r;
     }
     try {
         if (race.Init(task.DatabasePath) <= 0) {
-            r.Message = T(QStringLiteral("Datenbankfehler"));
+            r.Message = T2(QStringLiteral("Datenbankfehler"));
             return r;
         }
         writeTask(race, s, task, progress);

@@ -31,7 +31,9 @@ int RaceTaskType(int taskType);
 
 // Writes the routed task of `s` (touch points and distances computed) and
 // sets RaceTaskIndex and RaceTaskKey. A missing database file or a failed
-// Init stops before anything is written. `progress` gets (position, maximum).
+// Init stops before anything is written, a task name the database does not
+// hold before the turnpoints; any call that fails stops the export with the
+// connector's error text. `progress` gets (position, maximum).
 RaceExportResult ExportTaskToRace(RaceConnector &race, CompetitionState &s, const RaceTaskExport &task,
                                   const std::function<void(int, int)> &progress = {});
 

@@ -8,9 +8,11 @@ RaceExportResult ConfirmTask(RaceConnector *race, CompetitionState &s, const Tas
                              const std::function<void(int, int)> &progress)
 {
     RaceExportResult r;
+    // The export writes the chosen type, not the one the task had before.
+    s.TaskType = c.Fields.TaskType;
     if (c.Fields.DatabaseUsed) {
         if (!race) {
-            r.Message = Translate::T(QStringLiteral("Datenbankfehler"));
+            r.Message = Translate::T2(QStringLiteral("Datenbankfehler"));
             return r;
         }
         RaceTaskExport task;
@@ -40,7 +42,6 @@ RaceExportResult ConfirmTask(RaceConnector *race, CompetitionState &s, const Tas
         r.Ok = false;
         return r;
     }
-    s.TaskType = c.Fields.TaskType;
     s.TaskUtcOffset = c.Fields.UtcOffsetHours / 24.0;
     s.TaskDateUtc = std::floor(c.Fields.Date) - s.TaskUtcOffset;
     s.TaskActive = true;

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-using Translate::T;
+using Translate::T2;
 
 namespace {
 
@@ -97,8 +97,9 @@ TTurnpoint readPoint(LineReader &in, int version)
     return p;
 }
 
-void readInto(LineReader &in, TaskFileData &d)
+void readInto(LineReader &in, TaskFileData &d, TaskFileField &firstUnread)
 {
+    using F = TaskFileField;
     const QString first = in.text();
     d.Version = 0;
     if (first.contains(QLatin1String("Volantrix"))) {
@@ -113,35 +114,47 @@ void readInto(LineReader &in, TaskFileData &d)
     } else {
         d.TaskName = first;
     }
+    firstUnread = F::Method;
     d.Method = MethodCentres;
     if (d.Version >= 2) {
         const int method = in.integer();
         d.Method = method >= 0 && method < MethodCount ? method : MethodCentres;
     }
+    firstUnread = F::DatabaseUsed;
     d.DatabaseUsed = in.integer() > 0;
     d.RaceTaskIndex = 0;
     if (d.DatabaseUsed) {
+        firstUnread = F::DatabasePath;
         d.DatabasePath = in.text();
         d.RaceTaskIndex = in.integer();
     }
+    firstUnread = F::TaskType;
     const int type = in.integer();
     d.TaskType = type >= 0 && type < TaskTypeCount ? type : 0;
+    firstUnread = F::Date;
     d.Date = in.date();
+    firstUnread = F::UtcOffset;
     d.UtcOffsetHours = std::clamp(in.integer(), -12, 12);
+    firstUnread = F::StartMode;
     d.StartOnEntry = in.text().contains(u'1');
+    firstUnread = F::Points;
     const int count = in.integer();
     if (count < 0)
         throw ReadFailure{in.line()};
+    // From here the points whose blocks were read whole count.
+    firstUnread = F::StopTime;
     d.Points.clear();
     for (int i = 0; i < count; ++i)
         d.Points.push_back(readPoint(in, d.Version));
     d.StopTime = in.timeOfDay();
+    firstUnread = F::Course;
     d.CourseDeg = std::clamp(in.integer(), 0, 360);
+    firstUnread = F::AllRead;
 }
 
 QString readMessage(int line)
 {
-    return T(QStringLiteral("Fehler beim Lesen der Taskdatei")) + QStringLiteral("! (") + T(QStringLiteral("Zeile"))
+    return T2(QStringLiteral("Fehler beim Lesen der Taskdatei")) + QStringLiteral("! (") + T2(QStringLiteral("Zeile"))
            + u' ' + QString::number(line) + u')';
 }
 
@@ -176,7 +189,7 @@ TaskFileReadResult ReadTaskFile(const QByteArray &bytes)
     TaskFileReadResult result;
     LineReader in(rtl::Decode(bytes));
     try {
-        readInto(in, result.Data);
+        readInto(in, result.Data, result.FirstUnread);
         result.Ok = true;
     } catch (const ReadFailure &failure) {
         result.ErrorLine = failure.Line;
@@ -244,18 +257,26 @@ bool BackupTaskFile(const QString &taskPath, const QString &databasePath)
     return copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size() && copy.commit();
 }
 
-void LoadTaskIntoState(const TaskFileData &d, CompetitionState &s)
+void LoadTaskIntoState(const TaskFileReadResult &read, CompetitionState &s)
 {
+    using F = TaskFileField;
+    const TaskFileData &d = read.Data;
     ClearTask(s);
     s.TaskPoints.assign(1, TTurnpoint());
     for (const TTurnpoint &p : d.Points)
         AppendTaskPoint(s, p);
-    s.TaskType = d.TaskType;
-    s.TaskMethod = d.Method;
-    s.TaskUtcOffset = d.UtcOffsetHours / 24.0;
-    s.TaskDateUtc = d.Date - s.TaskUtcOffset;
-    s.TaskStartOnEntry = d.StartOnEntry;
-    s.RaceTaskIndex = d.RaceTaskIndex;
+    if (read.Read(F::TaskType))
+        s.TaskType = d.TaskType;
+    if (read.Read(F::Method))
+        s.TaskMethod = d.Method;
+    if (read.Read(F::UtcOffset)) {
+        s.TaskUtcOffset = d.UtcOffsetHours / 24.0;
+        s.TaskDateUtc = d.Date - s.TaskUtcOffset;
+    }
+    if (read.Read(F::StartMode))
+        s.TaskStartOnEntry = d.StartOnEntry;
+    if (read.Read(F::DatabaseUsed))
+        s.RaceTaskIndex = d.RaceTaskIndex;
 }
 
 TaskFileData TaskFileFromState(const CompetitionState &s, const TaskFileData &fields)

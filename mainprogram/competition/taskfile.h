@@ -35,6 +35,14 @@ struct TaskFileData {
     int CourseDeg = 0;                      // 0 .. 360
 };
 
+// The values of a task file in the order of its lines. DatabaseUsed stands
+// for the flag and the database task index (0 until its line is read);
+// Method counts as read for the versions without its line (method 0).
+enum class TaskFileField {
+    TaskName, Method, DatabaseUsed, DatabasePath, TaskType, Date, UtcOffset, StartMode, Points, StopTime, Course,
+    AllRead
+};
+
 struct TaskFileReadResult {
     // What was read; after a failure the values up to the faulty line and
     // only the points whose blocks were read whole.
@@ -42,6 +50,9 @@ struct TaskFileReadResult {
     bool Ok = false;
     int ErrorLine = 0;       // 1-based line of the failure, 0 when none
     QString Message;         // "Fehler beim Lesen der Taskdatei! (Zeile 12)"
+    // The first value the read did not reach; the values before it were read.
+    TaskFileField FirstUnread = TaskFileField::TaskName;
+    bool Read(TaskFileField field) const { return field < FirstUnread; }
 };
 
 TaskFileReadResult ReadTaskFile(const QByteArray &bytes);
@@ -65,6 +76,8 @@ bool BackupTaskFile(const QString &taskPath, const QString &databasePath);
 bool TryReadTimeOfDay(const QString &text, double &fraction);
 
 // Loads what the file holds into the task model (the task is not active).
-void LoadTaskIntoState(const TaskFileData &data, CompetitionState &s);
+// After a failed read only the values read are loaded: the others keep
+// theirs, and the points are those whose blocks were read whole.
+void LoadTaskIntoState(const TaskFileReadResult &read, CompetitionState &s);
 // The file contents of the task model and the wizard's fields.
 TaskFileData TaskFileFromState(const CompetitionState &s, const TaskFileData &fields);

@@ -3,7 +3,7 @@
 #include "mainprogram/flight/translation.h"
 #include "platform/rtl.h"
 
-using Translate::T;
+using Translate::T2;
 
 namespace {
 
@@ -19,17 +19,17 @@ QString TaskPointProblem(const TaskPointEntries &e)
 {
     const bool timed = e.Kind == KindTakeOff || e.Kind == KindSsStart;
     if (e.WptIndex < 1)
-        return T(QStringLiteral("Wählen sie einen Wegpunkt"));
+        return T2(QStringLiteral("Wählen sie einen Wegpunkt"));
     if (e.Kind < KindTakeOff || e.Kind > KindSsEnd)
-        return T(QStringLiteral("Wählen sie die Art des Wegpunkts"));
+        return T2(QStringLiteral("Wählen sie die Art des Wegpunkts"));
     if (timed && seconds(e.OpenTime) == 0)
-        return T(QStringLiteral("Eröffnungszeit angeben"));
+        return T2(QStringLiteral("Eröffnungszeit angeben"));
     if (timed && seconds(e.CloseTime) <= seconds(e.OpenTime))
-        return T(QStringLiteral("Schlusszeit muss nach der Eröffnungszeit liegen"));
+        return T2(QStringLiteral("Schlusszeit muss nach der Eröffnungszeit liegen"));
     if (e.Kind != KindSsEnd && e.Radius == 0)
-        return T(QStringLiteral("Geben sie den Radius an"));
+        return T2(QStringLiteral("Geben sie den Radius an"));
     if (e.Kind == KindSsEnd && e.Radius == 0 && e.DistanceError == 0)
-        return T(QStringLiteral("Geben sie den Radius oder Abstandfehler an"));
+        return T2(QStringLiteral("Geben sie den Radius oder Abstandfehler an"));
     return {};
 }
 

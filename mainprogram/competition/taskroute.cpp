@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <numbers>
 
-using Translate::T;
+using Translate::T2;
 
 namespace {
 
@@ -175,22 +175,22 @@ std::vector<double> UpdateTaskRoute(CompetitionState &s)
 QString TurnpointKindText(int kind)
 {
     switch (kind) {
-    case KindTakeOff: return T(QStringLiteral("Abflug"));
-    case KindSsStart: return T(QStringLiteral("Start SS"));
-    case KindTurnpoint: return T(QStringLiteral("Wendep."));
-    case KindSsEnd: return T(QStringLiteral("Ende SS"));
+    case KindTakeOff: return T2(QStringLiteral("Abflug"));
+    case KindSsStart: return T2(QStringLiteral("Start SS"));
+    case KindTurnpoint: return T2(QStringLiteral("Wendep."));
+    case KindSsEnd: return T2(QStringLiteral("Ende SS"));
     default: return QStringLiteral("???");
     }
 }
 
 QString TaskDistanceText(const CompetitionState &s)
 {
-    return T(QStringLiteral("Gesamtstrecke")) + u' ' + rtl::FloatToStrFixed(s.TaskDistance, 2) + QStringLiteral(" km  (")
+    return T2(QStringLiteral("Gesamtstrecke")) + u' ' + rtl::FloatToStrFixed(s.TaskDistance, 2) + QStringLiteral(" km  (")
            + rtl::FloatToStrFixed(s.TaskCentreDistance, 2) + QStringLiteral(" km)");
 }
 
 QString SpeedSectionText(const CompetitionState &s)
 {
-    return T(QStringLiteral("Geschwindigkeitsbereich")) + u' ' + rtl::FloatToStrFixed(s.TaskSsDistance, 2)
+    return T2(QStringLiteral("Geschwindigkeitsbereich")) + u' ' + rtl::FloatToStrFixed(s.TaskSsDistance, 2)
            + QStringLiteral(" km");
 }

@@ -429,11 +429,6 @@ TaskScoringRun scoreFixes(CompetitionState &s, const ScoringFixes &f, const Task
     return run;
 }
 
-int mapBack(const HalvedFixes &h, int i)
-{
-    return i >= 1 && i < static_cast<int>(h.Original.size()) ? h.Original[i] : i;
-}
-
 } // namespace
 
 ScoringFixes FixesOf(const LoadedFlight &flight)
@@ -446,57 +441,6 @@ ScoringFixes FixesOf(const LoadedFlight &flight)
     f.FirstPoint = flight.FlightFirstPoint;
     f.LastPoint = flight.FlightLastPoint;
     return f;
-}
-
-ScoringFixes HalvedFixes::View() const
-{
-    ScoringFixes f;
-    f.Lat = Lat.data();
-    f.Lon = Lon.data();
-    f.Time = Time.data();
-    f.Count = static_cast<int>(Lat.size()) - 1;
-    f.FirstPoint = FirstPoint;
-    f.LastPoint = LastPoint;
-    return f;
-}
-
-HalvedFixes HalveFixes(const ScoringFixes &fixes, int limit)
-{
-    HalvedFixes h;
-    const int n0 = fixes.Count;
-    h.Lat.assign(fixes.Lat, fixes.Lat + n0 + 1);
-    h.Lon.assign(fixes.Lon, fixes.Lon + n0 + 1);
-    h.Time.assign(fixes.Time, fixes.Time + n0 + 1);
-    h.Original.resize(static_cast<size_t>(n0) + 1);
-    for (int i = 0; i <= n0; ++i)
-        h.Original[i] = i;
-    h.FirstPoint = fixes.FirstPoint;
-    h.LastPoint = fixes.LastPoint;
-    // Each round keeps fix 1, 3, 5 ... and the last two, and the flight's
-    // first and last fix wherever they lie.
-    while (static_cast<int>(h.Lat.size()) - 1 > limit) {
-        const int n = static_cast<int>(h.Lat.size()) - 1;
-        std::vector<int> newIndex(static_cast<size_t>(n) + 1, 0);
-        auto named = [&](int k) { return k == h.FirstPoint || k == h.LastPoint; };
-        int j = 0;
-        for (int k = 1; k <= n;) {
-            newIndex[k] = ++j;
-            h.Lat[j] = h.Lat[k];
-            h.Lon[j] = h.Lon[k];
-            h.Time[j] = h.Time[k];
-            h.Original[j] = h.Original[k];
-            k += k < n - 2 && !named(k + 1) ? 2 : 1;
-        }
-        h.Lat.resize(static_cast<size_t>(j) + 1);
-        h.Lon.resize(static_cast<size_t>(j) + 1);
-        h.Time.resize(static_cast<size_t>(j) + 1);
-        h.Original.resize(static_cast<size_t>(j) + 1);
-        if (h.FirstPoint >= 1 && h.FirstPoint <= n)
-            h.FirstPoint = newIndex[h.FirstPoint];
-        if (h.LastPoint >= 1 && h.LastPoint <= n)
-            h.LastPoint = newIndex[h.LastPoint];
-    }
-    return h;
 }
 
 void ClearTaskResults(CompetitionState &s)
@@ -524,19 +468,7 @@ TaskScoringRun ScoreTask(CompetitionState &s, const LoadedFlight &flight, const 
 
 TaskScoringRun ScoreTask(CompetitionState &s, const ScoringFixes &fixes, const TaskScoringOptions &options)
 {
-    if (s.TaskType != TaskThreeOptimised || fixes.Count <= OptimisedHalvingLimit)
-        return scoreFixes(s, fixes, options);
-
-    // Type 7 scores a halved copy; its fix numbers are mapped back to the
-    // loaded flight, which stays whole.
-    const HalvedFixes h = HalveFixes(fixes, OptimisedHalvingLimit);
-    TaskScoringRun run = scoreFixes(s, h.View(), options);
-    for (int &i : s.TaskReachedIdx)
-        i = mapBack(h, i);
-    for (int *i : {&s.TaskLastPoint, &s.TakeoffIdx, &s.SsCrossIdx, &s.EsCrossIdx, &s.FreeDistIdx, &s.OptTp1Idx,
-                   &s.OptTp2Idx, &s.OptTp3Idx, &s.OptTp4Idx})
-        *i = mapBack(h, *i);
-    return run;
+    return scoreFixes(s, fixes, options);
 }
 
 // ---------------------------------------------------------------- report

@@ -41,8 +41,6 @@ struct TaskScoringRun {
     // latest. 0 when no start point was reached.
     rtl::TDateTime SpeedSectionStart = 0;
     bool GoalFieldReached = false;   // types 5 .. 7: landed in task point 2
-    // Types 5 .. 7: the optimised fixes; type 7 scores a halved copy of the
-    // track and maps them back to the loaded flight.
     int ScoredPointCount = 0;        // fixes the search ran on
 };
 
@@ -54,24 +52,14 @@ int SpeedSectionStartPoint(const CompetitionState &s);
 void ClearTaskResults(CompetitionState &s);
 
 // Scores the flight against the task of `s` and writes the results into `s`.
-// The flight is not changed.
+// The flight is not changed; for type 7 the caller first halves the loaded
+// track to OptimisedHalvingLimit fixes.
 TaskScoringRun ScoreTask(CompetitionState &s, const LoadedFlight &flight, const TaskScoringOptions &options = {});
 TaskScoringRun ScoreTask(CompetitionState &s, const ScoringFixes &fixes, const TaskScoringOptions &options = {});
 
-// Type 7 scores at most this many fixes: a longer track is halved (every
-// second fix, the flight's first and last fix kept) until it fits.
+// Type 7 scores at most this many fixes: the task scoring command halves a
+// longer loaded track with the track halving command until it fits.
 constexpr int OptimisedHalvingLimit = 3000;
-
-// The halving of type 7 on a copy: Original[k] is the loaded flight's fix
-// that fix k of the copy is (1-based).
-struct HalvedFixes {
-    std::vector<double> Lat{0}, Lon{0}, Time{0};
-    std::vector<int> Original{0};
-    ScoringFixes View() const;
-    int FirstPoint = 1;
-    int LastPoint = 0;
-};
-HalvedFixes HalveFixes(const ScoringFixes &fixes, int limit);
 
 // ---- The result report
 

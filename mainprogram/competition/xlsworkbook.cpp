@@ -274,13 +274,15 @@ bool filledRows(const QByteArray &sheet, const QStringList &shared, QSet<int> &r
     return true;
 }
 
-void writeInlineCell(QXmlStreamWriter &out, int column, int row, const QString &text)
+// `prefix` is the sheet's own for its elements ("x:" for <x:row>), empty
+// where they stand in the default namespace.
+void writeInlineCell(QXmlStreamWriter &out, const QString &prefix, int column, int row, const QString &text)
 {
-    out.writeStartElement(QStringLiteral("c"));
+    out.writeStartElement(prefix + QStringLiteral("c"));
     out.writeAttribute(QStringLiteral("r"), ColumnLetters(column) + QString::number(row));
     out.writeAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
-    out.writeStartElement(QStringLiteral("is"));
-    out.writeStartElement(QStringLiteral("t"));
+    out.writeStartElement(prefix + QStringLiteral("is"));
+    out.writeStartElement(prefix + QStringLiteral("t"));
     if (text != text.trimmed())
         out.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
     out.writeCharacters(text);
@@ -291,20 +293,22 @@ void writeInlineCell(QXmlStreamWriter &out, int column, int row, const QString &
 
 // Copies the sheet with the cells written into `row`: a new row where there
 // was none, else the row's cells in columns 1 .. cells.size() replaced and
-// its others kept.
+// its others kept. New elements take the prefix of the sheet's sheetData,
+// as generators that write <x:worksheet> expect.
 bool writeRow(const QByteArray &sheet, int row, const QStringList &cells, QByteArray &result)
 {
     QXmlStreamReader in(sheet);
     in.setNamespaceProcessing(false);
     QXmlStreamWriter out(&result);
     const int width = static_cast<int>(cells.size());
+    QString prefix;
     auto writeCells = [&](int fromColumn, int toColumn) {
         for (int c = fromColumn; c <= std::min(toColumn, width); ++c)
             if (!cells[c - 1].isEmpty())
-                writeInlineCell(out, c, row, cells[c - 1]);
+                writeInlineCell(out, prefix, c, row, cells[c - 1]);
     };
     auto newRow = [&] {
-        out.writeStartElement(QStringLiteral("row"));
+        out.writeStartElement(prefix + QStringLiteral("row"));
         out.writeAttribute(QStringLiteral("r"), QString::number(row));
         writeCells(1, width);
         out.writeEndElement();
@@ -327,6 +331,8 @@ bool writeRow(const QByteArray &sheet, int row, const QStringList &cells, QByteA
                 --skipDepth;
             continue;
         }
+        if (token == QXmlStreamReader::StartElement && in.name() == QLatin1String("sheetData"))
+            prefix = in.prefix().isEmpty() ? QString() : in.prefix().toString() + u':';
         if (token == QXmlStreamReader::StartElement && in.name() == QLatin1String("dimension")) {
             copyStart(in, out, [&](QXmlStreamAttributes &a) {
                 int c1 = 1, r1 = 1, c2 = 1, r2 = 1;

@@ -1,15 +1,15 @@
 #include "mainprogram/devices/devicewindow.h"
 #include "mainprogram/windowbase/handlerguard.h"
 
-#include "mainprogram/devices/clock.h"
-#include "mainprogram/devices/comportlists.h"
-#include "mainprogram/devices/conversation.h"
-#include "mainprogram/devices/devicekeys.h"
-#include "mainprogram/devices/devicetimer.h"
-#include "mainprogram/devices/devicewait.h"
-#include "mainprogram/devices/lineerrors.h"
-#include "mainprogram/devices/portcatalog.h"
-#include "mainprogram/devices/serialport.h"
+#include "mainprogram/instruments/clock.h"
+#include "mainprogram/instruments/comportlists.h"
+#include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/devicekeys.h"
+#include "mainprogram/instruments/devicetimer.h"
+#include "mainprogram/instruments/devicewait.h"
+#include "mainprogram/instruments/lineerrors.h"
+#include "mainprogram/instruments/portcatalog.h"
+#include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/windowbase/formtranslation.h"
@@ -35,7 +35,6 @@
 namespace {
 
 constexpr int PanelCount = 3;
-constexpr int FixedPortCount = 8;
 // A closing port is waited for in steps of this many milliseconds, at most
 // PortCloseLimitMs in all.
 constexpr int PortCloseStepMs = 20;
@@ -101,19 +100,18 @@ TDeviceWindow::TDeviceWindow(const DeviceWindowStyle &style, QWidget *parent)
     : QDialog(parent)
     , m_style(style)
 {
-    VaComm1 = new SerialLink(this);
+    VaComm1 = new ComDevicePort(this);
     VaComm1->setObjectName(QStringLiteral("VaComm1"));
     VaComm1->setBaudRate(m_style.BaudRate);
     VaComm1->setFlowControl(m_style.Flow);
     VaComm1->setDtr(m_style.Dtr);
     VaComm1->setRts(m_style.Rts);
     VaComm1->setReceiveBufferSize(m_style.ReceiveBufferSize);
-    Port = new SerialDevicePort(*VaComm1, this);
-    Port->setObjectName(QStringLiteral("Port"));
+    Port = VaComm1;
     m_conversation = std::make_unique<DeviceConversation>(*Port);
     connect(Port, &DevicePort::readyRead, this, guarded(this, &TDeviceWindow::VaComm1RxChar));
     connect(Port, &DevicePort::lineError, this, guarded(this, &TDeviceWindow::VaComm1Error));
-    connect(VaComm1, &SerialLink::receiveBufferAlmostFull, this, guarded(this, &TDeviceWindow::VaComm1Rx80Full));
+    connect(VaComm1, &DevicePort::receiveBufferAlmostFull, this, guarded(this, &TDeviceWindow::VaComm1Rx80Full));
 
     Timer1 = new DeviceTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -294,16 +292,8 @@ void TDeviceWindow::BitBtnRefreshClick()
 
 void TDeviceWindow::buildPortList()
 {
-    int stored = storedPort();
-    QStringList ports;
-    if (m_style.Ports == DeviceWindowStyle::PortList::Fixed1To8) {
-        for (int i = 1; i <= FixedPortCount; ++i)
-            ports << ComPortName(i);
-        if (stored < 1 || stored > FixedPortCount)
-            stored = 1;
-    } else {
-        ports = m_style.PortSearch ? m_style.PortSearch() : ListComPorts();
-    }
+    const int stored = storedPort();
+    const QStringList ports = m_style.PortSearch ? m_style.PortSearch() : ListComPorts();
     if (!VaComm1->isOpen())
         VaComm1->setPortNumber(stored);
 
@@ -372,8 +362,11 @@ void TDeviceWindow::ComboBoxComChange()
     }
     if (ok) {
         VaComm1->setPortNumber(number);
-        writePort(number);
         ok = VaComm1->open();
+        // Only a port that opened is kept for later: a stored port that
+        // failed would send the next commands to whatever sits there then.
+        if (ok)
+            writePort(number);
     }
     if (ok) {
         if (m_style.HideCommandsWhenPortFails)
@@ -440,7 +433,8 @@ bool TDeviceWindow::checkCOM()
     Memo1->clear();
     SetPanelText(2, QString());
     ButtonDisable();
-    Timer1->start(m_style.WatchdogMs);
+    if (m_style.Watch != DeviceWindowStyle::Watchdog::Driver)
+        Timer1->start(m_style.WatchdogMs);
     SetPanelText(0, m_style.WaitingTextInPanel ? WaitingText : BytesInBufferCaption);
     RxBuffer.clear();
     RxLines.clear();
@@ -460,10 +454,14 @@ bool TDeviceWindow::WriteOrReport(const QByteArray &bytes)
 {
     if (Port->write(bytes))
         return true;
-    LabelComErr->show();
-    const QString why = Port->errorText().isEmpty() ? VaComm1->errorText() : Port->errorText();
-    AddMemoLine(why.isEmpty() ? T(QStringLiteral("ComPort nicht verfügbar")) : why);
+    ReportPortFailure(Port->errorText());
     return false;
+}
+
+void TDeviceWindow::ReportPortFailure(const QString &why)
+{
+    LabelComErr->show();
+    AddMemoLine(why.isEmpty() ? T(QStringLiteral("ComPort nicht verfügbar")) : why);
 }
 
 void TDeviceWindow::ButtonDisable()
@@ -494,7 +492,7 @@ void TDeviceWindow::ButtonEnable()
 
 void TDeviceWindow::VaComm1RxChar()
 {
-    if (m_inReceive)
+    if (m_inReceive || m_style.Watch == DeviceWindowStyle::Watchdog::Driver)
         return;
     if (m_style.Watch == DeviceWindowStyle::Watchdog::WindowOwned) {
         onChunk(Port->read());
@@ -523,6 +521,13 @@ void TDeviceWindow::VaComm1RxChar()
         Timer1Timer();
 }
 
+void TDeviceWindow::ShowReceived(qint64 chunk, qint64 total)
+{
+    RxByteCount = total;
+    SetPanelText(0, BytesInBufferCaption + QStringLiteral(": ") + QString::number(chunk));
+    SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(RxByteCount));
+}
+
 void TDeviceWindow::onChunk(const QByteArray &chunk)
 {
     if (chunk.isEmpty())
@@ -532,7 +537,6 @@ void TDeviceWindow::onChunk(const QByteArray &chunk)
     const qint64 shown = m_style.BufferCountIsBufferLength ? RxBuffer.size() : chunk.size();
     SetPanelText(0, BytesInBufferCaption + QStringLiteral(": ") + QString::number(shown));
     SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(RxByteCount));
-    TakeBlockBytes(RxBuffer);
     if (m_style.SplitEachPass)
         splitLines(false);
     RxData();
@@ -737,7 +741,6 @@ QString TDeviceWindow::Checksum(const QString &) const
     return {};
 }
 void TDeviceWindow::RxLine(const QString &) {}
-void TDeviceWindow::TakeBlockBytes(QByteArray &) {}
 void TDeviceWindow::RxData() {}
 void TDeviceWindow::Evaluate() {}
 void TDeviceWindow::NoAnswer() {}
@@ -746,6 +749,27 @@ void TDeviceWindow::HideFlightList() {}
 void TDeviceWindow::SearchPort() {}
 void TDeviceWindow::PortChanged(bool) {}
 
+// ---- Driver operations
+
+TDeviceWindow::OperationRun::OperationRun(TDeviceWindow &window, const QList<QWidget *> &stopControls)
+    : m_window(window)
+{
+    QList<QWidget *> stops = stopControls;
+    stops << window.BitBtnClose;
+    if (window.m_operationDepth++ == 0) {
+        window.m_operation.reset();
+        m_gate = std::make_unique<InputGate>(stops);
+    }
+    m_scope = std::make_unique<DeviceConversation::OperationScope>(*window.m_conversation, window.m_operation);
+}
+
+TDeviceWindow::OperationRun::~OperationRun()
+{
+    m_scope.reset();
+    m_gate.reset();
+    --m_window.m_operationDepth;
+}
+
 // ---- Closing
 
 void TDeviceWindow::FormClose()
@@ -753,6 +777,7 @@ void TDeviceWindow::FormClose()
     if (m_closed)
         return;
     m_closed = true;
+    m_operation.cancel();
     m_conversation->cancel();
     Timer1->stop();
     if (VaComm1->isOpen()) {

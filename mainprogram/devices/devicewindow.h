@@ -52,7 +52,10 @@
 // prompt seam, so testkit::prompt().onDialog(name, ...) drives a window
 // shown by its show routine.
 
-#include "mainprogram/devices/seriallink.h"
+#include "mainprogram/devices/inputgate.h"
+#include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/operation.h"
+#include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/flight/translation.h"
 
 #include <QDialog>
@@ -63,7 +66,6 @@
 #include <functional>
 #include <memory>
 
-class DeviceConversation;
 class DevicePort;
 class DeviceTimer;
 class QCheckBox;
@@ -94,7 +96,7 @@ struct DeviceWindowStyle {
 
     // ---- The serial port
     int BaudRate = 9600;
-    SerialLink::FlowControl Flow = SerialLink::FlowControl::None;
+    DeviceFlowControl Flow = DeviceFlowControl::None;
     bool Dtr = false;
     bool Rts = false;
     int ReceiveBufferSize = 4096;
@@ -104,7 +106,6 @@ struct DeviceWindowStyle {
     // ---- The port chooser
     enum class PortList {
         System,               // the ports of the machine (PortSearch)
-        Fixed1To8,            // "COM1" ... "COM8", a stored port outside 1 .. 8 counts as 1
         FixedWithErrorItem,   // ErrorItemText, "COM 1" ... "COM 8" (item index = port), "suchen"
     };
     PortList Ports = PortList::System;
@@ -130,6 +131,8 @@ struct DeviceWindowStyle {
         EvaluateOnTimer,      // every receive event restarts Timer1; it evaluates
         WindowOwned,          // every receive event hands its bytes over (RxData); the
                               // window arms and handles Timer1 itself
+        Driver,               // the window's driver reads the port and watches the line
+                              // within its operations (RunOperation); the window does not
     };
     Watchdog Watch = Watchdog::IdleTimeout;
     int WatchdogMs = 3000;
@@ -198,9 +201,10 @@ public:
     void FormClose();
 
     // ---- Controls (object names as here)
-    SerialLink *VaComm1 = nullptr;
-    // The conversation's port over VaComm1 (chooser and settings stay on
-    // the link).
+    // The window's port: the number chosen in ComboBoxCom and the line
+    // settings; an in-memory instrument that a test registered under the
+    // number stands in for the serial device. Port is the same object.
+    ComDevicePort *VaComm1 = nullptr;
     DevicePort *Port = nullptr;
     DeviceConversation &conversation() const { return *m_conversation; }
     QComboBox *ComboBoxCom = nullptr;
@@ -231,8 +235,10 @@ public:
 
     // ---- The skeleton's handlers, public so that a test can raise them as
     // the events would.
-    void BitBtnRefreshClick();
-    void ComboBoxComChange();
+    // A window with a port list of its own (Digifly) builds and tests it
+    // itself.
+    virtual void BitBtnRefreshClick();
+    virtual void ComboBoxComChange();
     // Prepares the port and the window before a command; false when the port
     // cannot be opened (then nothing must be sent).
     bool checkCOM();
@@ -241,6 +247,8 @@ public:
     // Bytes on the port; a refused write (closed port, pulled cable) shows
     // "ComPort nicht verfügbar" and the reason in the memo, and is false.
     bool WriteOrReport(const QByteArray &bytes);
+    // "ComPort nicht verfügbar" and the reason in the memo.
+    void ReportPortFailure(const QString &why);
     void VaComm1RxChar();
     virtual void Timer1Timer();
     void VaComm1Error(quint32 mask);
@@ -248,6 +256,9 @@ public:
     void Memo1DblClick();
     void ButtonDisable();
     void ButtonEnable();
+    // What a driver operation received, shown as the reception shows it:
+    // `chunk` bytes more, `total` since the command began (RxByteCount).
+    void ShowReceived(qint64 chunk, qint64 total);
     // Echo of a received line: into the memo while ShowRx is checked.
     void Anzeigen(const QString &line);
     // A message line in the memo, within the style's limits.
@@ -272,6 +283,24 @@ public:
     QString ErrorsCaption;
     QString WaitingText;
 
+    // ---- Driver operations
+    // Runs one operation of the window's driver (a callable taking the
+    // window's OperationContext) and returns its result. Meanwhile only the
+    // stop controls and the close button take input (inputgate.h); either of
+    // them, and closing the window, stops the operation within one wait
+    // slice. The window wires the context's progress and messages to its
+    // controls and disables its commands as its sequence says.
+    template <class Op>
+    auto RunOperation(Op &&op, const QList<QWidget *> &stopControls = {})
+    {
+        OperationRun run(*this, stopControls);
+        return op(m_operation);
+    }
+    OperationContext &Operation() { return m_operation; }
+    bool OperationRunning() const { return m_operationDepth > 0; }
+    // What a stop control does: the running operation ends at its next wait.
+    void StopOperation() { m_operation.cancel(); }
+
     int storedPort() const;
     // The translation of a German text in the window's text section.
     QString T(const QString &german) const;
@@ -286,10 +315,6 @@ protected:
     // end, the default code page); false while there is none. A protocol
     // with a line collector of its own takes its lines here.
     virtual bool TakeRxLine(QByteArray &buffer, QString &line);
-    // Bytes were added to RxBuffer, before its lines are taken out: a window
-    // that reads a binary block between text lines takes the block's bytes
-    // off the front here and leaves what follows them to the lines.
-    virtual void TakeBlockBytes(QByteArray &buffer);
     // Bytes were added to RxBuffer (after the complete lines were taken out);
     // windows with binary packets take theirs out here. Also called once more
     // when the idle watchdog finds data left in the buffer.
@@ -316,6 +341,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The scope of one RunOperation.
+    class OperationRun {
+    public:
+        OperationRun(TDeviceWindow &window, const QList<QWidget *> &stopControls);
+        ~OperationRun();
+
+    private:
+        TDeviceWindow &m_window;
+        std::unique_ptr<InputGate> m_gate;
+        std::unique_ptr<DeviceConversation::OperationScope> m_scope;
+    };
+
     void buildPortList();
     void buildFixedList();
     void portChangeFixed();
@@ -330,6 +367,8 @@ private:
 
     DeviceWindowStyle m_style;
     std::unique_ptr<DeviceConversation> m_conversation;
+    OperationContext m_operation;
+    int m_operationDepth = 0;
     QHBoxLayout *m_commandRow = nullptr;
     QList<QPushButton *> m_commands;
     QList<QLabel *> m_panels;

@@ -10,6 +10,15 @@
 #include <algorithm>
 #include <memory>
 
+namespace {
+
+QString reason(const QNetworkReply &reply)
+{
+    return reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+}
+
+} // namespace
+
 HttpAnswer SendAndWait(const HttpSend &send, int timeoutMs)
 {
     QNetworkAccessManager nam;
@@ -41,14 +50,17 @@ HttpAnswer SendAndWait(const HttpSend &send, int timeoutMs)
     if (timedOut) {
         answer.ErrorKind = QStringLiteral("TimeoutError");
         answer.ErrorMessage = QStringLiteral("no answer within %1 s").arg(timeoutMs / 1000.0);
-    } else if (code >= 300 || (reply->error() != QNetworkReply::NoError && code > 0)) {
-        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    } else if (code >= 300) {
         answer.ErrorKind = QStringLiteral("HttpError");
-        answer.ErrorMessage = QStringLiteral("HTTP %1 %2").arg(code).arg(reason).trimmed();
+        answer.ErrorMessage = QStringLiteral("HTTP %1 %2").arg(code).arg(reason(*reply)).trimmed();
     } else if (reply->error() != QNetworkReply::NoError) {
         const char *key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error());
         answer.ErrorKind = QString::fromLatin1(key ? key : "NetworkError");
         answer.ErrorMessage = reply->errorString();
+        // A good status whose answer broke off is no success, and no HTTP error.
+        if (code > 0)
+            answer.ErrorMessage = QStringLiteral("the answer was cut off after HTTP %1 %2: ").arg(code).arg(reason(*reply))
+                                  + answer.ErrorMessage;
     } else {
         answer.Ok = true;
         answer.Body = reply->readAll();

@@ -14,7 +14,8 @@ struct HttpAnswer {
     bool Ok = false;        // an answer with a status below 300 came
     QByteArray Body;        // the answer's body when Ok
     // Otherwise what went wrong: "TimeoutError", "HttpError" or the network
-    // error's name, and a readable message.
+    // error's name, and a readable message (an answer whose connection broke
+    // off after a good status is said to be cut off).
     QString ErrorKind;
     QString ErrorMessage;
 };

@@ -22,6 +22,9 @@ constexpr int TdsMaxWidth = 3;                   // fractions of a second: milli
 constexpr int CoordinateExtMaxWidth = 12;        // LAD/LOD: keeps 10^width x 60000 in 64 bits
 constexpr double PreviousDayEnd = 0.99;          // days: a time after this followed by a smaller one is the next day
 constexpr int MaxPilotText = 100;
+// The pilot text begins with the field name; the title and the KML name
+// are cut for the five letters of "PILOT:".
+const QString PilotFieldName = QStringLiteral("PILOT");
 constexpr int MaxSatsPerFRecord = MaxFRecordSats;
 constexpr char DeclarationNullMarker[] = "C00000000";
 // The longest line read as a record. The format allows 76 characters, and
@@ -159,7 +162,13 @@ void IgcReader::HeaderLine(QStringView v)
         m_previousTime = 0;
     }
     if (code == u"PLT") {
-        QString title = Copy(v, 6, MaxPilotText).toString() + QStringLiteral("   ") + QString::number(m_day) + u'.'
+        QString pilot = Copy(v, 6, MaxPilotText).toString();
+        // "PILOTINCHARGE:" of the standard form (or no field name at all)
+        // becomes "PILOT:", so that the name still starts after the colon.
+        const qsizetype colon = pilot.indexOf(u':');
+        if (colon >= 0 && colon != PilotFieldName.size())
+            pilot = PilotFieldName + pilot.mid(colon);
+        QString title = pilot + QStringLiteral("   ") + QString::number(m_day) + u'.'
                         + QString::number(m_month) + u'.' + QString::number(m_year);
         if (m_flightOfDay > 0)
             title += u'/' + QString::number(m_flightOfDay);
@@ -222,6 +231,10 @@ void IgcReader::CRecord(QStringView v)
     double lon = ToInt(Copy(v, 10, 3)) + ToInt(Copy(v, 13, 5)) / 60000.0;
     if (startsUpper(Copy(v, 18, 1), u'W'))
         lon = -lon;
+    // "0000000N00000000E" is the IGC form of a take-off or landing that was
+    // not declared: no point to draw or score.
+    if (lat == 0 && lon == 0)
+        return;
     m_lf.CRecordPoints.push_back({lat * DegToRad, lon * DegToRad});
 }
 

@@ -166,6 +166,8 @@ OlcPilotData ReadOlcPilotData(SettingsStore &store, bool direct, const QString &
     p.Site = store.ReadString(Global::Section, Global::Startplatz, {});
     p.StartType = store.ReadInteger(Global::Section, Global::StartArt, 0);
     p.Country = store.ReadString(OLCdirect::Section, OLCdirect::Land, {});
+    if (p.Country.isEmpty())
+        p.Country = store.ReadString(Global::Section, Global::Land, {});
     p.Registration = store.ReadString(Global::Section, Global::Kennzeichen, {});
     p.DhvPgType = store.ReadBool(OLCdirect::Section, OLCdirect::DHV_PG_Typ, false);
     p.Certification = store.ReadInteger(Global::Section, Global::GliderCertification, 0);

@@ -36,7 +36,9 @@ struct OlcPilotData {
     QString GliderBrand = QStringLiteral("???");   // "GleiterBrand"
     QString Site;             // "Startplatz"
     int StartType = 0;        // "StartArt"
-    QString Country;          // "OLCdirect"/"Land": the whole entry of the country list
+    // "OLCdirect"/"Land" (the settings dialog's and the pilot import's), else
+    // "Global"/"Land" (an earlier import's): the whole entry of the country list
+    QString Country;
     QString Registration;     // "Kennzeichen"
     bool DhvPgType = false;   // "OLCdirect"/"DHV-PG-Typ"
     int Certification = 0;    // "GliderCertification"

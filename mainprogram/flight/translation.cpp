@@ -133,6 +133,11 @@ QString Translate::T(const QString &German)
     return TranslateText(translation().LanguageSection, German);
 }
 
+QString Translate::T2(const QString &German)
+{
+    return TranslateText(QLatin1String(ProgramTextSection2), German);
+}
+
 void TranslateStrings(const QString &Section, QStringList &Lines)
 {
     if (!translation().TranslationOn)

@@ -56,5 +56,8 @@ QString TranslateText(const QString &Section, const QString &Text);
 // `using Translate::T;` and write T("Deutscher Text").
 namespace Translate {
 QString T(const QString &German);
+// The same in "Volantrix2", the section of the competition windows and
+// their messages.
+QString T2(const QString &German);
 } // namespace Translate
 void TranslateStrings(const QString &Section, QStringList &Lines);

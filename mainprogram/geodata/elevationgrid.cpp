@@ -153,16 +153,25 @@ DemInitResult DEMinit(DemData &data, const GeodataProgress &progress)
     const QString name = data.DemFileName;
     const QString base = baseName(name);
     const QString configured = rtl::FindFileNoCase(folder + name);
-    const bool header = rtl::ExtractFileExt(name).toUpper() == QLatin1String(".HDR") ||
+    const QString ext = rtl::ExtractFileExt(name).toUpper();
+    // The grid the tile merger writes opens through its header beside it.
+    if (ext == QLatin1String(".DEM") && !headerPairExists(folder, base)) {
+        const QString headerPath = inFolder(folder, base + QStringLiteral(".hdr"));
+        result.UncheckRelief = true;
+        result.Messages.push_back(fileMessage(headerPath, QStringLiteral("EFOpenError"),
+                                              QStringLiteral("the grid %1 needs its header %2 beside it")
+                                                  .arg(rtl::ExtractFileName(configured), rtl::ExtractFileName(headerPath))));
+        return result;
+    }
+    const bool header = ext == QLatin1String(".HDR") || ext == QLatin1String(".DEM") ||
                         (!rtl::FileExists(configured) && headerPairExists(folder, base));
 
     DemGeometry g;
     QString gridPath;
     QString error;
     if (header) {
-        const QString headerPath = rtl::ExtractFileExt(name).toUpper() == QLatin1String(".HDR")
-                                       ? configured
-                                       : inFolder(folder, base + QStringLiteral(".hdr"));
+        const QString headerPath = ext == QLatin1String(".HDR") ? configured
+                                                                : inFolder(folder, base + QStringLiteral(".hdr"));
         QByteArray headerBytes;
         QString reason;
         if (!rtl::ReadFileBytes(headerPath, headerBytes, reason)) {

@@ -398,6 +398,7 @@ WptInitResult WptInit(WaypointData &data)
     result.Read = true;
     data.WptList.assign(1, TWpt());
     data.WptCount = 0;
+    data.Unsaved = false;
     const QString path = rtl::FindFileNoCase(data.WptFilePath + data.WptFileName);
     QByteArray bytes;
     QString reason;

@@ -24,6 +24,9 @@ struct WaypointData {
     int WptCount = 0;
     QString WptFilePath;   // "Wegpunkte"/"Pfad", with its trailing separator
     QString WptFileName;   // "Wegpunkte"/"Datei"
+    // The list was changed since it was read from or written to that file;
+    // whoever would drop the changes asks first.
+    bool Unsaved = false;
 };
 
 // The waypoints of the program.
@@ -65,5 +68,6 @@ struct WptInitResult {
 };
 
 // Rebuilds data.WptList from WptFilePath + WptFileName by the extension; an
-// unknown extension leaves the list as it is.
+// unknown extension leaves the list as it is. A rebuilt list holds no
+// unsaved changes.
 WptInitResult WptInit(WaypointData &data);

@@ -145,8 +145,8 @@ void fillInfoBox(TMainForm &f, const TAirspace &a, QPoint cursor)
         canvas.TextOut(InfoInset, 2 * lineHeight + InfoInset, text.Class);
     }
     box->setPicture(picture);
-    const QPoint mapAt = f.Karte ? f.Karte->pos() : QPoint();
-    box->move(mapAt + cursor + QPoint(InfoOffset, InfoOffset));
+    const QRect map = f.Karte ? f.Karte->geometry() : QRect(QPoint(), box->parentWidget()->size());
+    box->move(AirspaceInfoBoxPosition(map, cursor, box->size()));
     box->raise();
     box->update();
 }
@@ -197,6 +197,16 @@ void MarkiertenLuftraum1Click()
 
 } // namespace
 
+void ForgetAirspaceInfo()
+{
+    if (TMainForm *f = MainForm(); f && f->ASInfo)
+        f->ASInfo->hide();
+    if (MapView *view = karte())
+        view->SetExtraOverlay({});
+    mapState().HighlightedAirspace = 0;
+    airspaceWindowState().HighlightPolygon.clear();
+}
+
 AirspaceWindowState &airspaceWindowState()
 {
     static AirspaceWindowState state;
@@ -225,6 +235,16 @@ std::vector<QPoint> AirspacePixelPolygon(const TAirspace &Airspace, const MapPro
     for (const QPointF &p : ClipPolygonToRect(std::move(pts), area))
         out.emplace_back(static_cast<int>(std::trunc(p.x())), static_cast<int>(std::trunc(p.y())));
     return out;
+}
+
+QPoint AirspaceInfoBoxPosition(const QRect &Map, QPoint Cursor, QSize Box)
+{
+    QPoint at = Map.topLeft() + Cursor + QPoint(InfoOffset, InfoOffset);
+    if (at.x() + Box.width() > Map.x() + Map.width())
+        at.setX(Map.x() + Cursor.x() - InfoOffset - Box.width());
+    if (at.y() + Box.height() > Map.y() + Map.height())
+        at.setY(Map.y() + Cursor.y() - InfoOffset - Box.height());
+    return at;
 }
 
 AirspaceInfoText AirspaceInfoLines(const TAirspace &Airspace)

@@ -24,6 +24,10 @@
 
 void registerAirspaceWindowCommands();
 
+// Hides the information box and the hatching of the airspace last under the
+// cursor (a reset, a new flight).
+void ForgetAirspaceInfo();
+
 // The hatched airspace's pixel polygon (HighlightedAirspace is the map's).
 struct AirspaceWindowState {
     std::vector<QPoint> HighlightPolygon;
@@ -43,3 +47,8 @@ struct AirspaceInfoText {
     QString Class;
 };
 AirspaceInfoText AirspaceInfoLines(const TAirspace &Airspace);
+
+// Where the information box goes: 10 pixels right of and below the cursor
+// (map pixels), or left of and above it where the box would run over the
+// right or lower edge of the map (a rectangle of its parent).
+QPoint AirspaceInfoBoxPosition(const QRect &Map, QPoint Cursor, QSize Box);

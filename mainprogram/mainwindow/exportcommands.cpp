@@ -229,6 +229,7 @@ WaypointData &wpts()
 void writeWaypointFile(const QString &path)
 {
     writeTextLines(path, WptFileLines(wpts().WptList, wpts().WptCount));
+    wpts().Unsaved = false;
 }
 
 // The chosen name of the waypoint file: the program's own format always
@@ -279,7 +280,9 @@ void exportWaypoints(const char *prefix, QStringList (*lines)(const std::vector<
     request.defaultExt = QStringLiteral("wpt");
     request.filter = QLatin1String(WptFilter);
     request.initialDir = d.WptFilePath;
-    request.fileName = d.WptFilePath + QLatin1String(prefix) + d.WptFileName;
+    // The proposed name carries the extension of the filter, whatever format
+    // the current waypoint file has.
+    request.fileName = d.WptFilePath + QLatin1String(prefix) + rtl::ChangeFileExt(d.WptFileName, QStringLiteral(".wpt"));
     const rtl::FileDialogResult chosen = rtl::prompts().saveFile(request);
     if (!chosen.accepted || chosen.fileName.isEmpty())
         return;
@@ -328,6 +331,26 @@ ExportCommandState &exportCommands()
 {
     static ExportCommandState state;
     return state;
+}
+
+bool SaveOrDropWaypointEdits()
+{
+    WaypointData &d = waypointData();
+    if (!d.Unsaved)
+        return true;
+    const QString file = d.WptFileName.isEmpty() ? QString() : QStringLiteral("\n") + d.WptFilePath + d.WptFileName;
+    switch (rtl::Confirm(T(QStringLiteral("Die Wegpunktliste wurde geändert. Änderungen speichern?")) + file,
+                         rtl::Yes | rtl::No | rtl::Cancel)) {
+    case rtl::Yes:
+        Wegpunktdateispeichern1Click();
+        // A cancelled file name keeps the changes and what was to follow.
+        return !d.Unsaved;
+    case rtl::No:
+        d.Unsaved = false;
+        return true;
+    default:
+        return false;
+    }
 }
 
 void registerExportCommands()

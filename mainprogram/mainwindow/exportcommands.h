@@ -22,3 +22,9 @@ struct ExportCommandState {
 ExportCommandState &exportCommands();
 
 void registerExportCommands();
+
+// Before the waypoint list is replaced or the program ends: when the list
+// holds unsaved changes, asks whether to save them ("Wegpunktdatei
+// speichern"). True when the caller may go on (saved, dropped by the user,
+// or nothing to save); false keeps the list and its changes.
+bool SaveOrDropWaypointEdits();

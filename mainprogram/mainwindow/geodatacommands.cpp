@@ -11,6 +11,7 @@
 #include "mainprogram/flight/translation.h"
 #include "mainprogram/geodata/airspaces.h"
 #include "mainprogram/mainwindow/airspacewindow.h"
+#include "mainprogram/mainwindow/exportcommands.h"
 #include "mainprogram/geodata/calibratedmap.h"
 #include "mainprogram/geodata/elevationgrid.h"
 #include "mainprogram/geodata/hotspotreader.h"
@@ -308,7 +309,7 @@ void DateifuerWegpunktewaehlen1Click()
                            + QStringLiteral("GPX ") + kind + QStringLiteral(" (*.xml, *.gpx)|*.xml;*.gpx|")
                            + QStringLiteral("SeeYou ") + kind + QStringLiteral(" (*.cup)|*.cup");
     const auto chosen = chooseGeodataFile(data.WptFileName, data.WptFilePath, filter);
-    if (!chosen)
+    if (!chosen || !SaveOrDropWaypointEdits())
         return;
     storeFile({SettingsKeys::Wegpunkte::Section, SettingsKeys::Wegpunkte::Pfad, SettingsKeys::Wegpunkte::Datei},
               *chosen, data.WptFilePath, data.WptFileName);

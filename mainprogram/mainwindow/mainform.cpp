@@ -486,6 +486,9 @@ void TMainForm::FormCreate()
             return;
         }
     }
+    // Without a language file in use the program speaks German, and so do
+    // Qt's own dialogs.
+    rtl::UseGermanQtTexts(!translation().TranslationOn || translation().LanguageSection.isEmpty());
 
     setWindowIcon(programIcon());
     QApplication::setWindowIcon(windowIcon());
@@ -585,9 +588,16 @@ void TMainForm::FormActivate()
         ini.WriteString(Global::Section, Global::TemporaryFilesFolder, v.TempFolder);
     }
 
-    // 5. The first activation centres the window.
+    // 5. The first activation centres the window, made as wide as its menu
+    // bar where the screen allows, so that no menu hides behind the bar's
+    // overflow button (a stored width still wins, step 20).
     if (!v.FirstActivationDone) {
         const QRect screenRect = screen() ? screen()->geometry() : QRect(0, 0, 1024, 768);
+        const int frameWidth = frameGeometry().width() - width();
+        const int room = (screen() ? screen()->availableGeometry().width() : screenRect.width()) - frameWidth;
+        const int menus = MainMenu->sizeHint().width();
+        if (width() < menus)
+            resize(std::max(width(), std::min(menus, room)), height());
         const QRect frame = frameGeometry();
         move(std::max(0, (screenRect.width() - frame.width()) / 2), std::max(0, (screenRect.height() - frame.height()) / 2));
     }
@@ -735,9 +745,11 @@ void TMainForm::reloadGeodata()
     const HotspotData &hot = hotspotData();
     if (settingsFileExists(air.AirspaceFilePath, air.AirspaceFileName))
         runCommand(MainCommands::AirInit);
-    if (settingsFileExists(wpt.WptFilePath, wpt.WptFileName))
-        runCommand(MainCommands::WptInit);
-    else
+    // Changes of the waypoint list not yet saved outlive a reset.
+    if (settingsFileExists(wpt.WptFilePath, wpt.WptFileName)) {
+        if (!wpt.Unsaved)
+            runCommand(MainCommands::WptInit);
+    } else
         Entry(QStringLiteral("WegpunkteMenu"))->setEnabled(false);
     if (settingsFileExists(hot.HotspotFilePath, hot.HotspotFileName))
         runCommand(MainCommands::HotspotInit);

@@ -90,7 +90,8 @@ public:
     void PruefeVALI1Click(QObject *sender);
     void PruefeVALIonline1Click(QObject *sender);
 
-    // ---- Reset, exit and the settings file
+    // ---- Reset, exit and the settings file. The reset keeps waypoint
+    // changes not yet saved; the exits ask for them first.
     void Programmzurcksetzen1Click();
     void BeendenClick();
     void SaveAndExitClick();
@@ -158,6 +159,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Closing the window ends the program: unsaved waypoint changes are
+    // asked for first.
+    void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -178,6 +182,9 @@ private:
     void settingsFollowUp();
     void terminate();
     void applyAfterReadView(const AfterReadView &view);
+    // What the cursor showed of the previous flight (position line, point
+    // panel, airspace box) goes with it.
+    void forgetCursorInfo();
 
     QHash<QString, QAction *> m_menus;
     // One group per window entry: disabled while the window's show routine

@@ -13,9 +13,13 @@
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
 #include "mainprogram/mainwindow/aboutbox.h"
+#include "mainprogram/mainwindow/airspacewindow.h"
+#include "mainprogram/mainwindow/exportcommands.h"
 #include "mainprogram/geodata/calibratedmap.h"
 #include "mainprogram/mainwindow/flightcommandwiring.h"
 #include "mainprogram/mainwindow/mainmenu.h"
+#include "mainprogram/map/mapcommands.h"
+#include "mainprogram/map/mapcontroller.h"
 #include "mainprogram/map/mapstate.h"
 #include "mainprogram/mainwindow/settingsfile.h"
 #include "mainprogram/mainwindow/textlinelist.h"
@@ -28,6 +32,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -156,8 +161,9 @@ void TMainForm::Programmzurcksetzen1Click()
 
     // The activation's "ForceVali disabled" mark is not kept after a reset.
     setWindowTitle(ApplicationTitle());
-    setBackground(Label1, v.FormColor);
-    setBackground(Label2, v.FormColor);
+    // Emptied below, the labels keep no warning colour either.
+    setLabelsBackground(v.FormColor);
+    forgetCursorInfo();
     ListBox1->clear();
     Label1->setText(T(QString::fromUtf8(taskActive() ? ResetTextTask : ResetText)));
     for (QLabel *l : {Label1, Label2}) {
@@ -193,14 +199,32 @@ void TMainForm::terminate()
         terminator();
 }
 
+void TMainForm::forgetCursorInfo()
+{
+    if (MapController *map = MapWindowController())
+        map->ForgetMarks();
+    ForgetAirspaceInfo();
+}
+
 void TMainForm::BeendenClick()
 {
-    terminate();
+    if (SaveOrDropWaypointEdits())
+        terminate();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (SaveOrDropWaypointEdits())
+        QMainWindow::closeEvent(event);
+    else
+        event->ignore();
 }
 
 void TMainForm::SaveAndExitClick()
 {
     using namespace SettingsKeys;
+    if (!SaveOrDropWaypointEdits())
+        return;
     SettingsStore &ini = settingsObjects().MainSettingsIni;
     const MapState &map = mapState();
     auto ticked = [this](const char *name) { return Entry(QLatin1String(name))->isChecked(); };

@@ -103,6 +103,16 @@ void Taskwertung1Click(TMainForm &form)
     CompetitionState &s = competitionState();
     LoadedFlight &flight = loadedFlight();
 
+    // Three optimised turnpoints are searched on at most OptimisedHalvingLimit
+    // fixes: the loaded track is halved by the menu's own command, which keeps
+    // the flight limits and the optimiser's route fixes.
+    while (s.TaskType == TaskThreeOptimised && flight.TrackPointCount > OptimisedHalvingLimit) {
+        const int before = flight.TrackPointCount;
+        Anzahlhalbieren1Click(form);
+        if (flight.TrackPointCount >= before)
+            break;
+    }
+
     form.LabelProgress->setText(QStringLiteral("Scoring..."));
     form.LabelProgress->show();
     form.Farbkeil->hide();

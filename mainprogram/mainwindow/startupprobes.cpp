@@ -2,27 +2,9 @@
 
 #include "connector/racevtx.h"
 #include "mainprogram/flight/mainformvalues.h"
-#include "platform/paths.h"
 
 #include <QLibrary>
 #include <memory>
-
-namespace {
-
-// Tries the program's folder, then the library search path; the library
-// stays loaded when found, as a loaded module does.
-std::unique_ptr<QLibrary> loadConnector()
-{
-    const QString name = ConnectorLibraryName();
-    for (const QString &candidate : {rtl::IncludeTrailingPathDelimiter(rtl::ProgramFolder()) + name, name}) {
-        auto lib = std::make_unique<QLibrary>(candidate);
-        if (lib->load())
-            return lib;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 QString ProgramFileVersion()
 {
@@ -46,20 +28,14 @@ QString VersionShortText(const QString &version)
     return second < 0 ? version : version.left(second);
 }
 
-QString &ConnectorLibraryName()
-{
-    static QString name = QLatin1String(ConnectorLibraryDefaultName);
-    return name;
-}
-
 bool ConnectorLoadable()
 {
-    return loadConnector() != nullptr;
+    return LoadConnectorLibrary() != nullptr;
 }
 
 QString ConnectorVersionText()
 {
-    const auto lib = loadConnector();
+    const auto lib = LoadConnectorLibrary();
     if (!lib)
         return QLatin1String(NoVersionInfoText);
     using VersionFunction = decltype(&RaceVtxVersion);

@@ -3,7 +3,8 @@
 // its version texts, whether the competition-database connector library is
 // there, and whether 3D rendering is possible.
 
-#include "mainprogram/view3d/glprobe.h"   // ProbeOpenGL
+#include "mainprogram/competition/raceconnector.h"   // ConnectorLibraryName, LoadConnectorLibrary
+#include "mainprogram/view3d/glprobe.h"               // ProbeOpenGL
 
 #include <QString>
 
@@ -17,10 +18,8 @@ QString ProgramVersionText(const QString &fileVersion);
 // it has fewer than two dots.
 QString VersionShortText(const QString &version);
 
-// The connector library, looked up by name in the program's folder first,
-// then on the library search path. Tests point it elsewhere.
-QString &ConnectorLibraryName();
-inline constexpr char ConnectorLibraryDefaultName[] = "RaceVtx";
+// The connector library (ConnectorLibraryName), loaded as every connector of
+// the program loads it (LoadConnectorLibrary).
 // The library's exported version function: const char *RaceVtxVersion().
 inline constexpr char ConnectorVersionFunction[] = "RaceVtxVersion";
 bool ConnectorLoadable();

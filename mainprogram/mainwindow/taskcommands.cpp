@@ -10,7 +10,6 @@
 #include "mainprogram/geodata/waypointreader.h"
 #include "mainprogram/mainwindow/mainform.h"
 #include "mainprogram/mainwindow/selectionlists.h"
-#include "mainprogram/mainwindow/startupprobes.h"
 #include "mainprogram/map/mapsources.h"
 #include "mainprogram/map/mapstate.h"
 #include "mainprogram/windowbase/commandnames.h"
@@ -120,6 +119,8 @@ void NeuenWegpunkterstellen1Click(TMainForm &)
     const MapState &map = mapState();
     s.EditWpt.Lat = map.MouseLat;
     s.EditWpt.Lon = map.MouseLon;
+    // The dialog cannot show a link: a new waypoint has none.
+    s.EditWpt.Link.clear();
     if (s.EditWptNotation == 0)
         s.EditWptNotation = 2;
     if (!showWindow(QLatin1String(ShowRoutines::ShowEditWPT)).value_or(false))
@@ -129,6 +130,7 @@ void NeuenWegpunkterstellen1Click(TMainForm &)
     if (static_cast<int>(w.WptList.size()) < w.WptCount + 1)
         w.WptList.resize(w.WptCount + 1);
     w.WptList[w.WptCount] = s.EditWpt;
+    w.Unsaved = true;
     runCommand(MainCommands::KarteZeichnen);
 }
 
@@ -169,6 +171,8 @@ bool EditMapWaypoint(int index)
     const bool ok = showWindow(QLatin1String(ShowRoutines::ShowEditWPT)).value_or(false);
     // Cancel leaves the copy as it was, so copying back changes nothing.
     w.WptList[index] = s.EditWpt;
+    if (ok && s.EditWptChanged)
+        w.Unsaved = true;
     return ok;
 }
 
@@ -184,5 +188,5 @@ void registerTaskCommands()
     registerShowRoutine(QLatin1String(ShowRoutines::ShowPilotCSV),
                         [](const QString &) { return ShowPilotCSV(selectionLists().CountryList); });
     mapSources().EditWaypoint = &EditMapWaypoint;
-    raceConnectorFactory() = [] { return std::make_unique<LibraryRaceConnector>(ConnectorLibraryName()); };
+    raceConnectorFactory() = [] { return std::make_unique<LibraryRaceConnector>(); };
 }

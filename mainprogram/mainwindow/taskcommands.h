@@ -5,8 +5,8 @@
 // pilot, a new waypoint at the map cursor, the hidden waypoint download, and
 // the waypoint edit of a double-click on the map.
 //
-// The Race database is reached through the connector library the start-up
-// probe looks for (ConnectorLibraryName), bound on first use.
+// The Race database is reached through the connector library where the
+// start-up probe finds it (LoadConnectorLibrary), bound on first use.
 
 class TMainForm;
 

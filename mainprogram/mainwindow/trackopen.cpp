@@ -108,6 +108,7 @@ void TMainForm::oeffnen1Click()
     // the text list lets go of its lines.
     ForgetXcResult();
     ListBox1->clear();
+    forgetCursorInfo();
     for (const QString &name : TrackOpenDisabledMenus())
         Entry(name)->setEnabled(false);
     repaint();

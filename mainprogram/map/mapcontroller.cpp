@@ -675,6 +675,21 @@ void MapController::FormMouseWheelUp()
     redrawAfterPan(WheelZoom(mapState().Extent(), false));
 }
 
+void MapController::ForgetMarks()
+{
+    if (m_positionLabel) {
+        m_positionLabel->clear();
+        m_positionLabel->hide();
+    }
+    // The panel shows nothing until the next point is marked.
+    if (auto *info = control<QWidget>("Punktinfo"))
+        SetControlPicture(info, QImage());
+    if (auto *sign = control<QWidget>("ASVerlInfo"))
+        sign->hide();
+    m_karte->SetRing(std::nullopt);
+    mapState().RingedPoint = 0;
+}
+
 void MapController::Markieren(int Index)
 {
     const LoadedFlight &f = loadedFlight();

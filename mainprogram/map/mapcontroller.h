@@ -96,6 +96,9 @@ public:
     void FormMouseWheelDown();
     void FormMouseWheelUp();
     void Markieren(int Index);
+    // Forgets what the cursor left of the previous flight: the position line,
+    // the point panel, the ring and the airspace-violation sign.
+    void ForgetMarks();
     // The IGC text list: a B record chosen in "ListBox1" (click or arrow
     // keys) marks its fix on the map; "Zeige markierten Punkt in IGC-File"
     // couples the other way (Markieren selects the fix's line).

@@ -11,6 +11,9 @@
 #include "platform/datetime.h"
 #include "platform/rtl.h"
 
+#include <QFontMetrics>
+#include <QRect>
+
 #include <algorithm>
 #include <cmath>
 
@@ -307,14 +310,22 @@ void DrawTaskOverlay(MapDrawContext &Ctx, const MapTaskData &Task)
             DrawDot(c, trackPixel(Ctx, Task.TaskReachedIdx[k]), ReachedDotRadius);
 
     c.Brush = {MapColor::Yellow, false};
+    // The end of the speed section near its start (a task that ends where it
+    // began) raises its text above the start's, so that both can be read.
+    QRect startText;
     auto speedSectionMark = [&](const TLatLon &pos, double time, const QString &label) {
         const QPoint p = pixelOf(Ctx, pos.Lat, pos.Lon);
-        const QPoint top(p.x(), p.y() - SpeedSectionMarkHeight);
-        line(c, p, top);
-        c.TextOut(top.x(), top.y(), label + FormatTimeOfDay(time + Task.TaskUtcOffset));
+        const QString text = label + FormatTimeOfDay(time + Task.TaskUtcOffset);
+        const QFontMetrics metrics(MapCanvas::QtFont(c.Font));
+        QRect box(p.x(), p.y() - SpeedSectionMarkHeight, metrics.horizontalAdvance(text), metrics.height());
+        if (box.intersects(startText))
+            box.moveBottom(startText.top() - 1);
+        line(c, p, box.topLeft());
+        c.TextOut(box.x(), box.y(), text);
+        return box;
     };
     if (Task.SsCrossIdx > 0)
-        speedSectionMark(Task.SsCrossPos, Task.SsCrossTime, QStringLiteral("SS "));
+        startText = speedSectionMark(Task.SsCrossPos, Task.SsCrossTime, QStringLiteral("SS "));
     if (Task.EsCrossIdx > 0)
         speedSectionMark(Task.EsCrossPos, Task.EsCrossTime, QStringLiteral("ES "));
 

@@ -6,6 +6,7 @@
 #include "platform/rtl.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -13,6 +14,7 @@
 namespace {
 constexpr int WideAxisFrom = 62;   // from this bucket on the axis gets no room to spare
 constexpr int DefaultLastBucket = 30;
+constexpr int EdgeGap = 2;   // pixels between a text and the picture's right edge
 } // namespace
 
 int IntervalBucket(double fromTime, double toTime)
@@ -72,9 +74,12 @@ void DrawIntervalChart(QImage &image, const IntervalHistogram &h, const QString 
     }
     TextOut(p, 16, 20, countText);
     auto bx = [&](int b) { return static_cast<int>(rtl::Trunc(double(pw) / L * b + lm)); };
+    // Texts at the right edge move left as far as they need to be read whole.
+    const QFontMetrics metrics(font);
+    auto inside = [&](int x, const QString &text) { return std::min(x, w - metrics.horizontalAdvance(text) - EdgeGap); };
     for (int b = 0; b <= L; ++b)
-        TextOut(p, bx(b) - 4, ph + 10, QString::number(b));
-    TextOut(p, w - 160, ht - 16, axisText);
+        TextOut(p, inside(bx(b) - 4, QString::number(b)), ph + 10, QString::number(b));
+    TextOut(p, inside(w - 160, axisText), ht - 16, axisText);
 
     p.setPen(Qt::black);
     p.setBrush(Qt::blue);

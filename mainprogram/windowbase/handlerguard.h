@@ -10,9 +10,14 @@
 // so the outer handler stops there as well and the user sees one message. A
 // handler of a modal window's own event loop is guarded on its own.
 //
-//     connect(bnOK, &QPushButton::clicked, this, guarded(this, &TFormX::bnOKClick));
-//     connect(slider, &QSlider::valueChanged, this, guarded([this](int v) { ... }));
+//     connectGuarded(bnOK, &QPushButton::clicked, this, &TFormX::bnOKClick);
+//     connectGuarded(slider, &QSlider::valueChanged, this, [this](int v) { ... });
+//
+// Windows connect their handlers with connectGuarded (or with guarded() as
+// the slot), so that a bare connect of a handler stands out; a test looks
+// for them in the window folders.
 
+#include <QObject>
 #include <functional>
 #include <utility>
 
@@ -60,4 +65,18 @@ template <class O, class C, class R, class... A>
 auto guarded(O *object, R (C::*slot)(A...) const)
 {
     return [object, slot](A... args) { RunGuarded([&] { (object->*slot)(std::forward<A>(args)...); }); };
+}
+
+// Connects `signal` of `sender` to a handler that runs through the guard.
+template <class Sender, class Signal, class Slot>
+QMetaObject::Connection connectGuarded(Sender *sender, Signal signal, const QObject *context, Slot slot)
+{
+    return QObject::connect(sender, signal, context, guarded(std::move(slot)));
+}
+
+// The same with a member function of `object` as the handler.
+template <class Sender, class Signal, class O, class C, class R, class... A>
+QMetaObject::Connection connectGuarded(Sender *sender, Signal signal, O *object, R (C::*slot)(A...))
+{
+    return QObject::connect(sender, signal, object, guarded(object, slot));
 }

@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 #include <QFont>
+#include <QLibraryInfo>
 #include <QStringList>
 #include <QLocale>
 #include <QTimer>
@@ -54,6 +55,29 @@ void Application::handleCurrentException()
     } catch (...) {
         handleException(QStringLiteral("Unknown exception"));
     }
+}
+
+bool Application::setGermanQtTexts(bool on)
+{
+    if (!on) {
+        if (m_germanQtTextsInstalled)
+            removeTranslator(&m_germanQtTexts);
+        m_germanQtTextsInstalled = false;
+        return true;
+    }
+    if (m_germanQtTextsInstalled)
+        return true;
+    if (m_germanQtTexts.isEmpty()
+        && !m_germanQtTexts.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    m_germanQtTextsInstalled = installTranslator(&m_germanQtTexts);
+    return m_germanQtTextsInstalled;
+}
+
+bool UseGermanQtTexts(bool on)
+{
+    auto *app = dynamic_cast<Application *>(QCoreApplication::instance());
+    return app && app->setGermanQtTexts(on);
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -7,6 +7,7 @@
 //   numeric locale and QLocale::c() are set once the object exists.
 
 #include <QApplication>
+#include <QTranslator>
 #include <functional>
 
 namespace rtl {
@@ -23,7 +24,20 @@ public:
     // Called inside a catch block: hands the exception being handled to
     // handleException (its message, or "Unknown exception").
     static void handleCurrentException();
+
+    // Qt's own texts (file dialogs, the standard buttons of message boxes)
+    // in German, from Qt's translation of its base module in Qt's
+    // translations folder; off gives Qt's English back. False when that
+    // translation is not installed.
+    bool setGermanQtTexts(bool on);
+
+private:
+    QTranslator m_germanQtTexts;
+    bool m_germanQtTextsInstalled = false;
 };
+
+// The same on the program's application object (false without one).
+bool UseGermanQtTexts(bool on);
 
 // Sets LC_NUMERIC to "C" and the default QLocale to C; safe to call again.
 void UseDotDecimalSeparator();

@@ -9,6 +9,7 @@
 #include "scriptedprompt.h"
 #include "testkit.h"
 
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include <QSpinBox>
 #include <QComboBox>
 #include <QTableWidget>
+#include <QTimeEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -143,4 +145,39 @@ TEST_F(Wizard, OpeningAndChangingWithoutConfirmingLeaveNoTask)
     EXPECT_FALSE(competitionState().TaskActive);
     EXPECT_EQ(ReadTaskFileAt(file).Data.Points[0].Wpt.Name, "A");   // untouched
     EXPECT_EQ(testkit::prompt().fileRequests.size(), 2);
+}
+
+// A task file cut short after its task type: the message names the line,
+// what was read is shown, and the fields and task values after it keep what
+// they held (no date of 30.12.1899, no offset or stop time of 0).
+TEST_F(Wizard, AFileCutShortKeepsWhatItDidNotReach)
+{
+    TaskFileData d;
+    d.TaskName = "Tag 3";
+    d.TaskType = TaskSpeedrun;
+    d.Date = 46217;
+    d.UtcOffsetHours = -5;
+    d.StopTime = 0.25;
+    d.Points = {point("A", 0.14)};
+    const QString file = dir.write("tag3.tsk", TaskFileLines(d, "Volantrix_Comp_1").mid(0, 5).join("\r\n").toUtf8() + "\r\n");
+    settingsObjects().SettingsIni.WriteString("Competition", "TaskFile", file);
+    CompetitionState &s = competitionState();
+    s.TaskUtcOffset = 2.0 / 24;
+    s.TaskDateUtc = 46200 - 2.0 / 24;
+
+    TFormWettkampf w(WettkampfChange);
+    w.DateTimePicker1->setDate(QDate(2026, 7, 16));
+    w.SpinEditUTCoffset->setValue(2);
+    w.DateTimePickerAbbruch->setTime(QTime(18, 0));
+    w.FormShow();
+    EXPECT_EQ(testkit::prompt().texts(), QStringList{"Fehler beim Lesen der Taskdatei! (Zeile 6)"});
+    EXPECT_EQ(w.edTaskName->text(), "Tag 3");
+    EXPECT_EQ(w.ComboBoxTaskTyp->currentIndex(), TaskSpeedrun);
+    EXPECT_EQ(s.TaskType, TaskSpeedrun);
+    EXPECT_EQ(w.DateTimePicker1->date(), QDate(2026, 7, 16));
+    EXPECT_EQ(w.SpinEditUTCoffset->value(), 2);
+    EXPECT_EQ(w.DateTimePickerAbbruch->time(), QTime(18, 0));
+    EXPECT_DOUBLE_EQ(s.TaskUtcOffset, 2.0 / 24);
+    EXPECT_DOUBLE_EQ(s.TaskDateUtc, 46200 - 2.0 / 24);
+    EXPECT_EQ(s.TaskPointCount, 0);
 }

@@ -110,6 +110,28 @@ TEST_F(WptListWindow, HeaderClicksSortUpAndDown)
     EXPECT_TRUE(w.StringGridWpt->item(0, WptColLat)->text().contains(u'"'));
 }
 
+// Coordinates and altitude stay whole in the grid; a long description gives
+// up its width, also when the window is made narrower.
+TEST_F(WptListWindow, CoordinatesAndAltitudeAreNeverCut)
+{
+    setList({wpt("Golden Gate Bridge", "Rabbit holes, 20\" ditch south end of runway 27, beware of the power line", 37, 4),
+             wpt("Aconcagua", "Highest mountain in South America", -32, 6961)});
+    TFormWPTlist w;
+    w.FormShow();
+    w.show();
+    for (const int width : {760, 680}) {
+        SCOPED_TRACE(width);
+        w.resize(width, 480);
+        const QTableWidget *grid = w.StringGridWpt;
+        const int room = grid->viewport()->width();
+        EXPECT_LE(grid->columnViewportPosition(WptColAlt) + grid->columnWidth(WptColAlt), room);
+        for (const int c : {WptColNr, WptColName, WptColLat, WptColLon, WptColAlt})
+            for (int r = 0; r < grid->rowCount(); ++r)
+                EXPECT_GT(grid->columnWidth(c), grid->fontMetrics().horizontalAdvance(grid->item(r, c)->text()))
+                    << c << ' ' << r;
+    }
+}
+
 TEST_F(WptListWindow, AddChangeAndDeleteThroughTheDialog)
 {
     setList({wpt("A", "", 47, 100), wpt("B", "", 46, 200)});

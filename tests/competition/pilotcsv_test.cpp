@@ -1,7 +1,10 @@
 #include "mainprogram/competition/pilotcsv.h"
 
 #include "mainprogram/competition/formpilotcsv.h"
+#include "mainprogram/flight/loadedflight.h"
+#include "mainprogram/flight/olcsubmission.h"
 #include "mainprogram/flight/settingsstore.h"
+#include "mainprogram/flight/xcresult.h"
 #include "qtprint.h"
 #include "testkit.h"
 
@@ -35,6 +38,7 @@ TEST(PilotCsv, LinesSplitIntoSettings)
         {"Meier;Anna;A17;1.2.1980;at;D-123;Alpha 5;Brauneck;Sport",
          {{"Global/PilotNN", "Meier"}, {"Global/PilotVN", "Anna"}, {"IGC/PILOT", "Anna Meier"},
           {"IGC/COMPID", "A17"}, {"Global/PilotGDate", "1.2.1980"}, {"Global/Land", "AT Austria / Österreich"},
+          {"OLCdirect/Land", "AT Austria / Österreich"},
           {"Global/Kennzeichen", "D-123"}, {"Global/Flugzeugtyp", "Alpha 5"}, {"Global/GleiterTyp", "Alpha 5"},
           {"IGC/GLIDERTYPE", "Alpha 5"}, {"Global/Startplatz", "Brauneck"}, {"IGC/SITE", "Brauneck"},
           {"Global/Klasse", "Sport"}, {"IGC/CLASS", "Sport"}},
@@ -113,5 +117,24 @@ TEST(PilotCsv, WindowStoresTheChosenPilot)
     EXPECT_EQ(store.ReadString("IGC", "PILOT", "x"), "Jan Huber");
     EXPECT_EQ(store.ReadString("Global", "Land", "x"), "AT Austria / Österreich");
     EXPECT_EQ(store.ReadString("IGC", "SITE", "x"), "Hohe Salve");
+    ClearSettingsStore();
+}
+
+// The country of an imported pilot reaches the submission form, also over
+// a country the settings dialog kept for the pilot before; without the
+// dialog's key the form takes the import's "Global" one.
+TEST(PilotCsv, TheImportedCountryReachesTheSubmission)
+{
+    ClearSettingsStore();
+    SettingsStore store;
+    store.WriteString("OLCdirect", "Land", "DE Germany / Deutschland");
+    StorePilotSplit(SplitPilotLine("Huber;Jan;B2;3.4.1990;at;D-2;Beta", u';', Countries), store);
+    const OlcPilotData pilot = ReadOlcPilotData(store, false, {});
+    EXPECT_EQ(pilot.Country, "AT Austria / Österreich");
+    const auto flight = std::make_unique<LoadedFlight>();
+    EXPECT_TRUE(CalcOLCdata(pilot, *flight, XcResult(), false).Text.contains("&region=AT&"));
+    // Settings of an earlier import hold the country under "Global" only.
+    store.WriteString("OLCdirect", "Land", "");
+    EXPECT_EQ(ReadOlcPilotData(store, false, {}).Country, "AT Austria / Österreich");
     ClearSettingsStore();
 }

@@ -3,6 +3,7 @@
 #include "mainprogram/competition/taskroute.h"
 #include "qtprint.h"
 #include "recordingrace.h"
+#include "routedtask.h"
 #include "testkit.h"
 
 #include <cmath>
@@ -23,17 +24,6 @@ TTurnpoint tp(const QString &name, double eastKm, int kind, double open = 0, dou
     p.OpenTime = open;
     p.CloseTime = close;
     return p;
-}
-
-CompetitionState routedTask(const std::vector<TTurnpoint> &points, int method, int type)
-{
-    CompetitionState s;
-    for (const TTurnpoint &p : points)
-        AppendTaskPoint(s, p);
-    s.TaskMethod = method;
-    s.TaskType = type;
-    UpdateTaskRoute(s);
-    return s;
 }
 
 RaceTaskExport newTask(const QString &database)
@@ -125,6 +115,51 @@ TEST(RaceExport, RepeatedPointsOneOrExistingTasksAndRefusals)
     r = ExportTaskToRace(refused, s, newTask(db));
     EXPECT_EQ(r.Message, "Datenbankfehler");
     EXPECT_EQ(refused.Calls.size(), 1);
+}
+
+// A task renamed since it was linked is in the database under its old name:
+// neither the edit nor a new task gives a key, and nothing more is written.
+TEST(RaceExport, ATaskNameTheDatabaseDoesNotHoldStopsTheExport)
+{
+    testkit::TempDir dir;
+    const QString db = dir.write("race.mdb", "x");
+    for (const int selected : {1, 0}) {
+        RecordingRace race;
+        race.TaskKey = -1;
+        CompetitionState s = routedTask({tp("TO", 0, KindTakeOff), tp("ZI", 10, KindSsEnd)}, MethodCentres,
+                                        TaskZielflug);
+        s.RaceTaskKey = 7;
+        RaceTaskExport task = newTask(db);
+        task.TaskName = "Tag 1 neu";
+        task.SelectedTask = selected;
+        const RaceExportResult r = ExportTaskToRace(race, s, task);
+        EXPECT_FALSE(r.Ok) << selected;
+        EXPECT_EQ(r.Message, "Task nicht in der Race-Datenbank gefunden: Tag 1 neu") << selected;
+        EXPECT_EQ(race.Calls.last(), "GetTasPK(Tag 1 neu)") << selected;
+        EXPECT_EQ(s.RaceTaskKey, 7) << selected;
+    }
+}
+
+// Every call is checked: the first that fails ends the export with its
+// message, and nothing after it is called.
+TEST(RaceExport, ACallThatFailsStopsTheExport)
+{
+    testkit::TempDir dir;
+    const QString db = dir.write("race.mdb", "x");
+    for (const char *call : {"MakeTask", "EditTask", "AddFormulaTask", "DeleteTaskTP", "AddTurnpoint", "AddTaskTP",
+                             "AddStatus"}) {
+        RecordingRace race;
+        race.Fails = call;
+        CompetitionState s = routedTask({tp("TO", 0, KindTakeOff), tp("ZI", 10, KindSsEnd)}, MethodCentres,
+                                        TaskZielflug);
+        RaceTaskExport task = newTask(db);
+        task.SelectedTask = QLatin1String(call) == "EditTask" ? 1 : 0;
+        const RaceExportResult r = ExportTaskToRace(race, s, task);
+        EXPECT_FALSE(r.Ok) << call;
+        EXPECT_EQ(r.Message, QStringLiteral("Datenbankfehler: ") + call) << call;
+        EXPECT_TRUE(race.Calls.last().startsWith(QLatin1String(call) + "(")) << call;
+        EXPECT_EQ(race.calls(call).size(), 1) << call;
+    }
 }
 
 TEST(RaceExport, ResultsOfOnePilot)

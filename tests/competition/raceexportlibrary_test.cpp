@@ -2,6 +2,7 @@
 #include "mainprogram/competition/raceexport.h"
 
 #include "connectorfixture.h"
+#include "routedtask.h"
 
 #include "mainprogram/competition/formwettkampf.h"
 #include "mainprogram/competition/taskconfirm.h"
@@ -12,6 +13,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableWidget>
 
 using namespace connectortest;
@@ -33,6 +36,16 @@ TTurnpoint at(const QString &name, double lat, double lon, int kind)
     return p;
 }
 
+RaceTaskExport taskOf(const QString &db, const QString &name, double date, int listCount)
+{
+    RaceTaskExport task;
+    task.DatabasePath = db;
+    task.TaskName = name;
+    task.Date = date;
+    task.TaskListCount = listCount;
+    return task;
+}
+
 } // namespace
 
 TEST_F(ConnectorTest, RaceExportWritesATaskAndAResultIntoTheDatabase)
@@ -43,18 +56,10 @@ TEST_F(ConnectorTest, RaceExportWritesATaskAndAResultIntoTheDatabase)
     ASSERT_EQ(tasks.size(), 3);
     EXPECT_EQ(tasks[0], "Neuen Task erstellen");
 
-    CompetitionState s;
-    AppendTaskPoint(s, at("TO", 0.8, 0.14, KindTakeOff));
-    AppendTaskPoint(s, at("SS", 0.8, 0.142, KindSsStart));
-    AppendTaskPoint(s, at("ZI", 0.801, 0.144, KindSsEnd));
-    s.TaskMethod = MethodShortest;
-    s.TaskType = TaskZielflug;
-    UpdateTaskRoute(s);
-    RaceTaskExport task;
-    task.DatabasePath = db;
-    task.TaskName = "Tag 3";
-    task.Date = dateTime(2026, 7, 16);
-    task.TaskListCount = tasks.size();
+    CompetitionState s = routedTask(
+        {at("TO", 0.8, 0.14, KindTakeOff), at("SS", 0.8, 0.142, KindSsStart), at("ZI", 0.801, 0.144, KindSsEnd)},
+        MethodShortest, TaskZielflug);
+    RaceTaskExport task = taskOf(db, "Tag 3", dateTime(2026, 7, 16), tasks.size());
     const RaceExportResult r = ExportTaskToRace(race, s, task);
     ASSERT_TRUE(r.Ok) << qPrintable(r.Message);
     EXPECT_EQ(s.RaceTaskIndex, 3);
@@ -84,6 +89,48 @@ TEST_F(ConnectorTest, RaceExportWritesATaskAndAResultIntoTheDatabase)
     task.DatabasePath = dir.file("none.db");
     EXPECT_EQ(ExportTaskToRace(race, s, task).Message, "Race Database nicht gefunden: " + task.DatabasePath);
     EXPECT_FALSE(QFile::exists(task.DatabasePath));
+}
+
+// A linked task renamed since, and Race locking the database in the middle
+// of an export: each stops the export with a message, and nothing is
+// written under a task key that is none.
+TEST_F(ConnectorTest, RaceExportStopsAtARenamedTaskAndAtALock)
+{
+    const QString db = fixture();
+    LibraryRaceConnector race(QStringLiteral(RACEVTX_LIBRARY));
+    CompetitionState s = routedTask({at("TO", 0.8, 0.14, KindTakeOff), at("ZI", 0.801, 0.144, KindSsEnd)}, MethodCentres,
+                                    TaskZielflug);
+    RaceTaskExport task = taskOf(db, "Grimming neu", dateTime(2026, 7, 15), 3);
+    task.SelectedTask = 2;
+    RaceExportResult r = ExportTaskToRace(race, s, task);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Message, "Task nicht in der Race-Datenbank gefunden: Grimming neu");
+    for (const char *table : {"tblTaskTurnpoint", "tblResult"})
+        EXPECT_EQ(value(db, QString("SELECT COUNT(*) FROM %1 WHERE tasPK < 1").arg(table)).toInt(), 0) << table;
+
+    // Race takes the database for itself when the pilots' states begin.
+    task.TaskName = "Tag 3";
+    task.SelectedTask = 0;
+    const QString locker = QStringLiteral("race-lock");
+    {
+        QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), locker);
+        lock.setDatabaseName(db);
+        ASSERT_TRUE(lock.open());
+        QSqlQuery q(lock);
+        bool locked = false;
+        r = ExportTaskToRace(race, s, task, [&](int position, int) {
+            if (position == 0 && !locked)
+                locked = q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        });
+        EXPECT_TRUE(locked);
+        q.exec(QStringLiteral("ROLLBACK"));
+        q = QSqlQuery();
+        lock.close();
+    }
+    QSqlDatabase::removeDatabase(locker);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_TRUE(r.Message.contains("locked")) << qPrintable(r.Message);
+    EXPECT_EQ(value(db, QString("SELECT COUNT(*) FROM tblResult WHERE tasPK = %1").arg(s.RaceTaskKey)).toInt(), 0);
 }
 
 // The organiser's road: a task made from waypoints in the wizard, written to

@@ -83,3 +83,23 @@ TEST(TaskConfirm, TheExportComesFirstAndAFailureKeepsTheOldFile)
     ASSERT_TRUE(back.Ok);
     EXPECT_EQ(back.Data.RaceTaskIndex, 3);   // the new database task's place in the list
 }
+
+// A task changed to a free distance goes to the database as one: its Race
+// type and formula follow the type chosen in the wizard, not the old one.
+TEST(TaskConfirm, TheExportWritesTheChosenTaskType)
+{
+    testkit::TempDir dir;
+    TaskConfirmation c = confirmation(dir);
+    c.Fields.DatabaseUsed = true;
+    c.Fields.DatabasePath = dir.write("race.mdb", "x");
+    c.Fields.TaskType = TaskFreeDistance;
+    RecordingRace race;
+    CompetitionState s = twoPointTask();
+    s.TaskType = TaskZielflug;
+    const RaceExportResult r = ConfirmTask(&race, s, c);
+    ASSERT_TRUE(r.Ok) << qPrintable(r.Message);
+    ASSERT_EQ(race.calls("MakeTask").size(), 1);
+    EXPECT_EQ(race.calls("MakeTask")[0].section(';', 3, 3), "3");
+    EXPECT_EQ(race.calls("AddFormulaTask\\(1").value(0), "AddFormulaTask(1;12;1;1)");
+    EXPECT_EQ(s.TaskType, TaskFreeDistance);
+}

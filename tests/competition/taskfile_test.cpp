@@ -79,7 +79,7 @@ TEST(TaskFile, WritesVersionTwoAndReadsItBack)
     EXPECT_DOUBLE_EQ(r.Data.Points[1].Wpt.Lat, 0.00001);
 
     CompetitionState s;
-    LoadTaskIntoState(r.Data, s);
+    LoadTaskIntoState(r, s);
     EXPECT_EQ(s.TaskPointCount, 3);
     EXPECT_EQ(s.TaskMethod, MethodShortest);
     EXPECT_DOUBLE_EQ(s.TaskDateUtc, rtl::EncodeDate(2026, 7, 14) - 2.0 / 24);

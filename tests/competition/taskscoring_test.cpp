@@ -536,30 +536,6 @@ TEST(TaskScoring, OptimisedTypesEqualTheRulesLoops)
     }
 }
 
-TEST(TaskScoring, ThreeOptimisedTurnpointsScoreAHalvedCopy)
-{
-    Track t;
-    t.line(0, 0, 0, 30, at(9, 0, 0), 2000, 2).line(0, 30, 20, 30, at(10, 10, 0), 1500, 2);
-    const ScoringFixes f = t.view();
-    const HalvedFixes h = HalveFixes(f, OptimisedHalvingLimit);
-    EXPECT_LE(h.View().Count, OptimisedHalvingLimit);
-    for (int k = 1; k <= h.View().Count; ++k)
-        ASSERT_EQ(h.Lat[k], t.lat[h.Original[k]]) << k;
-    EXPECT_EQ(h.Original[h.View().Count], f.Count);
-
-    TTurnpoint takeoff = point(0, 0, 400, KindTakeOff);
-    takeoff.CloseTime = at(23, 0, 0);
-    CompetitionState s = task({takeoff, point(20, 30, 400)}, TaskThreeOptimised);
-    const TaskScoringRun run = ScoreTask(s, f);
-    EXPECT_EQ(run.ScoredPointCount, h.View().Count);
-    for (const int i : {s.OptTp1Idx, s.OptTp2Idx, s.OptTp3Idx, s.OptTp4Idx, s.TakeoffIdx, s.TaskLastPoint}) {
-        EXPECT_GE(i, 1);
-        EXPECT_LE(i, f.Count);
-    }
-    EXPECT_GT(s.OptTp4Idx, 3000);   // a fix of the whole track
-    EXPECT_NEAR(s.ResultDistance, 50, 0.5);
-}
-
 // ---------------------------------------------------------------- pilot choice
 
 TEST(TaskScoring, PilotChoiceFollowsTheFileName)

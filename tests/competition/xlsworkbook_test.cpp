@@ -48,6 +48,24 @@ s2["A1"] = "keep me"; s2["A1"].font = Font(bold=True)
 wb.save(sys.argv[1])
 )";
 
+// The first sheet written again with its elements in a prefix (<x:worksheet>
+// ... <x:row>), as several generators write it.
+const char *const PrefixFirstSheet = R"(
+import sys, zipfile
+import xml.etree.ElementTree as ET
+main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+ET.register_namespace("x", main)
+ET.register_namespace("r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships")
+with zipfile.ZipFile(sys.argv[1]) as z:
+    parts = [(i, z.read(i.filename)) for i in z.infolist()]
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    for info, data in parts:
+        if info.filename == "xl/worksheets/sheet1.xml":
+            data = ET.tostring(ET.fromstring(data), xml_declaration=True, encoding="UTF-8")
+            assert b"<x:row " in data and b"<row" not in data
+        z.writestr(info.filename, data)
+)";
+
 // The first Python that has openpyxl (the system's, where another one
 // comes first on the path); empty when none has.
 QString pythonWithOpenpyxl()
@@ -148,6 +166,28 @@ TEST(XlsWorkbook, AnotherProgramsWorkbookGetsTheGapFilledAndKeepsTheRest)
     EXPECT_EQ(row(book, 2), (QStringList{"first.igc", "1.00"}));
     EXPECT_EQ(book["second"].toArray(), QJsonArray({"keep me", true}));
     EXPECT_TRUE(book["boldA1"].toBool());
+}
+
+// A first sheet whose elements carry a prefix gets its rows in that prefix:
+// into the gap at row 3 and after the last row.
+TEST(XlsWorkbook, APrefixedSheetGetsItsRowsInItsPrefix)
+{
+    if (!haveOpenpyxl())
+        GTEST_SKIP() << "python3-openpyxl is not installed (scripts/setup installs it)";
+    testkit::TempDir dir;
+    const QString path = dir.file("results.xlsx");
+    python(MakeOther, path);
+    python(PrefixFirstSheet, path);
+    for (const char *file : {"c.igc", "e.igc"}) {
+        const XlsAppendResult r = AppendWorkbookRow(path, Header, cellsOf(file));
+        ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+    }
+    const QJsonObject book = readBack(path);
+    ASSERT_EQ(book["rows"].toArray().size(), 5);
+    EXPECT_EQ(row(book, 2), (QStringList{"first.igc", "1.00"}));
+    EXPECT_EQ(row(book, 3), cellsOf("c.igc").mid(0, 7));
+    EXPECT_EQ(row(book, 4), QStringList{"fourth.igc"});
+    EXPECT_EQ(row(book, 5), cellsOf("e.igc").mid(0, 7));
 }
 
 TEST(XlsWorkbook, AFileThatIsNoWorkbookIsLeftAlone)

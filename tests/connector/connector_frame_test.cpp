@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <cmath>
 #include <gmock/gmock.h>
 #include <thread>
@@ -44,12 +46,13 @@ TEST_F(ConnectorFrame, NoDatabaseBehindThePath)
     EXPECT_EQ(api.Init(missing.toUtf8().constData()), 0);
     EXPECT_THAT(api.lastError().toStdString(), HasSubstr("missing.db"));
 
-    // A failed connection test alone is no error.
+    // A failed connection test says why.
     EXPECT_TRUE(api.items(api.GetPilots()).isEmpty());
-    EXPECT_EQ(api.lastError(), QString());
+    EXPECT_THAT(api.lastError().toStdString(), HasSubstr("missing.db"));
     EXPECT_EQ(api.AddStatus(2, 11, "NYP"), 0);
+    EXPECT_THAT(api.lastError().toStdString(), HasSubstr("missing.db"));
     EXPECT_EQ(api.DeleteTaskTP(1), 0);
-    EXPECT_EQ(api.lastError(), QString());
+    EXPECT_THAT(api.lastError().toStdString(), HasSubstr("missing.db"));
     // Look-ups that come before the connection test report it.
     EXPECT_EQ(api.GetTasPK("Grimming"), -1);
     EXPECT_FALSE(api.lastError().isEmpty());
@@ -65,6 +68,31 @@ TEST_F(ConnectorFrame, NoDatabaseBehindThePath)
     EXPECT_EQ(api.Init(text.toUtf8().constData()), 0);
     EXPECT_FALSE(api.lastError().isEmpty());
     EXPECT_EQ(testkit::readFile(text), QByteArray(2048, 'x'));
+}
+
+// Race holds the database locked beyond the wait: the call fails and says
+// why.
+TEST_F(ConnectorFrame, ALockThatOutlastsTheWaitIsReported)
+{
+    const QString path = fixture();
+    ASSERT_EQ(api.Init(path.toUtf8().constData()), 1);
+    const QString name = QStringLiteral("race-lock");
+    {
+        QSqlDatabase race = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        race.setDatabaseName(path);
+        ASSERT_TRUE(race.open());
+        QSqlQuery lock(race);
+        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        EXPECT_EQ(api.AddStatus(1, 11, "NYP"), 0);
+        EXPECT_THAT(api.lastError().toStdString(), HasSubstr("locked"));
+        lock.exec(QStringLiteral("ROLLBACK"));
+        lock = QSqlQuery();
+        race.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    EXPECT_EQ(api.AddStatus(1, 11, "NYP"), 1);
+    EXPECT_EQ(api.lastError(), QString());
+    EXPECT_EQ(value(path, QStringLiteral("SELECT count(*) FROM tblResult WHERE tasPK=1")).toInt(), 1);
 }
 
 // Calls from several threads run one after another; each thread keeps its
@@ -101,8 +129,8 @@ TEST_F(ConnectorFrame, CallsBeforeInitNeitherCrashNorWrite)
     QDir::setCurrent(dir.path());
 
     for (RaceVtxList *list : {fresh.GetPilots(), fresh.GetPilPk(), fresh.GetPilotsTask(1), fresh.GetPilPkTask(1)}) {
+        EXPECT_EQ(fresh.lastError(), QStringLiteral("No database file given"));
         EXPECT_TRUE(fresh.items(list).isEmpty());
-        EXPECT_EQ(fresh.lastError(), QString());
     }
     EXPECT_TRUE(fresh.items(fresh.GetTasks()).isEmpty());
     EXPECT_FALSE(fresh.lastError().isEmpty());

@@ -100,14 +100,16 @@ TEST_F(ConnectorResultWriting, TheTaskIsFlaggedAfterEveryWriterButAddStatus)
     }
 }
 
-// Numbers no pilot has write nothing at all.
+// Numbers no pilot has write nothing at all, and say so.
 TEST_F(ConnectorResultWriting, UnknownStartNumberWritesNothing)
 {
     const QList<QVariantList> before = results();
     EXPECT_EQ(api.AddResult(99, 1, 1, "LO", 0.8, 0.2, 0.5, 0.6, 0.1, 20, 30), 0);
+    EXPECT_EQ(api.lastError(), QStringLiteral("No pilot has the start number 99"));
     EXPECT_EQ(api.AddResultABS(99, 1, 1, 30), 0);
+    EXPECT_EQ(api.lastError(), QStringLiteral("No pilot has the start number 99"));
     EXPECT_EQ(api.SetPenalty(99, 1, 10, "x"), 0);
-    EXPECT_EQ(api.lastError(), QString());
+    EXPECT_EQ(api.lastError(), QStringLiteral("No pilot has the start number 99"));
     EXPECT_EQ(results(), before);
     EXPECT_EQ(flag(1), 0);
 }

@@ -2,6 +2,8 @@
 
 #include "connectorfixture.h"
 
+#include <gmock/gmock.h>
+
 using namespace connectortest;
 
 namespace {
@@ -87,9 +89,9 @@ TEST_F(ConnectorTaskWriting, TurnpointsOfATask)
     EXPECT_EQ(api.AddTaskTP("B01", 1, 0, "TO", "SS", 0, 0), 1);
     EXPECT_EQ(api.AddTaskTP("B01", 1, 3, "", "", 12.3456, 40.00049), 1);
     EXPECT_EQ(api.AddTaskTP("B01", 1, 4, nullptr, nullptr, 1, 2), 1);
-    // An ID no turnpoint has writes nothing.
+    // An ID no turnpoint has writes nothing and says so.
     EXPECT_EQ(api.AddTaskTP("XX", 1, 5, "GOAL", "ES", 1, 2), 0);
-    EXPECT_EQ(api.lastError(), QString());
+    EXPECT_EQ(api.lastError(), QStringLiteral("No turnpoint has the ID 'XX'"));
     EXPECT_EQ(rows(QStringLiteral("SELECT tasPK, trnPK, ttpNr, ttpNrText, ttpTimeGateType, ttpDistanceDiff,"
                                   " ttpDistanceTotal, ttpAngle FROM tblTaskTurnpoint WHERE tasPK=1 ORDER BY ttpPK")),
               (QList<QVariantList>{{1, trnPk, 0, "TO", "SS", 0.0, 0.0, 0},
@@ -115,6 +117,58 @@ TEST_F(ConnectorTaskWriting, TurnpointPositionsAndOverwrite)
     ASSERT_EQ(api.AddTurnpoint("Col d'Izoard", "S'1", 0.8, -0.1, -3.04), 1);
     EXPECT_EQ(rows(columns),
               (QList<QVariantList>{{"S'1", "Col d'Izoard", "GEO", 45.8366236, "N", 5.729578, "W", -3.0, 7, 3}}));
+}
+
+// A NULL text counts as "": stored as an empty text, so that a second task
+// without a name is the same task.
+TEST_F(ConnectorTaskWriting, NullTextsAreStoredAsEmptyTexts)
+{
+    ASSERT_EQ(api.MakeTask(dateTime(2026, 8, 1), nullptr, 2, 1, 1, 1, 0.5, 0.5, 0.5), 1);
+    EXPECT_EQ(api.MakeTask(dateTime(2026, 8, 1), nullptr, 2, 1, 1, 1, 0.5, 0.5, 0.5), 0);
+    EXPECT_EQ(api.EditTask(dateTime(2026, 8, 2), nullptr, 2, 1, 1, 1, 0.5, 0.5, 0.5), 1);
+    ASSERT_EQ(api.AddTurnpoint(nullptr, nullptr, 0.8, 0.2, 1500), 1);
+    ASSERT_EQ(api.AddTaskTP(nullptr, 1, 0, nullptr, nullptr, 0, 0), 1);
+    ASSERT_EQ(api.AddFormulaTask(4, 1, nullptr), 1);
+    ASSERT_EQ(api.AddStatus(1, 12, nullptr), 1);
+    ASSERT_EQ(api.AddResult(4, 2, 1, nullptr, 0.8, 0.2, 0.5, 0.6, 0.1, 20, 30), 1);
+    ASSERT_EQ(api.SetPenalty(4, 2, 10, nullptr), 1);
+    EXPECT_EQ(api.GetTasPK(nullptr), 3);
+    // Each of these holds one empty text.
+    for (const char *column : {"tasName FROM tblTask WHERE tasPK > 2", "trnID FROM tblTurnpoint",
+                               "trnName FROM tblTurnpoint", "fotParameter FROM tblFormulaTask WHERE fotFormulaID = 4",
+                               "resStatus FROM tblResult WHERE tasPK = 1",
+                               "resStatus FROM tblResult WHERE tasPK = 2 AND pilPK = 12",
+                               "resComment FROM tblResult WHERE tasPK = 2 AND pilPK = 12"}) {
+        const QString name = QString::fromLatin1(column).section(u' ', 0, 0);
+        const QString from = QString::fromLatin1(column).section(u' ', 1);
+        EXPECT_EQ(value(path, QString("SELECT group_concat(typeof(%1) || ':' || coalesce(%1, '-')) %2").arg(name, from)),
+                  QVariant(QStringLiteral("text:")))
+            << column;
+    }
+    EXPECT_EQ(value(path, QStringLiteral("SELECT count(*) FROM tblTaskTurnpoint WHERE tasPK=1")).toInt(), 1);
+}
+
+// Dates the database cannot hold are refused, whichever call brings them.
+TEST_F(ConnectorTaskWriting, DatesOutsideTheDatabasesRangeAreRefused)
+{
+    const QList<QVariantList> tasks = rows(QStringLiteral("SELECT * FROM tblTask"));
+    const QList<QVariantList> results = rows(QStringLiteral("SELECT * FROM tblResult"));
+    for (const double date : {1e12, -700000.0, -657435.0, 2958466.0}) {
+        EXPECT_EQ(api.MakeTask(date, "Weit weg", 2, 1, 1, 1, 0.5, 0.5, 0.5), -1) << date;
+        EXPECT_THAT(api.lastError().toStdString(), ::testing::HasSubstr("outside 1 January 100")) << date;
+        EXPECT_EQ(api.EditTask(date, "Grimming", 2, 1, 1, 1, 0.5, 0.5, 0.5), 0) << date;
+        EXPECT_EQ(api.MakeTask(46217, "Weit weg", 2, 1, 1, 1, date, 0.5, 0.5), -1) << date;
+        EXPECT_EQ(api.AddResult(17, 1, 1, "LO", 0.8, 0.2, date, 0.6, 0.1, 20, 30), 0) << date;
+        EXPECT_FALSE(api.lastError().isEmpty()) << date;
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM tblTask")), tasks);
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM tblResult")), results);
+
+    // The first and the last day are dates.
+    ASSERT_EQ(api.MakeTask(-657434.0, "Erster Tag", 2, 1, 1, 1, 0.5, 0.5, 0.5), 1) << api.lastError().toStdString();
+    ASSERT_EQ(api.MakeTask(2958465.5, "Letzter Tag", 2, 1, 1, 1, 0.5, 0.5, 0.5), 1) << api.lastError().toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT tasDate FROM tblTask WHERE tasPK > 2 ORDER BY tasPK")),
+              (QList<QVariantList>{{"0100-01-01"}, {"9999-12-31"}}));
 }
 
 TEST_F(ConnectorTaskWriting, NoOriginAndNoDatumStoreMinusOne)

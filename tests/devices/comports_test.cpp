@@ -1,9 +1,9 @@
 // Port catalogue and the port lists of the port choosers.
 
-#include "mainprogram/devices/comportlists.h"
-#include "mainprogram/devices/ftd2xx.h"
-#include "mainprogram/devices/ftdiavail.h"
-#include "mainprogram/devices/portcatalog.h"
+#include "mainprogram/instruments/comportlists.h"
+#include "mainprogram/instruments/ftd2xx.h"
+#include "mainprogram/instruments/ftdiavail.h"
+#include "mainprogram/instruments/portcatalog.h"
 
 #include <gtest/gtest.h>
 
@@ -35,13 +35,13 @@ protected:
     {
         qunsetenv(ExtraComPortsVariable);
         portCatalogState().Scan = [this] { return system; };
-        ftdi().LibraryName = QStringLiteral("/nonexistent/libftd2xx.so");
+        D2xxLibraryFile() = QStringLiteral("/nonexistent/libftd2xx.so");
     }
     void TearDown() override
     {
         portCatalogState().Scan = nullptr;
         qunsetenv(ExtraComPortsVariable);
-        ResetFtdiState();
+        D2xxLibraryFile() = QString::fromLatin1(DefaultFTD2XXLibraryName);
     }
     QList<SystemSerialPort> system;
 };

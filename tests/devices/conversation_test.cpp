@@ -2,9 +2,9 @@
 // device clock: no thread, no real time.
 
 #include "fakeclock.h"
-#include "mainprogram/devices/conversation.h"
-#include "mainprogram/devices/lineerrors.h"
-#include "mainprogram/devices/memoryport.h"
+#include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/lineerrors.h"
+#include "mainprogram/instruments/memoryport.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -2,11 +2,11 @@
 // written, read a scripted flight from a simulated instrument into a signed
 // IGC file and leave it for the main window.
 
-#include "mainprogram/devices/devicewait.h"
+#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/devices/devicewindow.h"
 #include "mainprogram/devices/fixlistpanel.h"
 #include "mainprogram/devices/igcfromfixes.h"
-#include "mainprogram/devices/portcatalog.h"
+#include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/windowbase/formigckonfig.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/gsigner.h"

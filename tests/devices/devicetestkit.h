@@ -18,7 +18,7 @@
 // FileLines, ExpectValidIgcSignature: what a test reads of a written file.
 
 #include "fakeclock.h"
-#include "mainprogram/devices/clock.h"
+#include "mainprogram/instruments/clock.h"
 #include "mainprogram/devices/devicewindow.h"
 #include "mainprogram/flight/gsigner.h"
 #include "platform/codepage.h"
@@ -59,15 +59,24 @@ public:
     // checks this clock on every pass of the event loop) does not spin.
     void processMessages(int ms) override
     {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents(waitFlags());
         QThread::msleep(static_cast<unsigned long>(qMax(ms, 0) / Factor));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents(waitFlags());
     }
+
+    // A timer of the system clock for the real part of the time.
+    int callAt(qint64 atMs, QObject *context, std::function<void()> call) override
+    {
+        const qint64 realDelay = qMax<qint64>(atMs - nowMs(), 0) / Factor;
+        return m_system.callAt(m_system.nowMs() + realDelay, context, std::move(call));
+    }
+    void cancelCall(int handle) override { m_system.cancelCall(handle); }
 
     const int Factor;
 
 private:
     QElapsedTimer m_real;
+    SystemDeviceClock m_system;
 };
 
 // Instrument bytes sent at given times of a fake device clock: each piece is

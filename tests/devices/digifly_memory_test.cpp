@@ -2,7 +2,7 @@
 // running values, the flight chain and its ends, the checksum.
 
 #include "digiflysim.h"
-#include "mainprogram/devices/digifly/digiflymemory.h"
+#include "mainprogram/instruments/digifly/digiflymemory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Flymaster protocol without a transport: sentences, packet checks,
 // decoding into fixes and the texts made from replies.
 
-#include "mainprogram/devices/flymaster/flymasterprotocol.h"
+#include "mainprogram/instruments/flymaster/flymasterprotocol.h"
 #include "flymastersim.h"
 #include "mainprogram/devices/igcfromfixes.h"
 #include "mainprogram/flight/igcwriter.h"

@@ -1,7 +1,7 @@
 // Garmin record decoding: protocol arrays, track log, waypoints, names.
 
-#include "mainprogram/devices/garmin/garminrecords.h"
-#include "mainprogram/devices/ieee.h"
+#include "mainprogram/instruments/garmin/garminrecords.h"
+#include "mainprogram/instruments/ieee.h"
 
 #include <QtEndian>
 #include <cmath>

@@ -3,8 +3,8 @@
 // for a spoiled checksum and the device's repeat.
 
 #include "garminsim.h"
-#include "mainprogram/devices/garmin/garminlink.h"
-#include "mainprogram/devices/garmin/garminrecords.h"
+#include "mainprogram/instruments/garmin/garminlink.h"
+#include "mainprogram/instruments/garmin/garminrecords.h"
 
 #include <gtest/gtest.h>
 

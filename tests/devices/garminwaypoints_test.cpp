@@ -1,8 +1,8 @@
 // Garmin waypoint records, record type choice and the upload packets.
 
-#include "mainprogram/devices/garmin/garminlink.h"
-#include "mainprogram/devices/garmin/garminrecords.h"
-#include "mainprogram/devices/garmin/garminwaypoints.h"
+#include "mainprogram/instruments/garmin/garminlink.h"
+#include "mainprogram/instruments/garmin/garminrecords.h"
+#include "mainprogram/instruments/garmin/garminwaypoints.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 
 #include "fakeclock.h"
 #include "fakehid.h"
-#include "mainprogram/devices/conversation.h"
-#include "mainprogram/devices/hidport.h"
-#include "mainprogram/devices/lineerrors.h"
+#include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/hidport.h"
+#include "mainprogram/instruments/lineerrors.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Line-error texts, and the bounded waits on a clock the test moves.
 
 #include "fakeclock.h"
-#include "mainprogram/devices/devicewait.h"
-#include "mainprogram/devices/lineerrors.h"
+#include "mainprogram/instruments/devicewait.h"
+#include "mainprogram/instruments/lineerrors.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

@@ -1,10 +1,16 @@
 #pragma once
-// The fixture of the logger window tests: a simulated instrument on a
-// pseudo-terminal registered as the window's stored port, fresh settings,
-// IGC header and loaded flight, a clock five times faster than real time.
+// The fixtures of the logger window tests: fresh settings, IGC header and
+// loaded flight, and a simulated instrument's line registered as the
+// window's stored port:
+// - LoggerMemoryTest: an in-memory instrument on virtual time (the fake
+//   clock's schedule), for every test of what the window and its driver do;
+// - LoggerSerialTest: a pseudo-terminal on the system clock, for the
+//   end-to-end test of the serial path.
 
+#include "fakeclock.h"
 #include "flymaster_testkit.h"
-#include "mainprogram/devices/portcatalog.h"
+#include "memorycomport.h"
+#include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/windowbase/formigckonfig.h"
 #include "testkit.h"
@@ -13,9 +19,9 @@
 
 namespace loggertest {
 
-class LoggerWindowTest : public ::testing::Test {
+class LoggerSerialTest : public ::testing::Test {
 protected:
-    LoggerWindowTest(const char *section, int port)
+    LoggerSerialTest(const char *section, int port)
         : Section(QLatin1String(section))
         , Port(port)
     {
@@ -39,8 +45,39 @@ protected:
 
     const QString Section;
     const int Port;
-    testkit::ScaledDeviceClock clock{5};
     testkit::PtyInstrument line;
+    testkit::TempDir dir;
+    int headerDialogs = 0;
+};
+
+class LoggerMemoryTest : public ::testing::Test {
+protected:
+    LoggerMemoryTest(const char *section, int port)
+        : Section(QLatin1String(section))
+        , Port(port)
+        , comPort(port, QStringLiteral("Prolific USB-to-Serial Comm Port"))
+    {
+    }
+    void SetUp() override
+    {
+        qunsetenv(ExtraComPortsVariable);
+        portCatalogState().Scan = [] { return QList<SystemSerialPort>(); };
+        ClearSettingsStore();
+        igcKonfig() = IgcKonfig();
+        ResetLoadedFlight();
+        settingsObjects().SettingsIni.WriteInteger(Section, QStringLiteral("COM Port"), Port);
+    }
+    void TearDown() override
+    {
+        portCatalogState().Scan = nullptr;
+        ResetLoadedFlight();
+    }
+
+    const QString Section;
+    const int Port;
+    testkit::FakeDeviceClock clock;
+    testkit::MemoryComPort comPort;
+    testkit::InstrumentLine &line = comPort.line;
     testkit::TempDir dir;
     int headerDialogs = 0;
 };

@@ -2,7 +2,7 @@
 // MTK window.
 
 #include "mainprogram/devices/mtk/formmtk.h"
-#include "mainprogram/devices/mtk/mtklog.h"
+#include "mainprogram/instruments/mtk/mtklog.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mtksim.h"
 #include "testkit.h"

@@ -1,24 +1,27 @@
-// The MTK window against the simulated logger on a pseudo-terminal: the
-// chunked download, the track list, signed IGC files with and without
-// satellites, and what goes wrong on the way.
+// The MTK window with its driver: the chunked download, the track list,
+// signed IGC files with and without satellites, and what goes wrong on the
+// way. The logger is simulated on an in-memory port in virtual time; one
+// test reads it through a pseudo-terminal, the serial path from the device
+// menu to the signed file.
 
 #include "loggertestkit.h"
-#include "mainprogram/devices/devicewait.h"
 #include "mainprogram/devices/mtk/formmtk.h"
-#include "mainprogram/devices/portcatalog.h"
 #include "mainprogram/devices/trackchoice.h"
 #include "mainprogram/flight/settingsstore.h"
+#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/windowbase/formigckonfig.h"
 #include "mtksim.h"
 #include "testkit.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,7 +29,6 @@ namespace {
 using namespace mtksim;
 
 constexpr int SimPort = 43;
-constexpr int WaitMs = 60000;   // device clock
 
 // Sector 1 (satellites logged): track 1 of 12 fixes, a track mark, track 2
 // of 3 fixes. Sector 2 (basic format): track 2 goes on with 5 fixes, a mark,
@@ -49,59 +51,59 @@ QByteArray BuiltImage()
     return Erased(s1) + Erased(s2);
 }
 
-class MtkWindowTest : public loggertest::LoggerWindowTest {
+bool Listed(TFormMTK &w) { return w.Tracks->EntryCount() > 0 && w.bnDownload->isEnabled(); }
+bool Idle(TFormMTK &w) { return w.bnDownload->isEnabled(); }
+
+class MtkWindowTest : public loggertest::LoggerMemoryTest {
 protected:
     MtkWindowTest()
-        : LoggerWindowTest("MTK", SimPort)
+        : LoggerMemoryTest("MTK", SimPort)
     {
     }
-
-    static bool Listed(TFormMTK &w) { return w.Tracks->EntryCount() > 0 && w.bnDownload->isEnabled(); }
-    static bool Idle(TFormMTK &w) { return w.bnDownload->isEnabled(); }
 
     MtkSim sim{line, BuiltImage()};
 };
 
-// From the device menu: download, list, a file with satellite data and one
-// without; "$GP" chatter at first.
+// Download, list, a file with satellite data and one without; "$GP"
+// chatter at first is switched off and the download goes on.
 TEST_F(MtkWindowTest, ReadsTheLogIntoSignedFiles)
 {
     sim.NmeaChatter = true;
     testkit::AnswerIgcHeaderDialog(dir.path(), &headerDialogs);
-    QStringList entries;
-    QStringList files;
-    testkit::prompt().onDialog(QStringLiteral("TFormMTK"), [&](QDialog &dialog) {
-        auto &w = static_cast<TFormMTK &>(dialog);
-        EXPECT_TRUE(w.Tracks->CheckListBoxTrack->isVisibleTo(&w));
-        w.bnDownload->click();
-        // The chatter is answered by switching NMEA off; the buttons come back.
-        EXPECT_TRUE(WaitUntil([&] { return line.received().contains("$PMTK314,0,0,"); }, WaitMs));
-        EXPECT_TRUE(WaitUntil([&] { return Idle(w); }, WaitMs));
-        w.bnDownload->click();
-        EXPECT_TRUE(WaitUntil([&] { return Listed(w); }, WaitMs));
-        for (int i = 0; i < w.Tracks->EntryCount(); ++i)
-            entries << w.Tracks->CheckListBoxTrack->item(i)->text();
-        for (const int track : {0, 1}) {
-            w.Tracks->UntickAll();
-            w.Tracks->SetEntryTicked(track, true);
-            w.Tracks->bnFertig->click();
-            files << loadedFlight().DownloadedIgcFile;
-            EXPECT_EQ(w.PanelText(2), QStringLiteral("file saved: ") + QFileInfo(files.back()).fileName());
-            flymastertest::ExpectSignedFileTheMainWindowReads(files.back(), track == 0 ? 12 : 8);
-        }
-        w.BitBtnClose->click();
-        return w.result();
-    });
-    flymastertest::ShowFromDeviceMenu(ShowRoutines::ShowMTK);
-
+    TFormMTK w;
+    w.FormShow();
+    EXPECT_TRUE(w.Tracks->CheckListBoxTrack->isVisibleTo(&w));
+    // The chatter is answered by switching NMEA off; the logger then stays
+    // silent until the watchdog gives the buttons back.
+    w.bnDownload->click();
+    EXPECT_TRUE(comPort.instrument.received().contains("$PMTK314,0,"));
+    EXPECT_TRUE(Idle(w));
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung Timeout"));
+    w.bnDownload->click();
+    ASSERT_TRUE(Listed(w));
     EXPECT_EQ(sim.ChunkRequests, 64);
-    // Closing sends the default output back; the line may still be carrying it.
-    EXPECT_TRUE(line.waitForReceived("$PMTK314,-1*04\r\n", WaitMs));
-    EXPECT_TRUE(line.received().endsWith("$PMTK314,-1*04\r\n"));
+    EXPECT_EQ(w.PanelText(1), QStringLiteral("Bytes empfangen: %1").arg(w.RxByteCount));
+
+    QStringList entries;
+    for (int i = 0; i < w.Tracks->EntryCount(); ++i)
+        entries << w.Tracks->CheckListBoxTrack->item(i)->text();
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0], QStringLiteral("Track 1:   01.06.2024 10:00:00 - 01.06.2024 10:00:55 UTC 12 Punkte"));
     EXPECT_EQ(entries[1], QStringLiteral("Track 2:   01.06.2024 11:00:00 - 01.06.2024 11:00:14 UTC 8 Punkte"));
     EXPECT_EQ(entries[2], QStringLiteral("Track 3:     kein gültiger Track"));
+
+    QStringList files;
+    for (const int track : {0, 1}) {
+        w.Tracks->UntickAll();
+        w.Tracks->SetEntryTicked(track, true);
+        w.Tracks->bnFertig->click();
+        files << loadedFlight().DownloadedIgcFile;
+        EXPECT_EQ(w.PanelText(2), QStringLiteral("file saved: ") + QFileInfo(files.back()).fileName());
+        flymastertest::ExpectSignedFileTheMainWindowReads(files.back(), track == 0 ? 12 : 8);
+    }
+    w.BitBtnClose->click();
+    // Closing sends the default output back.
+    EXPECT_TRUE(comPort.instrument.received().endsWith("$PMTK314,-1*04\r\n"));
 
     const QStringList sat = testkit::FileLines(files[0]);
     EXPECT_EQ(sat[0], QStringLiteral("AXVT MST-Logger M-core 1.94"));
@@ -128,13 +130,13 @@ TEST_F(MtkWindowTest, BadChunksAreAskedAgain)
     TFormMTK w;
     w.FormShow();
     w.bnDownload->click();
-    ASSERT_TRUE(WaitUntil([&] { return Listed(w); }, WaitMs));
+    ASSERT_TRUE(Listed(w));
     // The chunk under another address is stored there, not asked again.
     EXPECT_EQ(sim.ChunkRequests, 64 + 3);
 }
 
-// Silence, a stop half-way, a pulled cable: the idle watchdog says so and
-// gives the buttons back.
+// Silence, a stop half-way, a pulled cable: the window says so and gives
+// the buttons back.
 TEST_F(MtkWindowTest, SilenceAndStopsGiveTheButtonsBack)
 {
     for (const char *what : {"silent", "stop half-way", "cable pulled"}) {
@@ -145,21 +147,51 @@ TEST_F(MtkWindowTest, SilenceAndStopsGiveTheButtonsBack)
         TFormMTK w;
         w.FormShow();
         const qint64 t0 = clock.nowMs();
+        if (w_ == QLatin1String("cable pulled"))
+            clock.callAt(t0 + 100, &w, [&] { line.pullCable(); });
         w.bnDownload->click();
-        EXPECT_FALSE(Idle(w));
-        if (w_ == QLatin1String("cable pulled")) {
-            ASSERT_TRUE(WaitUntil([&] { return sim.ChunkRequests >= 20; }, WaitMs));
-            line.pullCable();
-        }
-        ASSERT_TRUE(WaitUntil([&] { return Idle(w); }, WaitMs));
+        EXPECT_TRUE(Idle(w));
         EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung Timeout"));
         if (sim.Silent)
-            EXPECT_GE(clock.nowMs() - t0, 3000);
+            EXPECT_GE(clock.nowMs() - t0, MtkDriver::IdleMs);
         EXPECT_EQ(w.Tracks->EntryCount(), 0);
-        if (w_ == QLatin1String("cable pulled"))
-            break;
+        EXPECT_FALSE(w.ProgressBar1->isVisibleTo(&w));
         sim.ChunkRequests = 0;
     }
+}
+
+// An answer that stops in the middle of a line is waited for longer than a
+// silent line: the logger may be busy reading its flash. Its rest comes
+// 5 s later and the download goes on.
+TEST_F(MtkWindowTest, SilenceInTheMiddleOfALineIsWaitedFor)
+{
+    TFormMTK w;
+    w.FormShow();
+    sim.StopAtChunk = 10;
+    line.setLineHandler([&](const QByteArray &text) {
+        if (text.startsWith("$PMTK605*"))
+            line.send(MtkSim::withChecksum(QStringLiteral("$PMTK705,M-core 1.94")).toLatin1());
+        else if (text.startsWith("$PMTK182,2,8*")) {
+            const QByteArray answer = MtkSim::withChecksum(QStringLiteral("$PMTK182,3,8,00010000")).toLatin1();
+            line.send(answer.left(10));
+            line.send(answer.mid(10), 5000);
+        }
+    });
+    // After the idle time, with part of the answer waiting, the download
+    // still runs: no message, no buttons.
+    bool idleMidway = true;
+    QString panelMidway;
+    clock.callAt(clock.nowMs() + MtkDriver::IdleMs + 1000, &w, [&] {
+        idleMidway = Idle(w);
+        panelMidway = w.PanelText(2);
+    });
+    w.bnDownload->click();
+    EXPECT_FALSE(idleMidway);
+    EXPECT_TRUE(panelMidway.isEmpty()) << panelMidway.toStdString();
+    // The address came in two parts; the chunks were asked for (and the
+    // replaced handler gives none of them, so the download ends silent).
+    EXPECT_TRUE(comPort.instrument.received().contains("$PMTK182,7,00000000,00000800"));
+    EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("Total number of sectors to read: 1")));
 }
 
 // A chunk that stays bad is asked for three more times, then the download
@@ -172,7 +204,7 @@ TEST_F(MtkWindowTest, BadDataStopsTheDownload)
     sim.CorruptChunk = 2;
     sim.SpoilEveryAnswer = true;
     w.bnDownload->click();
-    ASSERT_TRUE(WaitUntil([&] { return Idle(w); }, WaitMs));
+    ASSERT_TRUE(Idle(w));
     EXPECT_EQ(sim.ChunkRequests, 2 + 4);
     EXPECT_EQ(w.PanelText(2), QStringLiteral("Error: bad data, download stopped"));
     EXPECT_FALSE(w.ProgressBar1->isVisibleTo(&w));
@@ -180,7 +212,8 @@ TEST_F(MtkWindowTest, BadDataStopsTheDownload)
     sim.CorruptChunk = -1;
     sim.AddressInUse = 0x30000;   // beyond the image: the third sector is erased
     w.bnDownload->click();
-    ASSERT_TRUE(WaitUntil([&] { return Idle(w) && w.PanelText(2) == QLatin1String("invalid pattern"); }, WaitMs));
+    EXPECT_TRUE(Idle(w));
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("invalid pattern"));
     EXPECT_EQ(w.Tracks->EntryCount(), 0);
 }
 
@@ -191,11 +224,75 @@ TEST_F(MtkWindowTest, EraseAsksFirst)
     testkit::prompt().answer(rtl::Cancel);
     w.bnErase->click();
     EXPECT_TRUE(Idle(w));
+    EXPECT_EQ(sim.Erases, 0);
     testkit::prompt().answer(rtl::Ok);
     w.bnErase->click();
-    ASSERT_TRUE(WaitUntil([&] { return w.Memo1->toPlainText().contains(QStringLiteral("Flash erase OK")); }, WaitMs));
+    EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("Flash erase OK")));
     EXPECT_TRUE(Idle(w));
     EXPECT_EQ(sim.Erases, 1);
+}
+
+// Closing the window in the middle of a download stops it within one wait
+// slice: the port is closed and nothing is listed or written. A click on
+// another button meanwhile does not get through.
+TEST_F(MtkWindowTest, ClosingTheWindowStopsTheDownload)
+{
+    TFormMTK w;
+    w.FormShow();
+    w.show();
+    sim.StopAtChunk = 30;   // the logger falls silent half-way
+    qint64 closedAt = -1;
+    bool satTicked = false;
+    clock.callAt(clock.nowMs() + 200, &w, [&] {
+        QTest::mouseClick(w.cbSat, Qt::LeftButton);
+        satTicked = w.cbSat->isChecked();
+        closedAt = clock.nowMs();
+        QTest::mouseClick(w.BitBtnClose, Qt::LeftButton);
+    });
+    w.bnDownload->click();
+    ASSERT_GE(closedAt, 0);
+    EXPECT_LE(clock.nowMs() - closedAt, DeviceWaitSliceMs);
+    EXPECT_FALSE(satTicked);
+    // Once the download has ended, the same click gets through.
+    QTest::mouseClick(w.cbSat, Qt::LeftButton);
+    EXPECT_TRUE(w.cbSat->isChecked());
+    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_EQ(w.Tracks->EntryCount(), 0);
+    EXPECT_FALSE(loadedFlight().IgcDownloaded);
+    EXPECT_FALSE(w.isVisible());
+}
+
+// The serial path end to end: the window from the device menu, the logger on
+// a pseudo-terminal in real time, the signed file the main window reads.
+class MtkSerialTest : public loggertest::LoggerSerialTest {
+protected:
+    MtkSerialTest()
+        : LoggerSerialTest("MTK", SimPort)
+    {
+    }
+
+    MtkSim sim{line, BuiltImage()};
+};
+
+TEST_F(MtkSerialTest, ReadsTheLogFromTheDeviceMenuIntoASignedFile)
+{
+    testkit::AnswerIgcHeaderDialog(dir.path(), &headerDialogs);
+    QString file;
+    testkit::prompt().onDialog(QStringLiteral("TFormMTK"), [&](QDialog &dialog) {
+        auto &w = static_cast<TFormMTK &>(dialog);
+        w.bnDownload->click();
+        EXPECT_TRUE(Listed(w)) << w.PanelText(2).toStdString();
+        w.Tracks->UntickAll();
+        w.Tracks->SetEntryTicked(0, true);
+        w.Tracks->bnFertig->click();
+        file = loadedFlight().DownloadedIgcFile;
+        w.BitBtnClose->click();
+        return w.result();
+    });
+    flymastertest::ShowFromDeviceMenu(ShowRoutines::ShowMTK);
+    EXPECT_EQ(sim.ChunkRequests, 64);
+    flymastertest::ExpectSignedFileTheMainWindowReads(file, 12);
+    EXPECT_TRUE(line.waitForReceived("$PMTK314,-1*04\r\n", 10000));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "mtksim.h"
 
-#include "mainprogram/devices/mtk/mtklog.h"
+#include "mainprogram/instruments/mtk/mtklog.h"
 #include "ptyinstrument.h"
 
 #include <QDateTime>
@@ -96,12 +96,18 @@ uint32_t Utc(int y, int m, int d, int hh, int mm, int ss)
 
 } // namespace mtksim
 
-MtkSim::MtkSim(testkit::PtyInstrument &line, QByteArray flash)
+MtkSim::MtkSim(testkit::InstrumentLine &line, QByteArray flash)
     : AddressInUse(uint32_t(flash.size()))
+    , m_line(line)
     , m_flash(std::move(flash))
 {
-    m_detach = [&line] { line.onLine(nullptr); };
-    line.onLine([this](testkit::PtyInstrument &self, const QByteArray &text) { this->line(self, text); });
+    line.setLineHandler([this](const QByteArray &text) { this->line(text); });
+}
+
+MtkSim::~MtkSim()
+{
+    // Drops the handler before the simulator goes.
+    m_line.setLineHandler(nullptr);
 }
 
 QString MtkSim::withChecksum(const QString &body)
@@ -109,8 +115,9 @@ QString MtkSim::withChecksum(const QString &body)
     return body + MtkChecksum(body) + QStringLiteral("\r\n");
 }
 
-void MtkSim::line(testkit::PtyInstrument &self, const QByteArray &text)
+void MtkSim::line(const QByteArray &text)
 {
+    testkit::InstrumentLine &self = m_line;
     if (Silent)
         return;
     auto send = [&self](const QString &body) { self.send(withChecksum(body).toLatin1(), 2); };

@@ -1,8 +1,9 @@
 #pragma once
 // An MTK logger for the tests: its flash image built record by record, and
-// (MtkSim) the chip on a pseudo-terminal answering the "$PMTK" sentences
-// from the command table: firmware release, address in use, 2048-byte hex
-// chunks of the image, acknowledgements, NMEA chatter.
+// (MtkSim) the chip on a line (an in-memory port or a pseudo-terminal)
+// answering the "$PMTK" sentences from the command table: firmware release,
+// address in use, 2048-byte hex chunks of the image, acknowledgements, NMEA
+// chatter.
 
 #include <functional>
 #include <QByteArray>
@@ -12,7 +13,7 @@
 #include <cstdint>
 
 namespace testkit {
-class PtyInstrument;
+class InstrumentLine;
 }
 
 namespace mtksim {
@@ -34,8 +35,8 @@ uint32_t Utc(int y, int m, int d, int hh, int mm, int ss);
 
 class MtkSim {
 public:
-    MtkSim(testkit::PtyInstrument &line, QByteArray flash);
-    ~MtkSim() { if (m_detach) m_detach(); }
+    MtkSim(testkit::InstrumentLine &line, QByteArray flash);
+    ~MtkSim();
     MtkSim(const MtkSim &) = delete;
     MtkSim &operator=(const MtkSim &) = delete;
 
@@ -58,10 +59,9 @@ public:
     static QString withChecksum(const QString &body);
 
 private:
-    // Drops the handler when the simulator goes, before the line does.
-    std::function<void()> m_detach;
-    void line(testkit::PtyInstrument &self, const QByteArray &text);
+    void line(const QByteArray &text);
 
+    testkit::InstrumentLine &m_line;
     QByteArray m_flash;
     bool m_chattered = false;
     QList<int> m_answered;

@@ -1,8 +1,8 @@
 // The serial link against a simulated instrument on a pseudo-terminal.
 
-#include "mainprogram/devices/devicewait.h"
-#include "mainprogram/devices/portcatalog.h"
-#include "mainprogram/devices/seriallink.h"
+#include "mainprogram/instruments/devicewait.h"
+#include "mainprogram/instruments/portcatalog.h"
+#include "mainprogram/instruments/seriallink.h"
 #include "ptyinstrument.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // Frames, command bodies and replies of the SkyTraq chip.
 
-#include "mainprogram/devices/skytraq/skytraqprotocol.h"
+#include "mainprogram/instruments/skytraq/skytraqprotocol.h"
 #include "skytraqsim.h"
 
 #include <gtest/gtest.h>

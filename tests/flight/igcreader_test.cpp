@@ -249,13 +249,13 @@ TEST(IgcReader, RecordsGoToTheirLists)
     EXPECT_EQ(lf->HeaderLines, (QStringList{lines[0], lines[1], lines[2], lines[3]}));
     EXPECT_EQ(lf->OtherLines, (QStringList{lines[7], lines[9], lines[15]}));
     EXPECT_EQ(lf->IgcTextLines, lines);
-    // The declaration header gives no point; "C00000000" lines are other lines.
-    ASSERT_EQ(lf->CRecordCount(), 3);
+    // The declaration header gives no point; "C00000000" lines are other
+    // lines; "0000000N00000000E" (no take-off declared) is no point.
+    ASSERT_EQ(lf->CRecordCount(), 2);
     EXPECT_DOUBLE_EQ(lf->CRecordPoints[0].Lat, radOf(47, 45633));
     EXPECT_DOUBLE_EQ(lf->CRecordPoints[0].Lon, radOf(11, 32683));
-    EXPECT_DOUBLE_EQ(lf->CRecordPoints[1].Lat, 0);
-    EXPECT_DOUBLE_EQ(lf->CRecordPoints[2].Lat, -radOf(33, 30000));
-    EXPECT_DOUBLE_EQ(lf->CRecordPoints[2].Lon, -radOf(70, 30000));
+    EXPECT_DOUBLE_EQ(lf->CRecordPoints[1].Lat, -radOf(33, 30000));
+    EXPECT_DOUBLE_EQ(lf->CRecordPoints[1].Lon, -radOf(70, 30000));
     EXPECT_EQ(lf->BRecordLineNumbers[1], 14);
     EXPECT_EQ(lf->FRecordCount(), 1);
 }
@@ -606,9 +606,21 @@ TEST(IgcReader, RealFileDetails)
     // the file reads as a point.
     EXPECT_EQ(lf->CRecordCount(), 14);
     EXPECT_EQ(lf->FRecordCount(), 2);
-    EXPECT_EQ(lf->FlightTitle, QStringLiteral("PILOTINCHARGE: Bloggs Bill D   16.7.2001"));
+    EXPECT_EQ(lf->FlightTitle, QStringLiteral("PILOT: Bloggs Bill D   16.7.2001"));
     EXPECT_EQ(lf->OtherLineCount(), 7);   // two L and five G records
     EXPECT_EQ(lf->TrackExt[3][1], 950);
+}
+
+// Take-off and landing written as 0000000N00000000E: only the four
+// turnpoints between them are declared points.
+TEST(IgcReader, UndeclaredTakeOffAndLandingAreNoPoints)
+{
+    VTX_REQUIRE_TESTDATA(path, "igc/45bvafx1.igc");
+    auto lf = freshFlight();
+    ReadTrackFile(path, *lf);
+    ASSERT_EQ(lf->CRecordCount(), 4);
+    EXPECT_DOUBLE_EQ(lf->CRecordPoints.front().Lat, radOf(44, 15173));
+    EXPECT_DOUBLE_EQ(lf->CRecordPoints.back().Lon, radOf(5, 55772));
 }
 
 TEST(IgcReader, PilotNumberFromTheDigitsBeforeTheExtension)

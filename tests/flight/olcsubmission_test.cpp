@@ -9,6 +9,7 @@
 
 #include "platform/datetime.h"
 #include "platform/inouterror.h"
+#include "stubhttpservice.h"
 #include "testkit.h"
 
 #include <gtest/gtest.h>
@@ -236,4 +237,18 @@ TEST(XcDirect, ServerAddressOfTheEntry)
     };
     for (const auto &c : cases)
         EXPECT_EQ(XcServerUrl(QString::fromLatin1(c.entry)).toString().toStdString(), std::string(c.url)) << c.entry;
+}
+
+// A good status whose connection closes before the whole answer came is no
+// success, and says that the answer was cut off.
+TEST(XcDirect, AnAnswerCutShortIsNoSuccess)
+{
+    testkit::StubAnswer answer{"HTTP/1.1 200 OK", "<html><body><b>Flug angenommen</b></body></html>"};
+    answer.bodySent = 12;
+    testkit::StubHttpService service(answer);
+    const XcDirectResult r = PostXcDirect(QUrl("http://" + service.host() + "/submit.php"), "OLCvnolc=x", 60000);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_TRUE(r.Text.contains("the answer was cut off after HTTP 200 OK")) << qPrintable(r.Text);
+    EXPECT_FALSE(r.Text.startsWith("HttpError")) << qPrintable(r.Text);
+    EXPECT_TRUE(service.request.startsWith("POST /submit.php"));
 }

@@ -3,8 +3,8 @@
 // names, "$PBRANS" codes and "$PBRCTRI" counts, for both firmware choices.
 #include "fuzzkit.h"
 
-#include "mainprogram/varios/flytec/flytecwaypoints.h"
-#include "mainprogram/varios/upload/airspacesentences.h"
+#include "mainprogram/instruments/flytec/flytecwaypoints.h"
+#include "mainprogram/instruments/upload/airspacesentences.h"
 
 #include <QStringList>
 

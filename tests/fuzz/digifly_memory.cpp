@@ -9,7 +9,7 @@
 // still runs over it into the ring's beginning.
 #include "fuzzkit.h"
 
-#include "mainprogram/devices/digifly/digiflymemory.h"
+#include "mainprogram/instruments/digifly/digiflymemory.h"
 
 #include <cstring>
 

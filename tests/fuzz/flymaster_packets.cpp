@@ -2,7 +2,7 @@
 // and decoded one after the other into one session.
 #include "fuzzkit.h"
 
-#include "mainprogram/devices/flymaster/flymasterprotocol.h"
+#include "mainprogram/instruments/flymaster/flymasterprotocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

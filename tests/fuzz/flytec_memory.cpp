@@ -2,7 +2,7 @@
 // directory decoder, the list texts and the ring of samples.
 #include "fuzzkit.h"
 
-#include "mainprogram/varios/flytec/barographmemory.h"
+#include "mainprogram/instruments/flytec/barographmemory.h"
 
 namespace {
 

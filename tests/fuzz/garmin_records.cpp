@@ -2,8 +2,8 @@
 // arbitrary bytes.
 #include "fuzzkit.h"
 
-#include "mainprogram/devices/garmin/garminlink.h"
-#include "mainprogram/devices/garmin/garminrecords.h"
+#include "mainprogram/instruments/garmin/garminlink.h"
+#include "mainprogram/instruments/garmin/garminrecords.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -2,7 +2,7 @@
 // the lines the window shows of it.
 #include "fuzzkit.h"
 
-#include "mainprogram/varios/flytec/memodump.h"
+#include "mainprogram/instruments/flytec/memodump.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

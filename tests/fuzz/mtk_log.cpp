@@ -3,7 +3,7 @@
 // a line.
 #include "fuzzkit.h"
 
-#include "mainprogram/devices/mtk/mtklog.h"
+#include "mainprogram/instruments/mtk/mtklog.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // file's lines.
 #include "fuzzkit.h"
 
-#include "mainprogram/varios/flytec/pbrprotocol.h"
+#include "mainprogram/instruments/flytec/pbrprotocol.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 // Renschler window (odd) takes it.
 #include "fuzzkit.h"
 
-#include "mainprogram/varios/mlr/pmlrprotocol.h"
+#include "mainprogram/instruments/mlr/pmlrprotocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

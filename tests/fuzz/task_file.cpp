@@ -8,6 +8,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const TaskFileReadResult result = ReadTaskFile(FuzzBytes(data, size));
     CompetitionState state;
-    LoadTaskIntoState(result.Data, state);
+    LoadTaskIntoState(result, state);
     return 0;
 }

@@ -3,7 +3,7 @@
 #include "fuzzkit.h"
 
 #include "mainprogram/flight/igcheader.h"
-#include "mainprogram/varios/vollogger/vollogevaluation.h"
+#include "mainprogram/instruments/vollogger/vollogevaluation.h"
 #include "mainprogram/varios/vollogger/vollogigc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

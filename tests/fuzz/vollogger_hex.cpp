@@ -1,7 +1,7 @@
 // The VolLogger's memory dump cut into hex pages.
 #include "fuzzkit.h"
 
-#include "mainprogram/varios/vollogger/vollogevaluation.h"
+#include "mainprogram/instruments/vollogger/vollogevaluation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -3,8 +3,8 @@
 // family's evaluation.
 #include "fuzzkit.h"
 
-#include "mainprogram/varios/flytec/flytecwaypoints.h"
-#include "mainprogram/varios/upload/uploadsentences.h"
+#include "mainprogram/instruments/flytec/flytecwaypoints.h"
+#include "mainprogram/instruments/upload/uploadsentences.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -6,6 +6,7 @@
 
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/loadedflight.h"
+#include "mainprogram/flight/trackreader.h"
 #include "mainprogram/flight/xcresult.h"
 
 #include "platform/datetime.h"
@@ -143,6 +144,32 @@ TEST_F(KmlExport, MarksAndCRecords)
     o.Turnpoints = false;
     k = kml(o);
     EXPECT_TRUE(k.contains("<name>Markierungen</name>\r\n<open>1</open>\r\n</Folder>"));
+}
+
+// The pilot line as loggers write it: the caption keeps "PILOT:" before the
+// name, the KML document's name is the name alone.
+TEST_F(KmlExport, PilotNameOfEveryPilotLineForm)
+{
+    const struct {
+        const char *line;
+        const char *title;
+    } cases[] = {
+        {"HFPLTPILOTINCHARGE:Sample Pilot", "PILOT:Sample Pilot"},
+        {"HFPLTPILOTINCHARGE: Bloggs Bill D", "PILOT: Bloggs Bill D"},
+        {"HFPLTPILOT:Tom Payne", "PILOT:Tom Payne"},
+        {"HFPLTPilot:MULLER-MA", "Pilot:MULLER-MA"},
+        {"HFPLT:Anna", "PILOT:Anna"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        const QByteArray igc = QByteArray("AXVT001\r\nHFDTE150723\r\n") + c.line
+                               + "\r\nB1020304705118N00830000EA0050000550\r\n";
+        ReadTrack(QStringLiteral("a.igc"), igc, loadedFlight());
+        const QString title = QString::fromLatin1(c.title);
+        EXPECT_EQ(loadedFlight().FlightTitle, title + QStringLiteral("   15.7.2023"));
+        const QString name = title.mid(title.indexOf(u':') + 1);
+        EXPECT_TRUE(kml().contains(("<name>" + name + "   15.7.2023</name>").toUtf8())) << qPrintable(name);
+    }
 }
 
 TEST_F(KmlExport, AirspaceBodies)

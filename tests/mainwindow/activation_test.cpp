@@ -6,6 +6,7 @@
 #include "mainprogram/map/timage.h"
 #include "platform/paths.h"
 
+#include <QMenuBar>
 #include <QScreen>
 
 namespace {
@@ -132,6 +133,30 @@ TEST_F(MainWindowTest, TrackColourModelTicksItsEntry)
             EXPECT_EQ(entry(entries[i])->isChecked(), i + 1 == model) << model << " " << entries[i];
         TearDown();
     }
+}
+
+// At the first start the window is as wide as its menu bar, as far as the
+// screen allows, so that "Extras", "Wettkampf" and "?" are not behind the
+// bar's overflow button; a stored width still decides.
+TEST_F(MainWindowTest, FirstStartMakesRoomForEveryMenu)
+{
+    ConnectorLibraryName() = QStringLiteral("Qt6Core");   // with the competition menu
+    TMainForm &f = start();
+    ASSERT_TRUE(entry("WettkampfMenu")->isVisible());
+    const int menus = f.MainMenu->sizeHint().width();
+    ASSERT_GT(menus, MainClientWidth);   // the design width is too narrow for them
+    const int frame = f.frameGeometry().width() - f.width();
+    const int room = f.screen()->availableGeometry().width();
+    EXPECT_GE(f.frameGeometry().width(), std::min(menus + frame, room));
+    if (menus + frame <= room)
+        for (QAction *menu : f.MainMenu->actions())
+            if (menu->isVisible())
+                EXPECT_LE(f.MainMenu->actionGeometry(menu).right(), f.MainMenu->width()) << qPrintable(menu->text());
+    TearDown();
+
+    SetUp();
+    put("Hauptfenster", "Breite", QString::number(MainMinWidth + frame + 1));
+    EXPECT_EQ(start().frameGeometry().width(), MainMinWidth + frame + 1);
 }
 
 TEST_F(MainWindowTest, MapShareAndPlacementOfTheFirstActivation)

@@ -374,4 +374,30 @@ TEST_F(ExportCommandsTest, WaypointFilesAndPrintedList)
     EXPECT_TRUE(prompt().messages.isEmpty());
 }
 
+// The exports propose the name of the current waypoint file with the
+// extension of their filter, also when that file is a SeeYou or GPX file.
+TEST_F(ExportCommandsTest, WaypointExportsProposeAWptName)
+{
+    start();
+    WaypointData &w = waypointData();
+    w.WptFilePath = dir.path() + u'/';
+    const struct {
+        const char *command, *current, *proposed;
+    } cases[] = {
+        {"WegpunkteexportGeoWptFormat1", "comp_task.cup", "GeoWpt_comp_task.wpt"},
+        {"WegpunkteexportierenOziExplorerFormat1", "comp_task.cup", "OziWpt_comp_task.wpt"},
+        {"WegpunkteexportierenOziExplorerFormat1", "route.gpx", "OziWpt_route.wpt"},
+        {"WegpunkteexportGeoWptFormat1", "alpen.wpt", "GeoWpt_alpen.wpt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.proposed);
+        w.WptFileName = QLatin1String(c.current);
+        prompt().clear();
+        runCommand(QLatin1String(c.command));
+        ASSERT_EQ(prompt().fileRequests.size(), 1);
+        EXPECT_EQ(prompt().fileRequests[0].fileName, dir.file(QLatin1String(c.proposed)));
+        EXPECT_EQ(prompt().fileRequests[0].filter, QStringLiteral("waypoint file (*.wpt)|*.wpt"));
+    }
+}
+
 #include "exportcommands_test.moc"

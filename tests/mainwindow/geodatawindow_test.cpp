@@ -136,7 +136,10 @@ protected:
     // information.
     void restMouseAt(double latDeg, double lonDeg)
     {
-        const QPoint px = mapState().Projection().xy(lonDeg * kDeg, latDeg * kDeg);
+        restMouseAt(mapState().Projection().xy(lonDeg * kDeg, latDeg * kDeg));
+    }
+    void restMouseAt(QPoint px)
+    {
         QTest::mouseMove(karte(), px);
         QElapsedTimer t;
         t.start();
@@ -328,6 +331,34 @@ TEST_F(GeodataWindow, ChosenFilesAreStoredReadAndDrawn)
     (void)f;
 }
 
+// The tile merger writes a grid and its header: choosing either gives the
+// relief; a grid without its header says which file is missing.
+TEST_F(GeodataWindow, TheMergersGridOpensThroughItsHeader)
+{
+    storeLayers();
+    put("Hoehendaten", "Datei", QStringLiteral("none.hdr"));
+    geo.write(QStringLiteral("lone.dem"), demGrid());
+    start({SampleFlight});
+    prompt().clear();
+
+    prompt().answerFile(geo.file(QStringLiteral("lone.dem")));
+    entry("DateifrHhenmodellwhlen1")->trigger();
+    ASSERT_EQ(prompt().messages.size(), 1);
+    EXPECT_TRUE(prompt().messages[0].text.startsWith(QStringLiteral("Datei für DEM nicht gefunden oder fehlerhaft\n")
+                                                     + geo.file(QStringLiteral("lone.hdr"))))
+        << qPrintable(prompt().messages[0].text);
+    EXPECT_FALSE(entry("Gelaende")->isEnabled());
+
+    prompt().answerFile(geo.file(QStringLiteral("alpstein.dem")));
+    entry("DateifrHhenmodellwhlen1")->trigger();
+    EXPECT_EQ(prompt().messages.size(), 1);
+    EXPECT_EQ(demData().DemRowCount, DemSize);
+    EXPECT_TRUE(entry("Gelaende")->isEnabled());
+    forgetRelief();
+    entry("Gelaende")->trigger();
+    EXPECT_TRUE(reliefDrawn());
+}
+
 TEST_F(GeodataWindow, FaultyFilesAreReportedAndWhatWasReadStays)
 {
     storeLayers();
@@ -438,6 +469,39 @@ TEST_F(GeodataWindow, AirspaceBoxFitsItsLongestLine)
     const QString shots = qEnvironmentVariable("VTX_MAP_SCREENSHOT_DIR");
     if (!shots.isEmpty())
         f.grab().save(shots + QStringLiteral("/airspace-box.png"));
+}
+
+// Near the map's right and lower edges the box turns to the other side of
+// the cursor. A reset takes away what the cursor showed: the box, the
+// position line, the point panel, and the warning colour of the emptied
+// labels.
+TEST_F(GeodataWindow, CursorInformationStaysOnTheMapAndGoesWithAReset)
+{
+    storeLayers();
+    put("Hoehendaten", "Datei", QStringLiteral("none.hdr"));   // the red elevation warning
+    geo.write(QStringLiteral("wide.txt"), "AC D\r\nAN CTR FRIEDRICHSHAFEN\r\nAL GND\r\nAH 4500FT MSL\r\n"
+                                          "DP 46:00:00 N 008:00:00 E\r\nDP 49:00:00 N 008:00:00 E\r\n"
+                                          "DP 49:00:00 N 011:00:00 E\r\nDP 46:00:00 N 011:00:00 E\r\n");
+    put("Luftraum", "Datei", QStringLiteral("wide.txt"));
+    TMainForm &f = start({SampleFlight});
+    const LoadedFlight &flight = loadedFlight();
+    restMouseAt(mapState().Projection().xy(flight.TrackLon[100], flight.TrackLat[100]));
+    restMouseAt(QPoint(karte()->width() - 3, karte()->height() - 3));
+    QLabel *position = MapWindowController()->PositionLabel();
+    ASSERT_FALSE(f.ASInfo->isHidden());
+    EXPECT_TRUE(f.Karte->geometry().contains(f.ASInfo->geometry()));
+    ASSERT_FALSE(position->isHidden());
+    ASSERT_FALSE(f.Punktinfo->Picture().isNull());
+
+    f.Programmzurcksetzen1Click();
+    EXPECT_TRUE(f.ASInfo->isHidden());
+    EXPECT_TRUE(position->isHidden());
+    EXPECT_TRUE(f.Punktinfo->Picture().isNull());
+    const QColor formColor = mainFormValues().FormColor;
+    for (int i = 1; i <= 7; ++i) {
+        EXPECT_TRUE(f.LabelN(i)->text().isEmpty() || i == 1) << i;
+        EXPECT_EQ(f.LabelN(i)->palette().color(QPalette::Window), formColor) << i;
+    }
 }
 
 TEST_F(GeodataWindow, AirspaceUnderTheRestingCursor)

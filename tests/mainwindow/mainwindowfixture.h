@@ -25,6 +25,7 @@
 #include "mainprogram/views/viewwindows.h"
 #include "mainprogram/geodata/waypointreader.h"
 #include "mainprogram/varios/barohandover.h"
+#include "platform/desktop/application.h"
 #include "qtprint.h"
 #include "scriptedprompt.h"
 #include "testkit.h"
@@ -68,6 +69,7 @@ protected:
     void TearDown() override
     {
         form.reset();
+        rtl::UseGermanQtTexts(false);
         clearRegistries();
         ConnectorLibraryName() = QLatin1String(ConnectorLibraryDefaultName);
         QDir::setCurrent(m_savedDir);

@@ -12,6 +12,7 @@
 #include "mainprogram/competition/leaguerules.h"
 #include "mainprogram/competition/xlsworkbook.h"
 #include "mainprogram/flight/settingskeys/ostrawindline.h"
+#include "mainprogram/flight/xcresult.h"
 #include "mainprogram/map/mapsources.h"
 #include "mainprogram/map/resultlegs.h"
 #include "mainprogram/map/timage.h"
@@ -106,6 +107,54 @@ TEST_F(ScoringCommandsTest, OpeningATrackWithATaskActiveScoresIt)
     f.bnNextPilot->click();
     EXPECT_EQ(s.TakeoffIdx, 0);
     EXPECT_TRUE(s.TaskReachedIdx.empty());
+}
+
+// Three optimised turnpoints on a track of more than 3000 fixes: the loaded
+// track itself is halved by the track halving command, which keeps the
+// optimiser's route fixes and the automatic start, before it is scored.
+TEST_F(ScoringCommandsTest, ThreeOptimisedTurnpointsHalveTheLoadedTrackFirst)
+{
+    TMainForm &f = start();
+    // 30 km east in 2000 fixes, then 20 km north in 1500, two seconds apart.
+    const double kmPerLonDeg = 111.195 * std::cos(47 * DegToRad);
+    LoadSyntheticFlight(3500, [&](int i) {
+        SyntheticFix x;
+        x.lonDeg = 11 + std::min(i - 1, 1999) * (30.0 / 1999) / kmPerLonDeg;
+        x.latDeg = 47 + std::max(i - 2000, 0) * (20.0 / 1500) * DegPerKm;
+        x.seconds = 2.0 * (i - 1);
+        return x;
+    });
+    LoadedFlight &flight = loadedFlight();
+    XcResult &xc = xcResult();
+    xc.FaiTp2Idx = 1000;            // even fixes, which a halving drops unless named
+    flight.AutoStartPoint = 1202;
+    const double routeLat = flight.TrackLat[1000], routeLon = flight.TrackLon[1000];
+    const double startLon = flight.TrackLon[1202];
+
+    taskAroundFirstFix(TaskThreeOptimised);
+    CompetitionState &s = competitionState();
+    s.TaskPoints[1].Wpt.Lat = flight.TrackLat[1];
+    s.TaskPoints[1].Wpt.Lon = flight.TrackLon[1];
+    TTurnpoint goal = s.TaskPoints[1];
+    goal.Kind = KindSsEnd;
+    goal.Wpt.Lat = flight.TrackLat[3500];
+    goal.Wpt.Lon = flight.TrackLon[3500];
+    AppendTaskPoint(s, goal);
+    s.TaskDateUtc = std::floor(flight.TrackTime[1]);
+    runCommand(QLatin1String(MainCommands::Taskwertung1Click));
+
+    ASSERT_LE(flight.TrackPointCount, OptimisedHalvingLimit);
+    EXPECT_GT(flight.TrackPointCount, OptimisedHalvingLimit / 2);
+    EXPECT_EQ(f.Label1->text(), QStringLiteral("reduziert auf %1 Track-Punkte").arg(flight.TrackPointCount));
+    EXPECT_EQ(flight.TrackLat[xc.FaiTp2Idx], routeLat);
+    EXPECT_EQ(flight.TrackLon[xc.FaiTp2Idx], routeLon);
+    EXPECT_EQ(flight.TrackLon[flight.AutoStartPoint], startLon);
+    for (const int i : {s.OptTp1Idx, s.OptTp2Idx, s.OptTp3Idx, s.OptTp4Idx, s.TakeoffIdx, s.TaskLastPoint}) {
+        EXPECT_GE(i, 1);
+        EXPECT_LE(i, flight.TrackPointCount);
+    }
+    EXPECT_NEAR(s.ResultDistance, 50, 0.5);
+    EXPECT_TRUE(f.RichEdit1->toPlainText().contains("Entfernung Schenkel 4: "));
 }
 
 TEST_F(ScoringCommandsTest, OstrawindRaceFromTheMarksToTheWorkbook)

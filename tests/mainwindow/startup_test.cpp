@@ -9,6 +9,10 @@
 #include "platform/codepage.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QPushButton>
 #include <QImage>
 
 namespace {
@@ -138,6 +142,37 @@ TEST_F(MainWindowTest, LanguageFileOfThisVersionTranslatesWithoutAsking)
         EXPECT_FALSE(m.text.startsWith(QStringLiteral("Your language file")));
     EXPECT_EQ(f.Label1->text(), QStringLiteral("Open a track"));
     EXPECT_EQ(entry("DateiMenu")->text(), QStringLiteral("File"));
+}
+
+// Qt's own texts follow the program's language: German without a language
+// file, or with one the user declined; a language file in use leaves them
+// to Qt.
+TEST_F(MainWindowTest, QtDialogsSpeakGermanWhenTheProgramDoes)
+{
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_de.qm")))
+        GTEST_SKIP() << "Qt's German translations are not installed (scripts/setup installs qt6-translations-l10n)";
+    const struct {
+        const char *what;
+        QByteArray languageFile;
+        rtl::Button answer;
+        const char *cancel;
+    } cases[] = {
+        {"no language file", {}, rtl::NoButton, "Abbrechen"},
+        {"language file in use", "[Version]\r\nVersion=1.0\r\n[Volantrix]\r\nDatei=File\r\n", rtl::NoButton, "Cancel"},
+        {"language file declined", "[Version]\r\nVersion=0.9\r\n[Volantrix]\r\nDatei=File\r\n", rtl::No, "Abbrechen"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        if (!c.languageFile.isEmpty())
+            dir.write(QStringLiteral("VolxLanguage.ini"), c.languageFile);
+        if (c.answer != rtl::NoButton)
+            prompt().answer(c.answer);
+        start();
+        const QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+        EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QLatin1String(c.cancel));
+        TearDown();
+    }
 }
 
 TEST_F(MainWindowTest, CommandLineTrackIsOpenedByTheFirstActivationOnly)

@@ -149,6 +149,7 @@ TEST_F(TaskCommandsTest, NewWaypointAtTheMapCursor)
 
     confirm = true;
     competitionState().EditWptNotation = 1;   // the last choice is kept
+    competitionState().EditWpt.Link = QStringLiteral("https://example.org/edited-before");
     entry("NeuenWegpunkterstellen1")->trigger();
     EXPECT_EQ(notationInside, 1);
     ASSERT_EQ(waypointData().WptCount, 1);
@@ -156,6 +157,7 @@ TEST_F(TaskCommandsTest, NewWaypointAtTheMapCursor)
     EXPECT_EQ(waypointData().WptList[1].Name, "NEU");
     EXPECT_EQ(waypointData().WptList[1].Lat, 0.82);
     EXPECT_EQ(waypointData().WptList[1].Lon, 0.16);
+    EXPECT_TRUE(waypointData().WptList[1].Link.isEmpty());   // not the link of the last edit
     EXPECT_EQ(ran.value(QLatin1String(MainCommands::KarteZeichnen)), 1);
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 const QString SampleFlight = QStringLiteral(VTX_SOURCE_ROOT "/samples/sample.igc");
 // The pilot text is taken from column 6 of the PLT line on.
-const QString SampleTitle = QStringLiteral("PILOTINCHARGE:Sample Pilot   15.7.2023/1");
+const QString SampleTitle = QStringLiteral("PILOT:Sample Pilot   15.7.2023/1");
 
 TEST_F(MainWindowTest, CommandLineTrackIsReadAtStart)
 {

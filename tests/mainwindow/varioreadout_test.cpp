@@ -5,11 +5,11 @@
 
 #include "mainwindowfixture.h"
 
-#include "mainprogram/devices/devicewait.h"
+#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/devices/fixlistpanel.h"
-#include "mainprogram/devices/portcatalog.h"
+#include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/varios/aircotec/formtopnav.h"
-#include "mainprogram/varios/aircotec/topnavprotocol.h"
+#include "mainprogram/instruments/aircotec/topnavprotocol.h"
 #include "mainprogram/varios/barohandover.h"
 #include "mainprogram/varios/flytec/formbarograph.h"
 #include "mainprogram/flight/mainformvalues.h"

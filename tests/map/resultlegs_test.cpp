@@ -2,6 +2,7 @@
 
 #include "mainprogram/map/resultlegs.h"
 
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 using namespace mapfixture;
@@ -225,6 +226,38 @@ TEST_F(ResultLegs, ScoringMarks)
     const auto guarded = DrawOverlay(task);
     EXPECT_TRUE(TextsStartingWith(guarded, QStringLiteral(" 4.32")).empty());
     EXPECT_TRUE(TextsStartingWith(guarded, QStringLiteral(" r + ")).empty());
+}
+
+// A task ending where it began: the end of the speed section is crossed
+// next to its start, and its time is raised above the start's time.
+TEST_F(ResultLegs, StartAndEndTimesOfTheSpeedSectionDoNotOverlap)
+{
+    SetFiveFixFlight();
+    FitExtent();
+    const LoadedFlight &f = loadedFlight();
+    MapTaskData task;
+    task.TaskActive = true;
+    task.TaskPoints.push_back(TaskPoint(47.00, 9.00, 2));
+    task.TaskPoints.push_back(TaskPoint(47.00, 9.00, 4));
+    task.SsCrossIdx = 1;
+    task.SsCrossPos = {f.TrackLat[1], f.TrackLon[1]};
+    task.SsCrossTime = f.TrackTime[1];
+    task.EsCrossIdx = 2;
+    task.EsCrossPos = {f.TrackLat[1] + 1e-6, f.TrackLon[1] + 1e-6};
+    task.EsCrossTime = f.TrackTime[5];
+    const auto ops = DrawOverlay(task);
+    const auto ss = TextsStartingWith(ops, QStringLiteral("SS "));
+    const auto es = TextsStartingWith(ops, QStringLiteral("ES "));
+    ASSERT_EQ(ss.size(), 1u);
+    ASSERT_EQ(es.size(), 1u);
+    auto box = [](const CanvasOp *op) {
+        const QFontMetrics m(MapCanvas::QtFont(op->Font));
+        return QRect(op->Points[0], QSize(m.horizontalAdvance(op->Text), m.height()));
+    };
+    EXPECT_FALSE(box(ss[0]).intersects(box(es[0])));
+    // The start keeps its place 20 pixels above the crossing.
+    const QPoint start = mapState().Projection().xy(task.SsCrossPos.Lon, task.SsCrossPos.Lat);
+    EXPECT_EQ(ss[0]->Points[0], start - QPoint(0, 20));
 }
 
 TEST_F(ResultLegs, HugeCylinderBecomesARedLine)

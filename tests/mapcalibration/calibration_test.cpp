@@ -73,6 +73,9 @@ TEST(CalibrationFit, MorePointsGiveTheLeastSquaresLine)
 
 TEST(CalibrationFit, DegenerateFitsAreNotUsableAndDefaultToTheLastPoint)
 {
+    // As the point dialog gives them: 19° 13' 7" N, 57° 29' 23" E.
+    const long double sameLat = JoinDegrees(19, 13, 7, false);
+    const long double sameLon = JoinDegrees(57, 29, 23, false);
     const struct {
         const char *what;
         std::vector<CalibrationPoint> points;
@@ -82,6 +85,12 @@ TEST(CalibrationFit, DegenerateFitsAreNotUsableAndDefaultToTheLastPoint)
         {"one row", {{100, 200, 47, 8}, {300, 200, 46, 9}}},
         {"longitude does not change", {{100, 200, 47, 8}, {300, 400, 46, 8}}},
         {"latitude does not change", {{100, 200, 47, 8}, {300, 400, 47, 9}}},
+        // Far apart in a large picture the sums of products round, which
+        // left a slope of 1e-21 and a map file of 0 seconds per pixel.
+        {"the same coordinates twice in a large picture",
+         {{10461, 9851, sameLat, sameLon}, {590, 706, sameLat, sameLon}}},
+        {"the same coordinates three times", {{10, 20, sameLat, sameLon}, {5000, 7000, sameLat, sameLon},
+                                              {9000, 3000, sameLat, sameLon}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,11 +5,13 @@
 #include "mapcalibration/calibrationwindow.h"
 
 #include "mainprogram/geodata/calibratedmap.h"
+#include "platform/desktop/application.h"
 #include "qtprint.h"
 #include "scriptedprompt.h"
 #include "testkit.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTest>
@@ -276,13 +279,16 @@ TEST_F(VolKalibWindow, GaussKruegerWorldFileIsReadByGdal)
     EXPECT_DOUBLE_EQ(gt[5].toDouble(), -2.0);
 }
 
+// After the message the window is as before, and another picture loads.
 TEST_F(VolKalibWindow, UnreadablePicturesGiveTheLoadMessage)
 {
     const QString broken = dir.write(QStringLiteral("broken.png"), "this is no picture");
     const QString huge = writeHugeTiffHeader(dir);
+    const QString good = writePicture(dir, QStringLiteral("karte.png"), 300, 200);
     for (const QString &path : {broken, huge}) {
         SCOPED_TRACE(path.toStdString());
         TForm1 fresh;
+        fresh.show();
         testkit::prompt().clear();
         testkit::prompt().answerFile(path);
         fresh.ButtonOpen->click();
@@ -293,14 +299,41 @@ TEST_F(VolKalibWindow, UnreadablePicturesGiveTheLoadMessage)
         if (path == huge)
             EXPECT_TRUE(text.contains(QStringLiteral("too large"))) << qPrintable(text);
         EXPECT_TRUE(fresh.picture().isNull());
+        EXPECT_TRUE(fresh.ButtonOpen->isVisible());
+        EXPECT_TRUE(fresh.ComboBox1->isEnabled());
+        EXPECT_TRUE(fresh.Memo1->isVisible());
+        EXPECT_TRUE(fresh.ButtonSprache->isVisible());
+
+        testkit::prompt().answerFile(good);
+        fresh.ButtonOpen->click();
+        EXPECT_EQ(fresh.picture().size(), QSize(300, 200));
         EXPECT_FALSE(fresh.ButtonOpen->isVisible());
+        EXPECT_EQ(fresh.Label1->text(), good);
+    }
+}
+
+// Every caption of the right-hand column fits its button, in both languages.
+TEST_F(VolKalibWindow, ButtonCaptionsFit)
+{
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "German");
+        if (english)
+            form.ButtonSprache->click();
+        for (const QPushButton *b : {form.ButtonOpen, form.ButtonSave, form.ButtonSaveGK, form.ButtonExit, form.ButtonSprache}) {
+            EXPECT_GE(b->width(), b->sizeHint().width()) << qPrintable(b->text());
+            EXPECT_LE(b->geometry().right(), form.width()) << qPrintable(b->text());
+        }
+        EXPECT_LE(form.KarteArea->geometry().right(), form.ButtonSave->x());
     }
 }
 
 TEST_F(VolKalibWindow, EnglishSwitchChangesTheTextsAndThePointDialog)
 {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Kalibrieren von Landkarten für Volantrix Vers. 3.2"));
+    rtl::UseGermanQtTexts(true);   // as the program starts
     form.ButtonSprache->click();
+    // Qt's own buttons are English again.
+    EXPECT_EQ(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(form.ButtonOpen->text(), QStringLiteral("Open graphic file"));
     EXPECT_EQ(form.ButtonSave->text(), QStringLiteral("Save *.map file"));
     EXPECT_EQ(form.ButtonSaveGK->text(), QStringLiteral("Save *.tfw-file"));

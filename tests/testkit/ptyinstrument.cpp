@@ -1,6 +1,6 @@
 #include "ptyinstrument.h"
 
-#include "mainprogram/devices/portcatalog.h"
+#include "mainprogram/instruments/portcatalog.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -321,6 +321,20 @@ void PtyInstrument::onLine(LineHandler handler)
     std::lock_guard<std::recursive_mutex> handlers(d->handlerMutex);
     std::lock_guard<std::mutex> lock(d->mutex);
     d->lineHandler = std::move(handler);
+}
+
+void PtyInstrument::setBytesHandler(Handler handler)
+{
+    if (!handler)
+        return onBytes(nullptr);
+    onBytes([handler = std::move(handler)](PtyInstrument &, const QByteArray &bytes) { handler(bytes); });
+}
+
+void PtyInstrument::setLineHandler(Handler handler)
+{
+    if (!handler)
+        return onLine(nullptr);
+    onLine([handler = std::move(handler)](PtyInstrument &, const QByteArray &line) { handler(line); });
 }
 
 void PtyInstrument::answer(const QByteArray &request, const QByteArray &reply, int delayMs)

@@ -28,6 +28,8 @@
 // instead and programFd() is the other end, for transports that are not a
 // tty (the fake D2XX library).
 
+#include "instrumentline.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -37,14 +39,14 @@ struct termios;
 
 namespace testkit {
 
-class PtyInstrument {
+class PtyInstrument : public InstrumentLine {
 public:
     enum class Transport { Pty, SocketPair };
     using BytesHandler = std::function<void(PtyInstrument &self, const QByteArray &bytes)>;
     using LineHandler = std::function<void(PtyInstrument &self, const QByteArray &line)>;
 
     explicit PtyInstrument(Transport transport = Transport::Pty);
-    ~PtyInstrument();
+    ~PtyInstrument() override;
     PtyInstrument(const PtyInstrument &) = delete;
     PtyInstrument &operator=(const PtyInstrument &) = delete;
 
@@ -67,17 +69,20 @@ public:
     void answer(const QByteArray &request, const QByteArray &reply, int delayMs = 0);
 
     // Sends bytes to the program after `delayMs` (in order of their time).
-    void send(const QByteArray &bytes, int delayMs = 0);
+    void send(const QByteArray &bytes, int delayMs = 0) override;
+    // The handlers of a simulator written for any line (instrumentline.h).
+    void setBytesHandler(Handler handler) override;
+    void setLineHandler(Handler handler) override;
     // The bytes with byte `index` changed (bits inverted), to test checksums.
     static QByteArray corrupted(QByteArray bytes, int index);
     // A silent instrument still takes the bytes but answers nothing.
     void setSilent(bool silent);
     // The cable is pulled: the instrument's side is closed and the program
     // sees a hang-up. Waits until it is done.
-    void pullCable();
+    void pullCable() override;
 
     // The baud rate set on the line (0 when unknown or no tty).
-    int baudRate() const;
+    int baudRate() const override;
     // The line settings the program made; false when there is no tty.
     bool lineSettings(termios &settings) const;
     // Everything received so far.

@@ -16,6 +16,7 @@ struct StubAnswer {
     QByteArray statusLine = "HTTP/1.1 200 OK";
     QByteArray body;
     bool silent = false;   // accept and never answer
+    qsizetype bodySent = -1;   // bytes of the body sent before the connection closes; -1: all
 };
 
 class StubHttpService {
@@ -48,7 +49,8 @@ private:
         if (request.size() < headerEnd + 4 + length || m_answer.silent)
             return;
         s->write(m_answer.statusLine + "\r\nContent-Type: application/json\r\nSet-Cookie: id=1\r\nContent-Length: "
-                 + QByteArray::number(m_answer.body.size()) + "\r\nConnection: close\r\n\r\n" + m_answer.body);
+                 + QByteArray::number(m_answer.body.size()) + "\r\nConnection: close\r\n\r\n"
+                 + (m_answer.bodySent < 0 ? m_answer.body : m_answer.body.left(m_answer.bodySent)));
         s->disconnectFromHost();
     }
 

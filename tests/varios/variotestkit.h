@@ -4,7 +4,7 @@
 // read back as the main window reads it.
 
 #include "tests/devices/devicetestkit.h"
-#include "mainprogram/devices/portcatalog.h"
+#include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/trackreader.h"

@@ -3,7 +3,7 @@
 
 #include "mainprogram/flight/gsigner.h"
 #include "mainprogram/flight/igcheader.h"
-#include "mainprogram/varios/vollogger/vollogevaluation.h"
+#include "mainprogram/instruments/vollogger/vollogevaluation.h"
 #include "mainprogram/varios/vollogger/vollogigc.h"
 #include "sims/volloggersim.h"
 

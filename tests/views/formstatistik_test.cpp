@@ -27,6 +27,15 @@ void loadTimes(const std::vector<double> &seconds)
     });
 }
 
+// A fix every second.
+void loadOneHertz(int fixes)
+{
+    std::vector<double> t;
+    for (int i = 0; i < fixes; ++i)
+        t.push_back(i);
+    loadTimes(t);
+}
+
 } // namespace
 
 TEST_F(StatistikTest, StepsAreRoundedToWholeSecondsHalvesToEven)
@@ -42,10 +51,7 @@ TEST_F(StatistikTest, StepsAreRoundedToWholeSecondsHalvesToEven)
 
 TEST_F(StatistikTest, OneHertzTrackGivesOneBarAtOneSecond)
 {
-    std::vector<double> t;
-    for (int i = 0; i < 100; ++i)
-        t.push_back(i);
-    loadTimes(t);
+    loadOneHertz(100);
     const IntervalHistogram h = CountIntervals();
     EXPECT_EQ(h.IntervalCounts[1], 99);
     int others = 0;
@@ -80,6 +86,24 @@ TEST_F(StatistikTest, EmptyFlightGivesAnEmptyChart)
     EXPECT_TRUE(h.YScale.Valid);
     QImage image(400, 300, QImage::Format_RGB32);
     DrawIntervalChart(image, h, "Anzahl", "Abstand Timestamp [s]");
+}
+
+// The last number of the axis and its title (also a longer translation) are
+// not cut at the picture's right edge: below the frame nothing touches it.
+TEST_F(StatistikTest, AxisTextsEndInsideThePicture)
+{
+    loadOneHertz(100);
+    const IntervalHistogram h = CountIntervals();
+    ASSERT_EQ(h.LastBucket, 3);
+    for (const char *axis : {"Abstand Timestamp [s]", "Time between two consecutive fixes [s]"}) {
+        SCOPED_TRACE(axis);
+        QImage image(713, 473, QImage::Format_RGB32);
+        DrawIntervalChart(image, h, "Anzahl", QString::fromLatin1(axis));
+        // The numbers start 10 pixels below the frame and the bars' outline.
+        const int numbersTop = static_cast<int>(0.9 * image.height()) + 10;
+        for (int y = numbersTop; y < image.height(); ++y)
+            ASSERT_EQ(image.pixelColor(image.width() - 1, y), QColor(Qt::white)) << y;
+    }
 }
 
 TEST_F(StatistikTest, OpensOnARealFlightAndOnAnEmptyOne)

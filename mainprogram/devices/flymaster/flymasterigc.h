@@ -1,7 +1,7 @@
 #pragma once
 // The IGC file of a Flymaster download, common to the SD and B1 Nav windows.
 
-#include "mainprogram/devices/flymaster/flymasterprotocol.h"
+#include "mainprogram/instruments/flymaster/flymasterprotocol.h"
 #include "mainprogram/devices/igcfromfixes.h"
 
 // The layout of the file: the A record and the device's H lines with the

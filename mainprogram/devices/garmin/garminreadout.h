@@ -4,7 +4,7 @@
 // points as the IGC file's fixes. Window-free; the window (formgps.h) only
 // shows the texts and keeps the check marks.
 
-#include "mainprogram/devices/garmin/garminrecords.h"
+#include "mainprogram/instruments/garmin/garminrecords.h"
 #include "mainprogram/devices/igcfromfixes.h"
 
 #include <QList>

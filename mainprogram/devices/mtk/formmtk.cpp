@@ -1,16 +1,7 @@
 #include "mainprogram/devices/mtk/formmtk.h"
 
-#include "mainprogram/devices/clock.h"
-#include "mainprogram/devices/devicekeys.h"
-#include "mainprogram/devices/loggerwindow.h"
-#include "mainprogram/devices/devicetimer.h"
-#include "mainprogram/devices/serialport.h"
 #include "mainprogram/devices/trackchoice.h"
-#include "mainprogram/flight/settingsstore.h"
-#include "mainprogram/windowbase/handlerguard.h"
-#include "platform/codepage.h"
-#include "platform/paths.h"
-#include "platform/prompt.h"
+#include "platform/datetime.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,27 +14,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 namespace {
 
-constexpr char Section[] = "MTK";
 constexpr int DefaultBaudIndex = 4;           // 115200 baud
-constexpr int IdleLimitMs = 1000;
-constexpr int EraseWatchMs = 40000;
-constexpr int ChunkRetries = 3;
-// An unended line longer than this is no answer of the logger.
-constexpr int LongestLine = 8192;
-constexpr char NmeaOff[] = "$PMTK314,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
 
 DeviceWindowStyle MtkStyle()
 {
-    DeviceWindowStyle s = DeviceWindowStyle::Logger(QString::fromLatin1(Section), QStringLiteral("MTK Logger "));
-    s.WaitingDevice = QStringLiteral(" MTK GPS");
-    s.BaudRate = 57600;
-    s.QuietMs = IdleLimitMs;
-    s.WaitingTextInPanel = true;
-    s.HideCommandsWhenPortFails = false;
+    DeviceWindowStyle s = LoggerStyle(QStringLiteral("MTK"), QStringLiteral("MTK Logger "), QStringLiteral(" MTK GPS"), 57600);
     s.ClosingCommand = QStringLiteral("$PMTK314,-1");
     return s;
 }
@@ -78,41 +56,22 @@ std::vector<TIgcFix> MtkIgcFixes(const std::vector<TMtkFix> &fixes, const std::f
 }
 
 TFormMTK::TFormMTK()
-    : TDeviceWindow(MtkStyle())
+    : TLoggerWindow(MtkStyle())
 {
     setObjectName(QStringLiteral("TFormMTK"));
     setMinimumSize(650, 320);
-    bnDownload = addCommandButton(QStringLiteral("bnDownload"), QStringLiteral("Tracks auslesen"), [this] { bnDownloadClick(); });
-    bnConfig = addCommandButton(QStringLiteral("bnConfig"), QStringLiteral("Logger einstellen"), [this] { bnConfigClick(); });
-    bnErase = addCommandButton(QStringLiteral("bnErase"), QStringLiteral("Logger Trk löschen"), [this] { bnEraseClick(); });
-
-    auto *row = new QHBoxLayout;
-    ComboBoxBaud = new QComboBox(this);
-    ComboBoxBaud->setObjectName(QStringLiteral("ComboBoxBaud"));
-    ComboBoxBaud->addItems({QStringLiteral("4800 bpi"), QStringLiteral("9600 bpi"), QStringLiteral("19200 bpi"),
-                            QStringLiteral("56700 bpi"), QStringLiteral("115200 bpi")});
-    ComboBoxBaud->setCurrentIndex(-1);
-    Baud = std::make_unique<BaudChoice>(ComboBoxBaud, VaComm1, std::vector<int>{4800, 9600, 19200, 57600, 115200}, QString::fromLatin1(Section),
-                                        DefaultBaudIndex);
-    connect(ComboBoxBaud, &QComboBox::activated, this, guarded([this](int) { VaComm1Open(); }));
-    connect(VaComm1, &SerialLink::opened, this, guarded(this, &TFormMTK::VaComm1Open));
-    SpinEditSec = new QSpinBox(this);
-    SpinEditSec->setObjectName(QStringLiteral("SpinEditSec"));
-    SpinEditSec->setRange(1, 20);
-    SpinEditSec->setValue(5);
-    Label1->setText(QStringLiteral("sec"));   // the base's label line serves as the unit
+    addTransferButtons([this] { bnDownloadClick(); }, [this] { bnConfigClick(); }, [this] { bnEraseClick(); });
+    addBaudChoice({QStringLiteral("4800 bpi"), QStringLiteral("9600 bpi"), QStringLiteral("19200 bpi"),
+                   QStringLiteral("56700 bpi"), QStringLiteral("115200 bpi")},
+                  {4800, 9600, 19200, 57600, 115200}, DefaultBaudIndex);
+    addIntervalChoice();
     cbSat = new QCheckBox(QStringLiteral("Satellitendaten"), this);
     cbSat->setObjectName(QStringLiteral("cbSat"));
-    row->addWidget(ComboBoxBaud);
-    row->addSpacing(16);
-    row->addWidget(SpinEditSec);
-    row->addWidget(Label1);
-    row->addWidget(cbSat);
-    row->addStretch();
-    Content->addLayout(row);
+    SettingsRow()->insertWidget(SettingsRow()->count() - 1, cbSat);
+    addTrackChoice(TrackChoiceForm::WithSpan, [this] { bnFertigClick(); });
 
-    Tracks = new TTrackChoice(this);
-    connect(Tracks->bnFertig, &QPushButton::clicked, this, guarded(this, &TFormMTK::bnFertigClick));
+    m_driver = std::make_unique<MtkDriver>(*Port);
+    wireOperation(&m_driver->conversation());
 }
 
 TFormMTK::~TFormMTK() = default;
@@ -129,17 +88,6 @@ void TFormMTK::FormShow()
 
 QString TFormMTK::Checksum(const QString &text) const { return MtkChecksum(text); }
 
-void TFormMTK::PortChanged(bool opened)
-{
-    if (opened)
-        Baud->Restore();
-}
-
-void TFormMTK::VaComm1Open()
-{
-    Baud->Apply();
-}
-
 // ---- Commands
 
 void TFormMTK::bnDownloadClick()
@@ -149,9 +97,20 @@ void TFormMTK::bnDownloadClick()
     Tracks->HideAll();
     if (!checkCOM())
         return;
-    FirmwareRelease = QStringLiteral("MTK");
-    Send(QStringLiteral("$PMTK605"));
-    Send(QStringLiteral("$PMTK182,2,8"));
+    m_driver->conversation().resetReceived();
+    const DeviceResult<MtkDownload> got = RunOperation([this](OperationContext &ctx) { return m_driver->download(ctx); });
+    if (!got) {
+        showFailure(got.error());
+        return;
+    }
+    FirmwareRelease = got->FirmwareRelease;
+    SectorCount = got->SectorCount;
+    RawLog = got->RawLog;
+    if (SectorCount > 0) {
+        SetPanelText(0, QStringLiteral("analyzing data"));
+        repaint();
+    }
+    Auswerten();
 }
 
 void TFormMTK::bnConfigClick()
@@ -164,10 +123,11 @@ void TFormMTK::bnConfigClick()
         ButtonEnable();
         return;
     }
+    m_driver->conversation().resetReceived();
     const uint32_t format = cbSat->isChecked() ? MtkFormatWithSatellites : MtkFormatBasic;
-    const bool sent = Send(QStringLiteral("$PMTK182,1,2,") + QString::number(format, 16).toUpper().rightJustified(8, QLatin1Char('0')))
-        && Send(QStringLiteral("$PMTK182,1,3,") + SpinEditSec->text().trimmed() + QLatin1Char('0'));
-    if (!sent)
+    const DeviceStatus sent = RunOperation(
+        [&](OperationContext &ctx) { return m_driver->configure(ctx, format, SpinEditSec->text()); });
+    if (!sent && sent.error().Kind == DeviceErrorKind::Port)
         SetPanelText(2, T(QStringLiteral("Fehler beim Konigurieren des GPS")));
     ButtonEnable();
 }
@@ -182,103 +142,13 @@ void TFormMTK::bnEraseClick()
         ButtonEnable();
         return;
     }
-    Timer1->start(EraseWatchMs);
-    Send(QStringLiteral("$PMTK182,6,1"));
+    m_driver->conversation().resetReceived();
     AddMemoLine(QStringLiteral("Erasing flash, please wait..."));
-}
-
-// ---- Reception
-
-void TFormMTK::RxData()
-{
-    if (RxBuffer.size() > LongestLine)
-        RxBuffer.clear();
-}
-
-void TFormMTK::RxLine(const QString &line)
-{
-    if (line.startsWith(QLatin1String("$PMTK182,3,8,"))) {
-        bool ok = false;
-        const uint32_t address = line.mid(13, 8).toUInt(&ok, 16);
-        SectorCount = ok ? MtkSectorCount(address) : 0;
-        AddMemoLine(QStringLiteral("Total number of sectors to read: ") + QString::number(SectorCount));
-        ChunkCount = SectorCount * MtkChunksPerSector;
-        RawLog = QByteArray(qsizetype(ChunkCount) * MtkChunkSize, '\0');
-        ButtonDisable();
-        ChunkIndex = 0;
-        m_retries = 0;
-        if (ChunkCount == 0) {
-            Auswerten();   // an empty log: nothing to ask for
-            return;
-        }
-        ProgressBar1->setRange(0, ChunkCount);
-        ProgressBar1->setValue(0);
-        ProgressBar1->show();
-        Send(MtkChunkRequest(0));
-    } else if (line.startsWith(QLatin1String("$GP"))) {
-        Send(QString::fromLatin1(NmeaOff));
-        ButtonEnable();
-    } else if (line.startsWith(QLatin1String("$PMTK705,"))) {
-        FirmwareRelease = line.mid(9, 40).section(QLatin1Char('*'), 0, 0);
-    } else if (line.startsWith(QLatin1String("$PMTK182,8,0"))) {
-        chunkAnswer(line);
-    } else if (line.startsWith(QLatin1String("$PMTK001"))) {
-        static const struct {
-            const char *Ack;
-            const char *Text;
-        } acks[] = {{"$PMTK001,182,1,2", "Setup log control failed"}, {"$PMTK001,182,1,3", "Setup log control OK"},
-                    {"$PMTK001,182,4,2", "Log on failed"},            {"$PMTK001,182,4,3", "Log on OK"},
-                    {"$PMTK001,182,5,2", "Log off failed"},           {"$PMTK001,182,6,3", "Flash erase OK"}};
-        for (const auto &a : acks) {
-            if (!line.startsWith(QLatin1String(a.Ack)))
-                continue;
-            AddMemoLine(QLatin1String(a.Text));
-            if (QLatin1String(a.Ack) == QLatin1String("$PMTK001,182,6,3"))
-                ButtonEnable();
-            break;
-        }
-    }
-}
-
-void TFormMTK::chunkAnswer(const QString &line)
-{
-    if (ChunkIndex >= ChunkCount)
-        return;   // no request is open
-    deviceClock().processMessages(0);
-    uint32_t address = 0;
-    QByteArray data;
-    const bool ok = MtkParseChunk(rtl::Encode(line), address, data)
-        && qint64(address) + MtkChunkSize <= RawLog.size();
-    if (!ok) {
-        if (++m_retries > ChunkRetries) {
-            stopDownload(QStringLiteral("Error: bad data, download stopped"));
-            return;
-        }
-        Send(MtkChunkRequest(ChunkIndex));
+    const DeviceStatus erased = RunOperation([this](OperationContext &ctx) { return m_driver->erase(ctx); });
+    if (!erased) {
+        showFailure(erased.error());
         return;
     }
-    m_retries = 0;
-    ProgressBar1->setValue(ChunkIndex);
-    if (address != uint32_t(ChunkIndex) * MtkChunkSize)
-        SetPanelText(2, QStringLiteral("Error: Wrong sector"));
-    RawLog.replace(qsizetype(address), MtkChunkSize, data);
-    ++ChunkIndex;
-    if (ChunkIndex < ChunkCount) {
-        Send(MtkChunkRequest(ChunkIndex));
-        return;
-    }
-    SetPanelText(0, QStringLiteral("analyzing data"));
-    repaint();
-    Auswerten();
-}
-
-void TFormMTK::stopDownload(const QString &message)
-{
-    Timer1->stop();
-    SetPanelText(2, message);
-    AddMemoLine(message);
-    ChunkCount = ChunkIndex;
-    ProgressBar1->hide();
     ButtonEnable();
 }
 
@@ -286,8 +156,6 @@ void TFormMTK::Auswerten()
 {
     QApplication::beep();
     LogDecoded = true;
-    DecodingStarted = true;
-    Timer1->stop();
     AddMemoLine(T(QStringLiteral("Auswerten")));
     const MtkDecodeResult r = MtkDecodeLog(RawLog);
     if (r.InvalidPattern) {
@@ -318,13 +186,8 @@ void TFormMTK::bnFertigClick()
         layout.IRecord = QStringLiteral("I013637SIU");
     const std::vector<TIgcFix> fixes =
         MtkIgcFixes(Fixes, [this](const TMtkFix &f) { return Tracks->Writes(f.Track, f.Time); }, satellites);
-    const IgcFromFixesResult r = WriteIgcFromFixes(layout, fixes);
-    ReportWrittenIgc(*this, r);
-    if (r.Status == IgcFromFixesStatus::Cancelled) {
-        Tracks->UntickAll();
-    }
+    const IgcFromFixesResult r = SaveTickedTracks(layout, fixes);
     SetPanelText(2, QStringLiteral("file saved: ") + (r.FileName.isEmpty() ? QString() : QFileInfo(r.FileName).fileName()));
-    Tracks->HideSave();
 }
 
 void ShowMTK() { ShowDeviceWindow<TFormMTK>(); }

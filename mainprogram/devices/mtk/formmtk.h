@@ -8,19 +8,15 @@
 // file, with the satellites in use (F records and a SIU field) when the log
 // holds them.
 
-#include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/devices/igcfromfixes.h"
-#include "mainprogram/devices/mtk/mtklog.h"
+#include "mainprogram/devices/loggerwindow.h"
+#include "mainprogram/instruments/mtk/mtkdriver.h"
+#include "mainprogram/instruments/mtk/mtklog.h"
 
 #include <functional>
 #include <memory>
 #include <vector>
 
 class QCheckBox;
-class BaudChoice;
-class QComboBox;
-class QSpinBox;
-class TTrackChoice;
 
 // The writer's fixes of the chosen MTK fixes: an F record (time and the
 // numbers in use) before a fix whose satellites differ from the last F
@@ -28,7 +24,7 @@ class TTrackChoice;
 std::vector<TIgcFix> MtkIgcFixes(const std::vector<TMtkFix> &fixes, const std::function<bool(const TMtkFix &)> &chosen,
                                  bool satellites);
 
-class TFormMTK : public TDeviceWindow {
+class TFormMTK : public TLoggerWindow {
     Q_OBJECT
 public:
     TFormMTK();
@@ -36,15 +32,8 @@ public:
 
     void FormShow() override;
 
-    QComboBox *ComboBoxBaud = nullptr;
-    QPushButton *bnDownload = nullptr;
-    QPushButton *bnConfig = nullptr;
-    QPushButton *bnErase = nullptr;
     QCheckBox *cbSat = nullptr;
-    QSpinBox *SpinEditSec = nullptr;
-    TTrackChoice *Tracks = nullptr;
 
-    void VaComm1Open();
     void bnDownloadClick();
     void bnConfigClick();
     void bnEraseClick();
@@ -52,28 +41,17 @@ public:
 
     // ---- State
     int SectorCount = 0;
-    int ChunkCount = 0;
-    int ChunkIndex = 0;
     QByteArray RawLog;
     QString FirmwareRelease;
-    bool LogDecoded = false;
     std::vector<TMtkFix> Fixes;
-
-
-    std::unique_ptr<BaudChoice> Baud;
 
 protected:
     QString Checksum(const QString &text) const override;
-    void RxLine(const QString &line) override;
-    void RxData() override;
-    void PortChanged(bool opened) override;
 
 private:
-    void chunkAnswer(const QString &line);
-    void stopDownload(const QString &message);
     void Auswerten();
 
-    int m_retries = 0;
+    std::unique_ptr<MtkDriver> m_driver;
 };
 
 void ShowMTK();

@@ -42,6 +42,9 @@ inline constexpr char PilotVN[] = "PilotVN";
 inline constexpr char PilotGDate[] = "PilotGDate";
 inline constexpr char Startplatz[] = "Startplatz";
 inline constexpr char Kennzeichen[] = "Kennzeichen";
+// The country as the pilot list import writes it; the settings dialog keeps
+// it as OLCdirect::Land, which the submission reads first.
+inline constexpr char Land[] = "Land";
 inline constexpr char GleiterBrand[] = "GleiterBrand";
 inline constexpr char GleiterTyp[] = "GleiterTyp";
 // Positions in the dialog's lists.

@@ -1,12 +1,12 @@
 #include "mainprogram/varios/upload/formuploadairspace.h"
 
-#include "mainprogram/devices/clock.h"
-#include "mainprogram/devices/deviceport.h"
-#include "mainprogram/devices/devicetimer.h"
-#include "mainprogram/devices/devicewait.h"
+#include "mainprogram/instruments/clock.h"
+#include "mainprogram/instruments/deviceport.h"
+#include "mainprogram/instruments/devicetimer.h"
+#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/flight/settingsstore.h"
-#include "mainprogram/varios/upload/airspacesentences.h"
-#include "mainprogram/varios/upload/wptuploadtext.h"
+#include "mainprogram/instruments/upload/airspacesentences.h"
+#include "mainprogram/instruments/upload/wptuploadtext.h"
 #include "mainprogram/windowbase/handlerguard.h"
 #include "platform/codepage.h"
 #include "platform/prompt.h"
@@ -197,7 +197,7 @@ TFormUploadAirspace::TFormUploadAirspace() : TDeviceWindow(Style())
                 else if (uploadAirspace().UploadDevice == AirspaceDeviceFlymasterSd)
                     flymasterSdAnswerComplete();
             }));
-    connect(VaComm1, &SerialLink::transmitEmpty, this, guarded(this, &TFormUploadAirspace::VaComm1TxEmpty));
+    connect(VaComm1, &DevicePort::transmitEmpty, this, guarded(this, &TFormUploadAirspace::VaComm1TxEmpty));
     connect(ComboBoxDevice, &QComboBox::activated, this, guarded([this](int) { DeviceChange(); }));
     connect(rbPolygone, &QRadioButton::clicked, this, guarded([this](bool) { DeviceChange(); }));
     connect(rbElemente, &QRadioButton::clicked, this, guarded([this](bool) { DeviceChange(); }));

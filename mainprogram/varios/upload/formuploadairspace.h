@@ -13,8 +13,8 @@
 // formuploadairspacemlrgarmin.cpp.
 
 #include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/varios/flytec/flytecwaypoints.h"
-#include "mainprogram/varios/upload/airspacereduction.h"
+#include "mainprogram/instruments/flytec/flytecwaypoints.h"
+#include "mainprogram/instruments/upload/airspacereduction.h"
 #include "mainprogram/varios/uploadairspace.h"
 
 #include <memory>

@@ -4,9 +4,9 @@
 
 #include "mainprogram/varios/upload/formuploadairspace.h"
 
-#include "mainprogram/varios/upload/airspacegarmin.h"
-#include "mainprogram/varios/upload/airspacegarminlink.h"
-#include "mainprogram/varios/upload/airspacemlr.h"
+#include "mainprogram/instruments/garmin/airspacegarmin.h"
+#include "mainprogram/instruments/garmin/airspacegarminlink.h"
+#include "mainprogram/instruments/mlr/airspacemlr.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -71,7 +71,7 @@ GarminAirspaceLink &TFormUploadAirspace::garminLink(bool fresh)
             LabelName->setVisible(named);
             EditName->setVisible(named);
         };
-        m_garmin = std::make_shared<GarminAirspaceLink>(conversation(), CheckBoxUSB->isChecked(), std::move(events));
+        m_garmin = std::make_shared<GarminAirspaceLink>(*Port, CheckBoxUSB->isChecked(), std::move(events));
     }
     return *m_garmin;
 }
@@ -88,7 +88,7 @@ void TFormUploadAirspace::bnGarminTypClick()
     MemoAirspace->clear();
     GarminAirspaceLink &link = garminLink(true);
     m_sending = true;
-    link.ReadType();
+    RunOperation([&](OperationContext &ctx) { return link.ReadType(ctx, uploadAirspace().GarminProtocols); });
     m_sending = false;
     garminSendUpdate();
 }
@@ -100,7 +100,7 @@ void TFormUploadAirspace::bnSendGarminClick()
         return;
     // The limits are read before anything goes out.
     const GarminAirspaceTrack track =
-        GarminAirspaceTrackPackets(st.MarkedAirspace, checkedPoints(), garminAirspace().Protocols, EditName->text());
+        GarminAirspaceTrackPackets(st.MarkedAirspace, checkedPoints(), st.GarminProtocols, EditName->text());
     if (!track.Error.isEmpty()) {
         MemoDevice->appendPlainText(track.Error);
         return;
@@ -109,7 +109,8 @@ void TFormUploadAirspace::bnSendGarminClick()
     m_writeFailed = false;
     garminSendUpdate();
     MemoAirspace->clear();
-    const GarminAirspaceResult r = garminLink(true).Send(track.Packets);
+    GarminAirspaceLink &link = garminLink(true);
+    const GarminAirspaceResult r = RunOperation([&](OperationContext &ctx) { return link.Send(ctx, track.Packets); });
     m_sending = false;
     ClearPanel();
     garminSendUpdate();
@@ -129,5 +130,5 @@ void TFormUploadAirspace::garminReceive(const QByteArray &chunk)
 
 bool TFormUploadAirspace::garminNamedTracks() const
 {
-    return garminAirspace().Protocols.A301;
+    return uploadAirspace().GarminProtocols.A301;
 }

@@ -1,17 +1,15 @@
 #include "mainprogram/varios/upload/formwptcomm.h"
 
-#include "mainprogram/devices/clock.h"
-#include "mainprogram/devices/comportlists.h"
-#include "mainprogram/devices/conversation.h"
-#include "mainprogram/devices/d2xxport.h"
-#include "mainprogram/devices/deviceport.h"
-#include "mainprogram/devices/devicetimer.h"
-#include "mainprogram/devices/devicewait.h"
-#include "mainprogram/devices/flymaster/flymasterb1link.h"
-#include "mainprogram/devices/flymaster/flymasterconversation.h"
-#include "mainprogram/devices/ftdiavail.h"
-#include "mainprogram/devices/garmin/garminsymbols.h"
-#include "mainprogram/devices/garmin/garminwptlink.h"
+#include "mainprogram/instruments/clock.h"
+#include "mainprogram/instruments/comportlists.h"
+#include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/deviceport.h"
+#include "mainprogram/instruments/devicetimer.h"
+#include "mainprogram/instruments/devicewait.h"
+#include "mainprogram/instruments/flymaster/flymasterb1link.h"
+#include "mainprogram/instruments/ftdiavail.h"
+#include "mainprogram/instruments/garmin/garminsymbols.h"
+#include "mainprogram/instruments/garmin/garminwptlink.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/geodata/waypointreader.h"
 #include "mainprogram/windowbase/handlerguard.h"
@@ -637,7 +635,7 @@ void TWPTcomm::bnPruefenClick()
     case WptKindGarmin:
         if (!m_garmin)
             makeGarminLink();
-        m_garmin->ReadBack();
+        RunOperation([this](OperationContext &ctx) { return m_garmin->ReadBack(ctx); });
         break;
     default:
         break;
@@ -867,26 +865,26 @@ void TWPTcomm::TimerFlymasterSDTimer()
 void TWPTcomm::findD2XXdevice()
 {
     FlymasterFound = false;
-    if (!FTD2XXLibraryPresent()) {
+    if (!m_b1->bus().present()) {
         m_b1LibraryMissing = true;
-        Label1->setText(FlymasterB1DriverMissingText());
+        Label1->setText(m_b1->driverMissingText());
         Label1->setStyleSheet(QStringLiteral("color: red"));
         Label1->show();
         return;
     }
-    LoadFTD2XXLibrary();
-    FtdiState &ft = ftdi();
+    m_b1->bus().load();
     // The driver's own error boxes stay silent while the bus is searched.
-    ft.FtReportErrors = false;
-    const FlymasterB1Search found = SearchFlymasterB1(QStringLiteral(" | "), QStringLiteral(" | "));
+    m_b1->bus().setReportErrors(false);
+    const FlymasterB1Search found = m_b1->search(QStringLiteral(" | "), QStringLiteral(" | "));
     if (found.FailedStep != 0) {
-        ft.FtReportErrors = true;
+        m_b1->bus().setReportErrors(true);
         return;
     }
     if (found.Matches > 0) {
         int step = 0;
-        if (m_b1->takeDevice(found.MatchIndex, step) != FT_OK) {
-            ft.FtReportErrors = true;
+        QString error;
+        if (!m_b1->takeDevice(found.MatchIndex, step, error)) {
+            m_b1->bus().setReportErrors(true);
             return;
         }
         m_b1->port().purge();
@@ -894,7 +892,7 @@ void TWPTcomm::findD2XXdevice()
         FlymasterFound = true;
     }
     if (!FlymasterFound) {
-        ft.FtReportErrors = true;
+        m_b1->bus().setReportErrors(true);
         SetPanel(2, T(QStringLiteral("Flymaster nicht gefunden")));
         return;
     }
@@ -904,7 +902,7 @@ void TWPTcomm::findD2XXdevice()
         SetPanel(2, T(QStringLiteral("mehr als ein Gerät angeschlossen")));
         FlymasterFound = false;
     }
-    ft.FtReportErrors = true;
+    m_b1->bus().setReportErrors(true);
     // A sleeping instrument is woken and asked again.
     QByteArray answer;
     for (int attempt = 0; attempt < B1IdentifyTries && answer.isEmpty(); ++attempt) {
@@ -935,7 +933,7 @@ bool TWPTcomm::SendFlymaster(const QString &sentence)
     SetPanel(0, QString());
     repaint();
     if (!m_b1->openForSentence(B1WriteTimeoutMs)) {
-        SetPanel(2, QStringLiteral("Error: ") + D2xxStatusName(m_b1->lastStatus()) + QStringLiteral(" @SendFlymaster"));
+        SetPanel(2, m_b1->openError());
         return false;
     }
     if (!m_b1->writeSentence(sentence)) {
@@ -983,7 +981,7 @@ void TWPTcomm::readBackFlymasterB1()
     // The list ends when the instrument has been silent for a read's time-out.
     qint64 before = 0;
     const QByteArray text =
-        m_b1->flymaster().readReply(B1ReadChunk, B1ReadTimeoutMs, B1MaxListBytes, [&](qint64 total) {
+        m_b1->driver().readReply(B1ReadChunk, B1ReadTimeoutMs, B1MaxListBytes, [&](qint64 total) {
             RxByteCount += total - before;
             SetPanel(0, BytesInBufferCaption + QStringLiteral(": ") + QString::number(total - before));
             SetPanel(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(RxByteCount));
@@ -1027,7 +1025,7 @@ void TWPTcomm::makeGarminLink()
         showVerdict();
     };
     ev.Sending = [this](int i) { progress(i, true); };
-    m_garmin = std::make_unique<GarminWaypointLink>(conversation(), CheckBoxUSB->isChecked(), std::move(ev));
+    m_garmin = std::make_unique<GarminWaypointLink>(*Port, CheckBoxUSB->isChecked(), std::move(ev));
 }
 
 void TWPTcomm::bnGarminTypClick()
@@ -1037,7 +1035,7 @@ void TWPTcomm::bnGarminTypClick()
     Memo1->clear();
     if (!m_garmin)
         makeGarminLink();
-    m_garmin->ReadType();
+    RunOperation([this](OperationContext &ctx) { return m_garmin->ReadType(ctx); });
 }
 
 void TWPTcomm::sendGarmin()
@@ -1051,7 +1049,8 @@ void TWPTcomm::sendGarmin()
     }
     if (!m_garmin)
         makeGarminLink();
-    const GarminWptSendResult sent = m_garmin->SendWaypoints(list, GarminSymbol);
+    const GarminWptSendResult sent = RunOperation(
+        [&](OperationContext &ctx) { return m_garmin->SendWaypoints(ctx, list, GarminSymbol); });
     if (!CheckBoxUSB->isChecked() && !Port->isOpen()) {
         // The line went away during the send.
         LabelComErr->show();

@@ -10,8 +10,8 @@
 // WptWaitLimitMs on the device clock or within the driver's time-outs.
 
 #include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/varios/flytec/flytecwaypoints.h"
-#include "mainprogram/varios/upload/uploadsentences.h"
+#include "mainprogram/instruments/flytec/flytecwaypoints.h"
+#include "mainprogram/instruments/upload/uploadsentences.h"
 
 #include <memory>
 
@@ -71,6 +71,8 @@ public:
     bool SdBusy = false;
     // The B1 Nav was found on the FTDI bus and answered.
     bool FlymasterFound = false;
+    // The B1 Nav on the FTDI bus.
+    FlymasterB1Link &flymasterB1() { return *m_b1; }
     // The symbol of the Garmin records, from the icon chooser.
     quint16 GarminSymbol = 0;
 

@@ -1,6 +1,6 @@
 #include "fakehid.h"
 
-#include "mainprogram/devices/hidport.h"
+#include "mainprogram/instruments/hidport.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "mlrmapsim.h"
 
-#include "mainprogram/devices/memoryport.h"
+#include "mainprogram/instruments/memoryport.h"
 
 #include <QRegularExpression>
 

@@ -1,13 +1,15 @@
 // The airspace upload window's MLR and Garmin paths end to end: the window
-// on a pseudo-terminal with the simulated MLR map intake and the simulated
-// Garmin GPS, and behind the fake USB layer.
+// on a pseudo-terminal with the simulated MLR map intake, on an in-memory
+// port in virtual time with the simulated Garmin GPS, and with the GPS
+// behind the fake USB layer.
 
+#include "fakeclock.h"
 #include "fakeusb.h"
-#include "mainprogram/devices/devicewait.h"
-#include "mainprogram/devices/garmin/garminlink.h"
-#include "mainprogram/devices/garmin/garminrecords.h"
+#include "memorycomport.h"
+#include "mainprogram/instruments/devicewait.h"
+#include "mainprogram/instruments/garmin/garminlink.h"
+#include "mainprogram/instruments/garmin/garminrecords.h"
 #include "mainprogram/flight/settingsstore.h"
-#include "mainprogram/varios/upload/airspacegarminlink.h"
 #include "mainprogram/varios/upload/formuploadairspace.h"
 #include "ptyinstrument.h"
 #include "tests/devices/garminsim.h"
@@ -29,6 +31,7 @@
 namespace {
 
 constexpr int SimPort = 37;
+constexpr int GarminPort = 38;
 constexpr int WaitMs = 20000;
 constexpr double Deg = std::numbers::pi / 180;
 
@@ -54,8 +57,6 @@ protected:
     void SetUp() override
     {
         VarioWindowTest::SetUp();
-        garminUsb() = GarminUsbState();
-        garminAirspace() = GarminAirspaceState();
         uploadAirspace().MarkedAirspace = Square(4);
         line.registerComPort(SimPort);
         settingsObjects().SettingsIni.WriteInteger(QStringLiteral("Upload"), QStringLiteral("COM Port"), SimPort);
@@ -63,7 +64,6 @@ protected:
     void TearDown() override
     {
         uploadAirspace() = UploadAirspaceState();
-        garminUsb() = GarminUsbState();
         VarioWindowTest::TearDown();
     }
     static void Choose(int device, bool usb = false)
@@ -145,19 +145,20 @@ TEST_F(AirspaceMlrGarminWindowTest, MlrChainByteByByteAndAPulledCable)
 
 TEST_F(AirspaceMlrGarminWindowTest, GarminSerialTrackNaksNoAcksAndAPulledCable)
 {
+    testkit::FakeDeviceClock clock;
+    testkit::MemoryComPort port(GarminPort);
+    settingsObjects().SettingsIni.WriteInteger(QStringLiteral("Upload"), QStringLiteral("COM Port"), GarminPort);
     uploadAirspace().MarkedAirspace = Square(20);
-    // A loaded machine may answer late; a late ACK would count for the next packet.
-    garminAirspace().AckWaitMs = 5000;
     GarminSim sim;
-    sim.ServeLine(line);
+    sim.ServeLine(port.line);
     Choose(AirspaceDeviceGarmin);
     TFormUploadAirspace w;
     // The device change asks the GPS for its type at once.
     w.FormShow();
     ASSERT_TRUE(w.VaComm1->isOpen());
-    EXPECT_EQ(line.baudRate(), 9600);
+    EXPECT_EQ(port.line.baudRate(), 9600);
     ASSERT_TRUE(TypeRead(w));
-    EXPECT_TRUE(garminAirspace().Protocols.A301);
+    EXPECT_TRUE(uploadAirspace().GarminProtocols.A301);
     EXPECT_TRUE(w.EditName->isVisibleTo(&w));
     EXPECT_TRUE(w.MemoDevice->toPlainText().contains(QStringLiteral("Dieses Gerät unterstützt benamte Airspaces")));
     CheckAll(w, false);
@@ -198,15 +199,18 @@ TEST_F(AirspaceMlrGarminWindowTest, GarminSerialTrackNaksNoAcksAndAPulledCable)
     // A GPS that answers nothing: every packet is counted.
     sim.NakForever = false;
     sim.NoAck = true;
-    garminAirspace().AckWaitMs = GarminAckWaitMs;
     w.bnSendGarmin->click();
     EXPECT_EQ(Lines(w.MemoAirspace).last(), QStringLiteral("Fertig. Pakete ohne Bestätigung des GPS: 24"));
 
     // The cable goes after the fifth ACK.
     sim.NoAck = false;
-    garminAirspace().AckWaitMs = 5000;
     sim.TrackUpload.clear();
-    PullCableAt(w, QStringLiteral("ACK erhalten"), 5, [] { return true; });
+    QObject::connect(w.MemoAirspace, &QPlainTextEdit::textChanged, &w, [&] {
+        if (!pulled && Lines(w.MemoAirspace).contains(QStringLiteral("ACK erhalten 5"))) {
+            pulled = true;
+            port.line.pullCable();
+        }
+    });
     w.bnSendGarmin->click();
     EXPECT_TRUE(pulled);
     EXPECT_TRUE(w.MemoDevice->toPlainText().contains(QStringLiteral("Verbindung zum Gerät unterbrochen")))
@@ -218,6 +222,7 @@ TEST_F(AirspaceMlrGarminWindowTest, GarminSerialTrackNaksNoAcksAndAPulledCable)
 
 TEST_F(AirspaceMlrGarminWindowTest, GarminOverUsb)
 {
+    testkit::FakeDeviceClock clock;
     GarminSim sim;
     sim.PlainTracks = true;
     sim.AttachUsb(usb.device);
@@ -238,7 +243,7 @@ TEST_F(AirspaceMlrGarminWindowTest, GarminOverUsb)
     w.bnGarminTyp->click();
     EXPECT_EQ(w.PanelText(2), QStringLiteral("Verbunden mit GPS über USB"));
     EXPECT_TRUE(Lines(w.MemoAirspace).contains(QStringLiteral("Protokoll Array Record erhalten")));
-    EXPECT_FALSE(garminAirspace().Protocols.A301);
+    EXPECT_FALSE(uploadAirspace().GarminProtocols.A301);
     EXPECT_FALSE(w.EditName->isVisibleTo(&w));
     ASSERT_TRUE(w.bnSendGarmin->isEnabled());
     w.bnSendGarmin->click();

@@ -2,9 +2,9 @@
 // geometry, the "$PBRCTRW" and "$PFMCT" sentences and the Compeo's answers.
 
 #include "mainprogram/flight/geodesy.h"
-#include "mainprogram/varios/upload/airspacereduction.h"
-#include "mainprogram/varios/upload/airspacesentences.h"
-#include "mainprogram/varios/upload/wptuploadtext.h"
+#include "mainprogram/instruments/upload/airspacereduction.h"
+#include "mainprogram/instruments/upload/airspacesentences.h"
+#include "mainprogram/instruments/upload/wptuploadtext.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -4,11 +4,11 @@
 // Flymaster SD with and without answers, and a cable pulled half-way.
 
 #include "fakeclock.h"
-#include "mainprogram/devices/devicewait.h"
+#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/flight/geodesy.h"
-#include "mainprogram/varios/upload/airspacesentences.h"
+#include "mainprogram/instruments/upload/airspacesentences.h"
 #include "mainprogram/varios/upload/formuploadairspace.h"
-#include "mainprogram/varios/upload/wptuploadtext.h"
+#include "mainprogram/instruments/upload/wptuploadtext.h"
 #include "mainprogram/windowbase/commandnames.h"
 #include "ptyinstrument.h"
 #include "scriptedprompt.h"
@@ -321,7 +321,7 @@ TEST_F(AirspaceUploadWindowTest, CompeoOutsideItsMenuAndAnXoffWithoutXon)
     TFormUploadAirspace w;
     w.FormShow();
     ASSERT_TRUE(w.VaComm1->isOpen());
-    w.VaComm1->purgeRead();
+    w.VaComm1->purge();
     w.rbPolygone->click();
     ASSERT_TRUE(w.bnSendCompeoSKYTRAXX->isEnabled());
     const QByteArray before = line.received();

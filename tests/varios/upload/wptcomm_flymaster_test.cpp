@@ -3,9 +3,9 @@
 // read-back), and the read-back verdicts of the B1 Nav and the SD (on a
 // pseudo-terminal).
 
-#include "mainprogram/devices/devicewait.h"
-#include "mainprogram/devices/flymaster/flymasterb1link.h"
-#include "mainprogram/devices/ftd2xx.h"
+#include "mainprogram/instruments/devicewait.h"
+#include "mainprogram/instruments/flymaster/flymasterb1link.h"
+#include "mainprogram/instruments/ftd2xx.h"
 #include "mainprogram/varios/upload/formwptcomm.h"
 #include "ptyinstrument.h"
 #include "scriptedprompt.h"
@@ -47,14 +47,13 @@ protected:
     void SetUp() override
     {
         VarioWindowTest::SetUp();
-        ResetFtdiState();
         CallFake("FakeFtd2xxReset");
-        ftdi().LibraryName = FakeLibrary;
+        D2xxLibraryFile() = FakeLibrary;
         LoadWaypoints({});
     }
     void TearDown() override
     {
-        ResetFtdiState();
+        D2xxLibraryFile() = QString::fromLatin1(DefaultFTD2XXLibraryName);
         qunsetenv("FAKE_FTD2XX_DEVICES");
         qunsetenv("FAKE_FTD2XX_TIMEOUT_SCALE");
         LoadWaypoints({});
@@ -119,7 +118,7 @@ TEST_F(WptCommFlymasterTest, B1NavWokenFoundSentAndReadBack)
     EXPECT_TRUE(w.bnAskID->isVisibleTo(&w));
     EXPECT_FALSE(w.ComboBoxCom->isVisibleTo(&w));
     EXPECT_FALSE(w.BitBtnRefresh->isVisibleTo(&w));
-    EXPECT_TRUE(ftdi().FtReportErrors);
+    EXPECT_TRUE(w.flymasterB1().bus().reportErrors());
 
     w.bnSendWPT->click();
     EXPECT_EQ(Memo(w).last(), QStringLiteral("***Fertig***"));
@@ -185,8 +184,7 @@ TEST_F(WptCommFlymasterTest, B1NavSearchOutcomes)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SetDevices(c.devices);
-        ResetFtdiState();
-        ftdi().LibraryName = c.library ? FakeLibrary : QStringLiteral("/nonexistent/libftd2xx.so");
+        D2xxLibraryFile() = c.library ? FakeLibrary : QStringLiteral("/nonexistent/libftd2xx.so");
         b1Line.setSilent(c.silent);
         // Unanswered reads need not last their whole time-out.
         qputenv("FAKE_FTD2XX_TIMEOUT_SCALE", c.silent ? "0.1" : "1");

@@ -1,12 +1,12 @@
-// The waypoint transfer window with the simulated Garmin GPS: over a
-// pseudo-terminal (frames, ACKs) and over the fake USB layer; the symbol
-// chooser, the type query, the send, the pilot ID and the read-back verdict.
+// The waypoint transfer window with the simulated Garmin GPS: over an
+// in-memory serial port in virtual time (frames, ACKs) and over the fake USB
+// layer; the symbol chooser, the type query, the send, the pilot ID and the
+// read-back verdict.
 
+#include "fakeclock.h"
 #include "fakeusb.h"
-#include "mainprogram/devices/devicewait.h"
-#include "mainprogram/devices/garmin/garminlink.h"
+#include "memorycomport.h"
 #include "mainprogram/varios/upload/formwptcomm.h"
-#include "ptyinstrument.h"
 #include "scriptedprompt.h"
 #include "tests/devices/garminsim.h"
 #include "tests/varios/upload/wptlisttestkit.h"
@@ -26,7 +26,6 @@ namespace {
 
 constexpr int SimPort = 39;
 constexpr int GarminItem = 3;
-constexpr int WaitMs = 20000;
 // Byte positions in a D108 record.
 constexpr int D108Symbol = 4;
 constexpr int D108Ident = 48;
@@ -45,22 +44,16 @@ protected:
     void SetUp() override
     {
         VarioWindowTest::SetUp();
-        garminUsb() = GarminUsbState();
         settingsObjects().SettingsIni.WriteInteger(QStringLiteral("WPTcomm"), QStringLiteral("nDevice"), GarminItem);
         settingsObjects().SettingsIni.WriteInteger(QStringLiteral("GPS"), QStringLiteral("COM Port"), SimPort);
         LoadWaypoints({Waypoint("Gipfel", "Hoher Kamm", 47.5, 11.25, 2100), Waypoint("Lande", "Wiese", 47.4, 11.2, 700)});
     }
     void TearDown() override
     {
-        garminUsb() = GarminUsbState();
         LoadWaypoints({});
         VarioWindowTest::TearDown();
     }
-    void ServeSerial()
-    {
-        line.registerComPort(SimPort, QStringLiteral("Prolific USB-Serial Controller"));
-        sim.ServeLine(line);
-    }
+    void ServeSerial() { sim.ServeLine(comPort.line); }
     static void UseUsb(bool on)
     {
         settingsObjects().SettingsIni.WriteBool(QStringLiteral("Upload"), QStringLiteral("USB"), on);
@@ -78,14 +71,15 @@ protected:
     {
         const int before = sim.CompletesReceived;
         button->click();
-        ASSERT_TRUE(WaitUntil([&] { return sim.CompletesReceived == before + 1; }, WaitMs));
+        ASSERT_EQ(sim.CompletesReceived, before + 1);
         EXPECT_EQ(Memo(w).last(), QStringLiteral("***Fertig***"));
         EXPECT_FALSE(w.ProgressBar1->isVisibleTo(&w));
     }
 
-    testkit::PtyInstrument line;
-    GarminSim sim;
+    testkit::FakeDeviceClock clock;
+    testkit::MemoryComPort comPort{SimPort, QStringLiteral("Prolific USB-Serial Controller")};
     fakeusb::Layer usb;
+    GarminSim sim;
 };
 
 } // namespace
@@ -98,12 +92,14 @@ TEST_F(WptCommGarminTest, SerialSendPilotIdAndReadBack)
     TWPTcomm w;
     w.FormShow();
     ASSERT_TRUE(w.VaComm1->isOpen());
-    EXPECT_EQ(line.baudRate(), 9600);
+    EXPECT_EQ(comPort.line.baudRate(), 9600);
     QComboBox *icons = w.ComboBoxGarminIcon;
     ASSERT_EQ(icons->count(), 251);
     EXPECT_EQ(icons->itemText(0), QStringLiteral("sym_anchor = 0, /* white anchor symbol */"));
     EXPECT_EQ(icons->itemText(250), QStringLiteral("sym_seaplane = 16402, /* Seaplane Base */"));
     EXPECT_EQ(icons->currentIndex(), 24);
+    // Each item as the symbol enumeration reads, the way the chooser offers them.
+    EXPECT_EQ(icons->currentText(), QStringLiteral("sym_buoy_blue = 24, /* blue map buoy symbol */"));
     EXPECT_EQ(w.GarminSymbol, 24);
     EXPECT_TRUE(icons->isVisibleTo(&w));
     EXPECT_EQ(w.Label1->text(), QStringLiteral("Icon für Wegpunkte im Garmin GPS auswählen"));
@@ -145,7 +141,6 @@ TEST_F(WptCommGarminTest, SerialSendPilotIdAndReadBack)
     EXPECT_EQ(waypointData().WptList[2].Name, QStringLiteral("Lande"));
 
     w.bnPruefen->click();
-    ASSERT_TRUE(WaitUntil([&] { return Memo(w).last().startsWith(QStringLiteral("***")); }, WaitMs));
     EXPECT_EQ(Memo(w).last(), QStringLiteral("***Pilot-ID OK***"));
     EXPECT_TRUE(Memo(w).contains(QStringLiteral("Anzahl WPTs: 3")));
     EXPECT_TRUE(Memo(w).contains(QStringLiteral("PilotID Wpt: -42")));
@@ -154,7 +149,8 @@ TEST_F(WptCommGarminTest, SerialSendPilotIdAndReadBack)
 }
 
 // Over USB: the check box closes the serial port and asks for the type
-// again; the verdict by what the GPS holds.
+// again; the verdict by what the GPS holds. A packet of the USB protocol
+// layer among the GPS's waypoints does not end the read-back.
 TEST_F(WptCommGarminTest, UsbReadBackVerdicts)
 {
     ServeSerial();
@@ -184,12 +180,14 @@ TEST_F(WptCommGarminTest, UsbReadBackVerdicts)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.verdict);
         sim.Waypoints = c.held;
+        sim.UsbProtocolPacketAt = 1;
         w.bnPruefen->click();
         EXPECT_EQ(Memo(w).last(), QString::fromLatin1(c.verdict));
         EXPECT_TRUE(Memo(w).contains(QStringLiteral("Anzahl WPTs: %1").arg(c.held.size())));
     }
 
     // A send over USB reaches the GPS as well.
+    sim.UsbProtocolPacketAt = -1;
     sim.Waypoints.clear();
     SendAll(w, w.bnSendWPT);
     EXPECT_EQ(sim.Waypoints.size(), 2);

@@ -4,7 +4,7 @@
 // verdicts, the erase and the time-outs.
 
 #include "fakeclock.h"
-#include "mainprogram/devices/devicewait.h"
+#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/varios/upload/formwptcomm.h"
 #include "mainprogram/windowbase/commandnames.h"

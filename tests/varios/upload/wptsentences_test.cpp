@@ -2,9 +2,9 @@
 // family of the waypoint upload, without a window.
 
 #include "mainprogram/flight/geodesy.h"
-#include "mainprogram/varios/flytec/flytecwaypoints.h"
-#include "mainprogram/varios/upload/uploadsentences.h"
-#include "mainprogram/varios/upload/wptuploadtext.h"
+#include "mainprogram/instruments/flytec/flytecwaypoints.h"
+#include "mainprogram/instruments/upload/uploadsentences.h"
+#include "mainprogram/instruments/upload/wptuploadtext.h"
 #include "platform/codepage.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,61 @@
+#include "mainprogram/instruments/devicewait.h"
+
+#include "mainprogram/instruments/clock.h"
+#include "mainprogram/instruments/seriallink.h"
+
+bool WaitUntil(const std::function<bool()> &done, int timeoutMs, int stepMs)
+{
+    DeviceClock &clock = deviceClock();
+    const qint64 start = clock.nowMs();
+    for (;;) {
+        if (done())
+            return true;
+        const qint64 left = timeoutMs - (clock.nowMs() - start);
+        if (left <= 0)
+            return false;
+        clock.processMessages(static_cast<int>(qMin<qint64>(left, qMax(stepMs, 1))));
+    }
+}
+
+QuietCollectResult CollectUntilQuiet(const std::function<QByteArray()> &readAvailable,
+                                     const std::function<bool()> &isOpen,
+                                     const std::function<void(const QByteArray &)> &onChunk,
+                                     int quietMs, int limitMs, int stepMs)
+{
+    DeviceClock &clock = deviceClock();
+    QuietCollectResult result;
+    const qint64 start = clock.nowMs();
+    qint64 lastData = start;
+    for (;;) {
+        // Read before looking at the port's state, so that what arrived just
+        // before the cable was pulled is still handed over.
+        const QByteArray chunk = readAvailable();
+        const qint64 now = clock.nowMs();
+        if (!chunk.isEmpty()) {
+            lastData = now;
+            result.bytes += chunk.size();
+            onChunk(chunk);
+        }
+        if (!isOpen()) {
+            result.end = QuietCollectResult::End::Closed;
+            return result;
+        }
+        if (now - lastData > quietMs) {
+            result.end = QuietCollectResult::End::Quiet;
+            return result;
+        }
+        if (now - start >= limitMs) {
+            result.end = QuietCollectResult::End::Limit;
+            return result;
+        }
+        clock.processMessages(qMax(stepMs, 1));
+    }
+}
+
+QuietCollectResult CollectUntilQuiet(SerialLink &link,
+                                     const std::function<void(const QByteArray &)> &onChunk,
+                                     int quietMs, int limitMs, int stepMs)
+{
+    return CollectUntilQuiet([&link] { return link.read(); }, [&link] { return link.isOpen(); },
+                             onChunk, quietMs, limitMs, stepMs);
+}

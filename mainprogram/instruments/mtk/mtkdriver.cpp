@@ -1,0 +1,171 @@
+#include "mainprogram/instruments/mtk/mtkdriver.h"
+
+#include "mainprogram/instruments/deviceport.h"
+#include "mainprogram/instruments/mtk/mtklog.h"
+
+namespace {
+
+constexpr int ChunkRetries = 3;
+// An unended line longer than this is no answer of the logger.
+constexpr int LongestLine = 8192;
+// An answer that stops in the middle of a line is waited for this long
+// before the download gives up: the logger may be busy reading its flash.
+constexpr int PartialLineIdleMs = 10 * MtkDriver::IdleMs;
+// After the configuration the acknowledgements are taken in until the line
+// has been quiet this long.
+constexpr int AcknowledgementQuietMs = 1000;
+constexpr char NmeaOff[] = "$PMTK314,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
+constexpr char BadDataText[] = "Error: bad data, download stopped";
+constexpr char WrongSectorText[] = "Error: Wrong sector";
+constexpr char TimeoutText[] = "Datenübertragung Timeout";
+
+// The acknowledgements and what they say.
+struct Acknowledgement {
+    const char *Ack;
+    const char *Text;
+};
+constexpr Acknowledgement Acknowledgements[] = {
+    {"$PMTK001,182,1,2", "Setup log control failed"}, {"$PMTK001,182,1,3", "Setup log control OK"},
+    {"$PMTK001,182,4,2", "Log on failed"},            {"$PMTK001,182,4,3", "Log on OK"},
+    {"$PMTK001,182,5,2", "Log off failed"},           {"$PMTK001,182,6,3", "Flash erase OK"}};
+
+DeviceError LineError(DeviceConversation::LineWait wait, const DevicePort &port)
+{
+    switch (wait) {
+    case DeviceConversation::LineWait::Cancelled:
+        return CancelledError();
+    case DeviceConversation::LineWait::Closed:
+        return {DeviceErrorKind::CableGone, port.errorText()};
+    default:
+        return {DeviceErrorKind::NoAnswer, QString::fromUtf8(TimeoutText)};
+    }
+}
+
+} // namespace
+
+QString MtkAcknowledgementText(const QByteArray &line)
+{
+    for (const Acknowledgement &a : Acknowledgements)
+        if (line.startsWith(a.Ack))
+            return QLatin1String(a.Text);
+    return {};
+}
+
+MtkDriver::MtkDriver(DevicePort &port)
+    : m_port(port)
+    , m_conversation(port)
+{
+}
+
+bool MtkDriver::send(const QString &body)
+{
+    return m_conversation.sendText(body + MtkChecksum(body) + QStringLiteral("\r\n"));
+}
+
+bool MtkDriver::restoreOutput()
+{
+    return m_port.isOpen() && send(QStringLiteral("$PMTK314,-1"));
+}
+
+DeviceResult<QByteArray> MtkDriver::nextLine(OperationContext &ctx, int idleMs)
+{
+    for (;;) {
+        QByteArray line;
+        const auto wait = m_conversation.readLine(line, DeviceLineEnd::Lf, idleMs, PartialLineIdleMs, LongestLine);
+        if (wait != DeviceConversation::LineWait::Line)
+            return LineError(wait, m_port);
+        if (line.startsWith("$GP")) {
+            // The logger talks NMEA instead of answering: switch that off
+            // and wait for the answers.
+            send(QString::fromLatin1(NmeaOff));
+            continue;
+        }
+        if (line.startsWith("$PMTK001")) {
+            const QString text = MtkAcknowledgementText(line);
+            if (!text.isEmpty())
+                ctx.message(text);
+        }
+        return line;
+    }
+}
+
+DeviceResult<MtkDownload> MtkDriver::download(OperationContext &ctx)
+{
+    DeviceConversation::OperationScope scope(m_conversation, ctx);
+    m_conversation.clearLines();
+    MtkDownload out;
+    if (!send(QStringLiteral("$PMTK605")) || !send(QStringLiteral("$PMTK182,2,8")))
+        return DeviceError{DeviceErrorKind::Port, m_port.errorText()};
+
+    int chunkCount = -1;
+    int chunkIndex = 0;
+    int retries = 0;
+    for (;;) {
+        const DeviceResult<QByteArray> next = nextLine(ctx, IdleMs);
+        if (!next)
+            return next.error();
+        const QByteArray &line = *next;
+        if (line.startsWith("$PMTK705,")) {
+            out.FirmwareRelease = QString::fromLatin1(line.mid(9, 40)).section(QLatin1Char('*'), 0, 0);
+        } else if (line.startsWith("$PMTK182,3,8,") && chunkCount < 0) {
+            bool ok = false;
+            const uint32_t address = line.mid(13, 8).toUInt(&ok, 16);
+            out.SectorCount = ok ? MtkSectorCount(address) : 0;
+            ctx.message(QStringLiteral("Total number of sectors to read: ") + QString::number(out.SectorCount));
+            chunkCount = out.SectorCount * MtkChunksPerSector;
+            out.RawLog = QByteArray(qsizetype(chunkCount) * MtkChunkSize, '\0');
+            if (chunkCount == 0)
+                return out;   // an empty log: nothing to ask for
+            ctx.progress(0, chunkCount);
+            send(MtkChunkRequest(0));
+        } else if (line.startsWith("$PMTK182,8,0") && chunkCount > 0) {
+            uint32_t address = 0;
+            QByteArray data;
+            const bool ok = MtkParseChunk(line, address, data) && qint64(address) + MtkChunkSize <= out.RawLog.size();
+            if (!ok) {
+                if (++retries > ChunkRetries)
+                    return DeviceError{DeviceErrorKind::Corrupt, QString::fromLatin1(BadDataText)};
+                send(MtkChunkRequest(chunkIndex));
+                continue;
+            }
+            retries = 0;
+            ctx.progress(chunkIndex, chunkCount);
+            if (address != uint32_t(chunkIndex) * MtkChunkSize)
+                ctx.status(QString::fromLatin1(WrongSectorText));
+            out.RawLog.replace(qsizetype(address), MtkChunkSize, data);
+            if (++chunkIndex == chunkCount)
+                return out;
+            send(MtkChunkRequest(chunkIndex));
+        }
+    }
+}
+
+DeviceStatus MtkDriver::configure(OperationContext &ctx, uint32_t format, const QString &intervalSeconds)
+{
+    DeviceConversation::OperationScope scope(m_conversation, ctx);
+    m_conversation.clearLines();
+    const bool sent = send(QStringLiteral("$PMTK182,1,2,")
+                           + QString::number(format, 16).toUpper().rightJustified(8, QLatin1Char('0')))
+        && send(QStringLiteral("$PMTK182,1,3,") + intervalSeconds.trimmed() + QLatin1Char('0'));
+    if (!sent)
+        return DeviceError{DeviceErrorKind::Port, m_port.errorText()};
+    // The acknowledgements, as far as they come.
+    while (nextLine(ctx, AcknowledgementQuietMs))
+        ;
+    return {};
+}
+
+DeviceStatus MtkDriver::erase(OperationContext &ctx)
+{
+    DeviceConversation::OperationScope scope(m_conversation, ctx);
+    m_conversation.clearLines();
+    if (!send(QStringLiteral("$PMTK182,6,1")))
+        return DeviceError{DeviceErrorKind::Port, m_port.errorText()};
+    for (;;) {
+        const DeviceResult<QByteArray> next = nextLine(ctx, EraseIdleMs);
+        if (!next)
+            return next.error();
+        if (next->startsWith("$PMTK001,182,6,3"))
+            return {};
+    }
+}

@@ -1,0 +1,8 @@
+#include "mainprogram/instruments/operation.h"
+
+#include "mainprogram/instruments/clock.h"
+
+DeviceClock &OperationContext::clock() const
+{
+    return deviceClock();
+}

@@ -1,0 +1,241 @@
+#include "mainprogram/instruments/skytraq/skytraqlink.h"
+
+#include "mainprogram/instruments/clock.h"
+#include "mainprogram/instruments/deviceport.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+QString hexByte(char c) { return QString::number(uint8_t(c), 16).toUpper().rightJustified(2, QLatin1Char('0')); }
+
+qint64 elapsed(qint64 t0) { return deviceClock().nowMs() - t0; }
+
+} // namespace
+
+bool SkytraqLink::send(const QByteArray &payload)
+{
+    PanelText.clear();
+    m_port.purge();
+    return m_port.write(SkytraqFrame(payload));
+}
+
+QStringList SkytraqLink::takeLines() { return std::exchange(m_lines, {}); }
+
+// Reads until `r` holds `target` bytes; false once `limitMs` since t0 have
+// passed (checked after every read) or the port has gone.
+bool SkytraqLink::fill(QByteArray &r, int target, qint64 t0, int limitMs)
+{
+    for (;;) {
+        const int waiting = m_port.bytesWaiting();
+        const int missing = target - int(r.size());
+        if (waiting > 0 && missing > 0)
+            r += m_port.read(std::min(waiting, missing));
+        if (elapsed(t0) > limitMs || stopped())
+            return false;
+        if (r.size() >= target)
+            return true;
+        if (waiting <= 0 && !m_port.isOpen())
+            return false;
+        m_port.waitForBytes(1, int(limitMs - elapsed(t0)) + 1, [this] { return stopped(); });
+    }
+}
+
+// Reads single bytes until a line feed has come; they are not kept.
+bool SkytraqLink::skipLine(QByteArray &r, qint64 t0, int limitMs)
+{
+    for (;;) {
+        QByteArray one;
+        if (!fill(one, 1, t0, limitMs)) {
+            if (!one.isEmpty())
+                r[r.size() - 1] = one.at(0);
+            return false;
+        }
+        r[r.size() - 1] = one.at(0);   // the last byte held, for a break text
+        if (one.at(0) == '\n')
+            return true;
+    }
+}
+
+void SkytraqLink::showBytes(qint64 waiting)
+{
+    if (m_shown)
+        m_shown(waiting, BytesReceived);
+}
+
+void SkytraqLink::breakLine(const char *prefix, const QByteArray &r)
+{
+    if (stopped())
+        return;   // no message of a wait that was stopped
+    QString line = QLatin1String(prefix) + QString::number(r.size()) + QLatin1Char(' ');
+    if (!r.isEmpty())
+        line += hexByte(r.back());
+    m_lines << line;
+}
+
+void SkytraqLink::receive()
+{
+    const qint64 t0 = deviceClock().nowMs();
+    QByteArray r;
+    m_port.waitForBytes(2, SkytraqMessageLimitMs, [this] { return stopped(); });
+    if (fill(r, 2, t0, SkytraqMessageLimitMs))
+        receiveRest(r, t0);
+    else
+        breakLine("Break1: ", r);
+    showBytes(0);
+}
+
+void SkytraqLink::receiveRest(QByteArray &r, qint64 t0)
+{
+    if (r.startsWith("$G")) {
+        // The receiver talks NMEA: skip the sentence and switch it off.
+        QByteArray held = r;
+        if (!skipLine(held, t0, SkytraqSkipLimitMs)) {
+            breakLine("Break Unkown: ", held);
+            return;
+        }
+        send(SkytraqStopNmea());
+    } else if (!r.startsWith("\xA0\xA1")) {
+        QByteArray held = r;
+        if (!skipLine(held, t0, SkytraqSkipLimitMs)) {
+            breakLine("Break Unkown: ", held);
+            return;
+        }
+    } else {
+        if (!fill(r, 4, t0, SkytraqMessageLimitMs))
+            return breakLine("Break2: ", r);
+        const int length = uint8_t(r.at(2)) << 8 | uint8_t(r.at(3));
+        if (length > SkytraqMaxPayload) {
+            // Nothing that long comes from the chip: what waits is out of step.
+            m_port.purge();
+            return;
+        }
+        if (!fill(r, length + 4, t0, SkytraqMessageLimitMs))
+            return breakLine("Break3: ", r);
+        if (!fill(r, length + 5, t0, SkytraqMessageLimitMs))
+            return breakLine("Break5: ", r);
+        if (!fill(r, length + SkytraqFrameOverhead, t0, SkytraqMessageLimitMs))
+            return breakLine("Break6: ", r);
+        const QByteArray payload = r.mid(4, length);
+        const bool checksumOk = uint8_t(r.at(length + 4)) == SkytraqChecksum(payload);
+        if (!checksumOk)
+            PanelText = QLatin1String(SkytraqChecksumErrorText);
+        if (length > 0)
+            handle(payload, checksumOk);
+    }
+    BytesReceived += r.size();
+}
+
+void SkytraqLink::handle(const QByteArray &payload, bool checksumOk)
+{
+    switch (uint8_t(payload.at(0))) {
+    case SkytraqVersionReplyId: {
+        const QString info = SkytraqFirmwareInfo(payload);
+        if (info.isEmpty())
+            return;
+        FirmwareInfo = info;
+        m_lines << FirmwareInfo;
+        DeviceFound = true;
+        return;
+    }
+    case SkytraqLogStatusReplyId: {
+        // A corrupt status would size the download: it is asked for again.
+        SkytraqLogStatus status;
+        if (checksumOk && SkytraqParseLogStatus(payload, status)) {
+            LogStatus = status;
+            ++LogStatusReplies;
+            m_lines << SkytraqLogStatusLine(status);
+        }
+        return;
+    }
+    case SkytraqIdReplyId:
+        IdString = SkytraqIdText(payload);
+        m_lines << QStringLiteral("ID-String: ") + IdString;
+        return;
+    case SkytraqTextReplyId:
+        ReplyText = SkytraqReplyText(payload);
+        m_lines << QStringLiteral("Payload: ") + ReplyText;
+        return;
+    default:
+        return;   // acknowledgements and the rest
+    }
+}
+
+namespace {
+
+constexpr int LogQuietMs = 100;
+constexpr int ReadErrorPauseMs = 100;
+constexpr int ReadCommandPauseMs = 50;
+constexpr int MessagesBeforeLog = 2;
+
+} // namespace
+
+// Waits until `count` bytes wait or none came for LogQuietMs; then reads at
+// most `count`.
+QByteArray SkytraqLink::readBlock(int count)
+{
+    int last = -1;
+    qint64 since = deviceClock().nowMs();
+    for (;;) {
+        const int k = m_port.bytesWaiting();
+        if (k != last) {
+            last = k;
+            since = deviceClock().nowMs();
+        }
+        if (k >= count || deviceClock().nowMs() - since > LogQuietMs || (!m_port.isOpen() && k == last) || stopped())
+            break;
+        showBytes(k);
+        m_port.waitForBytes(k + 1, LogQuietMs + 1 - int(deviceClock().nowMs() - since), [this] { return stopped(); });
+    }
+    return m_port.read(count);
+}
+
+SkytraqLogRead SkytraqLink::readLog(int sectorCount, const std::function<void(int sector)> &progress)
+{
+    SkytraqLogRead result;
+    if (sectorCount < 1 || !send(SkytraqReadLog(sectorCount)))
+        return result;
+    // The chip's acknowledgement comes first; whatever does not start like a
+    // message is already the log.
+    QByteArray start;
+    for (int i = 0; i < MessagesBeforeLog; ++i) {
+        const qint64 t0 = deviceClock().nowMs();
+        QByteArray r;
+        m_port.waitForBytes(2, SkytraqMessageLimitMs, [this] { return stopped(); });
+        if (!fill(r, 2, t0, SkytraqMessageLimitMs)) {
+            start = r;
+            break;
+        }
+        if (!r.startsWith("\xA0\xA1")) {
+            start = r;
+            break;
+        }
+        receiveRest(r, t0);
+    }
+    deviceClock().sleep(ReadCommandPauseMs);
+
+    const qsizetype total = qsizetype(sectorCount) * SkytraqSectorSize;
+    result.RawLog.reserve(total);
+    for (int s = 1; s <= sectorCount; ++s) {
+        if (progress)
+            progress(s);
+        QByteArray sector = start + readBlock(SkytraqSectorSize - int(start.size()));
+        start.clear();
+        if (sector.size() < SkytraqSectorSize) {
+            result.ReadError = true;
+            sector.append(QByteArray(SkytraqSectorSize - sector.size(), '\0'));
+            deviceClock().sleep(ReadErrorPauseMs);
+        }
+        BytesReceived += sector.size();
+        showBytes(m_port.bytesWaiting());
+        result.RawLog += sector;
+        if (stopped())
+            return result;
+    }
+    const QByteArray trailer = readBlock(SkytraqLogTrailerSize);
+    result.Computed = SkytraqChecksum(result.RawLog);
+    result.ChecksumOk = trailer.size() > SkytraqLogTrailerChecksumIndex
+        && uint8_t(trailer.at(SkytraqLogTrailerChecksumIndex)) == result.Computed;
+    return result;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Waypoint sentences and records of the MLR family ("$GPWPL"), the
+// XC-Trainer (31-byte record) and the Flymaster ("$PFMWPR"), and the
+// evaluation of their read-back answers.
+
+#include "mainprogram/geodata/waypointreader.h"
+#include "mainprogram/instruments/upload/wptuploadtext.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// --- MLR, SKYTRAXX, CoMo ----------------------------------------------------
+// `withAltitude`: SKYTRAXX and CoMo take the altitude as a seventh field.
+QString GpwplSentence(const TWpt &w, bool withAltitude);
+
+inline constexpr const char *MlrIdentify = "$PMLR,26,01,01,0339";
+inline constexpr const char *MlrWaypointList = "$PMLR,24,02,0301,039B";
+inline constexpr const char *MlrEndOfCommunication = "$PMLR,06,00,02A9";
+inline constexpr const char *MlrResetAndErase = "$PML4,";
+constexpr int MlrSendBaud = 4800;
+constexpr int MlrListBaud = 38400;
+
+// The answers of an MLR-family instrument: identification lines, and the
+// waypoint records between "DEBUT" and "FIN" of a read-back.
+class MlrAnswerReader {
+public:
+    struct Result {
+        QStringList Memo;          // identification text, pilot-ID lines
+        int EndOfCommunication = 0;   // times "$PMLR,06,00,02A9" must be sent
+        bool StartRecord = false;  // "DEBUT" seen
+        bool EndRecord = false;    // "FIN" seen: back to 4800 baud, verdict
+    };
+    // A new command: the buffer and the flags start over.
+    void Restart();
+    Result Feed(const QByteArray &bytes, ReadBackTally &tally);
+    bool InRecords() const { return inRecords_; }
+
+private:
+    QByteArray buffer_;
+    bool inRecords_ = false;
+    bool idShown_ = false;
+};
+
+// --- XC-Trainer / TopNavigator -----------------------------------------------
+constexpr int XctRecordSize = 31;
+constexpr int XctBaud = 9600;
+QByteArray XctWaypointRecord(const TWpt &w);
+// The instrument confirms a record with "OK".
+bool XctAnswerOk(const QByteArray &answer);
+
+// --- Flymaster B1 Nav and SD -------------------------------------------------
+// "$PFMWPR,4730.000,N,01115.000,E,,ZIEL1  LANDEPLATZ,1720" (no checksum).
+QString PfmwprSentence(const TWpt &w);
+inline constexpr const char *FlymasterIdentify = "$PFMSNP,";
+inline constexpr const char *FlymasterWaypointList = "$PFMWPL,";
+// One "$PFMWPL" line (checksum may stand at its end): counts it and tests
+// field 6 for "COMPID", "CIVLID" or "PILOT". Other lines are passed over.
+void EvaluatePfmwplLine(const QString &line, ReadBackTally &tally, QStringList &memo);
+// A whole read-back text: every line before an LF, without the character
+// before the LF.
+void EvaluatePfmwplText(const QByteArray &text, ReadBackTally &tally, QStringList &memo);
+// The identification memo line of a "$PFMSNP" answer, empty for others.
+QString PfmsnpMemoLine(const QString &line);

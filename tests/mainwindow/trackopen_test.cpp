@@ -234,6 +234,41 @@ TEST_F(MainWindowTest, AVeryLongLineIsOneMessageAndOneShortItem)
     EXPECT_EQ(f.ListBox1->text(5), QStringLiteral("B1000024700200N00800000EA0050000550"));
 }
 
+// The same through "Datei öffnen" for the other track formats: a CSV point
+// line of megabytes ends the read with one message that names it, a GPX
+// value of megabytes is shown by its beginning; no box holds the whole line.
+TEST_F(MainWindowTest, AVeryLongGpxValueOrCsvLineIsOneShortMessage)
+{
+    TMainForm &f = start();
+    const QByteArray huge(3 << 20, '4');
+    const QString csvFile = dir.file(QStringLiteral("long.csv"));
+    const QString gpxFile = dir.file(QStringLiteral("long.gpx"));
+    writeText(csvFile, "H,header line\nT,a,47,8,7,15,2023,10,0,10,1000\nT,b," + huge + "\nT,c,47,8,7,15,2023,10,0,12,1000\n");
+    writeText(gpxFile, "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><trk><trkseg>"
+                       "<trkpt lat=\"47\" lon=\"8\"><ele>1000</ele><time>2023-07-15T10:00:10Z</time></trkpt>\n"
+                       "<trkpt lat=\"47\" lon=\"8\"><ele>" + huge + "</ele><time>2023-07-15T10:00:11Z</time></trkpt>\n"
+                       "</trkseg></trk></gpx>\n");
+    const struct {
+        const QString &file;
+        const char *says;
+    } cases[] = {{csvFile, "Line 3 of 3145732 characters is too long for a track point"},
+                 {gpxFile, "is not a valid floating point value"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        prompt().clear();
+        prompt().answerFile(c.file);
+        entry("ffen1")->setEnabled(true);
+        entry("ffen1")->trigger();
+
+        const QStringList texts = prompt().texts().filter(QLatin1String(c.says));
+        ASSERT_EQ(texts.size(), 1) << qPrintable(prompt().texts().join(u'|').left(2000));
+        EXPECT_LT(texts[0].size(), 1000);
+        EXPECT_EQ(loadedFlight().TrackPointCount, 1);
+        for (int row = 0; row < f.ListBox1->count(); ++row)
+            EXPECT_LE(f.ListBox1->text(row).size(), 201) << row;
+    }
+}
+
 // The text list of a new file starts at its first line with nothing chosen,
 // wherever the list of the file before was scrolled to.
 TEST_F(MainWindowTest, TheTextListOfANewFileStartsAtItsTop)

@@ -25,6 +25,15 @@ const QString SampleFlight = QStringLiteral(VTX_SOURCE_ROOT "/samples/sample.igc
 class MapInMainWindow : public MainWindowTest {
 protected:
     MapView *karte() const { return dynamic_cast<MapView *>(form->Karte); }
+    // The sample flight in a shown window large enough for the text list.
+    TextLineList *showSampleTextList()
+    {
+        TMainForm &f = start({SampleFlight});
+        f.resize(1400, 900);
+        f.show();
+        QCoreApplication::processEvents();
+        return f.ListBox1;
+    }
 };
 
 TEST_F(MapInMainWindow, SampleFlightDrawnZoomedAndPanned)
@@ -129,12 +138,8 @@ TEST_F(MapInMainWindow, ColourEntriesAndPrinting)
 // a fix marked on the map selects its line.
 TEST_F(MapInMainWindow, TextListAndMapMarkEachOther)
 {
-    TMainForm &f = start({SampleFlight});
-    f.resize(1400, 900);
-    f.show();
-    QCoreApplication::processEvents();
+    TextLineList *list = showSampleTextList();
     const LoadedFlight &flight = loadedFlight();
-    TextLineList *list = f.ListBox1;
     ASSERT_TRUE(list->isVisible());
     const int line = flight.BRecordLineNumbers[500];   // 1-based
     const QModelIndex item = list->model()->index(line - 1, 0);
@@ -172,12 +177,8 @@ TEST_F(MapInMainWindow, TextListAndMapMarkEachOther)
 // it, also when the list scrolls up to that line.
 TEST_F(MapInMainWindow, PositionLineCoversNoRowOfTheTextList)
 {
-    TMainForm &f = start({SampleFlight});
-    f.resize(1400, 900);
-    f.show();
-    QCoreApplication::processEvents();
+    TextLineList *list = showSampleTextList();
     const LoadedFlight &flight = loadedFlight();
-    TextLineList *list = f.ListBox1;
     QLabel *line = MapWindowController()->PositionLabel();
     for (const int fix : {8000, 7000}) {
         SCOPED_TRACE(fix);

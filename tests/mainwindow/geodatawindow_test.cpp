@@ -425,12 +425,15 @@ TEST_F(GeodataWindow, AVeryLongLineIsOneShortMessage)
     const QByteArray huge(3 << 20, 'X');
     geo.write(QStringLiteral("long.txt"), Airspaces.left(Airspaces.indexOf("AC D")) + "AC D\r\nAN " + huge + "\r\n");
     geo.write(QStringLiteral("long.cup"), Waypoints.left(Waypoints.lastIndexOf("\"Alt")) + "\"" + huge + "\"\r\n");
+    geo.write(QStringLiteral("long.wpt"), "G  WGS 84\r\nU  1\r\nW  AB A 47.5\xBAN 8.25\xBA" "E 27-MAR-62 00:00:00 1.0\r\n"
+                                          "W  CD A 47.5\xBAN " + huge + "\r\n");
     const struct {
         const char *file;
         const char *command;
         const char *record;
     } cases[] = {{"long.txt", "DateifuerLuftraeumewaehlen1", "an OpenAir record (at most 1000)"},
-                 {"long.cup", "DateifuerWegpunktewaehlen1", "a waypoint (at most 4096)"}};
+                 {"long.cup", "DateifuerWegpunktewaehlen1", "a waypoint (at most 4096)"},
+                 {"long.wpt", "DateifuerWegpunktewaehlen1", "a waypoint (at most 4096)"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
         prompt().clear();

@@ -371,8 +371,11 @@ void TDeviceWindow::ComboBoxComChange()
     }
     if (ok) {
         VaComm1->setPortNumber(number);
-        writePort(number);
         ok = VaComm1->open();
+        // Only a port that opened is kept for later: a stored port that
+        // failed would send the next commands to whatever sits there then.
+        if (ok)
+            writePort(number);
     }
     if (ok) {
         if (m_style.HideCommandsWhenPortFails)

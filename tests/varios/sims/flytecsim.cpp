@@ -3,7 +3,8 @@
 #include "mainprogram/instruments/flytec/flytecwaypoints.h"
 #include "mainprogram/instruments/flytec/pbrprotocol.h"
 
-#include <QElapsedTimer>
+#include "mainprogram/instruments/clock.h"
+
 #include <cctype>
 #include <mutex>
 
@@ -16,7 +17,7 @@ uint8_t Bcd(int v)
     return static_cast<uint8_t>((v / 10) * 16 + v % 10);
 }
 
-void SendChunked(testkit::PtyInstrument &self, const QByteArray &bytes, int chunk, int spacingMs)
+void SendChunked(testkit::InstrumentLine &self, const QByteArray &bytes, int chunk, int spacingMs)
 {
     int delay = 0;
     for (qsizetype i = 0; i < bytes.size(); i += chunk, delay += spacingMs)
@@ -69,7 +70,7 @@ QByteArray PbrInstrument::flightList() const
     return list;
 }
 
-PbrInstrument::PbrInstrument(testkit::PtyInstrument &line, Kind kind, const PbrOptions &options)
+PbrInstrument::PbrInstrument(testkit::InstrumentLine &line, Kind kind, const PbrOptions &options)
     : m_line(line)
     , m_kind(kind)
     , m_options(options)
@@ -78,16 +79,20 @@ PbrInstrument::PbrInstrument(testkit::PtyInstrument &line, Kind kind, const PbrO
     m_file = CrLf(options.IgcFile);
     if (options.StopAfter >= 0)
         m_file = m_file.left(options.StopAfter);
-    line.onBytes([this](testkit::PtyInstrument &, const QByteArray &bytes) { onBytes(bytes); });
+    line.setBytesHandler([this](const QByteArray &bytes) { onBytes(bytes); });
 }
 
 PbrInstrument::~PbrInstrument()
 {
-    m_line.onBytes(nullptr);
+    m_line.setBytesHandler(nullptr);
 }
 
 void PbrInstrument::onBytes(const QByteArray &bytes)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_received += bytes;
+    }
     for (const char c : bytes) {
         m_lineBuffer.append(c);
         if (c == '\n') {
@@ -284,6 +289,12 @@ void PbrInstrument::setWaypoints(const QList<QByteArray> &waypoints)
     m_waypoints = waypoints;
 }
 
+QByteArray PbrInstrument::received() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_received;
+}
+
 QList<QByteArray> PbrInstrument::rejected() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -306,7 +317,7 @@ void PbrInstrument::release()
 QList<QByteArray> PbrInstrument::commands() const
 {
     QList<QByteArray> out;
-    for (const QByteArray &l : m_line.received().split('\n'))
+    for (const QByteArray &l : received().split('\n'))
         if (!l.isEmpty())
             out << (l.endsWith('\r') ? l.left(l.size() - 1) : l);
     return out;
@@ -430,7 +441,7 @@ QByteArray MemoDump(const MemoFlightData &d)
 
 struct CompeoAirspaceInstrument::State {
     CompeoAirspaceOptions Options;
-    QElapsedTimer Clock;
+    qint64 Start = 0;          // device clock
     mutable std::mutex Mutex;
     QByteArray Buffer;
     QList<QByteArray> Lines;
@@ -475,23 +486,24 @@ QByteArray Checked(const QByteArray &line)
 
 } // namespace
 
-CompeoAirspaceInstrument::CompeoAirspaceInstrument(testkit::PtyInstrument &line, const CompeoAirspaceOptions &options,
+CompeoAirspaceInstrument::CompeoAirspaceInstrument(testkit::InstrumentLine &line, const CompeoAirspaceOptions &options,
                                                    const QList<CompeoAirspace> &stored)
     : m_line(line)
     , m_state(std::make_shared<State>())
 {
     m_state->Options = options;
     m_state->Airspaces = stored;
-    m_state->Clock.start();
+    m_state->Start = deviceClock().nowMs();
     std::shared_ptr<State> st = m_state;
-    line.onBytes([st](testkit::PtyInstrument &self, const QByteArray &bytes) {
+    testkit::InstrumentLine &self = line;
+    line.setBytesHandler([st, &self](const QByteArray &bytes) {
         std::lock_guard<std::mutex> lock(st->Mutex);
         st->Buffer += bytes;
         for (qsizetype end; (end = st->Buffer.indexOf("\r\n")) >= 0;) {
             const QByteArray raw = st->Buffer.left(end);
             st->Buffer.remove(0, end + 2);
             st->Lines << raw;
-            st->Times << st->Clock.elapsed();
+            st->Times << deviceClock().nowMs() - st->Start;
             const CompeoAirspaceOptions &o = st->Options;
             auto answer = [&](int code) {
                 self.send(o.NotInMenuMode ? QByteArray(4, '\0') : Sentence("$PBRANS," + QByteArray::number(code)));
@@ -547,7 +559,7 @@ CompeoAirspaceInstrument::CompeoAirspaceInstrument(testkit::PtyInstrument &line,
                 }
                 if (st->Received == o.XoffAfter) {
                     self.send(QByteArray(1, PbrXoff));
-                    st->XoffAt = st->Clock.elapsed();
+                    st->XoffAt = deviceClock().nowMs() - st->Start;
                     if (o.XonAfterMs >= 0)
                         self.send(QByteArray(1, PbrXon), o.XonAfterMs);
                 }
@@ -580,7 +592,7 @@ CompeoAirspaceInstrument::CompeoAirspaceInstrument(testkit::PtyInstrument &line,
 
 CompeoAirspaceInstrument::~CompeoAirspaceInstrument()
 {
-    m_line.onBytes(nullptr);
+    m_line.setBytesHandler(nullptr);
 }
 
 QList<QByteArray> CompeoAirspaceInstrument::lines() const

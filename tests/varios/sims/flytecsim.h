@@ -63,13 +63,14 @@ struct PbrOptions {
 
 class PbrInstrument {
 public:
-    PbrInstrument(testkit::PtyInstrument &line, Kind kind, const PbrOptions &options);
+    PbrInstrument(testkit::InstrumentLine &line, Kind kind, const PbrOptions &options);
     ~PbrInstrument();
     PbrInstrument(const PbrInstrument &) = delete;
     PbrInstrument &operator=(const PbrInstrument &) = delete;
 
-    // Every command line received (without CR LF).
+    // Every command line received (without CR LF), and all the bytes.
     QList<QByteArray> commands() const;
+    QByteArray received() const;
     // The flight-list answer.
     QByteArray flightList() const;
     // Lines ended by LF or CR LF as CR LF.
@@ -98,13 +99,14 @@ private:
     void reject(const char *why, const QByteArray &line);
     void eraseWaypoints();
 
-    testkit::PtyInstrument &m_line;
+    testkit::InstrumentLine &m_line;
     Kind m_kind;
     PbrOptions m_options;
     QByteArray m_list;
     QByteArray m_file;
     QByteArray m_lineBuffer;
     bool m_waypointNext = false;       // 6015: "ACT_32_00" came
+    QByteArray m_received;
     std::atomic<bool> m_held{false};
     std::atomic<int> m_linesWhileHeld{0};
     std::atomic<int> m_waypointErasures{0};
@@ -211,14 +213,14 @@ struct CompeoAirspace {
 // right; anything else counts as a bad line.
 class CompeoAirspaceInstrument {
 public:
-    CompeoAirspaceInstrument(testkit::PtyInstrument &line, const CompeoAirspaceOptions &options,
+    CompeoAirspaceInstrument(testkit::InstrumentLine &line, const CompeoAirspaceOptions &options,
                              const QList<CompeoAirspace> &stored = {});
     ~CompeoAirspaceInstrument();
     CompeoAirspaceInstrument(const CompeoAirspaceInstrument &) = delete;
     CompeoAirspaceInstrument &operator=(const CompeoAirspaceInstrument &) = delete;
 
-    // Every line received (CR LF removed), and the milliseconds since the
-    // instrument started at which each came.
+    // Every line received (CR LF removed), and the milliseconds (device
+    // clock) since the instrument started at which each came.
     QList<QByteArray> lines() const;
     QList<qint64> lineTimes() const;
     QList<CompeoAirspace> airspaces() const;
@@ -231,7 +233,7 @@ public:
 
 private:
     struct State;
-    testkit::PtyInstrument &m_line;
+    testkit::InstrumentLine &m_line;
     std::shared_ptr<State> m_state;
 };
 

@@ -120,7 +120,7 @@ Instrument::Instrument(MemoryPort &end, const Options &options, std::vector<Fix>
 {
     m_send = [&end](const QByteArray &bytes, int delayMs) { end.send(bytes, delayMs); };
     m_detach = [&end] { end.onReceived = nullptr; };
-    m_baud = [] { return 0; };
+    m_baud = [&end] { return end.baudRate(); };
     end.onReceived = [this](const QByteArray &bytes) { onBytes(bytes); };
 }
 

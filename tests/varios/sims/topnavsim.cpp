@@ -116,16 +116,16 @@ int Thousandths(int quotient, int lastDigit)
 
 } // namespace
 
-WaypointTaker::WaypointTaker(testkit::PtyInstrument &line, const WaypointOptions &options)
+WaypointTaker::WaypointTaker(testkit::InstrumentLine &line, const WaypointOptions &options)
     : m_line(line)
     , m_options(options)
 {
-    line.onBytes([this](testkit::PtyInstrument &, const QByteArray &bytes) { onBytes(bytes); });
+    line.setBytesHandler([this](const QByteArray &bytes) { onBytes(bytes); });
 }
 
 WaypointTaker::~WaypointTaker()
 {
-    m_line.onBytes(nullptr);
+    m_line.setBytesHandler(nullptr);
 }
 
 void WaypointTaker::onBytes(const QByteArray &bytes)

@@ -11,7 +11,8 @@
 // Options make it misbehave: noise before "@", long (GPS altitude) or short
 // records, a skipped interval, bad checksums, a record cut short.
 //
-// WaypointTaker is the instrument taking waypoints: 31-byte records
+// WaypointTaker is the instrument taking waypoints (on any line,
+// instrumentline.h): 31-byte records
 //   "@@WP" 0x81 <altitude 16 bits, high byte first> <name 11> "CC" 0x00
 //   <last digits of |lat|, |lon| (thousandths of a minute) as two nibbles>
 //   <lat div 10, 24 bits LE> <lon div 10, 24 bits LE> <xor of bytes 3 .. 28> CR LF
@@ -86,7 +87,7 @@ struct WaypointOptions {
 
 class WaypointTaker {
 public:
-    WaypointTaker(testkit::PtyInstrument &line, const WaypointOptions &options);
+    WaypointTaker(testkit::InstrumentLine &line, const WaypointOptions &options);
     ~WaypointTaker();
     WaypointTaker(const WaypointTaker &) = delete;
     WaypointTaker &operator=(const WaypointTaker &) = delete;
@@ -101,7 +102,7 @@ private:
     void onBytes(const QByteArray &bytes);
     void take(const QByteArray &record);
 
-    testkit::PtyInstrument &m_line;
+    testkit::InstrumentLine &m_line;
     WaypointOptions m_options;
     QByteArray m_buffer;
     mutable std::mutex m_mutex;

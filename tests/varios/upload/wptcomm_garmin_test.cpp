@@ -1,16 +1,15 @@
-// The waypoint transfer window with the simulated Garmin GPS: over a
-// pseudo-terminal (frames, ACKs) and over the fake USB layer; the symbol
-// chooser, the type query, the send, the pilot ID and the read-back verdict.
+// The waypoint transfer window with the simulated Garmin GPS: on an
+// in-memory serial port in virtual time (frames, ACKs) and over the fake USB
+// layer; the symbol chooser, the type query, the send, the pilot ID, the
+// read-back verdict, a GPS that answers nothing and a pulled cable.
 
 #include "fakeusb.h"
-#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/instruments/garmin/garminlink.h"
 #include "mainprogram/varios/upload/formwptcomm.h"
-#include "ptyinstrument.h"
 #include "scriptedprompt.h"
 #include "tests/devices/garminsim.h"
+#include "tests/varios/upload/uploadtestkit.h"
 #include "tests/varios/upload/wptlisttestkit.h"
-#include "tests/varios/variotestkit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,7 +25,6 @@ namespace {
 
 constexpr int SimPort = 39;
 constexpr int GarminItem = 3;
-constexpr int WaitMs = 20000;
 // Byte positions in a D108 record.
 constexpr int D108Symbol = 4;
 constexpr int D108Ident = 48;
@@ -40,11 +38,11 @@ QByteArray Ident(const QByteArray &record)
     return rest.left(rest.indexOf('\0'));
 }
 
-class WptCommGarminTest : public variotest::VarioWindowTest {
+class WptCommGarminTest : public uploadtest::UploadWindowTest {
 protected:
     void SetUp() override
     {
-        VarioWindowTest::SetUp();
+        UploadWindowTest::SetUp();
         garminUsb() = GarminUsbState();
         settingsObjects().SettingsIni.WriteInteger(QStringLiteral("WPTcomm"), QStringLiteral("nDevice"), GarminItem);
         settingsObjects().SettingsIni.WriteInteger(QStringLiteral("GPS"), QStringLiteral("COM Port"), SimPort);
@@ -54,13 +52,9 @@ protected:
     {
         garminUsb() = GarminUsbState();
         LoadWaypoints({});
-        VarioWindowTest::TearDown();
+        UploadWindowTest::TearDown();
     }
-    void ServeSerial()
-    {
-        line.registerComPort(SimPort, QStringLiteral("Prolific USB-Serial Controller"));
-        sim.ServeLine(line);
-    }
+    void ServeSerial() { sim.AttachSerial(port.instrument); }
     static void UseUsb(bool on)
     {
         settingsObjects().SettingsIni.WriteBool(QStringLiteral("Upload"), QStringLiteral("USB"), on);
@@ -78,13 +72,13 @@ protected:
     {
         const int before = sim.CompletesReceived;
         button->click();
-        ASSERT_TRUE(WaitUntil([&] { return sim.CompletesReceived == before + 1; }, WaitMs));
+        ASSERT_EQ(sim.CompletesReceived, before + 1);
         EXPECT_EQ(Memo(w).last(), QStringLiteral("***Fertig***"));
         EXPECT_FALSE(w.ProgressBar1->isVisibleTo(&w));
     }
 
-    testkit::PtyInstrument line;
-    GarminSim sim;
+    testkit::MemoryComPort port{SimPort, QStringLiteral("Prolific USB-Serial Controller")};
+    GarminSim sim;   // after the port: it lets go of the line first
     fakeusb::Layer usb;
 };
 
@@ -98,7 +92,7 @@ TEST_F(WptCommGarminTest, SerialSendPilotIdAndReadBack)
     TWPTcomm w;
     w.FormShow();
     ASSERT_TRUE(w.VaComm1->isOpen());
-    EXPECT_EQ(line.baudRate(), 9600);
+    EXPECT_EQ(port.instrument.baudRate(), 9600);
     QComboBox *icons = w.ComboBoxGarminIcon;
     ASSERT_EQ(icons->count(), 251);
     EXPECT_EQ(icons->itemText(0), QStringLiteral("sym_anchor = 0, /* white anchor symbol */"));
@@ -145,7 +139,6 @@ TEST_F(WptCommGarminTest, SerialSendPilotIdAndReadBack)
     EXPECT_EQ(waypointData().WptList[2].Name, QStringLiteral("Lande"));
 
     w.bnPruefen->click();
-    ASSERT_TRUE(WaitUntil([&] { return Memo(w).last().startsWith(QStringLiteral("***")); }, WaitMs));
     EXPECT_EQ(Memo(w).last(), QStringLiteral("***Pilot-ID OK***"));
     EXPECT_TRUE(Memo(w).contains(QStringLiteral("Anzahl WPTs: 3")));
     EXPECT_TRUE(Memo(w).contains(QStringLiteral("PilotID Wpt: -42")));
@@ -199,5 +192,32 @@ TEST_F(WptCommGarminTest, UsbReadBackVerdicts)
     EXPECT_TRUE(w.VaComm1->isOpen());
     EXPECT_TRUE(w.ComboBoxCom->isVisibleTo(&w));
     EXPECT_FALSE(w.bnSendWPT->isEnabled());
+    w.FormClose();
+}
+
+// A GPS that takes the packets without a word, and one whose cable goes in
+// the middle of a send: neither ends with "Fertig".
+TEST_F(WptCommGarminTest, SilentGpsAndAPulledCable)
+{
+    ServeSerial();
+    TWPTcomm w;
+    w.FormShow();
+    ReadType(w);
+    sim.NoAck = true;
+    w.bnSendWPT->click();
+    EXPECT_EQ(Memo(w).last(), QStringLiteral("Garmin antwortet nicht!"));
+    EXPECT_TRUE(w.bnSendWPT->isEnabled());
+
+    sim.NoAck = false;
+    sim.Waypoints.clear();
+    sim.AfterReceive = [&] {
+        if (sim.HostFrames >= 2 && port.instrument.isOpen())
+            port.instrument.pullCable();
+    };
+    w.bnSendWPT->click();
+    EXPECT_TRUE(w.LabelComErr->isVisibleTo(&w));
+    EXPECT_FALSE(Memo(w).join(u'\n').contains(QStringLiteral("Fertig")));
+    EXPECT_TRUE(w.bnSendWPT->isEnabled());
+    EXPECT_TRUE(sim.Waypoints.isEmpty());
     w.FormClose();
 }

@@ -19,28 +19,20 @@ XctWaypointUpload::XctWaypointUpload(DevicePort &port, UploadListener listener, 
 bool XctWaypointUpload::settle(OperationContext &, DeviceError &error)
 {
     QByteArray answer;
-    switch (m_pacer.settle(answer)) {
-    case AnswerPacer::Outcome::Nothing:
-        return true;
-    case AnswerPacer::Outcome::Answer:
+    bool timedOut = false;
+    if (!m_pacer.settle(answer, timedOut, error))
+        return false;
+    if (timedOut) {
+        m_timedOut = true;
+        m_out.panel(1, device() + QStringLiteral(" Timeout"));
+    } else if (!answer.isEmpty()) {
         m_out.panel(3, QStringLiteral("rcv"));
         m_rxBytes += answer.size();
         m_out.panel(0, rtl::Decode(answer, rtl::CodePage::Cp1252));
         m_out.panel(1, UploadReceivedText(answer.size()));
         m_out.panel(3, XctAnswerOk(answer) ? QStringLiteral("Wpt OK") : QStringLiteral("Wpt Transfer error"));
-        return true;
-    case AnswerPacer::Outcome::Timeout:
-        m_timedOut = true;
-        m_out.panel(1, device() + QStringLiteral(" Timeout"));
-        return true;
-    case AnswerPacer::Outcome::Closed:
-        error = UploadPortError(m_port, true);
-        return false;
-    case AnswerPacer::Outcome::Cancelled:
-        break;
     }
-    error = CancelledError();
-    return false;
+    return true;
 }
 
 DeviceStatus XctWaypointUpload::send(OperationContext &ctx, const std::vector<TWpt> &list)
@@ -67,7 +59,7 @@ DeviceStatus XctWaypointUpload::send(OperationContext &ctx, const std::vector<TW
             return error;
         m_pacer.sent();
         if (!m_c.send(record))
-            return m_c.cancelled() ? CancelledError() : UploadPortError(m_port, true);
+            return UploadFailure(m_c, true);
         countSent(record.size());
         UploadPause(m_c, WritePauseMs);
         UploadPause(m_c, m_delayMs);

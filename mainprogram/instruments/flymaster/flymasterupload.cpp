@@ -27,11 +27,6 @@ QByteArray FirstLine(const QByteArray &answer)
     return end < 0 ? QByteArray() : answer.left(end);
 }
 
-DeviceError Stopped(const DeviceConversation &c, const DevicePort &port)
-{
-    return c.cancelled() ? CancelledError() : UploadPortError(port, true);
-}
-
 } // namespace
 
 // ---- SD: waypoints
@@ -66,24 +61,16 @@ void FlymasterSdWaypointUpload::evaluate(OperationContext &ctx, const QByteArray
 bool FlymasterSdWaypointUpload::settle(OperationContext &ctx, DeviceError &error)
 {
     QByteArray answer;
-    switch (m_pacer.settle(answer)) {
-    case AnswerPacer::Outcome::Nothing:
-        return true;
-    case AnswerPacer::Outcome::Answer:
-        evaluate(ctx, answer);
-        return true;
-    case AnswerPacer::Outcome::Timeout:
+    bool timedOut = false;
+    if (!m_pacer.settle(answer, timedOut, error))
+        return false;
+    if (timedOut) {
         m_timedOut = true;
         m_out.panel(1, device() + QStringLiteral(" Timeout"));
-        return true;
-    case AnswerPacer::Outcome::Closed:
-        error = UploadPortError(m_port, true);
-        return false;
-    case AnswerPacer::Outcome::Cancelled:
-        break;
+    } else if (!answer.isEmpty()) {
+        evaluate(ctx, answer);
     }
-    error = CancelledError();
-    return false;
+    return true;
 }
 
 bool FlymasterSdWaypointUpload::sendSentence(OperationContext &ctx, const QString &sentence, DeviceError &error)
@@ -94,7 +81,7 @@ bool FlymasterSdWaypointUpload::sendSentence(OperationContext &ctx, const QStrin
         return false;
     const QByteArray line = NmeaLine(sentence);
     if (!m_c.send(line)) {
-        error = Stopped(m_c, m_port);
+        error = UploadFailure(m_c, true);
         return false;
     }
     m_txBytes += line.size();
@@ -405,27 +392,19 @@ FlymasterSdAirspaceUpload::FlymasterSdAirspaceUpload(DevicePort &port, UploadLis
 bool FlymasterSdAirspaceUpload::settle(DeviceError &error)
 {
     QByteArray answer;
-    switch (m_pacer.settle(answer)) {
-    case AnswerPacer::Outcome::Nothing:
-        return true;
-    case AnswerPacer::Outcome::Answer:
+    bool timedOut = false;
+    if (!m_pacer.settle(answer, timedOut, error))
+        return false;
+    if (timedOut) {
+        m_out.panel(1, QStringLiteral("Flymaster SD Timeout"));
+    } else if (!answer.isEmpty()) {
         m_out.panel(3, QStringLiteral("rcv"));
         m_out.panel(0, rtl::Decode(answer, rtl::CodePage::Cp1252));
         m_out.panel(1, UploadReceivedText(answer.size()));
         m_out.deviceMemo(rtl::Decode(FirstLine(answer), rtl::CodePage::Cp1252));
         ++m_answers;
-        return true;
-    case AnswerPacer::Outcome::Timeout:
-        m_out.panel(1, QStringLiteral("Flymaster SD Timeout"));
-        return true;
-    case AnswerPacer::Outcome::Closed:
-        error = UploadPortError(m_port, true);
-        return false;
-    case AnswerPacer::Outcome::Cancelled:
-        break;
     }
-    error = CancelledError();
-    return false;
+    return true;
 }
 
 DeviceStatus FlymasterSdAirspaceUpload::send(OperationContext &ctx, const QStringList &sentences)
@@ -444,7 +423,7 @@ DeviceStatus FlymasterSdAirspaceUpload::send(OperationContext &ctx, const QStrin
         if (!settle(error))
             return error;
         if (!m_c.send(NmeaLine(sentences[i])))
-            return Stopped(m_c, m_port);
+            return UploadFailure(m_c, true);
         m_pacer.sent();
         UploadPause(m_c, PauseMs);
         // The erase of the first sentence takes the instrument a moment more.

@@ -34,13 +34,6 @@ CompeoWaypointUpload::CompeoWaypointUpload(DevicePort &port, UploadListener list
     m_port.setBaudRate(Baud);
 }
 
-DeviceStatus CompeoWaypointUpload::failure(bool wasOpen) const
-{
-    if (m_c.cancelled())
-        return CancelledError();
-    return UploadPortError(m_port, wasOpen);
-}
-
 void CompeoWaypointUpload::drain()
 {
     const PbrLineCollector::Piece r = m_rx.Feed(FlowBytes(m_port.read()));
@@ -88,14 +81,14 @@ DeviceStatus CompeoWaypointUpload::sendSentence(OperationContext &ctx, const QSt
             },
             UploadWaitLimitMs);
         if (m_c.cancelled() || !m_port.isOpen())
-            return failure(true);
+            return UploadFailure(m_c, true);
         if (!released)
             return DeviceError{DeviceErrorKind::NoAnswer, UploadTimeoutText()};
     }
     const QByteArray line = PbrCommandLine(sentence);
     m_answerFrom = m_rxBytes;
     if (!m_c.send(line))
-        return failure(true);
+        return UploadFailure(m_c, true);
     countSent(line.size());
     UploadPause(m_c, PauseMs);
     if (m_c.cancelled())
@@ -123,7 +116,7 @@ DeviceStatus CompeoWaypointUpload::collect(OperationContext &ctx, bool show)
     if (m_notInMenuMode)
         return DeviceError{DeviceErrorKind::Refused, QString()};
     if (data == 0)
-        return m_port.isOpen() ? DeviceStatus(noAnswer()) : failure(true);
+        return m_port.isOpen() ? noAnswer() : UploadFailure(m_c, true);
     return {};
 }
 
@@ -133,7 +126,7 @@ DeviceStatus CompeoWaypointUpload::send(OperationContext &ctx, const std::vector
     if (list.empty())
         return {};
     if (!m_port.isOpen())
-        return failure(false);
+        return UploadFailure(m_c, false);
     drain();
     m_notInMenuMode = false;
     if (DeviceStatus s = sendSentence(ctx, QStringLiteral("$PBRSNP,"), false); !s)
@@ -153,7 +146,7 @@ DeviceStatus CompeoWaypointUpload::identify(OperationContext &ctx)
 {
     DeviceConversation::OperationScope scope(m_c, ctx);
     if (!m_port.isOpen())
-        return failure(false);
+        return UploadFailure(m_c, false);
     drain();
     m_notInMenuMode = false;
     if (DeviceStatus s = sendSentence(ctx, QStringLiteral("$PBRSNP,")); !s)
@@ -165,7 +158,7 @@ DeviceResult<ReadBackTally> CompeoWaypointUpload::readBack(OperationContext &ctx
 {
     DeviceConversation::OperationScope scope(m_c, ctx);
     if (!m_port.isOpen())
-        return failure(false).error();
+        return UploadFailure(m_c, false);
     drain();
     m_tally = ReadBackTally();
     m_rxBytes = 0;
@@ -181,7 +174,7 @@ DeviceStatus CompeoWaypointUpload::erase(OperationContext &ctx)
 {
     DeviceConversation::OperationScope scope(m_c, ctx);
     if (!m_port.isOpen())
-        return failure(false);
+        return UploadFailure(m_c, false);
     drain();
     m_rxBytes = 0;
     ctx.message(T(QStringLiteral("Lösche Routen")) + QStringLiteral(" ..."));
@@ -199,13 +192,6 @@ Flytec6015WaypointUpload::Flytec6015WaypointUpload(DevicePort &port, UploadListe
     , m_c(port)
 {
     m_port.setBaudRate(Baud);
-}
-
-DeviceStatus Flytec6015WaypointUpload::failure(bool wasOpen) const
-{
-    if (m_c.cancelled())
-        return CancelledError();
-    return UploadPortError(m_port, wasOpen);
 }
 
 bool Flytec6015WaypointUpload::write(const QString &line)
@@ -248,7 +234,7 @@ DeviceStatus Flytec6015WaypointUpload::collect(OperationContext &ctx, bool check
     if (m_c.cancelled())
         return CancelledError();
     if (m_rxBytes == before)
-        return m_port.isOpen() ? DeviceStatus(noAnswer()) : failure(true);
+        return m_port.isOpen() ? noAnswer() : UploadFailure(m_c, true);
     return {};
 }
 
@@ -258,12 +244,12 @@ DeviceStatus Flytec6015WaypointUpload::send(OperationContext &ctx, const std::ve
     if (list.empty())
         return {};
     if (!m_port.isOpen())
-        return failure(false);
+        return UploadFailure(m_c, false);
     m_port.read();
     // Someone must be there to take the list.
     m_rx.Restart();
     if (!write(QStringLiteral("ACT_BD_00")))
-        return failure(true);
+        return UploadFailure(m_c, true);
     if (DeviceStatus s = collect(ctx, false, false); !s)
         return s;
     m_rx.Restart();
@@ -272,11 +258,11 @@ DeviceStatus Flytec6015WaypointUpload::send(OperationContext &ctx, const std::ve
     for (int i = 1; i <= count; ++i) {
         m_rx.Restart();
         if (!write(QStringLiteral("ACT_32_00")))
-            return failure(true);
+            return UploadFailure(m_c, true);
         // The lines of the instrument follow the progress lines.
         announce(ctx, i, count, true);
         if (!write(Flytec6015WaypointLine(list[size_t(i - 1)])))
-            return failure(true);
+            return UploadFailure(m_c, true);
         UploadPause(m_c, PauseMs);
         if (m_c.cancelled())
             return CancelledError();
@@ -289,12 +275,12 @@ DeviceStatus Flytec6015WaypointUpload::identify(OperationContext &ctx)
 {
     DeviceConversation::OperationScope scope(m_c, ctx);
     if (!m_port.isOpen())
-        return failure(false);
+        return UploadFailure(m_c, false);
     m_port.read();
     m_rx.Restart();
     for (const char *command : {"ACT_BD_00", "RPA_00", "RPA_02"})
         if (!write(QString::fromLatin1(command)))
-            return failure(true);
+            return UploadFailure(m_c, true);
     return collect(ctx, false, true);
 }
 
@@ -302,13 +288,13 @@ DeviceResult<ReadBackTally> Flytec6015WaypointUpload::readBack(OperationContext 
 {
     DeviceConversation::OperationScope scope(m_c, ctx);
     if (!m_port.isOpen())
-        return failure(false).error();
+        return UploadFailure(m_c, false);
     m_port.read();
     m_tally = ReadBackTally();
     m_rxBytes = 0;
     m_rx.Restart();
     if (!write(QStringLiteral("ACT_31_00")))
-        return failure(true).error();
+        return UploadFailure(m_c, true);
     if (DeviceStatus s = collect(ctx, true, true); !s)
         return s.error();
     return m_tally;
@@ -318,13 +304,13 @@ DeviceStatus Flytec6015WaypointUpload::erase(OperationContext &ctx)
 {
     DeviceConversation::OperationScope scope(m_c, ctx);
     if (!m_port.isOpen())
-        return failure(false);
+        return UploadFailure(m_c, false);
     m_port.read();
     m_rxBytes = 0;
     ctx.message(T(QStringLiteral("Lösche Routen")) + QStringLiteral(" ..."));
     m_rx.Restart();
     if (!write(QStringLiteral("ACT_40_00")))
-        return failure(true);
+        return UploadFailure(m_c, true);
     UploadPause(m_c, EraseGapMs);
     if (m_c.cancelled())
         return CancelledError();
@@ -332,7 +318,7 @@ DeviceStatus Flytec6015WaypointUpload::erase(OperationContext &ctx)
     ctx.message(T(QStringLiteral("Lösche Wegpunkte")) + QStringLiteral(" ..."));
     m_rx.Restart();
     if (!write(QStringLiteral("ACT_30_00")))
-        return failure(true);
+        return UploadFailure(m_c, true);
     return {};
 }
 
@@ -351,13 +337,6 @@ void PbrAirspaceUpload::resetCounts()
 {
     m_sentBytes = 0;
     m_receivedBytes = 0;
-}
-
-DeviceError PbrAirspaceUpload::failure(bool wasOpen) const
-{
-    if (m_c.cancelled())
-        return CancelledError();
-    return UploadPortError(m_port, wasOpen);
 }
 
 void PbrAirspaceUpload::drain()
@@ -406,13 +385,13 @@ DeviceStatus PbrAirspaceUpload::write(OperationContext &ctx, const QString &sent
             },
             UploadWaitLimitMs);
         if (m_c.cancelled() || !m_port.isOpen())
-            return failure(true);
+            return UploadFailure(m_c, true);
         if (!released)
             return DeviceError{DeviceErrorKind::NoAnswer, T(QStringLiteral("Abbruch wegen Timeout"))};
     }
     const QByteArray line = NmeaLine(sentence);
     if (!m_c.send(line))
-        return failure(true);
+        return UploadFailure(m_c, true);
     m_sentBytes += line.size();
     m_out.panel(0, UploadSentText(m_sentBytes));
     if (show)
@@ -443,7 +422,7 @@ DeviceResult<qint64> PbrAirspaceUpload::send(OperationContext &ctx, const QStrin
 {
     DeviceConversation::OperationScope scope(m_c, ctx);
     if (!m_port.isOpen())
-        return failure(false);
+        return UploadFailure(m_c, false);
     drain();
     qint64 answered = m_receivedBytes;
     for (const QString &sentence : sentences)
@@ -461,7 +440,7 @@ DeviceResult<qint64> PbrAirspaceUpload::send(OperationContext &ctx, const QStrin
     if (answered == 0)
         return m_port.isOpen()
             ? DeviceError{DeviceErrorKind::NoAnswer, UploadNoAnswerText(QString::fromUtf8(CompeoAirspaceDevice))}
-            : failure(true);
+            : UploadFailure(m_c, true);
     return answered;
 }
 
@@ -469,7 +448,7 @@ DeviceStatus PbrAirspaceUpload::command(OperationContext &ctx, const QStringList
 {
     DeviceConversation::OperationScope scope(m_c, ctx);
     if (!m_port.isOpen())
-        return failure(false);
+        return UploadFailure(m_c, false);
     drain();
     const qint64 before = m_receivedBytes;
     for (const QString &sentence : sentences)
@@ -481,6 +460,6 @@ DeviceStatus PbrAirspaceUpload::command(OperationContext &ctx, const QStringList
     if (m_receivedBytes == before)
         return m_port.isOpen()
             ? DeviceError{DeviceErrorKind::NoAnswer, UploadNoAnswerText(QString::fromUtf8(CompeoAirspaceDevice))}
-            : failure(true);
+            : UploadFailure(m_c, true);
     return {};
 }

@@ -58,7 +58,6 @@ private:
     DeviceStatus sendSentence(OperationContext &ctx, const QString &sentence, bool show = true);
     // The answer to the sentence just sent, until the line is quiet.
     DeviceStatus collect(OperationContext &ctx, bool show);
-    DeviceStatus failure(bool wasOpen) const;
 
     DevicePort &m_port;
     DeviceConversation m_c;
@@ -90,7 +89,6 @@ private:
     void take(OperationContext &ctx, bool checkMode, bool show);
     // The answer to the commands just sent, until the line is quiet.
     DeviceStatus collect(OperationContext &ctx, bool checkMode, bool show);
-    DeviceStatus failure(bool wasOpen) const;
 
     DevicePort &m_port;
     DeviceConversation m_c;
@@ -132,7 +130,6 @@ private:
     // `show`: the sentence goes to the memo (those of an upload do).
     DeviceStatus write(OperationContext &ctx, const QString &sentence, bool show);
     qint64 collect(OperationContext &ctx, int firstByteMs);
-    DeviceError failure(bool wasOpen) const;
 
     DevicePort &m_port;
     DeviceConversation m_c;

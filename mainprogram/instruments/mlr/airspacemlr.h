@@ -19,7 +19,6 @@
 class DeviceConversation;
 
 constexpr int MlrAirspaceBaud = 4800;
-constexpr int MlrAirspacePauseMs = 500;
 
 // The sentences (without checksum) for the checked points, given as indices
 // into `Points` in list order; empty when no point is checked.

@@ -11,11 +11,8 @@ DeviceStatus SendMlrSentence(DeviceConversation &conversation, OperationContext 
 {
     const QByteArray line = NmeaLine(sentence);
     out.panel(2, QString());
-    if (!conversation.send(line)) {
-        if (conversation.cancelled())
-            return CancelledError();
-        return UploadPortError(conversation.port(), true);
-    }
+    if (!conversation.send(line))
+        return UploadFailure(conversation, true);
     ctx.message(NmeaText(sentence));
     sentBytes += line.size();
     out.panel(0, UploadSentText(sentBytes));
@@ -38,13 +35,6 @@ MlrWaypointUpload::MlrWaypointUpload(DevicePort &port, UploadListener listener, 
     , m_withAltitude(withAltitude)
 {
     m_port.setBaudRate(MlrSendBaud);
-}
-
-DeviceError MlrWaypointUpload::failure(bool wasOpen) const
-{
-    if (m_c.cancelled())
-        return CancelledError();
-    return UploadPortError(m_port, wasOpen);
 }
 
 bool MlrWaypointUpload::writeCommand(const char *sentence)
@@ -81,7 +71,7 @@ DeviceStatus MlrWaypointUpload::send(OperationContext &ctx, const std::vector<TW
     if (list.empty())
         return {};
     if (!m_port.isOpen())
-        return failure(false);
+        return UploadFailure(m_c, false);
     m_port.read();
     m_port.setBaudRate(MlrSendBaud);
     UploadPause(m_c, SettleMs);
@@ -102,13 +92,13 @@ DeviceStatus MlrWaypointUpload::identify(OperationContext &ctx)
 {
     DeviceConversation::OperationScope scope(m_c, ctx);
     if (!m_port.isOpen())
-        return failure(false);
+        return UploadFailure(m_c, false);
     m_reader.Restart();
     m_port.read();
     m_port.setBaudRate(MlrSendBaud);
     m_rxBytes = 0;
     if (!writeCommand(MlrIdentify))
-        return failure(true);
+        return UploadFailure(m_c, true);
     ctx.message(T(QStringLiteral("Warten auf Antwort von")) + u' ' + device());
     MlrAnswerReader::Result all;
     m_c.waitUntil([&] { return take(ctx, all) > 0 || !m_port.isOpen(); }, AnswerWatchdogMs);
@@ -117,7 +107,7 @@ DeviceStatus MlrWaypointUpload::identify(OperationContext &ctx)
     if (m_c.cancelled())
         return CancelledError();
     if (!all.Identified)
-        return m_port.isOpen() ? DeviceStatus(noAnswer()) : DeviceStatus(failure(true));
+        return m_port.isOpen() ? noAnswer() : UploadFailure(m_c, true);
     return {};
 }
 
@@ -125,14 +115,14 @@ DeviceResult<ReadBackTally> MlrWaypointUpload::readBack(OperationContext &ctx)
 {
     DeviceConversation::OperationScope scope(m_c, ctx);
     if (!m_port.isOpen())
-        return failure(false);
+        return UploadFailure(m_c, false);
     m_reader.Restart();
     m_tally = ReadBackTally();
     m_rxBytes = 0;
     m_port.read();
     m_port.setBaudRate(MlrSendBaud);
     if (!writeCommand(MlrWaypointList))
-        return failure(true);
+        return UploadFailure(m_c, true);
     ctx.message(T(QStringLiteral("Warten auf Antwort von")) + u' ' + device());
     UploadPause(m_c, SwitchPauseMs);
     m_port.setBaudRate(MlrListBaud);
@@ -151,7 +141,7 @@ DeviceResult<ReadBackTally> MlrWaypointUpload::readBack(OperationContext &ctx)
     if (m_c.cancelled())
         return CancelledError();
     if (!m_port.isOpen())
-        return failure(true);
+        return UploadFailure(m_c, true);
     // Silence: the line goes back to the speed of the commands.
     m_port.setBaudRate(MlrSendBaud);
     if (m_rxBytes == 0)
@@ -164,13 +154,13 @@ DeviceStatus MlrWaypointUpload::erase(OperationContext &ctx)
     DeviceConversation::OperationScope scope(m_c, ctx);
     m_reader.Restart();
     if (!m_port.isOpen())
-        return failure(false);
+        return UploadFailure(m_c, false);
     m_port.setBaudRate(MlrSendBaud);
     UploadPause(m_c, SwitchPauseMs);
     if (m_c.cancelled())
         return CancelledError();
     if (!writeCommand(MlrResetAndErase))
-        return failure(true);
+        return UploadFailure(m_c, true);
     UploadPause(m_c, ErasePauseMs);
     if (m_c.cancelled())
         return CancelledError();

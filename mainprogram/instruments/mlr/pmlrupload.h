@@ -60,7 +60,6 @@ private:
     // bytes taken.
     qint64 take(OperationContext &ctx, MlrAnswerReader::Result &all);
     bool writeCommand(const char *sentence);
-    DeviceError failure(bool wasOpen) const;
 
     DevicePort &m_port;
     DeviceConversation m_c;

@@ -47,6 +47,13 @@ DeviceError UploadPortError(const DevicePort &port, bool wasOpen)
     return {kind, port.errorText()};
 }
 
+DeviceError UploadFailure(const DeviceConversation &conversation, bool wasOpen)
+{
+    if (conversation.cancelled())
+        return CancelledError();
+    return UploadPortError(conversation.port(), wasOpen);
+}
+
 void UploadPause(DeviceConversation &conversation, int ms)
 {
     conversation.waitUntil([] { return false; }, ms);
@@ -84,11 +91,12 @@ void AnswerPacer::sent()
     m_deadline = deviceClock().nowMs() + m_watchdogMs;
 }
 
-AnswerPacer::Outcome AnswerPacer::settle(QByteArray &answer)
+bool AnswerPacer::settle(QByteArray &answer, bool &timedOut, DeviceError &error)
 {
     answer.clear();
+    timedOut = false;
     if (!m_waiting)
-        return Outcome::Nothing;
+        return true;
     DevicePort &port = m_c.port();
     const auto stop = [this] { return m_c.cancelled(); };
     // An answer that came during a pause counts whatever the time: it was
@@ -98,16 +106,17 @@ AnswerPacer::Outcome AnswerPacer::settle(QByteArray &answer)
         if (left > 0 && port.isOpen() && !stop())
             port.waitForBytes(1, int(left), stop);
     }
-    if (stop())
-        return Outcome::Cancelled;
-    if (port.bytesWaiting() == 0) {
-        m_waiting = false;
-        return port.isOpen() ? Outcome::Timeout : Outcome::Closed;
+    if (port.bytesWaiting() > 0 && !stop()) {
+        port.waitForBytes(m_answerLength, m_answerMs, stop);
+        answer = m_c.readUpTo(port.bytesWaiting(), 0);
     }
-    port.waitForBytes(m_answerLength, m_answerMs, stop);
-    answer = m_c.readUpTo(port.bytesWaiting(), 0);
     m_waiting = false;
-    return stop() ? Outcome::Cancelled : Outcome::Answer;
+    if (stop() || (answer.isEmpty() && !port.isOpen())) {
+        error = UploadFailure(m_c, true);
+        return false;
+    }
+    timedOut = answer.isEmpty();
+    return true;
 }
 
 // ---- WaypointUpload

@@ -93,6 +93,9 @@ QString UploadReceivedText(qint64 bytes);
 // the operation ran (CableGone, with the port's reason), the port refused
 // the bytes (Port, with the reason), or it was not open (Port, no text).
 DeviceError UploadPortError(const DevicePort &port, bool wasOpen);
+// What ended a wait or a write of the conversation: the cancel, or the
+// port (UploadPortError).
+DeviceError UploadFailure(const DeviceConversation &conversation, bool wasOpen);
 // A pause that serves the window meanwhile (its close button among it),
 // ended at once by cancel().
 void UploadPause(DeviceConversation &conversation, int ms);
@@ -114,10 +117,11 @@ public:
     // The answer was taken otherwise (a list read whole).
     void answered() { m_waiting = false; }
     bool waiting() const { return m_waiting; }
-    enum class Outcome { Nothing, Answer, Timeout, Closed, Cancelled };
-    // Waits for the answer to the record that went out last (Nothing when
-    // none is outstanding).
-    Outcome settle(QByteArray &answer);
+    // Waits for the answer to the record that went out last: `answer` what
+    // came (empty when none was outstanding), `timedOut` when its watchdog
+    // ran out first. False when the port went away or the wait was
+    // cancelled (`error`).
+    bool settle(QByteArray &answer, bool &timedOut, DeviceError &error);
 
 private:
     DeviceConversation &m_c;

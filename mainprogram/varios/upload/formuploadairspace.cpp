@@ -213,9 +213,6 @@ void TFormUploadAirspace::PortChanged(bool opened)
 
 void TFormUploadAirspace::ClearPanel()
 {
-    UploadAirspaceState &st = uploadAirspace();
-    st.SentBytes = 0;
-    st.ReceivedBytes = 0;
     if (m_pbr)
         m_pbr->resetCounts();
     for (int i = 0; i < 3; ++i)
@@ -318,7 +315,6 @@ void TFormUploadAirspace::DeviceChange()
     SetPanelText(0, T(QStringLiteral("Bytes im Puffer")));
     SetPanelText(1, T(QStringLiteral("Bytes empfangen")));
     SetPanelText(2, T(QStringLiteral("Fehlermeldungen")));
-    st.ReceivedBytes = 0;
     CheckBoxUSB->hide();
 
     MemoAirspace->clear();
@@ -484,7 +480,6 @@ void TFormUploadAirspace::CheckBoxUSBClick()
 void TFormUploadAirspace::VaComm1TxEmpty()
 {
     SetPanelText(2, T(QStringLiteral("Tx-Puffer leer")));
-    uploadAirspace().TxEmpty = true;
 }
 
 // ---- The check list and the preview

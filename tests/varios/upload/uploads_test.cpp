@@ -399,6 +399,22 @@ TEST(UploadsCancel, EveryLongOperationEndsWithinOneWaitSlice)
          [&](MemoryPortPair &p, testkit::InstrumentLine &, OperationContext &ctx) {
              return kind(GarminWptUpload(p.program, quiet, false).readBack(ctx));
          }},
+        {"Garmin send", 700,
+         [&](MemoryPortPair &p, testkit::InstrumentLine &, OperationContext &ctx) {
+             GarminSim gps;
+             gps.AttachSerial(p.instrument);
+             GarminWptUpload up(p.program, quiet, false);
+             OperationContext typing;
+             if (!up.prepare(typing))
+                 return DeviceErrorKind::Failed;
+             gps.NoAck = true;   // each packet waits out its ACK
+             return kind(up.send(ctx, Numbered(40)));
+         }},
+        {"MLR airspace", 1300,
+         [&](MemoryPortPair &p, testkit::InstrumentLine &, OperationContext &ctx) {
+             const QStringList s(20, QStringLiteral("$GPWPL,4730.000,N,01115.000,E,------FA"));
+             return kind(MlrAirspaceUpload(p.program, quiet).send(ctx, s));
+         }},
         {"Compeo airspace command", 4000,
          [&](MemoryPortPair &p, testkit::InstrumentLine &, OperationContext &ctx) {
              return kind(PbrAirspaceUpload(p.program, quiet, true).command(ctx, {QStringLiteral("$PBRCTR,")}));
@@ -421,7 +437,9 @@ TEST(UploadsCancel, EveryLongOperationEndsWithinOneWaitSlice)
         EXPECT_LE(clock.nowMs() - cancelledAt, DeviceWaitSliceMs);
         // What went out ends with a whole record.
         const QByteArray taken = pair.instrument.received();
-        if (!taken.isEmpty() && !taken.startsWith("\x10"))
-            EXPECT_TRUE(taken.endsWith("\r\n") || taken.size() % XctRecordSize == 0) << c.name;
+        if (taken.startsWith("\x10"))
+            EXPECT_TRUE(taken.endsWith("\x10\x03"));   // a whole Garmin frame
+        else if (!taken.isEmpty())
+            EXPECT_TRUE(taken.endsWith("\r\n") || taken.size() % XctRecordSize == 0);
     }
 }

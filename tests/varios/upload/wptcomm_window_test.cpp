@@ -118,6 +118,7 @@ TEST_F(WptCommWindowTest, StoredPortMatchesByWholeNumber)
 TEST_F(WptCommWindowTest, APortChoiceThatFailsIsNeitherOpenedNorStored)
 {
     uploadtest::RefusingComPort busy(77);
+    testkit::MemoryComPort com1(1);
     pmlrsim::Instrument sim(port.instrument, pmlrsim::Options(), {});
     Choose(5, QStringLiteral("MLR"));
     TWPTcomm w;
@@ -135,12 +136,13 @@ TEST_F(WptCommWindowTest, APortChoiceThatFailsIsNeitherOpenedNorStored)
     EXPECT_FALSE(w.VaComm1->isOpen());
     EXPECT_EQ(storedPort(), SimPort);
 
-    // A text that is no port: refused the same way.
+    // A text that is no port: refused the same way, and no COM1 instead.
     w.ComboBoxCom->addItem(QStringLiteral("kein Port frei"));
     w.ComboBoxCom->setCurrentIndex(w.ComboBoxCom->count() - 1);
     w.ComboBoxComChange();
     EXPECT_TRUE(w.LabelComErr->isVisibleTo(&w));
     EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_EQ(com1.opens, 0);
     EXPECT_EQ(storedPort(), SimPort);
 
     // The reset-and-erase reaches no instrument.

@@ -12,9 +12,8 @@ BaroHandOver &baroHandOver()
     return h;
 }
 
-void SetBaroSamples(const std::vector<int16_t> &altitudes, const std::vector<uint8_t> *speeds)
+void SetBaroSamples(BaroHandOver &h, const std::vector<int16_t> &altitudes, const std::vector<uint8_t> *speeds)
 {
-    BaroHandOver &h = baroHandOver();
     const size_t count = altitudes.size();
     if (h.BaroAltitude.size() < count + 1) {
         h.BaroAltitude.resize(count + 1, 0);

@@ -3,6 +3,11 @@
 // memory (Bräuniger IQ/AV, IQ one+ / Flytec 6010, Flytec 40xx) leaves for
 // the main window, which lays it over the loaded track.
 //
+// The program keeps one hand-over, baroHandOver(): it outlives every window
+// (the main window lays it over later tracks, its barogram-file command
+// fills it too). A window never reaches for it: its show routine hands the
+// window the hand-over to fill.
+//
 // Rules every variometer window and its show routine keep:
 // - The show routine calls BeginBaroHandOver first, so that BaroInterval > 0
 //   after the window has closed means: this window handed a barogram over.
@@ -35,12 +40,13 @@ struct BaroHandOver {
     QString BaroDeviceName;              // model text of the sensor header line
 };
 
+// The program's hand-over.
 BaroHandOver &baroHandOver();
 
 // Samples 1 .. n and BaroSampleCount from a window's own buffer (0-based);
 // the arrays grow for a flight longer than BaroCapacity. Without speeds
 // BaroSpeed stays as it was.
-void SetBaroSamples(const std::vector<int16_t> &altitudes, const std::vector<uint8_t> *speeds);
+void SetBaroSamples(BaroHandOver &h, const std::vector<int16_t> &altitudes, const std::vector<uint8_t> *speeds);
 
 // Called by every variometer show routine before its window shows.
 void BeginBaroHandOver();

@@ -9,6 +9,7 @@
 // Color). It lives for the whole run; the program reset leaves it alone.
 
 #include "mainprogram/geodata/openairreader.h"   // TAirspace
+#include "mainprogram/instruments/garmin/airspacegarmin.h"   // GarminTrackProtocols
 
 #include <QtGlobal>
 
@@ -36,6 +37,8 @@ struct UploadAirspaceState {
     bool SdWaiting = false;      // a Flymaster SD sentence waits for its answer or time-out
     qint64 SentBytes = 0;
     qint64 ReceivedBytes = 0;
+    // The track protocols of the Garmin GPS last asked.
+    GarminTrackProtocols GarminProtocols;
 };
 
 UploadAirspaceState &uploadAirspace();

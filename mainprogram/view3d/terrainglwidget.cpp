@@ -118,6 +118,7 @@ void TerrainGLWidget::fail(const QString &reason)
 void TerrainGLWidget::initializeGL()
 {
     initializeOpenGLFunctions();
+    // not a handler: Qt's own house-keeping of the context
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &TerrainGLWidget::releaseDevice,
             Qt::UniqueConnection);
 

@@ -5,7 +5,6 @@
 #include "digiflysim.h"
 #include "flymaster_testkit.h"
 #include "mainprogram/devices/digifly/formdigifly.h"
-#include "mainprogram/devices/garmin/formgps.h"
 #include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/windowbase/commandnames.h"
@@ -82,7 +81,7 @@ TEST_F(DigiflyWindowTest, ReadsAllFlightsAndSavesTheSecondAsASignedIgcFile)
             Identify(w);
             EXPECT_EQ(line.baudRate(), 38400);
             EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("DIGIFLY CARTESIO V3.1 SN 4711")));
-            EXPECT_EQ(garminGps().Decoder.GpsProductText, QStringLiteral("DIGIFLY CARTESIO V3.1 SN 4711"));
+            EXPECT_EQ(digifly().GpsProductText, QStringLiteral("DIGIFLY CARTESIO V3.1 SN 4711"));
 
             // The last flight: one flight, no choice.
             w.bnLastTrack->click();

@@ -1,20 +1,16 @@
-// The Garmin read-out window against the simulated GPS: over a
-// pseudo-terminal (the serial link with its ACKs, NAKs and time-outs) and
-// over the fake USB layer, into a signed IGC file the main window opens.
+// The Garmin read-out window with its driver against the simulated GPS: the
+// serial link (ACKs, NAKs, silence, garbage, a pulled cable, "Com Abbruch")
+// on an in-memory port in virtual time, and USB through the fake USB layer,
+// from the device menu into a signed IGC file the main window opens.
 
 #include "fakeusb.h"
-#include "flymaster_testkit.h"
 #include "garminsim.h"
-#include "mainprogram/instruments/devicekeys.h"
-#include "mainprogram/instruments/deviceport.h"
-#include "mainprogram/instruments/devicetimer.h"
-#include "mainprogram/instruments/devicewait.h"
+#include "loggertestkit.h"
 #include "mainprogram/devices/garmin/formgps.h"
-#include "mainprogram/instruments/portcatalog.h"
+#include "mainprogram/instruments/devicekeys.h"
+#include "mainprogram/instruments/garmin/garminusbport.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/windowbase/commandnames.h"
-#include "mainprogram/windowbase/formigckonfig.h"
-#include "ptyinstrument.h"
 #include "scriptedprompt.h"
 #include "testkit.h"
 
@@ -26,12 +22,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
 constexpr int SimPort = 32;
-constexpr int WaitMs = 60000;   // device clock
 const rtl::TDateTime FlightDay = rtl::EncodeDate(2011, 7, 26);
 
 quint32 GarminSeconds(rtl::TDateTime t)
@@ -52,50 +48,31 @@ QList<GarminSim::Point> TwoTracks()
     return track;
 }
 
-class FormGpsTest : public ::testing::Test {
+QByteArray Command(quint8 command)
+{
+    return GarminFrame(GarminIdCommand, QByteArray(1, char(command)) + '\0');
+}
+
+class FormGpsTest : public loggertest::LoggerMemoryTest {
 protected:
-    void SetUp() override
+    FormGpsTest()
+        : LoggerMemoryTest("GPS", SimPort)
     {
-        qunsetenv(ExtraComPortsVariable);
-        portCatalogState().Scan = [] { return QList<SystemSerialPort>(); };
-        ClearSettingsStore();
-        igcKonfig() = IgcKonfig();
-        ResetLoadedFlight();
-        garminGps() = GarminGpsState();
-        garminUsb() = GarminUsbState();
-        settingsObjects().SettingsIni.WriteInteger(QString::fromLatin1(GarminSettingsSection),
-                                                   QStringLiteral("COM Port"), SimPort);
         sim.Track = TwoTracks();
-    }
-    void TearDown() override
-    {
-        garminUsb() = GarminUsbState();
-        qunsetenv(ExtraComPortsVariable);
-        portCatalogState().Scan = nullptr;
-        ResetLoadedFlight();
+        sim.ServeLine(line);
     }
 
-    void UseUsb(bool on)
+    static void UseUsb(bool on)
     {
         settingsObjects().SettingsIni.WriteBool(QString::fromLatin1(GarminSettingsSection),
                                                 QString::fromLatin1(SettingsKeys::Device::USB), on);
     }
-
-    // The simulated GPS on the pseudo-terminal.
-    void ServeSerial()
-    {
-        line.registerComPort(SimPort, QStringLiteral("Prolific USB-Serial Controller"));
-        line.onBytes([this](testkit::PtyInstrument &self, const QByteArray &bytes) {
-            const QByteArray answer = sim.Receive(bytes);
-            if (!answer.isEmpty())
-                self.send(answer);
-        });
-    }
+    QByteArray sent() const { return comPort.instrument.received(); }
 
     static void ReadType(TFormGPS &w)
     {
         w.bnLiesGpsTyp->click();
-        ASSERT_TRUE(WaitUntil([] { return garminGps().Decoder.ProtocolKnown; }, WaitMs));
+        ASSERT_TRUE(w.decoder().ProtocolKnown) << w.Memo1->toPlainText().toStdString();
         EXPECT_TRUE(w.bnDownloadTracks->isVisibleTo(&w));
     }
 
@@ -103,7 +80,7 @@ protected:
     static void ReadTracks(TFormGPS &w)
     {
         w.bnDownloadTracks->click();
-        ASSERT_TRUE(WaitUntil([&] { return w.Auswertung->isVisibleTo(&w); }, WaitMs)) << w.PanelText(2).toStdString();
+        ASSERT_TRUE(w.Auswertung->isVisibleTo(&w)) << w.PanelText(2).toStdString();
         EXPECT_EQ(w.PanelText(2), QStringLiteral("transfer track log complete (30 Punkte)"));
         EXPECT_TRUE(w.bnLiesGpsTyp->isVisibleTo(&w));
         EXPECT_TRUE(w.Button1->isVisibleTo(&w));
@@ -149,20 +126,17 @@ protected:
         EXPECT_EQ(b[0], QStringLiteral("B0900004712000N01124000EA00000009000000"));
     }
 
-    GarminSim sim;
-    // Installed for every test: the USB state is reset before it goes.
+    // Before the simulator: the USB devices made under it go first.
     fakeusb::Layer usb;
-    testkit::PtyInstrument line;
-    testkit::TempDir dir;
+    GarminSim sim;
 };
 
 } // namespace
 
-// The main road over the serial link, opened as the device menu opens it.
+// The main road over the serial link, in a window opened as the device menu
+// opens it.
 TEST_F(FormGpsTest, SerialTrackLogIntoASignedIgcFileForTheMainWindow)
 {
-    testkit::ScaledDeviceClock clock;
-    ServeSerial();
     testkit::prompt().onDialog(QStringLiteral("TFormGPS"), [&](QDialog &dialog) {
         auto &w = static_cast<TFormGPS &>(dialog);
         EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("Garmin auslesen     ")));
@@ -174,12 +148,16 @@ TEST_F(FormGpsTest, SerialTrackLogIntoASignedIgcFileForTheMainWindow)
         w.ShowRxTx->setChecked(true);
         w.ShowRxTxClick();
         ReadType(w);
-        EXPECT_EQ(garminGps().Decoder.GpsProductText, QStringLiteral("Outdoor GPS Software Version 3.10 - 410"));
+        EXPECT_EQ(line.baudRate(), 9600);
+        EXPECT_TRUE(sent().startsWith(Command(GarminCommandAbort) + GarminFrame(GarminIdProductRequest, {})));
+        EXPECT_EQ(w.decoder().GpsProductText, QStringLiteral("Outdoor GPS Software Version 3.10 - 410"));
         EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("Track Transfer    : A301, Track Header  : D310, Track Data: D301")));
+        // The port is in use: its choice is hidden.
         EXPECT_FALSE(w.ComboBoxCom->isVisibleTo(&w));
         EXPECT_TRUE(w.Memo3->toPlainText().contains(QStringLiteral("#16 #254 #0 #2 #16 #3 ")));
         EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("ACK-Record für Record-Typ 254")));
         ReadTracks(w);
+        EXPECT_TRUE(w.PanelText(0).isEmpty());   // the link's buffer count goes with the transfer
         ChooseAndSave(w);
         w.Button1->click();
         return w.result();
@@ -189,12 +167,10 @@ TEST_F(FormGpsTest, SerialTrackLogIntoASignedIgcFileForTheMainWindow)
     ExpectTheSavedFile(QStringLiteral("Outdoor GPS Software Version 3.10 - 410"));
 }
 
-// Link faults during a track log: each ends in a complete transfer or in the
-// window's own message.
+// Link faults during a track log: a record the GPS sends again, counted and
+// answered as the link says.
 TEST_F(FormGpsTest, SerialLinkFaults)
 {
-    testkit::ScaledDeviceClock clock;
-    ServeSerial();
     const struct {
         const char *name;
         bool corrupt;
@@ -207,114 +183,208 @@ TEST_F(FormGpsTest, SerialLinkFaults)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        garminGps() = GarminGpsState();
         sim.NaksReceived = 0;
         TFormGPS w;
         w.FormShow();
         ReadType(w);
         sim.CorruptNext = c.corrupt;
         sim.LoseFrame = c.lose;
-        const qint64 start = deviceClock().nowMs();
+        const qint64 start = clock.nowMs();
         ReadTracks(w);
         EXPECT_EQ(sim.NaksReceived, c.naks);
-        EXPECT_EQ(garminGps().ChecksumErrors, c.checksumErrors);
-        EXPECT_EQ(garminGps().Decoder.Points.size(), 30);
-        if (c.lose >= 0)
-            EXPECT_GE(deviceClock().nowMs() - start, GarminLinkTimeoutMs);
+        EXPECT_EQ(w.checksumErrors(), c.checksumErrors);
+        EXPECT_EQ(w.decoder().Points.size(), 30);
+        EXPECT_EQ(clock.nowMs() - start >= GarminLinkTimeoutMs, c.lose >= 0);
         sim.LoseFrame = -1;
     }
 }
 
-// A GPS that stops half-way: the user aborts.
-TEST_F(FormGpsTest, SerialComAbbruch)
+// Nothing on the line: "Lies GPS Typ" says so after the link's time-out,
+// the buttons stay and the port can be chosen again; a GPS that stops in
+// the middle of a transfer is asked again, then the transfer ends with a
+// time-out and the buttons come back.
+TEST_F(FormGpsTest, SerialSilenceIsAnErrorAndGivesTheButtonsBack)
 {
-    testkit::ScaledDeviceClock clock;
-    ServeSerial();
+    sim.Silent = true;
     TFormGPS w;
     w.FormShow();
+    const qint64 start = clock.nowMs();
+    w.bnLiesGpsTyp->click();
+    EXPECT_EQ(clock.nowMs() - start, GarminAbortPauseMs + GarminLinkTimeoutMs);
+    EXPECT_EQ(w.Memo1->toPlainText().split(u'\n').last(), QStringLiteral("GPS antwortet nicht!"));
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("GPS antwortet nicht!"));
+    EXPECT_TRUE(w.bnLiesGpsTyp->isVisibleTo(&w));
+    EXPECT_TRUE(w.bnLiesGpsTyp->isEnabled());
+    EXPECT_TRUE(w.Button1->isVisibleTo(&w));
+    EXPECT_FALSE(w.bnDownloadTracks->isVisibleTo(&w));
+    EXPECT_FALSE(w.Port->isOpen());
+    EXPECT_TRUE(w.ComboBoxCom->isVisibleTo(&w));
+    EXPECT_TRUE(w.ComboBoxCom->isEnabled());
+
+    // The GPS answers now; then it falls silent half-way through the track log.
+    sim.Silent = false;
     ReadType(w);
     sim.StopAfter = 5;
+    sim.NaksReceived = 0;
+    const qint64 download = clock.nowMs();
     w.bnDownloadTracks->click();
-    EXPECT_FALSE(w.bnLiesGpsTyp->isVisibleTo(&w));
-    EXPECT_FALSE(w.Button1->isVisibleTo(&w));
-    ASSERT_TRUE(WaitUntil([] { return garminGps().Decoder.PointsReceived == 3; }, WaitMs));
-    w.ButtonComAbbruch->click();
-    EXPECT_EQ(w.PanelText(2), QStringLiteral("Communication terminated"));
-    EXPECT_TRUE(w.bnLiesGpsTyp->isVisibleTo(&w));
-    EXPECT_TRUE(w.Button1->isVisibleTo(&w));
+    EXPECT_EQ(sim.NaksReceived, GarminLinkRepeats);
+    EXPECT_GE(clock.nowMs() - download, (GarminLinkRepeats + 1) * GarminLinkTimeoutMs);
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung Timeout"));
+    EXPECT_EQ(w.decoder().PointsReceived, 3);
+    for (QPushButton *b : {w.bnLiesGpsTyp, w.bnDownloadTracks, w.Button1})
+        EXPECT_TRUE(b->isVisibleTo(&w)) << b->objectName().toStdString();
     EXPECT_FALSE(w.ProgressBar1->isVisibleTo(&w));
-    EXPECT_TRUE(line.waitForReceived(GarminFrame(GarminIdCommand, QByteArray(2, '\0')), 5000));
-    EXPECT_FALSE(w.Timer1->isActive());
+    EXPECT_FALSE(w.Auswertung->isVisibleTo(&w));
 }
 
-// Bytes that never make a frame: the interface is set wrong.
-TEST_F(FormGpsTest, SerialGarbage)
+// "Com Abbruch" stops a transfer within one wait slice: the abort command
+// goes out and the buttons come back; a click on another control meanwhile
+// does not get through. Closing the window stops one too, over either link,
+// and leaves its port closed.
+TEST_F(FormGpsTest, ComAbbruchAndClosingStopATransfer)
 {
-    testkit::ScaledDeviceClock clock;
-    line.registerComPort(SimPort);
-    line.onBytes([](testkit::PtyInstrument &self, const QByteArray &bytes) {
-        if (bytes.contains(GarminFrame(GarminIdProductRequest, {})))
-            self.send(QByteArray(1100, 'x'));
-    });
-    TFormGPS w;
-    w.FormShow();
-    w.bnLiesGpsTyp->click();
-    ASSERT_TRUE(WaitUntil([&] { return w.Memo1->toPlainText().contains(QStringLiteral("Ist das Interface")); }, WaitMs));
-    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("Ist das Interface des GPS richtig eingestellt?"));
-    EXPECT_FALSE(w.Port->isOpen());
+    {
+        TFormGPS w;
+        w.FormShow();
+        w.show();
+        ReadType(w);
+        sim.StopAfter = 5;
+        qint64 stoppedAt = -1;
+        bool rxTxTicked = false;
+        clock.callAt(clock.nowMs() + 1000, &w, [&] {
+            QTest::mouseClick(w.ShowRxTx, Qt::LeftButton);
+            rxTxTicked = w.ShowRxTx->isChecked();
+            stoppedAt = clock.nowMs();
+            QTest::mouseClick(w.ButtonComAbbruch, Qt::LeftButton);
+        });
+        w.bnDownloadTracks->click();
+        ASSERT_GE(stoppedAt, 0);
+        EXPECT_LE(clock.nowMs() - stoppedAt, DeviceWaitSliceMs);
+        EXPECT_FALSE(rxTxTicked);
+        EXPECT_EQ(w.PanelText(2), QStringLiteral("Communication terminated"));
+        EXPECT_TRUE(sent().endsWith(Command(GarminCommandAbort)));
+        for (QPushButton *b : {w.bnLiesGpsTyp, w.bnDownloadTracks, w.Button1})
+            EXPECT_TRUE(b->isVisibleTo(&w)) << b->objectName().toStdString();
+        EXPECT_FALSE(w.ProgressBar1->isVisibleTo(&w));
+        EXPECT_TRUE(w.Memo1->toPlainText().isEmpty());
+        // Once the transfer has ended, the same click gets through.
+        QTest::mouseClick(w.ShowRxTx, Qt::LeftButton);
+        EXPECT_TRUE(w.ShowRxTx->isChecked());
+    }
+    for (const bool overUsb : {false, true}) {
+        SCOPED_TRACE(overUsb ? "USB" : "serial");
+        sim.AttachUsb(usb.device);
+        UseUsb(overUsb);
+        {
+            TFormGPS w;
+            w.FormShow();
+            w.show();
+            sim.StopAfter = -1;
+            ReadType(w);
+            sim.StopAfter = 5;
+            qint64 closedAt = -1;
+            clock.callAt(clock.nowMs() + 1000, &w, [&] {
+                closedAt = clock.nowMs();
+                w.close();
+            });
+            w.bnDownloadTracks->click();
+            ASSERT_GE(closedAt, 0);
+            EXPECT_LE(clock.nowMs() - closedAt, DeviceWaitSliceMs);
+            EXPECT_FALSE(w.isVisible());
+            EXPECT_FALSE(w.Port->isOpen());
+            EXPECT_FALSE(w.Auswertung->isVisibleTo(&w));
+            EXPECT_FALSE(loadedFlight().IgcDownloaded);
+        }
+        // The window's USB device is let go with it.
+        EXPECT_FALSE(usb.device.Claimed);
+    }
 }
 
-// More than 100 records with a wrong checksum: each is NAKed, then the
-// window gives up and closes.
-TEST_F(FormGpsTest, SerialTooManyChecksumErrors)
+// What the link cannot make sense of: bytes that never make a frame, more
+// than 100 records with a wrong checksum, a pulled cable.
+TEST_F(FormGpsTest, SerialGarbageChecksumErrorsAndAPulledCable)
 {
-    testkit::ScaledDeviceClock clock;
-    line.registerComPort(SimPort);
-    QByteArray bad = GarminFrame(GarminIdTrackPoint, QByteArray(21, '\x01'));
-    bad[bad.size() - 3] = char(bad[bad.size() - 3] ^ 0x40);
-    line.onBytes([bad](testkit::PtyInstrument &self, const QByteArray &bytes) {
-        if (bytes.contains(GarminFrame(GarminIdProductRequest, {})))
-            self.send(bad.repeated(GarminMaxChecksumErrors + 1));
-    });
-    testkit::prompt().clear();
-    TFormGPS w;
-    w.FormShow();
-    w.bnLiesGpsTyp->click();
-    ASSERT_TRUE(WaitUntil([&] { return w.result() == 1; }, WaitMs));
-    EXPECT_EQ(garminGps().ChecksumErrors, GarminMaxChecksumErrors + 1);
-    EXPECT_TRUE(testkit::prompt().texts().contains(QStringLiteral("Zu viele Fehler, Routine wird abgebrochen")));
-    EXPECT_TRUE(line.waitForReceived(GarminFrame(GarminNak, QByteArray("\x22\x00", 2)).repeated(2), 5000));
+    {
+        line.setBytesHandler([this](const QByteArray &bytes) {
+            if (bytes.contains(GarminFrame(GarminIdProductRequest, {})))
+                line.send(QByteArray(1100, 'x'));
+        });
+        TFormGPS w;
+        w.FormShow();
+        w.bnLiesGpsTyp->click();
+        EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("Ist das Interface des GPS richtig eingestellt?"));
+        EXPECT_FALSE(w.Port->isOpen());
+        EXPECT_TRUE(w.ComboBoxCom->isVisibleTo(&w));
+    }
+    {
+        QByteArray bad = GarminFrame(GarminIdTrackPoint, QByteArray(21, '\x01'));
+        bad[bad.size() - 3] = char(bad[bad.size() - 3] ^ 0x40);
+        line.setBytesHandler([&](const QByteArray &bytes) {
+            if (bytes.contains(GarminFrame(GarminIdProductRequest, {})))
+                line.send(bad.repeated(GarminMaxChecksumErrors + 1));
+        });
+        testkit::prompt().clear();
+        TFormGPS w;
+        w.FormShow();
+        w.bnLiesGpsTyp->click();
+        EXPECT_EQ(w.result(), 1);
+        EXPECT_EQ(w.checksumErrors(), GarminMaxChecksumErrors + 1);
+        EXPECT_TRUE(testkit::prompt().texts().contains(QStringLiteral("Zu viele Fehler, Routine wird abgebrochen")));
+        EXPECT_TRUE(sent().endsWith(GarminFrame(GarminNak, QByteArray("\x22\x00", 2)).repeated(2)));
+    }
+    sim.ServeLine(line);
+    {
+        TFormGPS w;
+        w.FormShow();
+        ReadType(w);
+        sim.AfterReceive = [this] {
+            if (sim.HostFrames > 0 && sent().count(GarminFrame(GarminAck, QByteArray("\x22\x00", 2))) == 8)
+                line.pullCable();
+        };
+        w.bnDownloadTracks->click();
+        EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung Timeout"));
+        EXPECT_FALSE(w.Port->isOpen());
+        EXPECT_TRUE(w.ComboBoxCom->isVisibleTo(&w));
+        EXPECT_TRUE(w.bnLiesGpsTyp->isVisibleTo(&w));
+        EXPECT_FALSE(w.Auswertung->isVisibleTo(&w));
+    }
 }
 
-// The main road over USB: collected packets decoded at the end, the last
-// ones shown.
-TEST_F(FormGpsTest, UsbTrackLogIntoASignedIgcFile)
+// The USB road end to end: the window from the device menu, the GPS behind
+// the fake USB layer, the collected packets decoded at the end (the last
+// ones shown), the signed file the main window reads.
+TEST_F(FormGpsTest, UsbTrackLogFromTheDeviceMenuIntoASignedFile)
 {
     sim.AttachUsb(usb.device);
     UseUsb(true);
-    TFormGPS w;
-    w.FormShow();
-    EXPECT_TRUE(w.CheckBoxUSB->isChecked());
-    EXPECT_FALSE(w.ComboBoxCom->isVisibleTo(&w));
-    EXPECT_FALSE(w.ShowRxTx->isVisibleTo(&w));
-    EXPECT_TRUE(w.Label1->isVisibleTo(&w));
-    ReadType(w);
-    EXPECT_EQ(w.PanelText(0), QStringLiteral("Verbunden mit GPS über USB"));
-    EXPECT_TRUE(usb.device.KernelDriverDetached);
-    ReadTracks(w);
-    const QString memo = w.Memo1->toPlainText();
-    EXPECT_FALSE(memo.contains(QStringLiteral("Anzahl der folgenden Records")));   // decoded quietly
-    EXPECT_TRUE(memo.contains(QStringLiteral("30. Punkt:")));
-    EXPECT_TRUE(w.PanelText(1).isEmpty());
-    ChooseAndSave(w);
-    ExpectTheSavedFile(QStringLiteral("Outdoor GPS Software Version 3.10 - 410"));
+    testkit::prompt().onDialog(QStringLiteral("TFormGPS"), [&](QDialog &dialog) {
+        auto &w = static_cast<TFormGPS &>(dialog);
+        EXPECT_TRUE(w.CheckBoxUSB->isChecked());
+        EXPECT_FALSE(w.ComboBoxCom->isVisibleTo(&w));
+        EXPECT_FALSE(w.ShowRxTx->isVisibleTo(&w));
+        EXPECT_TRUE(w.Label1->isVisibleTo(&w));
+        ReadType(w);
+        EXPECT_EQ(w.PanelText(0), QStringLiteral("Verbunden mit GPS über USB"));
+        EXPECT_TRUE(usb.device.KernelDriverDetached);
+        ReadTracks(w);
+        const QString memo = w.Memo1->toPlainText();
+        EXPECT_FALSE(memo.contains(QStringLiteral("Anzahl der folgenden Records")));   // decoded quietly
+        EXPECT_TRUE(memo.contains(QStringLiteral("30. Punkt:")));
+        EXPECT_TRUE(w.PanelText(1).isEmpty());
+        ChooseAndSave(w);
 
-    // Switching back to the serial link hides the USB hint and the downloads.
-    w.CheckBoxUSB->click();
-    EXPECT_TRUE(w.ComboBoxCom->isVisibleTo(&w));
-    EXPECT_FALSE(w.bnDownloadTracks->isVisibleTo(&w));
-    EXPECT_FALSE(settingsObjects().SettingsIni.ReadBool(QString::fromLatin1(GarminSettingsSection),
-                                                        QString::fromLatin1(SettingsKeys::Device::USB), true));
+        // Switching back to the serial link hides the USB hint and the downloads.
+        w.CheckBoxUSB->click();
+        EXPECT_TRUE(w.ComboBoxCom->isVisibleTo(&w));
+        EXPECT_FALSE(w.bnDownloadTracks->isVisibleTo(&w));
+        EXPECT_FALSE(settingsObjects().SettingsIni.ReadBool(QString::fromLatin1(GarminSettingsSection),
+                                                            QString::fromLatin1(SettingsKeys::Device::USB), true));
+        w.Button1->click();
+        return w.result();
+    });
+    flymastertest::ShowFromDeviceMenu(ShowRoutines::ShowGPS);
+    ExpectTheSavedFile(QStringLiteral("Outdoor GPS Software Version 3.10 - 410"));
 }
 
 // The other downloads over USB: what each writes and reports.
@@ -345,23 +415,47 @@ TEST_F(FormGpsTest, UsbOtherDownloads)
     }
 }
 
-// A cable pulled half-way and no device at all.
-TEST_F(FormGpsTest, UsbPulledCableAndNoDevice)
+// A packet of the USB protocol layer in the middle of a transfer does not
+// end it: the track log is read to its transfer-complete packet.
+TEST_F(FormGpsTest, UsbProtocolLayerPacketDoesNotEndATransfer)
 {
     sim.AttachUsb(usb.device);
     UseUsb(true);
     TFormGPS w;
     w.FormShow();
     ReadType(w);
-    sim.UnplugAfter = 8;
-    w.bnDownloadTracks->click();
-    EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung Timeout"));
-    EXPECT_TRUE(w.bnLiesGpsTyp->isVisibleTo(&w));
-    EXPECT_TRUE(w.Button1->isVisibleTo(&w));
-    EXPECT_FALSE(w.ProgressBar1->isVisibleTo(&w));
-    EXPECT_FALSE(w.Auswertung->isVisibleTo(&w));
+    sim.UsbProtocolPacketAt = 5;
+    ReadTracks(w);
+    EXPECT_EQ(w.decoder().Points.size(), 30);
+}
 
-    garminUsb() = GarminUsbState();
+// Over USB: a GPS that falls silent, a cable pulled half-way, no device.
+TEST_F(FormGpsTest, UsbSilencePulledCableAndNoDevice)
+{
+    sim.AttachUsb(usb.device);
+    UseUsb(true);
+    TFormGPS w;
+    w.FormShow();
+    ReadType(w);
+    const struct {
+        const char *name;
+        int stopAfter, unplugAfter;
+    } cases[] = {{"silent half-way", 8, -1}, {"cable pulled half-way", -1, 8}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.StopAfter = c.stopAfter;
+        sim.UnplugAfter = c.unplugAfter;
+        const qint64 start = clock.nowMs();
+        w.bnDownloadTracks->click();
+        EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung Timeout"));
+        if (c.stopAfter >= 0)
+            EXPECT_GE(clock.nowMs() - start, GarminUsbTimeoutMs);
+        EXPECT_TRUE(w.bnLiesGpsTyp->isVisibleTo(&w));
+        EXPECT_TRUE(w.Button1->isVisibleTo(&w));
+        EXPECT_FALSE(w.ProgressBar1->isVisibleTo(&w));
+        EXPECT_FALSE(w.Auswertung->isVisibleTo(&w));
+    }
+
     usb.device.Unplugged = false;
     usb.device.Present = false;
     w.bnLiesGpsTyp->click();

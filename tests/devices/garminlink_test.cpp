@@ -1,8 +1,12 @@
-// Garmin serial frames, the USB transport against a scripted device, and
-// the IEEE byte images.
+// Garmin serial frames, the driver's USB transport against a scripted
+// device, and the IEEE byte images.
 
+#include "fakeclock.h"
+#include "mainprogram/instruments/garmin/garmindriver.h"
 #include "mainprogram/instruments/garmin/garminlink.h"
+#include "mainprogram/instruments/garmin/garminusbport.h"
 #include "mainprogram/instruments/ieee.h"
+#include "mainprogram/instruments/memoryport.h"
 
 #include <QtEndian>
 #include <deque>
@@ -112,7 +116,8 @@ TEST(GarminSerial, ChecksumLeavesOutTheLeadingDle)
     EXPECT_EQ(GarminChecksum(record, 4), quint8(-(10 + 2 + 7)));
 }
 
-// A scripted USB device: interrupt chunks and bulk reads in order.
+// A scripted USB device: interrupt chunks and bulk reads in order; it
+// starts sessions and answers the host's packets with what `answer` gives.
 class ScriptedGarmin : public GarminUsbDevice {
 public:
     bool open() override { return opened = present; }
@@ -139,103 +144,137 @@ public:
     int write(const QByteArray &bytes, int) override
     {
         writes << bytes;
-        if (bytes.size() >= GarminUsbHeaderSize && quint8(bytes[0]) == 0
-            && qFromLittleEndian<quint16>(bytes.constData() + 4) == GarminUsbStartSession)
-            interrupt.push_back(GarminUsbPacketBytes({0, GarminUsbSessionStarted, 4, Bytes({1, 2, 3, 4})}));
+        TPacket p;
+        if (GarminUsbParsePacket(bytes, p)) {
+            if (p.PacketType == 0 && p.PacketId == GarminUsbStartSession && confirmsSessions)
+                interrupt.push_back(GarminUsbPacketBytes({0, GarminUsbSessionStarted, 4, Bytes({1, 2, 3, 4})}));
+            else if (p.PacketType == GarminPacketTypeApplication && answer)
+                answer(p);
+        }
         return static_cast<int>(bytes.size());
+    }
+    // Packets on the bulk pipe, announced on the interrupt pipe.
+    void queueBulk(const QList<TPacket> &packets)
+    {
+        interrupt.push_back(GarminUsbPacketBytes({0, GarminUsbDataAvailable, 0, {}}));
+        for (const TPacket &p : packets)
+            bulk.push_back(GarminUsbPacketBytes(p));
     }
 
     bool present = true;
     bool opened = false;
+    bool confirmsSessions = true;
+    std::function<void(const TPacket &)> answer;
     std::deque<QByteArray> interrupt;
     std::deque<QByteArray> bulk;
     QList<QByteArray> writes;
 };
 
+TPacket App(quint16 id, const QByteArray &data = {})
+{
+    return {GarminPacketTypeApplication, id, quint32(data.size()), data};
+}
+
+// The driver on USB with the scripted device (its serial port unused).
 class GarminUsbTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    GarminUsbTest()
+        : driver(pair.program, [this] {
+            auto d = std::make_unique<ScriptedGarmin>();
+            dev = d.get();
+            return d;
+        })
     {
-        auto d = std::make_unique<ScriptedGarmin>();
-        dev = d.get();
-        garminUsb() = GarminUsbState();
-        garminUsb().Device = std::move(d);
+        driver.setUsb(true);
+        driver.usbPort();
     }
-    void TearDown() override { garminUsb() = GarminUsbState(); }
+
+    testkit::FakeDeviceClock clock;
+    MemoryPortPair pair;
     ScriptedGarmin *dev = nullptr;
+    GarminDriver driver;
+    OperationContext ctx;
 };
 
-TEST_F(GarminUsbTest, SessionDataAvailableAndTheBulkQueue)
+TEST_F(GarminUsbTest, SessionProductAndATransferThroughTheBulkQueue)
 {
-    ASSERT_TRUE(GarminUsbOpen());
-    ASSERT_EQ(dev->writes.size(), 1);
+    dev->answer = [this](const TPacket &p) {
+        if (p.PacketId == GarminIdProductRequest) {
+            // The product data comes in two interrupt chunks (64 bytes, then the rest).
+            const QByteArray product = GarminUsbPacketBytes(App(GarminIdProductData, Bytes({0x9a, 1, 0x36, 1}) + "eTrex Legend" + QByteArray(60, '\0')));
+            dev->interrupt.push_back(product.left(64));
+            dev->interrupt.push_back(product.mid(64));
+            dev->queueBulk({App(GarminIdExtProductData, "X"), App(GarminIdProtocolArray, Bytes({'A', 100, 0, 'D', 108, 0}))});
+        } else if (p.PacketId == GarminIdCommand) {
+            // A packet of the protocol layer among the application's ones.
+            dev->queueBulk({App(GarminIdRecords, Bytes({2, 0})), App(GarminIdWaypoint, "one"),
+                            {GarminPacketTypeProtocol, 99, 0, {}}, App(GarminIdWaypoint, "two"),
+                            App(GarminIdTransferComplete, Bytes({7, 0}))});
+        }
+    };
+    const DeviceResult<GarminIdentity> id = driver.identify(ctx);
+    ASSERT_TRUE(id) << id.error().Text.toStdString();
     EXPECT_EQ(dev->writes[0], Bytes({0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(dev->writes[1], Bytes({20, 0, 0, 0, 254, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(id->ProductId, 410);
+    EXPECT_EQ(id->SoftwareVersion, 310);
+    EXPECT_EQ(id->Description, QStringLiteral("eTrex Legend"));
+    ASSERT_TRUE(id->ProtocolsSeen);
+    EXPECT_EQ(id->ProtocolArray, Bytes({'A', 100, 0, 'D', 108, 0}));
 
-    // An application packet in two interrupt chunks (64 bytes, then the rest).
-    TPacket big{GarminPacketTypeApplication, 35, 100, QByteArray(100, 'x')};
-    const QByteArray bytes = GarminUsbPacketBytes(big);
-    dev->interrupt.push_back(bytes.left(64));
-    dev->interrupt.push_back(bytes.mid(64));
-    TAppPacket a = GarminUsbReadAppPacket();
-    EXPECT_EQ(a.PacketId, 35);
-    EXPECT_EQ(a.Data, QByteArray(100, 'x'));
-
-    // Data available: the bulk packets come out one per read, in order.
-    dev->interrupt.push_back(GarminUsbPacketBytes({0, GarminUsbDataAvailable, 0, {}}));
-    for (quint16 id : {12, 34, 12})
-        dev->bulk.push_back(GarminUsbPacketBytes({GarminPacketTypeApplication, id, 1, Bytes({id})}));
     QList<quint16> ids;
-    for (int i = 0; i < 3; ++i)
-        ids << GarminUsbReadAppPacket().PacketId;
-    EXPECT_EQ(ids, (QList<quint16>{12, 34, 12}));
-    // Nothing more: an empty packet, not a wait without end.
-    EXPECT_EQ(GarminUsbReadAppPacket().PacketId, 0);
-    // A protocol packet is no application packet.
-    dev->interrupt.push_back(GarminUsbPacketBytes({0, 99, 0, {}}));
-    EXPECT_EQ(GarminUsbReadAppPacket().PacketId, 0);
+    const DeviceResult<GarminRecord> end =
+        driver.transfer(ctx, GarminCommandTransferWaypoints, [&](const GarminRecord &r) { ids << r.Id; });
+    ASSERT_TRUE(end) << end.error().Text.toStdString();
+    EXPECT_EQ(dev->writes.last(), Bytes({20, 0, 0, 0, 10, 0, 0, 0, 2, 0, 0, 0, 7, 0}));
+    EXPECT_EQ(ids, (QList<quint16>{27, 35, 0, 35, 12}));
+    EXPECT_EQ(end->Data, Bytes({7, 0}));
+
+    // Nothing more: the next transfer ends with a time-out, not an endless wait.
+    dev->answer = nullptr;
+    const qint64 start = clock.nowMs();
+    const DeviceResult<GarminRecord> none = driver.transfer(ctx, GarminCommandTransferWaypoints, {});
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().Kind, DeviceErrorKind::NoAnswer);
+    EXPECT_EQ(none.error().Text, QString::fromUtf8(GarminTimeoutText));
+    EXPECT_LE(clock.nowMs() - start, GarminUsbTimeoutMs + DeviceWaitSliceMs);
 }
 
 TEST_F(GarminUsbTest, ZeroLengthPacketAfterAWholeNumberOfPacketSizes)
 {
-    ASSERT_TRUE(GarminUsbOpen());
-    dev->writes.clear();
-    EXPECT_TRUE(GarminUsbWritePacket({GarminPacketTypeApplication, 35, 52, QByteArray(52, 'w')}));   // 64 bytes
-    EXPECT_TRUE(GarminUsbWriteCommand({GarminPacketTypeApplication, 10, 2, Bytes({7, 0})}));       // 14 bytes
-    ASSERT_EQ(dev->writes.size(), 3);
-    EXPECT_EQ(dev->writes[0].size(), 64);
-    EXPECT_EQ(dev->writes[1].size(), 0);
-    EXPECT_EQ(dev->writes[2].size(), 14);
-    // A full waypoint record fits; more than a record cannot be.
-    EXPECT_TRUE(GarminUsbWritePacket({GarminPacketTypeApplication, 35, 255, QByteArray(255, 'w')}));
-    ASSERT_EQ(dev->writes.size(), 4);
-    EXPECT_EQ(dev->writes[3].size(), 12 + 255);
-    EXPECT_FALSE(GarminUsbWritePacket({GarminPacketTypeApplication, 35, 256, QByteArray(256, 'w')}));
-    EXPECT_FALSE(GarminUsbWriteCommand({GarminPacketTypeApplication, 10, 3, Bytes({7, 0, 0})}));
+    GarminSendReport report;
+    GarminSend send;
+    send.Packets = {{GarminIdWaypoint, QByteArray(52, 'w')}, {GarminIdCommand, Bytes({7, 0})},
+                    {GarminIdWaypoint, QByteArray(255, 'w')}};
+    ASSERT_TRUE(driver.send(ctx, send, report));
+    ASSERT_EQ(dev->writes.size(), 1 + 4);   // the session's start first
+    EXPECT_EQ(dev->writes[1].size(), 64);
+    EXPECT_EQ(dev->writes[2].size(), 0);
+    EXPECT_EQ(dev->writes[3].size(), 14);
+    EXPECT_EQ(dev->writes[4].size(), 12 + 255);
+    EXPECT_EQ(report.Sent, 3);
+    // More than a record cannot be.
+    send.Packets = {{GarminIdWaypoint, QByteArray(256, 'w')}};
+    EXPECT_FALSE(driver.send(ctx, send, report));
 }
-
-// A device that takes the start but never confirms the session.
-class MuteGarmin : public ScriptedGarmin {
-public:
-    int write(const QByteArray &bytes, int) override
-    {
-        writes << bytes;
-        return static_cast<int>(bytes.size());
-    }
-};
 
 TEST_F(GarminUsbTest, NoDeviceOrNoSession)
 {
     dev->present = false;
-    EXPECT_FALSE(GarminUsbOpen());
-    EXPECT_FALSE(GarminUsbWriteCommand({}));
+    const DeviceResult<GarminIdentity> none = driver.identify(ctx);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().Text, QString::fromUtf8(GarminNoUsbText));
+    EXPECT_TRUE(dev->writes.isEmpty());
 
-    auto mute = std::make_unique<MuteGarmin>();
-    MuteGarmin *m = mute.get();
-    garminUsb().Device = std::move(mute);
+    // A device that takes the start but never confirms the session.
+    dev->present = true;
+    dev->confirmsSessions = false;
     for (int i = 0; i < 40; ++i)
-        m->interrupt.push_back(GarminUsbPacketBytes({0, 99, 0, {}}));
-    EXPECT_FALSE(GarminUsbOpen());
-    EXPECT_EQ(m->interrupt.size(), size_t(40 - GarminUsbSessionReads));
+        dev->interrupt.push_back(GarminUsbPacketBytes({0, 99, 0, {}}));
+    const DeviceResult<GarminIdentity> mute = driver.identify(ctx);
+    ASSERT_FALSE(mute);
+    EXPECT_EQ(mute.error().Text, QString::fromUtf8(GarminNoUsbText));
+    EXPECT_EQ(dev->interrupt.size(), size_t(40 - GarminUsbSessionReads));
 
     // A header that announces more than was read is no packet.
     TPacket p;

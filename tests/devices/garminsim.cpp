@@ -1,8 +1,7 @@
 #include "garminsim.h"
 
 #include "fakeusb.h"
-#include "mainprogram/instruments/memoryport.h"
-#include "ptyinstrument.h"
+#include "instrumentline.h"
 
 #include <cmath>
 #include <cstring>
@@ -332,18 +331,6 @@ QByteArray GarminSim::Receive(const QByteArray &hostBytes)
     return out;
 }
 
-void GarminSim::AttachSerial(MemoryPort &end)
-{
-    m_detach = [&end] { end.onReceived = nullptr; };
-    end.onReceived = [this, &end](const QByteArray &bytes) {
-        const QByteArray answer = Receive(bytes);
-        if (AfterReceive)
-            AfterReceive();
-        if (!answer.isEmpty() && end.isOpen())
-            end.send(answer);
-    };
-}
-
 void GarminSim::AttachUsb(fakeusb::Device &device)
 {
     device.onBulkIn = [this](fakeusb::Device &self) {
@@ -370,25 +357,28 @@ void GarminSim::AttachUsb(fakeusb::Device &device)
         if (packets.isEmpty())
             return;
         self.queueInterrupt(UsbPacket(UsbProtocolLayer, UsbDataAvailable, {}));
-        for (const Packet &p : std::as_const(packets))
-            self.queueBulk(UsbPacket(UsbApplication, p.Id, p.Data));
+        for (int i = 0; i < packets.size(); ++i) {
+            if (i == UsbProtocolPacketAt)   // a session-started packet once more
+                self.queueBulk(UsbPacket(UsbProtocolLayer, UsbSessionStarted, QByteArray(4, '\0')));
+            self.queueBulk(UsbPacket(UsbApplication, packets[i].Id, packets[i].Data));
+        }
     };
 }
 
-void GarminSim::ServeLine(testkit::PtyInstrument &line)
+void GarminSim::ServeLine(testkit::InstrumentLine &line)
 {
     m_line = &line;
-    line.onBytes([this](testkit::PtyInstrument &self, const QByteArray &bytes) {
+    line.setBytesHandler([this](const QByteArray &bytes) {
         const QByteArray answer = Receive(bytes);
+        if (AfterReceive)
+            AfterReceive();
         if (!answer.isEmpty())
-            self.send(answer);
+            m_line->send(answer);
     });
 }
 
 GarminSim::~GarminSim()
 {
     if (m_line)
-        m_line->onBytes(nullptr);
-    if (m_detach)
-        m_detach();
+        m_line->setBytesHandler(nullptr);
 }

@@ -11,13 +11,15 @@
 //
 // Serial: Receive() takes the host's bytes and gives the device's; after
 // every data frame it waits for the host's ACK, a NAK makes it send the
-// frame again; it ACKs every host frame. USB: AttachUsb() puts it behind the
-// fake USB layer; it starts sessions, announces its packets on the interrupt
-// pipe and hands them out on the bulk pipe.
+// frame again; it ACKs every host frame. ServeLine() answers on an
+// instrument line (the far end of an in-memory port, or a pseudo-terminal).
+// USB: AttachUsb() puts it behind the fake USB layer; it starts sessions,
+// announces its packets on the interrupt pipe and hands them out on the
+// bulk pipe.
 //
 //   GarminSim sim;
 //   sim.Track = {{47.0, 11.0, 1000, 900, true}, ...};
-//   line.onBytes([&](testkit::PtyInstrument &self, const QByteArray &b) { self.send(sim.Receive(b)); });
+//   sim.ServeLine(comPort.line);
 //   sim.AttachUsb(usb.device);
 
 #include <QByteArray>
@@ -27,13 +29,11 @@
 #include <atomic>
 #include <functional>
 
-class MemoryPort;
-
 namespace fakeusb {
 struct Device;
 }
 namespace testkit {
-class PtyInstrument;
+class InstrumentLine;
 }
 
 class GarminSim {
@@ -64,17 +64,17 @@ public:
     bool PlainTracks = false;
     // ---- Switches of USB
     int UnplugAfter = -1;       // the cable is pulled after this many bulk packets were read
+    // A packet of the protocol layer goes out on the bulk pipe before the
+    // answer's packet with this number (0-based).
+    int UsbProtocolPacketAt = -1;
 
     // Serial: bytes from the host; the bytes the device sends back.
     QByteArray Receive(const QByteArray &hostBytes);
     // USB: the device behind the fake USB layer (for the layer's life).
     void AttachUsb(fakeusb::Device &device);
-    // Serial: the device on a pseudo-terminal, answering on the line's
-    // thread until the simulator goes.
-    void ServeLine(testkit::PtyInstrument &line);
-    // Serial on the instrument end of an in-memory pair: each chunk of the
-    // host is answered at once. The device lets go of the end when it goes.
-    void AttachSerial(MemoryPort &end);
+    // Serial: the device on an instrument line; each chunk of the host is
+    // answered at once. The device lets go of the line when it goes.
+    void ServeLine(testkit::InstrumentLine &line);
     // Runs after each host chunk was taken, before the answer goes out (a
     // test pulls the cable here).
     std::function<void()> AfterReceive;
@@ -114,6 +114,5 @@ private:
     bool m_lost = false;
     QList<QByteArray> m_upload;   // waypoint records of an upload under way
     int m_usbRead = 0;
-    testkit::PtyInstrument *m_line = nullptr;
-    std::function<void()> m_detach;
+    testkit::InstrumentLine *m_line = nullptr;
 };

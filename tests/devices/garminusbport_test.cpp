@@ -1,12 +1,15 @@
-// Garmin USB end to end through the fake USB layer: the libusb device finds
-// its endpoints, the session starts, commands go out on the bulk pipe and
-// packets come back on the interrupt and bulk pipes, through the transport
-// calls and through a conversation on the port; a pulled cable closes it.
+// Garmin USB through the fake USB layer: the libusb device finds its
+// endpoints, the session starts, commands go out on the bulk pipe and
+// packets come back on the interrupt and bulk pipes, through the driver and
+// through a conversation on the port; a pulled cable closes it.
 
+#include "fakeclock.h"
 #include "fakeusb.h"
 #include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/garmin/garmindriver.h"
 #include "mainprogram/instruments/garmin/garminusbport.h"
 #include "mainprogram/instruments/lineerrors.h"
+#include "mainprogram/instruments/memoryport.h"
 
 #include <QSignalSpy>
 #include <QtEndian>
@@ -29,7 +32,6 @@ class GarminUsbPortTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        garminUsb() = GarminUsbState();
         usb.device.onBulkOut = [this](fakeusb::Device &self, const QByteArray &bytes) {
             TPacket p;
             if (!GarminUsbParsePacket(bytes, p))
@@ -43,35 +45,40 @@ protected:
             }
         };
     }
-    void TearDown() override { garminUsb() = GarminUsbState(); }
-
+    testkit::FakeDeviceClock clock;
     fakeusb::Layer usb;
     const QByteArray product = QByteArray("\x87\x00\x0e\x01", 4) + "eTrex Vista\0";
 };
 
 TEST_F(GarminUsbPortTest, SessionAndPacketsThroughTheLibusbDevice)
 {
-    ASSERT_TRUE(GarminUsbOpen());
+    MemoryPortPair unused;
+    OperationContext ctx;
+    GarminDriver driver(unused.program);
+    driver.setUsb(true);
+    const DeviceResult<GarminIdentity> id = driver.identify(ctx);
+    ASSERT_TRUE(id) << id.error().Text.toStdString();
     EXPECT_TRUE(usb.device.Claimed);
     EXPECT_TRUE(usb.device.KernelDriverDetached);
-    EXPECT_EQ(garminUsb().LastPacket.PacketId, GarminUsbSessionStarted);
-
-    ASSERT_TRUE(GarminUsbWriteCommand(App(ProductRequest)));
-    const TAppPacket first = GarminUsbReadAppPacket();
-    EXPECT_EQ(first.PacketId, ProductData);
-    EXPECT_EQ(first.Data, product);
-    EXPECT_EQ(GarminUsbReadAppPacket().PacketId, ProtocolArray);
-    EXPECT_EQ(GarminUsbReadAppPacket().PacketId, 0);   // nothing more, and no endless wait
+    EXPECT_EQ(id->ProductData, product);
+    EXPECT_EQ(id->Description, QStringLiteral("eTrex Vista"));
+    EXPECT_EQ(id->ProtocolArray, QByteArray(30, 'p'));
 
     // 64 bytes on the bulk pipe are followed by a zero-length packet.
     usb.device.bulkOut.clear();
-    ASSERT_TRUE(GarminUsbWritePacket(App(35, QByteArray(52, 'w'))));
+    GarminSend send;
+    send.Packets = {{35, QByteArray(52, 'w')}};
+    GarminSendReport report;
+    ASSERT_TRUE(driver.send(ctx, send, report));
     ASSERT_EQ(usb.device.bulkOut.size(), 2);
     EXPECT_EQ(usb.device.bulkOut[1].size(), 0);
 
     // A packet larger than one interrupt transfer is put together again.
     usb.device.queueInterrupt(GarminUsbPacketBytes(App(51, QByteArray(100, 'x'))));
-    EXPECT_EQ(GarminUsbReadAppPacket().Data, QByteArray(100, 'x'));
+    DeviceConversation c(driver.usbPort());
+    TPacket p;
+    ASSERT_TRUE(GarminUsbParsePacket(c.readFrame(GarminUsbHeaderSize, GarminUsbPacketLength, GarminUsbTimeoutMs), p));
+    EXPECT_EQ(p.Data, QByteArray(100, 'x'));
 }
 
 TEST_F(GarminUsbPortTest, ConversationOnThePortAndAPulledCable)
@@ -101,9 +108,14 @@ TEST_F(GarminUsbPortTest, ConversationOnThePortAndAPulledCable)
 TEST_F(GarminUsbPortTest, NoDevice)
 {
     usb.device.Present = false;
-    EXPECT_FALSE(GarminUsbOpen());
-    EXPECT_FALSE(GarminUsbWriteCommand(App(ProductRequest)));
-    EXPECT_EQ(GarminUsbReadAppPacket().PacketId, 0);
+    MemoryPortPair unused;
+    OperationContext ctx;
+    GarminDriver driver(unused.program);
+    driver.setUsb(true);
+    const DeviceResult<GarminIdentity> id = driver.identify(ctx);
+    ASSERT_FALSE(id);
+    EXPECT_EQ(id.error().Text, QString::fromUtf8(GarminNoUsbText));
+    EXPECT_TRUE(usb.device.bulkOut.isEmpty());
 }
 
 } // namespace

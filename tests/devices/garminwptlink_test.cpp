@@ -5,7 +5,7 @@
 #include "fakeclock.h"
 #include "fakeusb.h"
 #include "garminsim.h"
-#include "mainprogram/instruments/conversation.h"
+#include "instrumentline.h"
 #include "mainprogram/instruments/garmin/garminwptlink.h"
 #include "mainprogram/instruments/memoryport.h"
 
@@ -28,13 +28,7 @@ class GarminWptLinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        garminUsb() = GarminUsbState();
-        pair.instrument.onReceived = [this](const QByteArray &bytes) {
-            const QByteArray answer = sim.Receive(bytes);
-            if (!answer.isEmpty())
-                pair.instrument.send(answer);
-        };
-        pair.instrument.open();
+        sim.ServeLine(line);
         pair.program.open();
         sim.AttachUsb(usb.device);
         events.Memo = [this](const QString &line) { memo << line; };
@@ -43,13 +37,12 @@ protected:
         events.WaypointRead = [this](const QString &name) { names << name; };
         events.TransferComplete = [this] { ++completes; };
     }
-    void TearDown() override { garminUsb() = GarminUsbState(); }
-
     testkit::FakeDeviceClock clock;
     fakeusb::Layer usb;
     MemoryPortPair pair;
-    DeviceConversation conversation{pair.program};
+    testkit::MemoryInstrumentLine line{pair.instrument};
     GarminSim sim;
+    OperationContext ctx;
     GarminWptEvents events;
     QStringList memo;
     QStringList names;
@@ -68,15 +61,15 @@ TEST_F(GarminWptLinkTest, SendsThreeOnD108AndReadsThemBack)
         sim.TransferCompleteData.clear();
         memo.clear();
         names.clear();
-        GarminWaypointLink link(conversation, overUsb, events);
-        ASSERT_TRUE(link.ReadType());
+        GarminWaypointLink link(pair.program, overUsb, events);
+        ASSERT_TRUE(link.ReadType(ctx));
         EXPECT_EQ(link.ProductText, QStringLiteral("Outdoor GPS Software Version 3.10"));
         EXPECT_EQ(link.Type, 108);
         EXPECT_TRUE(memo.contains(QStringLiteral("D108_Wpt_Type,")));
         if (overUsb)
             EXPECT_EQ(panels[3], QStringLiteral("Verbunden mit GPS über USB"));
 
-        const GarminWptSendResult sent = link.SendWaypoints(ThreeWaypoints(), 18);
+        const GarminWptSendResult sent = link.SendWaypoints(ctx, ThreeWaypoints(), 18);
         EXPECT_TRUE(sent.Sent);
         EXPECT_EQ(sent.Unacknowledged, 0);
         EXPECT_EQ(sent.Acks, overUsb ? 0 : 5);
@@ -86,7 +79,7 @@ TEST_F(GarminWptLinkTest, SendsThreeOnD108AndReadsThemBack)
         ASSERT_EQ(sim.Waypoints.size(), 3);
         EXPECT_EQ(sim.Waypoints[0].size(), 60);
 
-        ASSERT_TRUE(link.ReadBack());
+        ASSERT_TRUE(link.ReadBack(ctx));
         // D108 idents are sent padded to six characters.
         EXPECT_EQ(names, (QStringList{QStringLiteral("GIPFEL"), QStringLiteral("-4711 "), QStringLiteral("LANDE ")}));
         EXPECT_EQ(link.PilotIdCount, 1);
@@ -113,8 +106,8 @@ TEST_F(GarminWptLinkTest, NaksAndMissingAcks)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        GarminWaypointLink link(conversation, false, events);
-        ASSERT_TRUE(link.ReadType());
+        GarminWaypointLink link(pair.program, false, events);
+        ASSERT_TRUE(link.ReadType(ctx));
         sim.Waypoints.clear();
         sim.HostFrames = 0;
         sim.NakHostFrames = c.nakFrames;
@@ -123,7 +116,7 @@ TEST_F(GarminWptLinkTest, NaksAndMissingAcks)
         panels.clear();
         memo.clear();
         const qint64 start = clock.nowMs();
-        const GarminWptSendResult sent = link.SendWaypoints(ThreeWaypoints(), 0);
+        const GarminWptSendResult sent = link.SendWaypoints(ctx, ThreeWaypoints(), 0);
         EXPECT_EQ(sim.HostFrames, c.hostFrames);
         EXPECT_EQ(sent.Unacknowledged, c.unacknowledged);
         EXPECT_EQ(sim.Waypoints.size(), c.stored);
@@ -144,22 +137,22 @@ TEST_F(GarminWptLinkTest, NaksAndMissingAcks)
 TEST_F(GarminWptLinkTest, ReadBackNaksACorruptFrame)
 {
     sim.Waypoints = {GarminSim::D108(QStringLiteral("EINS"), 47, 11, 0), GarminSim::D108(QStringLiteral("ZWEI"), 47, 11, 0)};
-    GarminWaypointLink link(conversation, false, events);
-    ASSERT_TRUE(link.ReadType());
+    GarminWaypointLink link(pair.program, false, events);
+    ASSERT_TRUE(link.ReadType(ctx));
     sim.NaksReceived = 0;
     sim.LoseFrame = -1;
     // The records packet goes out first; the first waypoint is spoiled.
     sim.StopAfter = -1;
-    pair.instrument.onReceived = [this](const QByteArray &bytes) {
+    line.setBytesHandler([this](const QByteArray &bytes) {
         if (sim.HostFrames == 1 && bytes.startsWith(char(0x10)) && bytes.size() > 1 && bytes[1] == char(6)
             && bytes.contains("\x1b"))
             sim.CorruptNext = true;
         const QByteArray answer = sim.Receive(bytes);
         if (!answer.isEmpty())
-            pair.instrument.send(answer);
-    };
+            line.send(answer);
+    });
     sim.HostFrames = 0;
-    ASSERT_TRUE(link.ReadBack());
+    ASSERT_TRUE(link.ReadBack(ctx));
     EXPECT_EQ(sim.NaksReceived, 1);
     EXPECT_EQ(link.WptReadCount, 2);
     EXPECT_EQ(names, (QStringList{QStringLiteral("EINS"), QStringLiteral("ZWEI")}));
@@ -167,18 +160,35 @@ TEST_F(GarminWptLinkTest, ReadBackNaksACorruptFrame)
 
 TEST_F(GarminWptLinkTest, NothingIsSentWithoutTypeOrBeyondTheCount)
 {
-    GarminWaypointLink link(conversation, false, events);
-    const GarminWptSendResult unknown = link.SendWaypoints(ThreeWaypoints(), 0);
+    GarminWaypointLink link(pair.program, false, events);
+    const GarminWptSendResult unknown = link.SendWaypoints(ctx, ThreeWaypoints(), 0);
     EXPECT_EQ(unknown.Error, QStringLiteral("Wpt_Type unbekannt"));
-    ASSERT_TRUE(link.ReadType());
-    const GarminWptSendResult many = link.SendWaypoints(QList<GarminUploadWaypoint>(65536, ThreeWaypoints()[0]), 0);
+    ASSERT_TRUE(link.ReadType(ctx));
+    const GarminWptSendResult many = link.SendWaypoints(ctx, QList<GarminUploadWaypoint>(65536, ThreeWaypoints()[0]), 0);
     EXPECT_FALSE(many.Sent);
     EXPECT_FALSE(many.Error.isEmpty());
     EXPECT_EQ(sim.AnnouncedUpload, -1);
 
     // No GPS on USB.
     usb.device.Present = false;
-    GarminWaypointLink overUsb(conversation, true, events);
-    EXPECT_FALSE(overUsb.ReadType());
+    GarminWaypointLink overUsb(pair.program, true, events);
+    EXPECT_FALSE(overUsb.ReadType(ctx));
     EXPECT_EQ(panels[3], QStringLiteral("Kein GPS auf USB gefunden"));
+}
+
+// A packet of the USB protocol layer during the read-back is one more
+// record, not the end of the transfer: the read-back goes on to its
+// transfer-complete packet.
+TEST_F(GarminWptLinkTest, UsbReadBackGoesOnPastAProtocolLayerPacket)
+{
+    sim.Waypoints = {GarminSim::D108(QStringLiteral("EINS"), 47, 11, 0), GarminSim::D108(QStringLiteral("-42"), 47, 11, 0)};
+    GarminWaypointLink link(pair.program, true, events);
+    ASSERT_TRUE(link.ReadType(ctx));
+    sim.UsbProtocolPacketAt = 2;
+    ASSERT_TRUE(link.ReadBack(ctx));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("EINS"), QStringLiteral("-42")}));
+    EXPECT_EQ(link.PilotIdCount, 1);
+    EXPECT_EQ(completes, 1);
+    EXPECT_TRUE(memo.contains(QStringLiteral("Unbekannten Record erhalten. 0")));
+    EXPECT_FALSE(panels.contains(2) && panels[2] == QStringLiteral("Datenübertragung Timeout"));
 }

@@ -1,6 +1,7 @@
 // The barograph memories of the Flytec 40xx and IQ one+ and the IQ/AV memo
 // dump, decoded without a window from images the simulators build.
 
+#include "qtprint.h"
 #include "mainprogram/instruments/flytec/barographmemory.h"
 #include "mainprogram/instruments/flytec/memodump.h"
 #include "tests/varios/sims/flytecsim.h"
@@ -78,7 +79,7 @@ TEST(BaroMemory, BrokenEntriesAreListedNotChoosable)
     Flight beyond = good;
     beyond.EndAddress = 62000;
     QByteArray header = flytecsim::FlytecHeader({good, badDate, beyond, good}, 7);
-    header[Flytec40xxLayout().TimeField + 3 * 19] = char(0x7A);   // seconds no BCD
+    header[flytecsim::flytec40xx::EntrySeconds + 3 * flytecsim::flytec40xx::EntrySize] = char(0x7A);   // seconds no BCD
     auto entries = DecodeBaroDirectory(header, Flytec40xxLayout(), 61439);
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_TRUE(entries[0].Choosable);
@@ -217,6 +218,31 @@ TEST(MemoDump, LengthCheckAndDecoding)
     shortDump.chop(1);
     ASSERT_EQ(DecodeMemoDump(shortDump, false, f), MemoDecode::Ok);
     EXPECT_FALSE(f.HasLandingSite);
+}
+
+// The landing site's two bytes follow the last whole sample: a dump that
+// ends on a sample, or one byte after it, has no landing-site line.
+TEST(MemoDump, LandingSiteOnlyFromTheBytesAfterTheSamples)
+{
+    flytecsim::MemoFlightData d;
+    for (int i = 0; i < 15; ++i) {
+        d.Altitudes.push_back(1500 + i);
+        d.Speeds.push_back(30 + i);
+    }
+    const QByteArray whole = flytecsim::MemoDump(d);
+    const struct {
+        int cut;
+        bool landing;
+    } cases[] = {{0, true}, {1, false}, {2, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cut);
+        MemoFlight f;
+        ASSERT_EQ(DecodeMemoDump(whole.chopped(c.cut), false, f), MemoDecode::Ok);
+        EXPECT_EQ(f.Altitude.size(), 15u);
+        EXPECT_EQ(f.Altitude.back(), 1514);
+        EXPECT_EQ(f.HasLandingSite, c.landing);
+        EXPECT_EQ(MemoFlightLines(f, MemoWords()).last().startsWith(QStringLiteral("Landeplatzhöhe")), c.landing);
+    }
 }
 
 TEST(MemoDump, DecimationListsEveryNthAndTheLast)

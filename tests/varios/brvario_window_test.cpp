@@ -1,10 +1,13 @@
-// The IQ/AV memo-mode window: the instrument sends its dump once the port
-// is open; a good dump is shown and handed over, a corrupt one is not.
+// The IQ/AV memo-mode window with its driver on an in-memory port in
+// virtual time: the instrument sends its dump once the port is open; a good
+// dump is shown and handed over, a corrupt one is not; a pulled cable and
+// closing the window in the middle of a dump hand nothing over.
 
-#include "mainprogram/instruments/devicewait.h"
+#include "qtprint.h"
+#include "fakeclock.h"
+#include "memorycomport.h"
 #include "mainprogram/varios/barohandover.h"
 #include "mainprogram/varios/flytec/formbrvario.h"
-#include "ptyinstrument.h"
 #include "scriptedprompt.h"
 #include "tests/varios/sims/flytecsim.h"
 #include "variotestkit.h"
@@ -13,12 +16,15 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
 constexpr int SimPort = 5;
-constexpr int WaitMs = 60000;
+// 9600 baud: about a byte a millisecond, sent in pieces of 256 bytes.
+constexpr int PieceBytes = 256;
+constexpr int PieceMs = 256;
 
 class BrVarioWindowTest : public variotest::VarioWindowTest {
 protected:
@@ -26,22 +32,24 @@ protected:
     {
         VarioWindowTest::SetUp();
         baroHandOver() = BaroHandOver();
-        line.registerComPort(SimPort);
         settingsObjects().SettingsIni.WriteInteger(QStringLiteral("BrVario"), QStringLiteral("COM Port"), SimPort);
         for (int i = 0; i < 1200; ++i) {
             data.Altitudes.push_back(800 + i % 700);
             data.Speeds.push_back(30 + i % 20);
         }
     }
-    // The pilot holds the Memo key: the dump arrives in pieces.
+    // The pilot holds the Memo key: the dump arrives in pieces, and the
+    // window has taken it when it closes its port.
     void SendDump(TFormBrV &w, const QByteArray &dump)
     {
-        for (qsizetype i = 0; i < dump.size(); i += 256)
-            line.send(dump.mid(i, 256), 2);
-        ASSERT_TRUE(WaitUntil([&] { return !w.ComboBoxCom->isEnabled(); }, WaitMs));
+        for (qsizetype i = 0; i < dump.size(); i += PieceBytes)
+            line.send(dump.mid(i, PieceBytes), int(i / PieceBytes) * PieceMs);
+        ASSERT_TRUE(clock.runUntil([&] { return !w.VaComm1->isOpen(); }));
     }
 
-    testkit::PtyInstrument line;
+    testkit::FakeDeviceClock clock;
+    testkit::MemoryComPort comPort{SimPort};
+    testkit::InstrumentLine &line = comPort.line;
     flytecsim::MemoFlightData data;
 };
 
@@ -49,13 +57,13 @@ protected:
 
 TEST_F(BrVarioWindowTest, AcceptedDumpIsShownAndHandedOver)
 {
-    testkit::ScaledDeviceClock clock;
     const QByteArray dump = flytecsim::MemoDump(data);
     testkit::prompt().onDialog(QStringLiteral("TFormBrV"), [&](QDialog &dialog) {
         auto &w = static_cast<TFormBrV &>(dialog);
         EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("Bräuniger Vario IQ- und AV-Serie auslesen    ")));
         EXPECT_EQ(w.ComboBoxCom->currentText(), QStringLiteral("COM 5"));
         EXPECT_TRUE(w.Label3->text().startsWith(QStringLiteral("Anleitung: COM Port auswählen. ")));
+        EXPECT_TRUE(comPort.instrument.dtr());
         SendDump(w, dump);
         EXPECT_TRUE(w.Label3->text().startsWith(QStringLiteral("Keine Fehler gefunden! ")));
         const QString memo = w.Memo2->toPlainText();
@@ -83,11 +91,10 @@ TEST_F(BrVarioWindowTest, AcceptedDumpIsShownAndHandedOver)
 // refused either way.
 TEST_F(BrVarioWindowTest, CorruptLengthAndBrokenRecord)
 {
-    testkit::ScaledDeviceClock clock;
     QByteArray dump = flytecsim::MemoDump(data);
     dump[8] = char(dump[8] ^ 0x10);
     {
-        TFormBrV w;
+        TFormBrV w(baroHandOver());
         w.FormShow();
         SendDump(w, dump);
         EXPECT_EQ(w.Label3->text(), QStringLiteral("Übertragungsfehler ,bitte wiederholen!!!\n"));
@@ -96,7 +103,7 @@ TEST_F(BrVarioWindowTest, CorruptLengthAndBrokenRecord)
     }
     {
         testkit::prompt().answer(rtl::Yes);
-        TFormBrV w;
+        TFormBrV w(baroHandOver());
         w.FormShow();
         w.CheckBox1->click();
         EXPECT_FALSE(w.CheckBox1->isChecked());
@@ -110,11 +117,82 @@ TEST_F(BrVarioWindowTest, CorruptLengthAndBrokenRecord)
     flytecsim::MemoFlightData bad = data;
     bad.ScanRate = 0;
     testkit::prompt().answer(rtl::Yes);
-    TFormBrV w;
+    TFormBrV w(baroHandOver());
     w.FormShow();
     w.CheckBox1->click();
     SendDump(w, flytecsim::MemoDump(bad));
     EXPECT_EQ(w.Label3->text(), QStringLiteral("Übertragungsfehler ,bitte wiederholen!!!\n"));
     w.FormClose();
     EXPECT_EQ(baroHandOver().BaroInterval, 0);
+}
+
+// Status panel 2 counts the bytes of the dump in hand: a second dump after a
+// new port choice shows its own length, not the bytes since the window
+// opened.
+TEST_F(BrVarioWindowTest, PanelTwoCountsTheDumpInHand)
+{
+    BaroHandOver handOver;
+    TFormBrV w(handOver);
+    w.FormShow();
+    const QByteArray first = flytecsim::MemoDump(data);
+    SendDump(w, first);
+    EXPECT_EQ(w.PanelText(1), QStringLiteral("Bytes empfangen: %1").arg(first.size()));
+    // A second dump needs a new port choice, which the window offers again.
+    ASSERT_TRUE(w.ComboBoxCom->isEnabled());
+    w.ComboBoxComChange();
+    ASSERT_TRUE(w.VaComm1->isOpen());
+    flytecsim::MemoFlightData shorter = data;
+    shorter.Altitudes.resize(100);
+    shorter.Speeds.resize(100);
+    const QByteArray second = flytecsim::MemoDump(shorter);
+    SendDump(w, second);
+    EXPECT_EQ(w.PanelText(1), QStringLiteral("Bytes empfangen: %1").arg(second.size()));
+    EXPECT_EQ(handOver.BaroSampleCount, 100);
+    w.FormClose();
+}
+
+// The cable pulled in the middle of the dump: the transfer error, nothing
+// handed over, the port closed and the choice free again.
+TEST_F(BrVarioWindowTest, PulledCableHandsNothingOver)
+{
+    BaroHandOver handOver;
+    TFormBrV w(handOver);
+    w.FormShow();
+    const QByteArray dump = flytecsim::MemoDump(data);
+    for (qsizetype i = 0; i < dump.size() / 2; i += PieceBytes)
+        line.send(dump.mid(i, PieceBytes), int(i / PieceBytes) * PieceMs);
+    clock.callAt(clock.nowMs() + int(dump.size() / 2 / PieceBytes) * PieceMs, nullptr, [&] { line.pullCable(); });
+    ASSERT_TRUE(clock.runUntil([&] { return !w.VaComm1->isOpen(); }));
+    EXPECT_EQ(w.Label3->text(), QStringLiteral("Übertragungsfehler ,bitte wiederholen!!!\n"));
+    EXPECT_EQ(handOver.BaroInterval, 0);
+    EXPECT_TRUE(w.ComboBoxCom->isEnabled());
+    w.FormClose();
+}
+
+// Closing the window in the middle of a dump stops it within one wait slice:
+// the port is closed and nothing is handed over.
+TEST_F(BrVarioWindowTest, ClosingTheWindowStopsTheDump)
+{
+    BaroHandOver handOver;
+    TFormBrV w(handOver);
+    w.FormShow();
+    w.show();
+    const QByteArray dump = flytecsim::MemoDump(data);
+    for (qsizetype i = 0; i < dump.size(); i += PieceBytes)
+        line.send(dump.mid(i, PieceBytes), int(i / PieceBytes) * PieceMs);
+    qint64 closedAt = -1;
+    bool unchecked = false;
+    clock.callAt(clock.nowMs() + 2 * PieceMs + 10, &w, [&] {
+        QTest::mouseClick(w.CheckBox1, Qt::LeftButton);
+        unchecked = !w.CheckBox1->isChecked();
+        closedAt = clock.nowMs();
+        QTest::mouseClick(w.BitBtnClose, Qt::LeftButton);
+    });
+    ASSERT_TRUE(clock.runUntil([&] { return closedAt >= 0 && !w.OperationRunning(); }));
+    EXPECT_LE(clock.nowMs() - closedAt, DeviceWaitSliceMs);
+    EXPECT_FALSE(unchecked);
+    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.Memo2->toPlainText().isEmpty());
+    EXPECT_EQ(handOver.BaroInterval, 0);
 }

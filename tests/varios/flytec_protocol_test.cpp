@@ -2,6 +2,7 @@
 // flight lists, the date of an instrument's IGC file, the 6015's serial
 // number and firmware, and the saved file's lines.
 
+#include "qtprint.h"
 #include "mainprogram/devices/igcfromfixes.h"
 #include "mainprogram/instruments/flytec/pbrprotocol.h"
 
@@ -52,8 +53,9 @@ TEST(PbrIgcDate, BothFormsAndTheFallback)
         int d = 0, m = 0, y = 0;
         const QStringList lines{QStringLiteral("AXBRxyz"), c.line, QStringLiteral("B1234")};
         ASSERT_EQ(InstrumentIgcDate(lines, c.instrument, d, m, y), c.ok) << c.line.toStdString();
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(QList<int>({d, m, y}), QList<int>({c.d, c.m, c.y})) << c.line.toStdString();
+        }
     }
     const rtl::TDateTime today = rtl::EncodeDate(2024, 5, 6) + 0.5;
     EXPECT_EQ(InstrumentIgcNameDate({QStringLiteral("AXBR"), QStringLiteral("B1")}, PbrInstrument::Galileo, today),
@@ -85,6 +87,14 @@ TEST(Flytec6015Identity, SerialNumberFirmwareAndWarning)
     EXPECT_EQ(id.Firmware, 46082);
     EXPECT_TRUE(id.Version.isEmpty());
     EXPECT_FALSE(id.Unsupported);
+
+    // Old firmware of three digits (999) is no version text but old all the same.
+    ASSERT_TRUE(ParseFlytec6015Identity({QStringLiteral("x"), QStringLiteral("RPA_00_3A2F01"),
+                                         QStringLiteral("RPA_02_E703")},
+                                        id));
+    EXPECT_EQ(id.Firmware, 999);
+    EXPECT_TRUE(id.Version.isEmpty());
+    EXPECT_TRUE(id.Unsupported);
 
     // A character that is no hex digit counts 255; other answers are not this one.
     ASSERT_TRUE(ParseFlytec6015Identity({QStringLiteral("x"), QStringLiteral("RPA_00_zz0000"), QStringLiteral("-")}, id));

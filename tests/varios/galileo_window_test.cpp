@@ -1,10 +1,14 @@
-// The Galileo and 6015 windows against the simulated instruments on a
-// pseudo-terminal: flight list, a click, the download and the instrument's
-// own file saved with the competition lines for the main window.
+// The Galileo and 6015 windows with their driver against the simulated
+// instruments on an in-memory port in virtual time: flight list, a click,
+// the download and the instrument's own file saved with the competition
+// lines for the main window; silence, an instrument outside its menu mode,
+// a pulled cable, and closing the window in the middle of a transfer.
 
-#include "mainprogram/instruments/devicewait.h"
+#include "qtprint.h"
+#include "fakeclock.h"
+#include "memorycomport.h"
+#include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/varios/flytec/formgalileo.h"
-#include "ptyinstrument.h"
 #include "scriptedprompt.h"
 #include "tests/varios/sims/flytecsim.h"
 #include "variotestkit.h"
@@ -16,41 +20,34 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
-// The window's 3 s watchdog passes in 1.5 s: short enough for the silent
-// cases, long enough that a busy machine does not look like a silent one.
-constexpr int QuietScale = 2;
-
 constexpr int SimPort = 34;
-constexpr int WaitMs = 60000;
+constexpr int OtherPort = 35;
+
+bool Idle(TPbrInstrumentWindow &w)
+{
+    return w.ButtonSN->isVisibleTo(&w) && w.ButtonTracklist->isVisibleTo(&w);
+}
 
 class GalileoWindowTest : public variotest::VarioWindowTest {
 protected:
     void SetUp() override
     {
         VarioWindowTest::SetUp();
-        line.registerComPort(SimPort, QStringLiteral("Prolific USB-Serial Controller"));
         for (const char *section : {"Galileo", "Flytec6015"})
             settingsObjects().SettingsIni.WriteInteger(QLatin1String(section), QStringLiteral("COM Port"), SimPort);
-    }
-    static void Await(TPbrInstrumentWindow &w)
-    {
-        ASSERT_TRUE(WaitUntil([&] { return w.ButtonSN->isVisibleTo(&w); }, WaitMs));
     }
     // The dialog asks only the competition values of an instrument's own file.
     void AnswerCompetitionOnly()
     {
-        testkit::AnswerIgcHeaderDialog(dir.path(), &headerDialogs, true, [] {});
         competitionOnly = false;
-        auto inner = [this](QDialog &d) {
+        testkit::prompt().onDialog(QStringLiteral("TFormIGCKonfig"), [this](QDialog &d) {
             competitionOnly = !d.findChild<QLineEdit *>(QStringLiteral("EditPilot"))->isVisibleTo(&d)
                               && d.findChild<QLineEdit *>(QStringLiteral("EditSite"))->isVisibleTo(&d);
-        };
-        testkit::prompt().onDialog(QStringLiteral("TFormIGCKonfig"), [this, inner](QDialog &d) {
-            inner(d);
             ++headerDialogs;
             auto set = [&d](const char *name, const QString &text) {
                 d.findChild<QLineEdit *>(QString::fromLatin1(name))->setText(text);
@@ -74,13 +71,13 @@ protected:
                                        auto &w = static_cast<Window &>(dialog);
                                        EXPECT_EQ(w.ComboBoxCom->currentText(), QStringLiteral("COM34"));
                                        w.ButtonTracklist->click();
-                                       Await(w);
+                                       EXPECT_TRUE(Idle(w));
                                        EXPECT_TRUE(w.CheckListBoxFlights->isVisibleTo(&w));
                                        for (int i = 0; i < w.CheckListBoxFlights->count(); ++i)
                                            if (items)
                                                *items << w.CheckListBoxFlights->item(i)->text();
                                        w.CheckListBoxFlightsClick(index);
-                                       Await(w);
+                                       EXPECT_TRUE(Idle(w));
                                        EXPECT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
                                        w.ButtonAuswertung->click();
                                        written = loadedFlight().DownloadedIgcFile;
@@ -92,7 +89,9 @@ protected:
         return written;
     }
 
-    testkit::PtyInstrument line;
+    testkit::FakeDeviceClock clock;
+    testkit::MemoryComPort comPort{SimPort, QStringLiteral("Prolific USB-Serial Controller")};
+    testkit::InstrumentLine &line = comPort.line;
     bool competitionOnly = false;
 };
 
@@ -126,7 +125,6 @@ void ExpectFileAsSentPlusOurLines(const QString &written, const QString &origina
 TEST_F(GalileoWindowTest, GalileoListClickDownloadAndSave)
 {
     VTX_REQUIRE_TESTDATA(igc, "igc/2008-09-05-CGP-XAGC-01-ebessos.igc");
-    testkit::ScaledDeviceClock clock(QuietScale);
     flytecsim::PbrOptions o;
     o.Flights = 12;
     o.IgcFile = testkit::readFile(igc);
@@ -152,7 +150,6 @@ TEST_F(GalileoWindowTest, GalileoListClickDownloadAndSave)
 TEST_F(GalileoWindowTest, Flytec6015SerialListClickDownloadAndSave)
 {
     VTX_REQUIRE_TESTDATA(igc, "igc/0237.igc");
-    testkit::ScaledDeviceClock clock(QuietScale);
     flytecsim::PbrOptions o;
     o.IgcFile = testkit::readFile(igc);
     flytecsim::PbrInstrument sim(line, flytecsim::Kind::Flytec6015, o);
@@ -162,7 +159,7 @@ TEST_F(GalileoWindowTest, Flytec6015SerialListClickDownloadAndSave)
         EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("Bräuniger Flytec6015/Compeo, Flytec 5030 GPS auslesen    ")));
         EXPECT_TRUE(w.ShowRx->isVisibleTo(&w));
         w.ButtonSN->click();
-        Await(w);
+        EXPECT_TRUE(Idle(w));
         EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("Flytec 6015  Seriennummer: 77626  Firmware Version: 1.2.04"));
         EXPECT_FALSE(w.Label1->isVisibleTo(&w));
         w.FormClose();
@@ -183,16 +180,18 @@ TEST_F(GalileoWindowTest, Flytec6015SerialListClickDownloadAndSave)
 TEST_F(GalileoWindowTest, SilenceOldFirmwareAndAStoppedDownload)
 {
     VTX_REQUIRE_TESTDATA(igc, "igc/2006-06-10-XXX-3XI-01.IGC");
-    testkit::ScaledDeviceClock clock(QuietScale);
     {
-        line.setSilent(true);
+        flytecsim::PbrInstrument silent(line, flytecsim::Kind::Galileo, flytecsim::PbrOptions());
+        silent.setSilent(true);
         TFormGalileo w;
         w.FormShow();
+        const qint64 sent = clock.nowMs();
         w.ButtonSN->click();
-        Await(w);
+        EXPECT_TRUE(Idle(w));
         EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("Bräuniger Compeo, Flytec 5030 antwortet nicht!"));
+        EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung abgeschlossen"));
+        EXPECT_GE(clock.nowMs() - sent, FlytecDriver::AnswerMs);
         w.FormClose();
-        line.setSilent(false);
     }
     flytecsim::PbrOptions o;
     o.IgcFile = testkit::readFile(igc);
@@ -202,11 +201,11 @@ TEST_F(GalileoWindowTest, SilenceOldFirmwareAndAStoppedDownload)
     TFormFlytec6015 w;
     w.FormShow();
     w.ButtonSN->click();
-    Await(w);
+    EXPECT_TRUE(Idle(w));
     EXPECT_TRUE(w.Memo1->toPlainText().endsWith(QStringLiteral("Firmware Version: 1.2.00")));
     EXPECT_EQ(w.Label1->text(), QStringLiteral("Firmware nicht unterstützt, bitte Firmware Update durchführen"));
     w.CheckListBoxFlightsClick(0);
-    Await(w);
+    EXPECT_TRUE(Idle(w));
     AnswerCompetitionOnly();
     w.ButtonAuswertung->click();
     const QStringList lines = testkit::FileLines(loadedFlight().DownloadedIgcFile);
@@ -217,21 +216,121 @@ TEST_F(GalileoWindowTest, SilenceOldFirmwareAndAStoppedDownload)
     w.FormClose();
 }
 
+// Firmware below 1202 is old whatever its digits: a three-digit number has
+// no version text but the warning all the same.
+TEST_F(GalileoWindowTest, Flytec6015WarnsAboutEveryOldFirmware)
+{
+    const struct {
+        const char *firmware;
+        const char *memoEnd;
+        bool warning;
+    } cases[] = {
+        {"RPA_02_E703", "Seriennummer: 77626", true},                           // 999
+        {"RPA_02_B104", "Seriennummer: 77626  Firmware Version: 1.2.01", true},  // 1201
+        {"RPA_02_B204", "Seriennummer: 77626  Firmware Version: 1.2.02", false}, // 1202
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.firmware);
+        flytecsim::PbrOptions o;
+        o.Firmware = c.firmware;
+        flytecsim::PbrInstrument sim(line, flytecsim::Kind::Flytec6015, o);
+        TFormFlytec6015 w;
+        w.FormShow();
+        w.ButtonSN->click();
+        EXPECT_TRUE(w.Memo1->toPlainText().endsWith(QLatin1String(c.memoEnd))) << w.Memo1->toPlainText().toStdString();
+        EXPECT_EQ(w.Label1->isVisibleTo(&w), c.warning);
+        if (c.warning) {
+            EXPECT_EQ(w.Label1->text(), QStringLiteral("Firmware nicht unterstützt, bitte Firmware Update durchführen"));
+        }
+        w.FormClose();
+    }
+}
+
+// A silent 6015: each command says that it does not answer (whether or not
+// the answers are echoed), no success, no empty list; the buttons come back
+// and another port can be chosen, where the instrument then answers.
+TEST_F(GalileoWindowTest, SilentFlytec6015SaysSoAndLeavesThePortChoiceFree)
+{
+    testkit::MemoryComPort other(OtherPort, QStringLiteral("Prolific USB-Serial Controller"));
+    flytecsim::PbrInstrument silent(line, flytecsim::Kind::Flytec6015, flytecsim::PbrOptions());
+    silent.setSilent(true);
+    flytecsim::PbrInstrument answering(other.line, flytecsim::Kind::Flytec6015, flytecsim::PbrOptions());
+    TFormFlytec6015 w;
+    w.FormShow();
+    const QString silence = QStringLiteral("Bräuniger IQ Basis GPS, Flytec 6015 antwortet nicht!");
+    for (QPushButton *command : {w.ButtonTracklist, w.ButtonSN}) {
+        SCOPED_TRACE(command->objectName().toStdString());
+        command->click();
+        EXPECT_TRUE(Idle(w));
+        EXPECT_EQ(w.Memo1->toPlainText(), silence);
+        EXPECT_TRUE(w.Memo1->isVisibleTo(&w));
+        EXPECT_NE(w.PanelText(2), QStringLiteral("Datenübertragung abgeschlossen"));
+        EXPECT_FALSE(w.CheckListBoxFlights->isVisibleTo(&w));
+        EXPECT_TRUE(w.ComboBoxCom->isEnabled());
+        EXPECT_FALSE(w.VaComm1->isOpen());
+    }
+    w.ComboBoxCom->setCurrentIndex(w.ComboBoxCom->findText(QStringLiteral("COM35")));
+    w.ComboBoxComChange();
+    w.ButtonTracklist->click();
+    EXPECT_TRUE(w.CheckListBoxFlights->isVisibleTo(&w));
+    EXPECT_EQ(w.CheckListBoxFlights->count(), 3);
+    w.FormClose();
+}
+
+// An instrument outside its menu mode answers NULs; a cable pulled in the
+// middle of a download: said, nothing to save, the port free again.
+TEST_F(GalileoWindowTest, NotInMenuModeAndAPulledCable)
+{
+    VTX_REQUIRE_TESTDATA(igc, "igc/2008-09-05-CGP-XAGC-01-ebessos.igc");
+    {
+        flytecsim::PbrOptions o;
+        o.MenuMode = false;
+        flytecsim::PbrInstrument sim(line, flytecsim::Kind::Galileo, o);
+        TFormGalileo w;
+        w.FormShow();
+        w.ButtonTracklist->click();
+        EXPECT_TRUE(Idle(w));
+        EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("Das Gerät ist möglicherweise nicht im Menü-Modus!"));
+        EXPECT_FALSE(w.CheckListBoxFlights->isVisibleTo(&w));
+        w.FormClose();
+    }
+    flytecsim::PbrOptions o;
+    o.IgcFile = testkit::readFile(igc);
+    o.ChunkBytes = 1024;
+    o.PullCableAfter = 20000;
+    flytecsim::PbrInstrument sim(line, flytecsim::Kind::Galileo, o);
+    TFormGalileo w;
+    w.FormShow();
+    w.ButtonStart->click();
+    EXPECT_TRUE(Idle(w));
+    EXPECT_TRUE(w.LabelComErr->isVisibleTo(&w));
+    EXPECT_FALSE(w.Memo1->toPlainText().isEmpty());
+    EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
+    EXPECT_TRUE(w.TrackLines().isEmpty());
+    EXPECT_TRUE(w.ComboBoxCom->isEnabled());
+    EXPECT_FALSE(w.VaComm1->isOpen());
+    w.FormClose();
+    EXPECT_FALSE(loadedFlight().IgcDownloaded);
+}
+
 // An upload file: only its "$PBR" lines go out, each with its checksum,
 // after both confirmations; the airspace deletion asks first.
 TEST_F(GalileoWindowTest, UploadSendsOnlyPbrLinesAndDeletionAsksFirst)
 {
-    testkit::FakeDeviceClock clock;
+    flytecsim::PbrInstrument sim(line, flytecsim::Kind::Galileo, flytecsim::PbrOptions());
     const QString file = dir.write(QStringLiteral("upload.txt"), "; airspaces\r\n\r\n$PBRCTRD,,\r\n$PBRWPR,x\r\nrubbish\r\n");
     testkit::prompt().answerFile(file);
     testkit::prompt().answer(rtl::Yes);
     TFormGalileo w;
     w.FormShow();
+    const qint64 started = clock.nowMs();
     w.ButtonUpload->click();
-    ASSERT_TRUE(line.waitForReceived("$PBRWPR,x*", 5000));
-    EXPECT_EQ(QString::fromLatin1(line.received()),
+    EXPECT_EQ(QString::fromLatin1(sim.received()),
               PbrCommand(QStringLiteral("$PBRCTRD,,")) + QStringLiteral("\r\n") + PbrCommand(QStringLiteral("$PBRWPR,x"))
                   + QStringLiteral("\r\n"));
+    // 3 s after the deletion, 0.2 s after the other line.
+    EXPECT_GE(clock.nowMs() - started, FlytecDriver::AirspaceDeleteMs + FlytecDriver::UploadPauseMs);
+    EXPECT_EQ(w.PanelText(0), QStringLiteral("Bytes gesendet: 29"));   // each line, "*", sum, CR LF
     EXPECT_EQ(settingsObjects().SettingsIni.ReadString(QStringLiteral("Galileo"), QStringLiteral("FilenameUpload"), QString()),
               file);
     EXPECT_TRUE(w.ButtonSN->isVisibleTo(&w));
@@ -239,5 +338,59 @@ TEST_F(GalileoWindowTest, UploadSendsOnlyPbrLinesAndDeletionAsksFirst)
     w.ButtonCTRdel->click();
     EXPECT_TRUE(w.ButtonSN->isVisibleTo(&w));
     w.FormClose();
-    EXPECT_EQ(line.received().count("$PBRCTRD"), 1);
+    EXPECT_EQ(sim.received().count("$PBRCTRD"), 1);
+}
+
+// Closing the window in the middle of a download or an upload stops it
+// within one wait slice: the port is closed and nothing is kept or written;
+// a click on another control meanwhile does not get through.
+TEST_F(GalileoWindowTest, ClosingTheWindowStopsEveryLongCommand)
+{
+    VTX_REQUIRE_TESTDATA(igc, "igc/2008-09-05-CGP-XAGC-01-ebessos.igc");
+    const QString file = dir.write(QStringLiteral("upload.txt"), "$PBRCTRD,,\r\n$PBRWPR,x\r\n");
+    enum class Command { GalileoTrack, Flytec6015Track, Upload };
+    for (const Command command : {Command::GalileoTrack, Command::Flytec6015Track, Command::Upload}) {
+        SCOPED_TRACE(int(command));
+        flytecsim::PbrOptions o;
+        o.IgcFile = testkit::readFile(igc);
+        o.ChunkBytes = 256;   // 8 ms of virtual time per kilobyte
+        const bool flytec = command == Command::Flytec6015Track;
+        flytecsim::PbrInstrument sim(line, flytec ? flytecsim::Kind::Flytec6015 : flytecsim::Kind::Galileo, o);
+        std::unique_ptr<TPbrInstrumentWindow> window;
+        if (flytec)
+            window = std::make_unique<TFormFlytec6015>();
+        else
+            window = std::make_unique<TFormGalileo>();
+        TPbrInstrumentWindow &w = *window;
+        w.FormShow();
+        w.show();
+        qint64 closedAt = -1;
+        bool echoToggled = false;
+        clock.callAt(clock.nowMs() + 300, &w, [&] {
+            const bool echo = w.ShowRx->isChecked();
+            QTest::mouseClick(w.ShowRx, Qt::LeftButton);
+            echoToggled = w.ShowRx->isChecked() != echo;
+            closedAt = clock.nowMs();
+            QTest::mouseClick(w.BitBtnClose, Qt::LeftButton);
+        });
+        if (command == Command::Upload) {
+            testkit::prompt().answerFile(file);
+            testkit::prompt().answer(rtl::Yes);
+            static_cast<TFormGalileo &>(w).ButtonUploadClick();
+        } else {
+            w.CheckListBoxFlightsClick(0);
+        }
+        ASSERT_GE(closedAt, 0);
+        EXPECT_LE(clock.nowMs() - closedAt, DeviceWaitSliceMs);
+        EXPECT_FALSE(echoToggled);
+        EXPECT_FALSE(w.VaComm1->isOpen());
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_TRUE(w.TrackLines().isEmpty());
+        EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
+        // The upload stopped in its 3 s pause after the deletion.
+        if (command == Command::Upload) {
+            EXPECT_FALSE(sim.received().contains("$PBRWPR"));
+        }
+        EXPECT_FALSE(loadedFlight().IgcDownloaded);
+    }
 }

@@ -2,7 +2,6 @@
 
 #include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/devicetimer.h"
-#include "mainprogram/devices/garmin/formgps.h"
 #include "mainprogram/devices/igcfromfixes.h"
 
 #include <QCoreApplication>
@@ -169,7 +168,7 @@ void TFormDigifly::Evaluate()
     RawLogBytes(RxBuffer);
     if (IsDigiflyIdentification(RxBuffer)) {
         AddMemoLine(QString::fromLatin1(RxBuffer));
-        garminGps().Decoder.GpsProductText = DigiflyDeviceText(RxBuffer);
+        digifly().GpsProductText = DigiflyDeviceText(RxBuffer);
         SetPanelText(2, QString());
         showCommands(true);
     } else {
@@ -222,7 +221,7 @@ void TFormDigifly::ButtonIGCClick()
         return;
     const TFlug &flight = digifly().Flights[size_t(k - 1)];
     IgcFileLayout layout;
-    layout.ARecord = QStringLiteral("AXVT ") + garminGps().Decoder.GpsProductText;
+    layout.ARecord = QStringLiteral("AXVT ") + digifly().GpsProductText;
     layout.DeviceHLines << QStringLiteral("HFFXA100") << QStringLiteral("HFGPSGPS:XXXXXXXXXXX");
     layout.HoDatumLine = false;
     layout.IRecord = QStringLiteral("I033639VAR4042IAS4345GSP");

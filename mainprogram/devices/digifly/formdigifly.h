@@ -19,6 +19,7 @@ constexpr int DigiflyBaudRate = 38400;
 struct DigiflyState {
     bool AllFlights = false;          // the last command was "y"
     std::vector<TFlug> Flights;       // flight k at index k - 1
+    QString GpsProductText;           // the instrument's text for the A record
 };
 DigiflyState &digifly();
 

@@ -1,10 +1,8 @@
 #include "mainprogram/devices/garmin/formgps.h"
 #include "mainprogram/windowbase/handlerguard.h"
 
-#include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/devicekeys.h"
 #include "mainprogram/instruments/deviceport.h"
-#include "mainprogram/instruments/devicetimer.h"
 #include "mainprogram/devices/garmin/garminreadout.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "platform/prompt.h"
@@ -28,12 +26,7 @@
 
 namespace {
 
-constexpr int LinkTimeoutMs = GarminLinkTimeoutMs;
 constexpr int MemoKeepLines = 20;
-// After the abort command the GPS gets this long before the product request.
-constexpr int AbortPauseMs = 300;
-// A transfer command waits this long for the protocol array it needs.
-constexpr int TypeWaitMs = 5000;
 constexpr int ViewTrimChars = 100;
 constexpr int KeptGrowth = 1000;
 constexpr int ProgressEvery = 10;
@@ -41,13 +34,6 @@ constexpr int ShownAtEnd = 50;
 // Printable bytes of the views.
 constexpr int FirstPrintable = 32;
 constexpr int LastPrintable = 128;
-
-constexpr quint8 CmdAbort = 0;
-constexpr quint8 CmdAlmanac = 1;
-constexpr quint8 CmdRoutes = 4;
-constexpr quint8 CmdTime = 5;
-constexpr quint8 CmdTrackLog = 6;
-constexpr quint8 CmdWaypoints = 7;
 
 constexpr char UsbHintText[] = "Nur echte USB-Geräte. Bei USB-Seriell-Adaptern bitte den emulierten COM-Port verwenden.";
 constexpr char TrackChoiceText[] =
@@ -62,12 +48,8 @@ DeviceWindowStyle GpsStyle()
     s.Dtr = true;
     s.Rts = true;
     s.ItemWithoutNumber = DeviceWindowStyle::NoNumber::Port1;
-    s.HideCommandsWhenPortFails = false;
-    // Every receive event restarts Timer1; when it fires, the link asks for
-    // a repeat (Timer1Timer).
-    s.Watch = DeviceWindowStyle::Watchdog::EvaluateOnTimer;
-    s.WatchdogMs = LinkTimeoutMs;
-    s.Lines = DeviceWindowStyle::LineEnd::None;
+    // The driver reads the port and watches the link within its operations.
+    s.Watch = DeviceWindowStyle::Watchdog::Driver;
     s.MemoKeepLast = MemoKeepLines;
     s.MemoDoubleClickClears = true;
     return s;
@@ -105,12 +87,6 @@ W *Named(W *w, const char *name)
 }
 
 } // namespace
-
-GarminGpsState &garminGps()
-{
-    static GarminGpsState state;
-    return state;
-}
 
 TFormGPS::TFormGPS()
     : TDeviceWindow(GpsStyle())
@@ -220,12 +196,27 @@ TFormGPS::TFormGPS()
         w->hide();
     showDownloadButtons(false);
 
-    // FormCreate: a new window knows nothing of the GPS yet.
-    GarminGpsState &st = garminGps();
-    st.Decoder.GpsProductText.clear();
-    st.Decoder.ProtocolKnown = false;
-    st.Decoder.Quiet = false;
+    // The driver on the window's port; its serial traffic goes to the views.
+    m_driver = std::make_unique<GarminDriver>(*Port);
+    GarminLinkTaps &taps = m_driver->taps();
+    taps.Received = [this](const QByteArray &bytes) { appendView(Memo2, bytes, false); };
+    taps.Sent = [this](const QByteArray &frame, bool written) {
+        appendView(Memo3, frame, true);
+        if (!written)
+            appendView(Memo3, "*** Sendefehler ***", true);
+    };
+    taps.ChecksumError = [this](int errors) {
+        m_checksumErrors = errors;
+        appendView(Memo2, "\n" + (T(QStringLiteral("Fehler Checksumme")) + QStringLiteral(" %1").arg(errors)).toUtf8(), true);
+    };
+    taps.Buffered = [this](qsizetype bytes) {
+        SetPanelText(0, QLatin1Char(' ') + BytesInBufferCaption + QStringLiteral(": ") + QString::number(bytes));
+    };
 }
+
+TFormGPS::~TFormGPS() = default;
+
+
 
 bool TFormGPS::usb() const
 {
@@ -246,19 +237,17 @@ void TFormGPS::showDownloadButtons(bool on)
 
 void TFormGPS::FormShow()
 {
-    GarminGpsState &st = garminGps();
-    st.ChecksumErrors = 0;
+    m_checksumErrors = 0;
     TDeviceWindow::FormShow();
     CheckBoxUSB->setChecked(settingsObjects().SettingsIni.ReadBool(QString::fromLatin1(GarminSettingsSection),
                                                                    QString::fromLatin1(SettingsKeys::Device::USB), false));
     CheckBoxUSBClick();
     if (usb())
         bnLiesGpsTyp->show();
-    st.DecodeAtOnce = true;
-    st.Decoder.Quiet = false;
-    st.Decoder.TrackHeaderType = 0;
-    st.Decoder.HeaderIndex = 0;
-    st.TransferActive = false;
+    m_collecting = false;
+    m_decoder.Quiet = false;
+    m_decoder.TrackHeaderType = 0;
+    m_decoder.HeaderIndex = 0;
     for (int i = 0; i < 3; ++i)
         SetPanelText(i, QString());
     AddMemoLine(QStringLiteral("   ") + QString::number(findChildren<QObject *>().size()));
@@ -277,9 +266,8 @@ void TFormGPS::CheckBoxUSBClick()
     const bool on = usb();
     settingsObjects().SettingsIni.WriteBool(QString::fromLatin1(GarminSettingsSection),
                                             QString::fromLatin1(SettingsKeys::Device::USB), on);
-    Label5->setVisible(!on);
-    ComboBoxCom->setVisible(!on);
-    BitBtnRefresh->setVisible(!on);
+    m_driver->setUsb(on);
+    showPortChoice();
     ShowRxTx->setVisible(!on);
     ButtonComAbbruch->setVisible(!on && bnLiesGpsTyp->isVisibleTo(this));
     Label1->setVisible(on);
@@ -288,11 +276,18 @@ void TFormGPS::CheckBoxUSBClick()
         ShowRxTxClick();
         bnLiesGpsTyp->show();
     }
-    garminGps().Decoder.ProtocolKnown = false;
+    m_decoder.ProtocolKnown = false;
     showDownloadButtons(false);
     Auswertung->hide();
     cbPrec->hide();
     SetPanelText(0, QString());
+}
+
+void TFormGPS::showPortChoice()
+{
+    const bool shown = !usb() && !Port->isOpen();
+    for (QWidget *w : std::initializer_list<QWidget *>{Label5, ComboBoxCom, BitBtnRefresh})
+        w->setVisible(shown);
 }
 
 void TFormGPS::ShowRxTxClick()
@@ -304,7 +299,7 @@ void TFormGPS::ShowRxTxClick()
     Memo3->clear();
 }
 
-// ---- The serial link
+// ---- The views
 
 void TFormGPS::appendView(QPlainTextEdit *view, const QByteArray &bytes, bool lineEnd)
 {
@@ -331,27 +326,7 @@ void TFormGPS::appendView(QPlainTextEdit *view, const QByteArray &bytes, bool li
     }
 }
 
-bool TFormGPS::WriteGarmin(quint8 packetId, const QByteArray &data)
-{
-    if (!Port->isOpen()) {
-        if (!Port->open()) {
-            LabelComErr->show();
-            SetPanelText(2, Port->errorText());
-            return false;
-        }
-        ComboBoxCom->hide();
-        BitBtnRefresh->hide();
-        Label5->hide();
-    }
-    const QByteArray frame = GarminFrame(packetId, data);
-    const bool ok = conversation().send(frame);
-    appendView(Memo3, frame, true);
-    if (!ok)
-        appendView(Memo3, "*** Sendefehler ***", true);
-    return ok;
-}
-
-void TFormGPS::BefehlAnGarmin(int command)
+void TFormGPS::showViews()
 {
     Memo1->show();
     if (ShowRxTx->isChecked())
@@ -359,105 +334,55 @@ void TFormGPS::BefehlAnGarmin(int command)
             w->show();
     CheckListBoxTrack->hide();
     CheckListBoxPunkte->hide();
-    WriteGarmin(GarminIdCommand, QByteArray(1, char(command)) + '\0');
-}
-
-void TFormGPS::RxData()
-{
-    GarminGpsState &st = garminGps();
-    const QByteArray bytes = RxBuffer;
-    RxBuffer.clear();
-    appendView(Memo2, bytes, false);
-    const GarminReceived got = st.Receiver.Feed(bytes);
-    for (const QByteArray &record : got.Records) {
-        takeRecord(record);
-        if (!isVisible() && result() != 0)
-            return;   // too many errors closed the window
-    }
-    SetPanelText(0, QLatin1Char(' ') + BytesInBufferCaption + QStringLiteral(": ")
-                        + QString::number(st.Receiver.Buffer.size()));
-    if (got.GiveUp) {
-        Memo1->clear();
-        AddMemoLine(T(QStringLiteral("Ist das Interface des GPS richtig eingestellt?")));
-        Timer1->stop();
-        st.TransferActive = false;
-        Port->close();
-        commandsBack();
-    }
-}
-
-void TFormGPS::takeRecord(const QByteArray &record)
-{
-    GarminGpsState &st = garminGps();
-    const quint8 id = quint8(record[1]);
-    if (!GarminRecordValid(record)) {
-        ++st.ChecksumErrors;
-        appendView(Memo2, "\n" + (T(QStringLiteral("Fehler Checksumme")) + QStringLiteral(" %1").arg(st.ChecksumErrors)).toUtf8(),
-                   true);
-        if (st.ChecksumErrors > GarminMaxChecksumErrors) {
-            rtl::ShowMessage(T(QStringLiteral("Zu viele Fehler, Routine wird abgebrochen")));
-            Timer1->stop();
-            st.TransferActive = false;
-            done(1);
-            return;
-        }
-        WriteGarmin(GarminNak, QByteArray(1, char(id)) + '\0');
-        return;
-    }
-    if (id == GarminAck || id == GarminNak) {
-        if (ShowRxTx->isChecked())
-            AddMemoLine(T(QString::fromUtf8(id == GarminAck ? "ACK-Record für Record-Typ" : "NAK-Record für Record-Typ"))
-                        + u' ' + QString::number(record.size() > 3 ? quint8(record[3]) : 0));
-        return;
-    }
-    st.LastRecordId = id;
-    decode(id, record.mid(3, quint8(record[2])));
-    WriteGarmin(GarminAck, QByteArray(1, char(id)) + '\0');
-}
-
-void TFormGPS::Timer1Timer()
-{
-    GarminGpsState &st = garminGps();
-    if (!st.TransferActive || usb()) {
-        Timer1->stop();
-        return;
-    }
-    // The link time-out: the GPS repeats its last record.
-    WriteGarmin(GarminNak, QByteArray(1, char(st.LastRecordId)) + '\0');
-    Timer1->start(LinkTimeoutMs);
 }
 
 // ---- Decoding
 
 void TFormGPS::Anzeigen(const QString &text)
 {
-    if (!garminGps().Decoder.Quiet)
+    if (!m_decoder.Quiet)
         AddMemoLine(text);
 }
 
-void TFormGPS::decode(quint8 id, const QByteArray &data)
+// A record the driver handed over: the GPS's answers to the program's
+// packets are shown with the link view on; a USB transfer keeps its
+// packets after the records packet for the end.
+void TFormGPS::takeRecord(const GarminRecord &record)
 {
-    GarminDecoder &d = garminGps().Decoder;
-    d.Usb = usb();
-    d.RxTxView = ShowRxTx->isChecked();
+    if (!usb() && (record.Id == GarminAck || record.Id == GarminNak)) {
+        if (ShowRxTx->isChecked())
+            AddMemoLine(T(QString::fromUtf8(record.Id == GarminAck ? "ACK-Record für Record-Typ" : "NAK-Record für Record-Typ"))
+                        + u' ' + QString::number(record.Data.isEmpty() ? 0 : quint8(record.Data[0])));
+        return;
+    }
+    if (!m_collecting) {
+        decode(record);
+        return;
+    }
+    if (m_kept.size() == m_kept.capacity())
+        m_kept.reserve(m_kept.size() + KeptGrowth);
+    m_kept.append(record);
+    if (m_kept.size() % ProgressEvery == 0) {
+        ProgressBar1->setValue(qMin(int(m_kept.size()), ProgressBar1->maximum()));
+        ProgressBar1->repaint();
+    }
+}
+
+void TFormGPS::decode(const GarminRecord &record)
+{
+    m_decoder.Usb = usb();
+    m_decoder.RxTxView = ShowRxTx->isChecked();
     Label4->clear();
-    apply(RecordAnalyse(d, id, data, [this](const QString &line) { Anzeigen(line); }));
+    // USB packets count with the low bytes of their id and size.
+    const quint8 id = quint8(record.Id & 0xFF);
+    apply(RecordAnalyse(m_decoder, id, record.Data.left(record.Data.size() & 0xFF),
+                        [this](const QString &line) { Anzeigen(line); }));
     if (id == GarminIdProductData)
         repaint();
 }
 
-void TFormGPS::decodeApp(const TAppPacket &packet)
-{
-    decode(quint8(packet.PacketId & 0xFF), packet.Data.left(int(packet.DataSize & 0xFF)));
-}
-
 void TFormGPS::apply(const GarminRecordEffects &fx)
 {
-    GarminGpsState &st = garminGps();
-    if (fx.RestartTimer && !usb() && st.TransferActive)
-        Timer1->start(LinkTimeoutMs);
-    if (fx.StopTimer)
-        Timer1->stop();
     if (fx.ProgressMax >= 0)
         ProgressBar1->setMaximum(qMax(fx.ProgressMax, 1));
     if (fx.ProgressPos >= 0)
@@ -467,23 +392,39 @@ void TFormGPS::apply(const GarminRecordEffects &fx)
     if (fx.ProgressHidden)
         ProgressBar1->hide();
     if (fx.CollectPackets)
-        st.DecodeAtOnce = false;
+        m_collecting = true;
     if (fx.ClearPanel0)
         SetPanelText(0, QString());
     if (!fx.Panel1.isEmpty())
         SetPanelText(1, fx.Panel1);
     if (!fx.Panel2.isEmpty())
         SetPanelText(2, fx.Panel2);
-    if (fx.TransferComplete) {
-        st.TransferActive = false;
+    if (fx.TransferComplete)
         commandsBack();
-    }
     if (fx.ShowSave) {
         Auswertung->show();
         cbPrec->show();
     }
     if (fx.RestartTimer || fx.ProgressVisible)
         repaint();
+}
+
+// The packets a USB transfer kept, decoded quietly; the last ones shown.
+void TFormGPS::decodeKept()
+{
+    SetPanelText(1, T(QStringLiteral("Daten konvertieren")) + QStringLiteral("..."));
+    repaint();
+    Memo1->clear();
+    m_collecting = false;
+    const QList<GarminRecord> kept = std::exchange(m_kept, {});
+    for (int i = 0; i < kept.size(); ++i) {
+        m_decoder.Quiet = i < kept.size() - ShownAtEnd;
+        decode(kept[i]);
+        if (i % ProgressEvery == 0)
+            ProgressBar1->setValue(qMin(i, ProgressBar1->maximum()));
+    }
+    m_decoder.Quiet = false;
+    SetPanelText(1, QString());
 }
 
 void TFormGPS::commandsBack()
@@ -496,176 +437,175 @@ void TFormGPS::commandsBack()
 
 // ---- Commands
 
-void TFormGPS::bnLiesGpsTypClick()
+// What an operation that failed leaves: its message, and the port choice
+// back when the GPS did not answer at all.
+void TFormGPS::failed(const DeviceError &error)
 {
-    GarminGpsState &st = garminGps();
-    st.Decoder.TrackDataType = 0;
+    m_collecting = false;
+    m_kept.clear();
+    m_decoder.Quiet = false;
+    ProgressBar1->hide();
+    SetPanelText(1, QString());
+    const QString text = error.Text;
+    switch (error.Kind) {
+    case DeviceErrorKind::Cancelled:
+        if (std::exchange(m_comAbort, false))
+            comAbort();
+        break;
+    case DeviceErrorKind::Port:
+        if (text == QLatin1String(GarminNoUsbText))
+            SetPanelText(0, T(text));
+        else
+            ReportPortFailure(text);
+        break;
+    case DeviceErrorKind::Corrupt:
+        if (text == QLatin1String(GarminTooManyErrorsText)) {
+            rtl::ShowMessage(T(text));
+            done(1);
+            return;
+        }
+        Memo1->clear();
+        AddMemoLine(T(text));
+        Port->close();
+        break;
+    case DeviceErrorKind::NoAnswer:
+        if (text == QLatin1String(GarminNoUsbText)) {
+            SetPanelText(0, T(text));
+        } else if (text == QLatin1String(GarminSilentText)) {
+            // Nothing there: the port goes back to the choice.
+            const QString line = QStringLiteral("GPS ") + T(text) + u'!';
+            AddMemoLine(line);
+            SetPanelText(2, line);
+            if (!usb())
+                Port->close();
+        } else {
+            SetPanelText(2, T(QString::fromUtf8(GarminTimeoutText)));
+        }
+        break;
+    default:
+        SetPanelText(2, T(QString::fromUtf8(GarminTimeoutText)));
+        break;
+    }
+    showPortChoice();
+}
+
+bool TFormGPS::readType()
+{
+    m_decoder.TrackDataType = 0;
     Memo1->clear();
     repaint();
+    const DeviceResult<GarminIdentity> id = RunOperation(
+        [this](OperationContext &ctx) {
+            return m_driver->identify(ctx, [this](const GarminRecord &r) { takeRecord(r); }, !usb());
+        },
+        {ButtonComAbbruch});
+    showPortChoice();
+    if (!id) {
+        failed(id.error());
+        return false;
+    }
     if (usb()) {
-        if (!GarminUsbOpen()) {
-            SetPanelText(0, T(QStringLiteral("Kein GPS auf USB gefunden")));
-            return;
-        }
         SetPanelText(0, T(QStringLiteral("Verbunden mit GPS über USB")));
         Label1->hide();
-        GarminUsbWriteCommand({GarminPacketTypeApplication, GarminIdProductRequest, 0, {}});
-        for (quint16 wanted : {quint16(GarminIdProductData), quint16(GarminIdProtocolArray)}) {
-            for (;;) {
-                const TAppPacket p = GarminUsbReadAppPacket();
-                if (p.PacketId == 0)
-                    break;
-                decodeApp(p);
-                if (p.PacketId == wanted)
-                    break;
-            }
-        }
-    } else {
-        st.Receiver = GarminSerialReceiver();
-        st.LastRecordId = 0;
-        RxBuffer.clear();
-        if (!WriteGarmin(GarminIdCommand, QByteArray(1, char(CmdAbort)) + '\0'))
-            return;
-        conversation().pause(AbortPauseMs);
-        WriteGarmin(GarminIdProductRequest, {});
     }
-    showDownloadButtons(true);
+    return true;
+}
+
+void TFormGPS::bnLiesGpsTypClick()
+{
+    if (readType())
+        showDownloadButtons(true);
 }
 
 void TFormGPS::bnDownloadTracksClick()
 {
-    GarminDecoder &d = garminGps().Decoder;
-    d.ResetDownload();
-    GetData(CmdTrackLog);
+    m_decoder.ResetDownload();
+    GetData(GarminCommandTransferTracks);
 }
 
 void TFormGPS::bnDownloadWaypointsClick()
 {
-    garminGps().Decoder.Waypoints = 0;
-    GetData(CmdWaypoints);
+    m_decoder.Waypoints = 0;
+    GetData(GarminCommandTransferWaypoints);
 }
 
 void TFormGPS::bnDownloadRoutesClick()
 {
-    garminGps().Decoder.RouteRecords = 0;
-    GetData(CmdRoutes);
+    m_decoder.RouteRecords = 0;
+    GetData(GarminCommandRoutes);
 }
 
 void TFormGPS::bnDownloadAlmanacClick()
 {
-    garminGps().Decoder.AlmanacRecords = 0;
-    GetData(CmdAlmanac);
+    m_decoder.AlmanacRecords = 0;
+    GetData(GarminCommandAlmanac);
 }
 
 void TFormGPS::bnDownloadDateTimeClick()
 {
     SetPanelText(2, QString());
-    if (!usb()) {
-        BefehlAnGarmin(CmdTime);
-        return;
-    }
-    usbTransfer(CmdTime, GarminIdDateTime);
+    showViews();
+    runTransfer(GarminCommandTime, GarminIdDateTime);
 }
 
-void TFormGPS::GetData(int command)
+void TFormGPS::GetData(quint8 command)
 {
-    GarminGpsState &st = garminGps();
     for (QWidget *w : std::initializer_list<QWidget *>{Button1, bnLiesGpsTyp, CheckBoxUSB})
         w->hide();
     showDownloadButtons(false);
     SetPanelText(2, QString());
-    if (usb()) {
-        usbTransfer(command, GarminIdTransferComplete);
-        return;
-    }
-    if (!st.Decoder.ProtocolKnown) {
-        bnLiesGpsTypClick();
-        conversation().waitUntil([&st] { return st.Decoder.ProtocolKnown; }, TypeWaitMs);
-        showDownloadButtons(false);
-    }
-    garminRecords().GarminRecordsReceived = 0;
-    st.TransferActive = true;
-    Timer1->start(LinkTimeoutMs);
-    BefehlAnGarmin(command);
-}
-
-// A USB transfer: the command, then packets until the one with `lastId`.
-// After a records packet the packets are kept and decoded at the end, the
-// last ones shown.
-void TFormGPS::usbTransfer(int command, quint16 lastId)
-{
-    GarminGpsState &st = garminGps();
-    st.Kept.clear();
-    st.DecodeAtOnce = true;
-    TPacket cmd{GarminPacketTypeApplication, GarminIdCommand, 2, QByteArray(1, char(command)) + '\0'};
-    if (!GarminUsbWriteCommand(cmd)) {
-        usbTimeout();
-        return;
-    }
-    for (;;) {
-        const TAppPacket p = GarminUsbReadAppPacket();
-        if (p.PacketId == 0) {
-            usbTimeout();
+    if (!usb() && !m_decoder.ProtocolKnown) {
+        // The transfer needs the record types of the protocol array.
+        if (!readType()) {
+            commandsBack();
             return;
         }
-        if (st.DecodeAtOnce) {
-            decodeApp(p);
-        } else {
-            if (st.Kept.size() == st.Kept.capacity())
-                st.Kept.reserve(st.Kept.size() + KeptGrowth);
-            st.Kept.append(p);
-            if (st.Kept.size() % ProgressEvery == 0) {
-                ProgressBar1->setValue(qMin(int(st.Kept.size()), ProgressBar1->maximum()));
-                ProgressBar1->repaint();
-            }
-        }
-        if (p.PacketId == lastId)
-            break;
     }
-    if (!st.Kept.isEmpty()) {
-        SetPanelText(1, T(QStringLiteral("Daten konvertieren")) + QStringLiteral("..."));
-        repaint();
-        Memo1->clear();
-        st.Decoder.Quiet = true;
-        for (int i = 0; i < st.Kept.size(); ++i) {
-            st.Decoder.Quiet = i < st.Kept.size() - ShownAtEnd;
-            decodeApp(st.Kept[i]);
-            if (i % ProgressEvery == 0)
-                ProgressBar1->setValue(qMin(i, ProgressBar1->maximum()));
-        }
-        st.Decoder.Quiet = false;
-        st.Kept.clear();
-        SetPanelText(1, QString());
-    }
-    st.DecodeAtOnce = true;
+    showViews();
+    runTransfer(command, GarminIdTransferComplete);
     commandsBack();
 }
 
-void TFormGPS::usbTimeout()
+// The command and its records up to `lastId`; on USB the packets kept
+// after a records packet are decoded at the end.
+bool TFormGPS::runTransfer(quint8 command, quint16 lastId)
 {
-    GarminGpsState &st = garminGps();
-    st.Kept.clear();
-    st.DecodeAtOnce = true;
-    st.Decoder.Quiet = false;
-    ProgressBar1->hide();
-    SetPanelText(1, QString());
-    SetPanelText(2, T(QStringLiteral("Datenübertragung Timeout")));
-    commandsBack();
+    m_collecting = false;
+    m_kept.clear();
+    const DeviceResult<GarminRecord> end = RunOperation(
+        [&](OperationContext &ctx) {
+            return m_driver->transfer(ctx, command, [this](const GarminRecord &r) { takeRecord(r); }, lastId);
+        },
+        {ButtonComAbbruch});
+    showPortChoice();
+    if (!end) {
+        failed(end.error());
+        return false;
+    }
+    if (!m_kept.isEmpty())
+        decodeKept();
+    m_collecting = false;
+    return true;
 }
 
 void TFormGPS::ButtonComAbbruchClick()
 {
-    GarminGpsState &st = garminGps();
-    Timer1->stop();
-    st.TransferActive = false;
+    // A running command ends at its next wait and the window then does the rest.
+    if (OperationRunning()) {
+        m_comAbort = true;
+        StopOperation();
+        return;
+    }
+    comAbort();
+}
+
+void TFormGPS::comAbort()
+{
     commandsBack();
     Memo1->clear();
     Memo2->clear();
     Memo3->clear();
-    st.Receiver = GarminSerialReceiver();
-    st.LastRecordId = 0;
-    RxBuffer.clear();
-    WriteGarmin(GarminIdCommand, QByteArray(1, char(CmdAbort)) + '\0');
+    m_driver->abort();
     ProgressBar1->hide();
     SetPanelText(0, QString());
     SetPanelText(2, QStringLiteral("Communication terminated"));
@@ -675,18 +615,14 @@ void TFormGPS::ButtonComAbbruchClick()
 
 void TFormGPS::AuswertungClick()
 {
-    GarminGpsState &st = garminGps();
     for (QWidget *w : std::initializer_list<QWidget *>{CheckBoxUSB, Memo1, Memo2, Memo3, Label2, Label3, bnLiesGpsTyp,
                                                         ButtonComAbbruch, Auswertung, cbPrec, ShowRxTx})
         w->hide();
     showDownloadButtons(false);
     Label4->clear();
-    if (st.Decoder.GpsProductText.isEmpty()) {
-        bnLiesGpsTypClick();
-        if (!usb())
-            conversation().waitUntil([&st] { return st.Decoder.ProtocolKnown; }, TypeWaitMs);
-        showDownloadButtons(false);
-        bnLiesGpsTyp->hide();
+    if (m_decoder.GpsProductText.isEmpty()) {
+        // The A record names the GPS.
+        readType();
         Memo1->hide();
     }
     Memo4->show();
@@ -694,8 +630,8 @@ void TFormGPS::AuswertungClick()
     CheckListBoxTrack->setEnabled(true);
     const QSignalBlocker block(CheckListBoxTrack);
     CheckListBoxTrack->clear();
-    for (const GarminTrackRun &run : GarminTrackRuns(st.Decoder.Points)) {
-        auto *item = new QListWidgetItem(GarminTrackItemText(st.Decoder, run), CheckListBoxTrack);
+    for (const GarminTrackRun &run : GarminTrackRuns(m_decoder.Points)) {
+        auto *item = new QListWidgetItem(GarminTrackItemText(m_decoder, run), CheckListBoxTrack);
         item->setData(Qt::UserRole, run.Track);
         item->setCheckState(Qt::Unchecked);
         if (run.Count < GarminMinTrackPoints)
@@ -714,7 +650,6 @@ void TFormGPS::CheckListBoxTrackClickCheck()
 
 void TFormGPS::ButtonWeiterClick()
 {
-    GarminGpsState &st = garminGps();
     QSet<int> tracks;
     for (int i = 0; i < CheckListBoxTrack->count(); ++i)
         if (CheckListBoxTrack->item(i)->checkState() == Qt::Checked)
@@ -722,19 +657,19 @@ void TFormGPS::ButtonWeiterClick()
     CheckListBoxTrack->setEnabled(false);
     for (QWidget *w : std::initializer_list<QWidget *>{CheckListBoxTrack, Memo4, ButtonWeiter})
         w->hide();
-    st.Listed = GarminListedPoints(st.Decoder.Points, tracks);
+    m_listed = GarminListedPoints(m_decoder.Points, tracks);
     {
         const QSignalBlocker block(CheckListBoxPunkte);
         CheckListBoxPunkte->clear();
-        for (int k = 0; k < st.Listed.size(); ++k) {
-            auto *item = new QListWidgetItem(GarminPointEntryText(st.Decoder.Points, st.Listed[k], k + 1), CheckListBoxPunkte);
+        for (int k = 0; k < m_listed.size(); ++k) {
+            auto *item = new QListWidgetItem(GarminPointEntryText(m_decoder.Points, m_listed[k], k + 1), CheckListBoxPunkte);
             item->setCheckState(Qt::Checked);
         }
     }
     CheckListBoxPunkte->show();
-    if (!st.Listed.isEmpty()) {
-        const rtl::TDateTime first = st.Decoder.Points[st.Listed.first()].Time;
-        const rtl::TDateTime last = st.Decoder.Points[st.Listed.last()].Time;
+    if (!m_listed.isEmpty()) {
+        const rtl::TDateTime first = m_decoder.Points[m_listed.first()].Time;
+        const rtl::TDateTime last = m_decoder.Points[m_listed.last()].Time;
         m_choosingPoints = false;   // the pickers' own changes tick nothing yet
         DateTimePicker1->setTime(ToQTime(first));
         DateTimePicker2->setTime(ToQTime(last));
@@ -751,28 +686,26 @@ void TFormGPS::DateTimePickerChange()
 {
     if (!m_choosingPoints)
         return;
-    const GarminGpsState &st = garminGps();
     // Whole seconds: the pickers show no fractions.
     auto seconds = [](rtl::TDateTime t) { return std::llround(t * rtl::SecsPerDay); };
     const qint64 start = seconds(FromQDate(DateTimePicker3->date()) + FromQTime(DateTimePicker1->time()));
     const qint64 end = seconds(FromQDate(DateTimePicker4->date()) + FromQTime(DateTimePicker2->time()));
-    for (int k = 0; k < CheckListBoxPunkte->count() && k < st.Listed.size(); ++k) {
-        const qint64 t = seconds(st.Decoder.Points[st.Listed[k]].Time);
+    for (int k = 0; k < CheckListBoxPunkte->count() && k < m_listed.size(); ++k) {
+        const qint64 t = seconds(m_decoder.Points[m_listed[k]].Time);
         CheckListBoxPunkte->item(k)->setCheckState(start <= t && t <= end ? Qt::Checked : Qt::Unchecked);
     }
 }
 
 void TFormGPS::ButtonFertigClick()
 {
-    GarminGpsState &st = garminGps();
     for (QWidget *w : std::initializer_list<QWidget *>{LabelSZ, LabelEZ, DateTimePicker1, DateTimePicker2, DateTimePicker3,
                                                         DateTimePicker4, ButtonFertig})
         w->hide();
     QList<bool> ticked;
     for (int k = 0; k < CheckListBoxPunkte->count(); ++k)
         ticked.append(CheckListBoxPunkte->item(k)->checkState() == Qt::Checked);
-    const IgcFromFixesResult r = WriteIgcFromFixes(GarminIgcLayout(st.Decoder.GpsProductText, cbPrec->isChecked()),
-                                                   GarminIgcFixes(st.Decoder.Points, st.Listed, ticked));
+    const IgcFromFixesResult r = WriteIgcFromFixes(GarminIgcLayout(m_decoder.GpsProductText, cbPrec->isChecked()),
+                                                   GarminIgcFixes(m_decoder.Points, m_listed, ticked));
     if (r.Status == IgcFromFixesStatus::NoFreeName || r.Status == IgcFromFixesStatus::NothingSelected) {
         for (QWidget *w : std::initializer_list<QWidget *>{LabelSZ, LabelEZ, DateTimePicker1, DateTimePicker2,
                                                             DateTimePicker3, DateTimePicker4, ButtonFertig})
@@ -796,7 +729,7 @@ void TFormGPS::endChoice()
     CheckBoxUSB->show();
     for (QWidget *w : std::initializer_list<QWidget *>{Memo4, CheckListBoxTrack, CheckListBoxPunkte, ButtonFertig})
         w->hide();
-    garminGps().Listed.clear();
+    m_listed.clear();
     m_choosingPoints = false;
 }
 

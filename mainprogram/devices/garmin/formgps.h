@@ -4,17 +4,18 @@
 // It reads the GPS type and protocol capabilities, the track log,
 // waypoints, routes, the almanac and the date and time; the user then ticks
 // tracks and points and saves them as a signed IGC file, which the main
-// window opens. Serial records come through the device window's receive
-// event: each is checked, answered (ACK, or NAK for a wrong checksum) and
-// decoded (garminrecords.h); Timer1 asks for a repeat after 3 s of silence.
-// USB transfers run in the button handler: every read is bounded by the
-// transport's time-out, and a read without packet ends the transfer.
+// window opens. The conversation is the Garmin driver's (garmindriver.h):
+// each command runs as one of its operations, which "Com Abbruch" (serial)
+// and closing the window stop. The window decodes the records the driver
+// hands over (garminrecords.h), shows the link traffic in its receive and
+// transmit views and shows what went wrong.
 
 #include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/instruments/garmin/garminlink.h"
+#include "mainprogram/instruments/garmin/garmindriver.h"
 #include "mainprogram/instruments/garmin/garminrecords.h"
 
 #include <QList>
+#include <memory>
 
 class QDateEdit;
 class QListWidget;
@@ -23,28 +24,14 @@ class QTimeEdit;
 
 // Settings section of the window ("COM Port", "USB").
 inline constexpr char GarminSettingsSection[] = "GPS";
-// Checksum errors of a transfer after which the window gives up.
-inline constexpr int GarminMaxChecksumErrors = 100;
 // The views keep at most this many characters.
 inline constexpr int GarminViewLimit = 1001;
-
-// The window's unit state; the decoder lives as long as the program.
-struct GarminGpsState {
-    GarminDecoder Decoder;
-    GarminSerialReceiver Receiver;
-    quint8 LastRecordId = 0;      // the packet id of the last record received
-    int ChecksumErrors = 0;
-    bool DecodeAtOnce = true;     // USB: packets are decoded as they come
-    bool TransferActive = false;  // a command runs until its transfer-complete record
-    QList<TAppPacket> Kept;       // USB: the packets of a transfer, decoded at its end
-    QList<int> Listed;            // the stored points the point list shows
-};
-GarminGpsState &garminGps();
 
 class TFormGPS : public TDeviceWindow {
     Q_OBJECT
 public:
     TFormGPS();
+    ~TFormGPS() override;
 
     void FormShow() override;
 
@@ -90,7 +77,6 @@ public:
     void bnDownloadDateTimeClick();
     void ButtonComAbbruchClick();
     void ShowRxTxClick();
-    void Timer1Timer() override;
     void AuswertungClick();
     void CheckListBoxTrackClickCheck();
     void ButtonWeiterClick();
@@ -98,15 +84,16 @@ public:
     void ButtonFertigClick();
 
     // ---- Methods
-    void BefehlAnGarmin(int command);
-    // Frames, stuffs and writes a record of the serial link.
-    bool WriteGarmin(quint8 packetId, const QByteArray &data);
-    void GetData(int command);
+    void GetData(quint8 command);
     // A memo line of the decoder, unless quiet.
     void Anzeigen(const QString &text);
 
+    // ---- What the window holds (for its tests)
+    const GarminDecoder &decoder() const { return m_decoder; }
+    GarminDriver &driver() { return *m_driver; }
+    int checksumErrors() const { return m_checksumErrors; }
+
 protected:
-    void RxData() override;
     void PortChanged(bool opened) override;
 
 private:
@@ -114,15 +101,31 @@ private:
     QList<QPushButton *> downloadButtons() const;
     void showDownloadButtons(bool on);
     void commandsBack();
+    // The serial port choice is hidden while the port is in use.
+    void showPortChoice();
+    // Reads the GPS type; false when it did not answer.
+    bool readType();
+    // Runs a transfer to its record `lastId`.
+    bool runTransfer(quint8 command, quint16 lastId);
+    void takeRecord(const GarminRecord &record);
+    void decode(const GarminRecord &record);
     void apply(const GarminRecordEffects &fx);
-    void decode(quint8 id, const QByteArray &data);
-    void decodeApp(const TAppPacket &packet);
-    void takeRecord(const QByteArray &record);
-    void usbTransfer(int command, quint16 lastId);
-    void usbTimeout();
+    void decodeKept();
+    void failed(const DeviceError &error);
+    void comAbort();
+    void showViews();
     void appendView(QPlainTextEdit *view, const QByteArray &bytes, bool lineEnd);
     void endChoice();
+
+    std::unique_ptr<GarminDriver> m_driver;
+    // The decoder: product, protocols, counters and the track log.
+    GarminDecoder m_decoder;
+    int m_checksumErrors = 0;
+    bool m_collecting = false;      // USB: the packets after a records packet are kept
+    QList<GarminRecord> m_kept;     // ... and decoded at the transfer's end
+    QList<int> m_listed;            // the stored points the point list shows
     bool m_choosingPoints = false;
+    bool m_comAbort = false;        // "Com Abbruch" stopped the running operation
 };
 
 void ShowGPS();

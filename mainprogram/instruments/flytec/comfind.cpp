@@ -1,53 +1,72 @@
 #include "mainprogram/instruments/flytec/comfind.h"
 
-#include "mainprogram/instruments/devicewait.h"
-#include "mainprogram/instruments/seriallink.h"
+#include "mainprogram/instruments/comdeviceport.h"
+#include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/flytec/barographmemory.h"
-#include "platform/prompt.h"
 
 namespace {
 
-constexpr int FirstAnswerMs = 200;
-constexpr int RestMs = 1000;
-constexpr int HeaderAnswer = 513;
+constexpr int SearchBaud = 9600;
 
-QByteArray Collect(SerialLink &link, int ms, QByteArray got)
+std::unique_ptr<DevicePort> OpenComPort(int number)
 {
-    WaitUntil([&] {
-        got += link.read();
-        return false;
-    }, ms);
-    return got + link.read();
+    auto port = std::make_unique<ComDevicePort>();
+    port->setPortNumber(number);
+    return port;
+}
+
+// What the port brings within `ms`, serving the device clock meanwhile.
+QByteArray Collect(DeviceConversation &c, int ms)
+{
+    QByteArray got;
+    c.waitUntil(
+        [&] {
+            got += c.readUpTo(c.port().bytesWaiting(), 0);
+            return false;
+        },
+        ms);
+    return got + c.readUpTo(c.port().bytesWaiting(), 0);
 }
 
 } // namespace
 
-int FindFlytecPort(const QString &command, const QString &name)
+DeviceResult<FlytecPortSearch> FindFlytecPort(OperationContext &ctx, const QByteArray &command, const QString &name,
+                                              const FlytecPortOpener &open)
 {
+    FlytecPortSearch found;
     if (!name.contains(QLatin1String("Flytec")))
-        return 0;
-    SerialLink link;
-    link.setBaudRate(9600);
-    for (int port = 1; port <= 8; ++port) {
-        link.close();
-        link.setPortNumber(port);
-        if (!link.open())
+        return found;
+    const int headerAnswer = Flytec40xxLayout().HeaderAnswer;
+    for (int number = 1; number <= FlytecSearchPorts; ++number) {
+        if (ctx.cancelled())
+            return CancelledError();
+        const std::unique_ptr<DevicePort> port = open ? open(number) : OpenComPort(number);
+        if (!port)
             continue;
-        link.writeText(command);
-        QByteArray answer = Collect(link, FirstAnswerMs, {});
-        if (answer.isEmpty()) {
-            link.close();
+        port->setBaudRate(SearchBaud);
+        if (!port->open())
             continue;
-        }
-        answer = Collect(link, RestMs, answer);
-        link.close();
-        if (answer.size() == HeaderAnswer) {
-            const int serial = static_cast<uint8_t>(answer[FlytecSerialOffset])
-                               + 256 * static_cast<uint8_t>(answer[FlytecSerialOffset + 1]);
-            rtl::ShowMessage(name + QStringLiteral(" S/N ") + QString::number(serial) + QStringLiteral(" gefunden an Com")
-                             + QString::number(port));
-            return port;
+        DeviceConversation c(*port);
+        DeviceConversation::OperationScope scope(c, ctx);
+        c.send(command);
+        QByteArray answer = Collect(c, FlytecSearchFirstMs);
+        if (!answer.isEmpty())
+            answer += Collect(c, FlytecSearchRestMs);
+        port->close();
+        if (ctx.cancelled())
+            return CancelledError();
+        if (answer.size() == headerAnswer) {
+            found.Port = number;
+            found.SerialNumber = static_cast<uint8_t>(answer[FlytecSerialOffset])
+                                 + 256 * static_cast<uint8_t>(answer[FlytecSerialOffset + 1]);
+            return found;
         }
     }
-    return 0;
+    return found;
+}
+
+QString FlytecPortFoundText(const QString &name, const FlytecPortSearch &found)
+{
+    return name + QStringLiteral(" S/N ") + QString::number(found.SerialNumber) + QStringLiteral(" gefunden an Com")
+           + QString::number(found.Port);
 }

@@ -57,7 +57,7 @@ void Flytec6015Receiver::Feed(const QByteArray &bytes, bool checkMode, ReadBackT
         memo << Flytec6015IdentityText(lines_[0], identity, T(QStringLiteral("Seriennummer")),
                                        T(QStringLiteral("Firmware Version")));
         // Without a firmware line there is nothing to compare; no warning.
-        if (identity.HasFirmware && identity.Firmware < 1202)
+        if (identity.Unsupported)
             memo << T(QStringLiteral("Firmware nicht unterstützt, bitte Firmware Update durchführen"));
         Restart();
         return;

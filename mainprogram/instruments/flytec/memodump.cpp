@@ -62,7 +62,9 @@ MemoDecode DecodeMemoDump(const QByteArray &dump, bool checkLength, MemoFlight &
         flight.Altitude.push_back(static_cast<int16_t>(Word(dump, i)));
         flight.Speed.push_back(static_cast<uint8_t>(Byte(dump, i + 2)));
     }
-    if (rest >= 2) {
+    // The landing site's two bytes follow the last whole sample; a dump that
+    // ends on a sample (or one byte after it) has none.
+    if (rest - count * 3 >= 2) {
         flight.HasLandingSite = true;
         flight.LandingSiteAltitude = static_cast<int16_t>(Word(dump, dump.size() - 2));
     }

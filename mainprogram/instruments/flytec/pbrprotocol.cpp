@@ -61,7 +61,7 @@ bool PbrLineCollector::TakeLine(QByteArray &buffer, QString &line, rtl::CodePage
     return true;
 }
 
-PbrLineCollector::Piece PbrLineCollector::Feed(const QByteArray &bytes)
+PbrLineCollector::Piece PbrLineCollector::Feed(const QByteArray &bytes, rtl::CodePage cp)
 {
     Piece r;
     for (const char c : bytes) {
@@ -78,7 +78,7 @@ PbrLineCollector::Piece PbrLineCollector::Feed(const QByteArray &bytes)
         }
     }
     r.Xoff = xoff_;
-    for (QString line; TakeLine(buffer_, line);)
+    for (QString line; TakeLine(buffer_, line, cp);)
         r.Lines << line;
     return r;
 }
@@ -103,10 +103,10 @@ bool ParseFlytec6015Identity(const QStringList &lines, Flytec6015Identity &ident
         identity.HasFirmware = true;
         identity.Firmware = HexByte(lines[2], 8) + 256 * HexByte(lines[2], 10);
         const QString digits = QString::number(identity.Firmware);
-        if (digits.size() == 4) {
+        if (digits.size() == 4)
             identity.Version = digits.left(1) + QLatin1Char('.') + digits.mid(1, 1) + QLatin1Char('.') + digits.mid(2);
-            identity.Unsupported = identity.Firmware < 1202;
-        }
+        // Old firmware of fewer digits is no less old.
+        identity.Unsupported = identity.Firmware < 1202;
     }
     return true;
 }

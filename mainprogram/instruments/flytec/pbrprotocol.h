@@ -52,7 +52,8 @@ public:
         int DataBytes = 0;            // bytes other than XON and XOFF
         QStringList Lines;            // complete lines, CR LF removed
     };
-    Piece Feed(const QByteArray &bytes);
+    // The lines are decoded from `cp`.
+    Piece Feed(const QByteArray &bytes, rtl::CodePage cp = rtl::CodePage::Cp1252);
     const QByteArray &Pending() const { return buffer_; }
     bool Xoff() const { return xoff_; }
     void Reset()
@@ -60,6 +61,8 @@ public:
         buffer_.clear();
         xoff_ = false;
     }
+    // Forgets the collected text and keeps the XON/XOFF state.
+    void DropText() { buffer_.clear(); }
 
     // One complete line from the front of `buffer`; false while none is there.
     static bool TakeLine(QByteArray &buffer, QString &line, rtl::CodePage cp = rtl::CodePage::Cp1252);

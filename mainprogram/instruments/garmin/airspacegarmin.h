@@ -18,7 +18,6 @@
 #include <QString>
 #include <QtGlobal>
 
-inline constexpr quint16 GarminCommandTransferTracks = 6;
 inline constexpr int GarminAirspaceSerialBaud = 9600;
 // A named header holds at most a record's data: display, colour, name, NUL.
 inline constexpr int GarminTrackNameMax = GarminMaxRecordData - 3;

@@ -1,37 +1,29 @@
 #pragma once
 // The Garmin side of the airspace upload: the GPS's type (product data and
 // the track protocols of its protocol array) and the sending of an
-// airspace track, over the serial link (a DeviceConversation on the
-// window's port) or over Garmin USB (garminlink.h). Window-free: the upload
-// window gets memo lines, panel texts and button states through
-// GarminAirspaceEvents.
+// airspace track, through the Garmin driver (garmindriver.h) on the
+// window's serial port or on Garmin USB. Window-free: the upload window
+// gets memo lines, panel texts and button states through
+// GarminAirspaceEvents; the protocol flags are the caller's (they outlive
+// the window).
 //
-//   GarminAirspaceLink link(conversation, usbTicked, events);
-//   link.ReadType();                         // product request; answers through Feed
-//   const auto track = GarminAirspaceTrackPackets(airspace, checked, garminAirspace().Protocols, name);
-//   const auto result = link.Send(track.Packets);
+//   GarminAirspaceLink link(*Port, usbTicked, events);
+//   link.ReadType(ctx, flags);               // product request and the GPS's answers
+//   const auto track = GarminAirspaceTrackPackets(airspace, checked, flags, name);
+//   const auto result = link.Send(ctx, track.Packets);
 //
-// Serial: each packet waits AckWaitMs of the state (GarminAckWaitMs) for its
-// ACK. A NAK writes it again, at most GarminMaxResends times; a packet the
-// GPS still refuses stops the upload. A packet without any answer is counted
-// and the upload goes on, so the end can name how many the GPS did not
-// confirm.
+// Serial: each packet waits GarminAckWaitMs for its ACK. A NAK writes it
+// again, at most GarminMaxResends times; a packet the GPS still refuses
+// stops the upload. A packet without any answer is counted and the upload
+// goes on, so the end can name how many the GPS did not confirm.
 
-#include "mainprogram/instruments/garmin/garminlink.h"
 #include "mainprogram/instruments/garmin/airspacegarmin.h"
+#include "mainprogram/instruments/garmin/garmindriver.h"
 
 #include <QString>
 #include <functional>
 
-class DeviceConversation;
-
-// The track protocols of the GPS last asked; they outlive the window.
-struct GarminAirspaceState {
-    GarminTrackProtocols Protocols;
-    // How long a serial packet waits for the GPS's answer.
-    int AckWaitMs = GarminAckWaitMs;
-};
-GarminAirspaceState &garminAirspace();
+class DevicePort;
 
 // Every event may be left as it is (it then does nothing).
 struct GarminAirspaceEvents {
@@ -53,32 +45,27 @@ struct GarminAirspaceResult {
 
 class GarminAirspaceLink {
 public:
-    GarminAirspaceLink(DeviceConversation &serial, bool usb, GarminAirspaceEvents events);
+    // `serial`: the window's port (unused over USB).
+    GarminAirspaceLink(DevicePort &serial, bool usb, GarminAirspaceEvents events);
 
-    // "Lies GPS Typ". USB: opens the GPS and reads its product data and
-    // protocol array; false when there is none. Serial: sends the product
-    // request; the answers come through Feed (or WaitForProtocols).
-    bool ReadType();
-    // Serial: serves the link until the protocol array came; false after
-    // GarminLinkTimeoutMs of silence.
-    bool WaitForProtocols();
-    GarminAirspaceResult Send(const QList<GarminOutPacket> &packets);
-    // Received serial bytes: evaluated and answered.
-    void Feed(const QByteArray &bytes);
+    // "Lies GPS Typ": the product request and the GPS's answers, which set
+    // `flags`. Serial: the flags become those of a plain track first (D302
+    // keeps its value). False when no GPS answered (USB: none found).
+    bool ReadType(OperationContext &ctx, GarminTrackProtocols &flags);
+    GarminAirspaceResult Send(OperationContext &ctx, const QList<GarminOutPacket> &packets);
+    // Received serial bytes that the window's receive event took: the
+    // running operation takes them (GarminDriver::feed).
+    void Feed(const QByteArray &bytes) { m_driver.feed(bytes); }
 
-    // What the GPS answered to the last serial packet: 0 nothing, 1 NAK, 2 ACK.
-    int Answer = 0;
-    int AckCount = 0;
+    GarminDriver &driver() { return m_driver; }
+
+    int AckCount = 0;          // ACKs since the last type request or upload
     bool ProtocolsSeen = false;
 
 private:
-    void write(quint8 id, const QByteArray &data);
-    bool pumpUntilAnswer(qint64 deadline);
-    void evaluate(quint8 id, const QByteArray &data, bool serial);
-    bool usbUntil(quint16 lastId);
+    void evaluate(const GarminRecord &record, GarminTrackProtocols *flags);
 
-    DeviceConversation &m_serial;
+    GarminDriver m_driver;
     bool m_usb;
     GarminAirspaceEvents m_events;
-    GarminSerialReceiver m_rx;
 };

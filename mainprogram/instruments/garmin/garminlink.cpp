@@ -1,6 +1,5 @@
 #include "mainprogram/instruments/garmin/garminlink.h"
 
-#include "mainprogram/instruments/garmin/garminusbport.h"
 #include "mainprogram/instruments/usbapi.h"
 
 #include <QtEndian>
@@ -171,98 +170,6 @@ bool GarminUsbParsePacket(const QByteArray &bytes, TPacket &packet)
     packet.DataSize = size;
     packet.Data = bytes.mid(GarminUsbHeaderSize, static_cast<qsizetype>(size));
     return true;
-}
-
-GarminUsbState::GarminUsbState() = default;
-GarminUsbState::~GarminUsbState() = default;
-GarminUsbState::GarminUsbState(GarminUsbState &&) noexcept = default;
-GarminUsbState &GarminUsbState::operator=(GarminUsbState &&) noexcept = default;
-
-GarminUsbState &garminUsb()
-{
-    static GarminUsbState state;
-    return state;
-}
-
-GarminRecordCounts &garminRecords()
-{
-    static GarminRecordCounts counts;
-    return counts;
-}
-
-namespace {
-
-// The port over the device in the state, made anew when the device changed.
-GarminUsbPort &port()
-{
-    GarminUsbState &s = garminUsb();
-    if (!s.Device)
-        s.Device = MakeLibusbGarminDevice();
-    if (!s.Port || &s.Port->device() != s.Device.get())
-        s.Port = std::make_unique<GarminUsbPort>(*s.Device);
-    return *s.Port;
-}
-
-} // namespace
-
-bool GarminUsbOpen()
-{
-    GarminUsbState &s = garminUsb();
-    GarminUsbPort &p = port();
-    p.purge();
-    if (!p.open())
-        return false;
-    TPacket start;
-    start.PacketType = GarminPacketTypeProtocol;
-    start.PacketId = GarminUsbStartSession;
-    if (!GarminUsbWriteCommand(start))
-        return false;
-    for (int i = 0; i < GarminUsbSessionReads; ++i) {
-        const TPacket packet = GarminUsbRead();
-        s.LastPacket = packet;
-        if (packet.PacketType == GarminPacketTypeProtocol && packet.PacketId == GarminUsbSessionStarted)
-            return true;
-    }
-    return false;
-}
-
-TPacket GarminUsbRead()
-{
-    TPacket packet;
-    GarminUsbPort &p = port();
-    if (!p.waitForBytes(GarminUsbHeaderSize, GarminUsbTimeoutMs))
-        return packet;
-    QByteArray bytes = p.read(GarminUsbHeaderSize);
-    bytes += p.read(GarminUsbPacketLength(bytes) - GarminUsbHeaderSize);
-    if (!GarminUsbParsePacket(bytes, packet))
-        return {};
-    return packet;
-}
-
-TAppPacket GarminUsbReadAppPacket()
-{
-    const TPacket p = GarminUsbRead();
-    TAppPacket a;
-    if (p.PacketType == GarminPacketTypeApplication) {
-        a.PacketId = p.PacketId;
-        a.DataSize = p.DataSize;
-        a.Data = p.Data;
-    }
-    return a;
-}
-
-bool GarminUsbWriteCommand(const TPacket &packet)
-{
-    if (packet.DataSize > 2)
-        return false;
-    return port().write(GarminUsbPacketBytes(packet));
-}
-
-bool GarminUsbWritePacket(const TPacket &packet)
-{
-    if (packet.DataSize > GarminUsbMaxPacketData)
-        return false;
-    return port().write(GarminUsbPacketBytes(packet));
 }
 
 // ---- libusb

@@ -9,8 +9,8 @@
 // USB: 12-byte packets (type, id, data size, little-endian) on the Garmin
 // interface, read from the interrupt pipe and, after a data-available
 // signal, from the bulk pipe; written to the bulk pipe. The pipes are a
-// DevicePort (garminusbport.h) that the calls below sit on; every USB wait
-// is bounded (GarminUsbTimeoutMs per transfer).
+// DevicePort (garminusbport.h); the driver (garmindriver.h) talks over it,
+// every read bounded (GarminUsbTimeoutMs).
 
 #include <QByteArray>
 #include <QList>
@@ -121,48 +121,10 @@ public:
 // The device of the machine, over libusb.
 std::unique_ptr<GarminUsbDevice> MakeLibusbGarminDevice();
 
-class GarminUsbPort;
-
 // The packet at the start of bytes read: header plus announced data; 0
 // while the header is not complete.
 int GarminUsbPacketLength(const QByteArray &bytes);
 
-struct GarminUsbState {
-    GarminUsbState();
-    ~GarminUsbState();
-    GarminUsbState(GarminUsbState &&) noexcept;
-    GarminUsbState &operator=(GarminUsbState &&) noexcept;
-
-    std::unique_ptr<GarminUsbDevice> Device;   // created on first use
-    // The pipes as a port; its receive buffer holds the bulk queue (the
-    // packets fetched after a data-available signal, handed out in order).
-    std::unique_ptr<GarminUsbPort> Port;
-    TPacket LastPacket;
-};
-GarminUsbState &garminUsb();
-
-// Opens the device (once per run; it stays open) and starts a session: the
-// start-session packet, then packets are read until the session-started one
-// (at most GarminUsbSessionReads of them). False when no device is found or
-// it does not answer.
+// Packets read at most while a new session waits for its session-started
+// packet.
 inline constexpr int GarminUsbSessionReads = 16;
-bool GarminUsbOpen();
-// The next packet: from the bulk queue, else from the interrupt pipe; a
-// data-available signal fills the bulk queue first. An empty packet (type 0,
-// id 0) when nothing came or the transfer failed.
-TPacket GarminUsbRead();
-// The next packet when it is an application packet, else id 0.
-TAppPacket GarminUsbReadAppPacket();
-// Writes the packet (at most two data bytes / GarminUsbMaxPacketData), and
-// a zero-length packet after a length that is a whole multiple of the
-// device's packet size. False when the device is not open or a write failed.
-bool GarminUsbWriteCommand(const TPacket &packet);
-bool GarminUsbWritePacket(const TPacket &packet);
-
-// The record count a records packet announced and the records received
-// since, shared by the Garmin download and the waypoint transfer.
-struct GarminRecordCounts {
-    int GarminRecordsExpected = 0;
-    int GarminRecordsReceived = 0;
-};
-GarminRecordCounts &garminRecords();

@@ -30,6 +30,14 @@ inline constexpr quint8 GarminIdProtocolArray = 253;
 inline constexpr quint8 GarminIdProductRequest = 254;
 inline constexpr quint8 GarminIdProductData = 255;
 
+// Commands: the data of a command record.
+inline constexpr quint8 GarminCommandAbort = 0;
+inline constexpr quint8 GarminCommandAlmanac = 1;
+inline constexpr quint8 GarminCommandRoutes = 4;
+inline constexpr quint8 GarminCommandTime = 5;
+inline constexpr quint8 GarminCommandTransferTracks = 6;
+inline constexpr quint8 GarminCommandTransferWaypoints = 7;
+
 // Time stamps count seconds from this day, UTC.
 inline constexpr int GarminEpochYear = 1989;
 inline constexpr int GarminEpochMonth = 12;

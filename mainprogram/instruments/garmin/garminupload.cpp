@@ -30,7 +30,6 @@ private:
 GarminWptUpload::GarminWptUpload(DevicePort &serial, UploadListener listener, bool usb, QString device)
     : WaypointUpload(std::move(device), std::move(listener))
     , m_serial(serial)
-    , m_c(serial)
     , m_usb(usb)
 {
     m_serial.setBaudRate(GarminUploadBaud);
@@ -63,7 +62,7 @@ void GarminWptUpload::makeLink()
         if (m_ctx)
             announce(*m_ctx, i, m_count);
     };
-    m_link = std::make_unique<GarminWaypointLink>(m_c, m_usb, std::move(ev));
+    m_link = std::make_unique<GarminWaypointLink>(m_serial, m_usb, std::move(ev));
     m_sendReady = m_typeKnown = false;
 }
 
@@ -80,27 +79,23 @@ bool GarminWptUpload::serialClosed() const
 
 DeviceStatus GarminWptUpload::prepare(OperationContext &ctx)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
     Running running(m_ctx, ctx);
     if (serialClosed())
         return UploadPortError(m_serial, false);
     m_sendReady = m_typeKnown = false;
-    const bool typed = m_link->ReadType();
-    if (m_c.cancelled())
+    const bool typed = m_link->ReadType(ctx);
+    if (ctx.cancelled())
         return CancelledError();
     if (typed || m_link->ProtocolSeen || !m_link->ProductText.isEmpty())
         return {};
-    // USB has said what it found in panel 3.
-    if (m_usb)
-        return DeviceError{DeviceErrorKind::NoAnswer, QString()};
     if (serialClosed())
         return UploadPortError(m_serial, true);
-    return noAnswer();
+    // The link has said what it found (the memo, or USB's panel 3).
+    return DeviceError{DeviceErrorKind::NoAnswer, QString()};
 }
 
 DeviceStatus GarminWptUpload::send(OperationContext &ctx, const std::vector<TWpt> &list)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
     Running running(m_ctx, ctx);
     if (serialClosed())
         return UploadPortError(m_serial, false);
@@ -110,14 +105,16 @@ DeviceStatus GarminWptUpload::send(OperationContext &ctx, const std::vector<TWpt
         waypoints.append({w.Name, w.Description, w.Lat, w.Lon, double(w.Altitude)});
     m_count = int(list.size());
     m_progressMax = m_count;
-    const GarminWptSendResult sent = m_link->SendWaypoints(waypoints, m_symbol);
-    if (m_c.cancelled())
+    // A list the GPS's record type cannot carry is said by the link itself.
+    const bool unsendable = !GarminWaypointUpload(waypoints, m_link->Type, m_symbol).Error.isEmpty();
+    const GarminWptSendResult sent = m_link->SendWaypoints(ctx, waypoints, m_symbol);
+    if (ctx.cancelled())
         return CancelledError();
     if (serialClosed())
         return UploadPortError(m_serial, true);
-    // What went wrong has been shown (memo or panel).
+    // USB says its end in panel 2.
     if (!sent.Sent)
-        return DeviceError{DeviceErrorKind::Failed, QString()};
+        return DeviceError{DeviceErrorKind::Failed, m_usb || unsendable ? QString() : sent.Error};
     if (sent.Unacknowledged > 0)
         return sent.Acks == 0 ? noAnswer() : DeviceError{DeviceErrorKind::Failed, QString()};
     return {};
@@ -125,21 +122,17 @@ DeviceStatus GarminWptUpload::send(OperationContext &ctx, const std::vector<TWpt
 
 DeviceResult<ReadBackTally> GarminWptUpload::readBack(OperationContext &ctx)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
     Running running(m_ctx, ctx);
     if (serialClosed())
         return UploadPortError(m_serial, false);
-    const bool complete = m_link->ReadBack();
-    if (m_c.cancelled())
+    const bool complete = m_link->ReadBack(ctx);
+    if (ctx.cancelled())
         return CancelledError();
     if (!complete) {
-        if (m_usb)
-            return DeviceError{DeviceErrorKind::NoAnswer, QString()};
         if (serialClosed())
             return UploadPortError(m_serial, true);
-        if (m_link->WptReadCount > 0)
-            return DeviceError{DeviceErrorKind::NoAnswer, T(QStringLiteral("Datenübertragung Timeout"))};
-        return noAnswer();
+        // The link has said why (the memo, or USB's panel 2).
+        return DeviceError{DeviceErrorKind::NoAnswer, QString()};
     }
     ReadBackTally tally;
     tally.WptReadCount = m_link->WptReadCount;
@@ -151,7 +144,6 @@ DeviceResult<ReadBackTally> GarminWptUpload::readBack(OperationContext &ctx)
 
 GarminAirspaceUpload::GarminAirspaceUpload(DevicePort &serial, UploadListener listener, bool usb)
     : m_serial(serial)
-    , m_c(serial)
     , m_out(std::move(listener))
     , m_usb(usb)
 {
@@ -176,7 +168,7 @@ void GarminAirspaceUpload::makeLink()
         if (onNamedTracks)
             onNamedTracks(named);
     };
-    m_link = std::make_unique<GarminAirspaceLink>(m_c, m_usb, std::move(events));
+    m_link = std::make_unique<GarminAirspaceLink>(m_serial, m_usb, std::move(events));
 }
 
 void GarminAirspaceUpload::setUsb(bool usb)
@@ -186,36 +178,31 @@ void GarminAirspaceUpload::setUsb(bool usb)
     makeLink();
 }
 
-DeviceStatus GarminAirspaceUpload::readType(OperationContext &ctx)
+DeviceStatus GarminAirspaceUpload::readType(OperationContext &ctx, GarminTrackProtocols &flags)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
     Running running(m_ctx, ctx);
     if (!m_usb && !m_serial.isOpen())
         return UploadPortError(m_serial, false);
     m_ready = false;
-    bool typed = m_link->ReadType();
-    if (!m_usb && typed)
-        typed = m_link->WaitForProtocols();
-    if (m_c.cancelled())
+    const bool typed = m_link->ReadType(ctx, flags);
+    if (ctx.cancelled())
         return CancelledError();
-    if (m_usb)
-        return typed ? DeviceStatus() : DeviceStatus(DeviceError{DeviceErrorKind::NoAnswer, QString()});
     if (typed || m_ready)
         return {};
-    if (!m_serial.isOpen())
+    if (!m_usb && !m_serial.isOpen())
         return UploadPortError(m_serial, true);
-    return DeviceError{DeviceErrorKind::NoAnswer, UploadNoAnswerText(QStringLiteral("Garmin"))};
+    // The link has said why (the device memo, or USB's panel 3).
+    return DeviceError{DeviceErrorKind::NoAnswer, QString()};
 }
 
 DeviceResult<GarminAirspaceResult> GarminAirspaceUpload::send(OperationContext &ctx,
                                                               const QList<GarminOutPacket> &packets)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
     Running running(m_ctx, ctx);
     if (!m_usb && !m_serial.isOpen())
         return UploadPortError(m_serial, false);
-    const GarminAirspaceResult r = m_link->Send(packets);
-    if (m_c.cancelled())
+    const GarminAirspaceResult r = m_link->Send(ctx, packets);
+    if (ctx.cancelled())
         return CancelledError();
     if (!r.Error.isEmpty()) {
         if (!m_usb && !m_serial.isOpen())
@@ -223,6 +210,6 @@ DeviceResult<GarminAirspaceResult> GarminAirspaceUpload::send(OperationContext &
         return DeviceError{DeviceErrorKind::Failed, r.Error};
     }
     if (!m_usb && r.Acks == 0 && !packets.isEmpty())
-        return DeviceError{DeviceErrorKind::NoAnswer, UploadNoAnswerText(QStringLiteral("Garmin"))};
+        return DeviceError{DeviceErrorKind::NoAnswer, UploadNoAnswerText(QStringLiteral("GPS"))};
     return r;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The uploads into a Garmin GPS, over its serial link (the window's port,
 // 9600 baud) or over Garmin USB, on the Garmin links of the waypoint
-// transfer (garminwptlink.h) and of the airspace track (airspacegarminlink.h):
+// transfer (garminwptlink.h) and of the airspace track (airspacegarminlink.h),
+// which run on the Garmin driver (garmindriver.h):
 //
 // - GarminWptUpload: "Lies GPS Typ" (prepare(): product data and the
 //   waypoint record type of the protocol array), the waypoint list as
@@ -11,11 +12,10 @@
 //   track.
 //
 // A GPS that acknowledges nothing of a serial send, or answers neither the
-// type request nor the read-back, ends the operation with "Garmin
-// antwortet nicht!". The operation context's cancel() ends the serial waits
-// within one wait slice; a USB read waits for its own time-out.
+// type request nor the read-back, ends the operation with "GPS antwortet
+// nicht!" (the links say it themselves where they see it). The operation
+// context's cancel() ends every wait within one wait slice.
 
-#include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/garmin/airspacegarminlink.h"
 #include "mainprogram/instruments/garmin/garminwptlink.h"
 #include "mainprogram/instruments/upload/waypointupload.h"
@@ -30,8 +30,7 @@ constexpr int GarminUploadBaud = 9600;
 
 class GarminWptUpload : public WaypointUpload {
 public:
-    GarminWptUpload(DevicePort &serial, UploadListener listener, bool usb,
-                    QString device = QStringLiteral("Garmin"));
+    GarminWptUpload(DevicePort &serial, UploadListener listener, bool usb, QString device = QStringLiteral("GPS"));
     ~GarminWptUpload() override;
 
     // Serial or USB; the type is to be read again.
@@ -53,7 +52,6 @@ private:
     bool serialClosed() const;
 
     DevicePort &m_serial;
-    DeviceConversation m_c;
     bool m_usb;
     quint16 m_symbol = 0;
     std::unique_ptr<GarminWaypointLink> m_link;
@@ -73,8 +71,9 @@ public:
     std::function<void(bool named)> onNamedTracks;
 
     void setUsb(bool usb);
-    // "Lies GPS Typ": product data and the track protocols.
-    DeviceStatus readType(OperationContext &ctx);
+    // "Lies GPS Typ": product data and the track protocols, into `flags`
+    // (which outlive the window).
+    DeviceStatus readType(OperationContext &ctx, GarminTrackProtocols &flags);
     // The GPS answered the type request ("Senden" may be offered).
     bool ready() const { return m_ready; }
     // The packets of the track; the result tells what the GPS confirmed.
@@ -84,7 +83,6 @@ private:
     void makeLink();
 
     DevicePort &m_serial;
-    DeviceConversation m_c;
     UploadListener m_out;
     bool m_usb;
     std::unique_ptr<GarminAirspaceLink> m_link;

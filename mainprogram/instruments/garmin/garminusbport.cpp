@@ -26,7 +26,8 @@ GarminUsbPort::GarminUsbPort(GarminUsbDevice &device, QObject *parent)
 
 bool GarminUsbPort::open()
 {
-    m_open = m_device.isOpen() || m_device.open();
+    // A device that went away is looked for anew.
+    m_open = (m_device.isOpen() && !m_device.gone()) || m_device.open();
     setErrorText(m_open ? QString() : QString::fromLatin1(NoDeviceText));
     return m_open;
 }
@@ -65,11 +66,9 @@ QByteArray GarminUsbPort::read(int maxCount)
 
 bool GarminUsbPort::waitForBytes(int count, int timeoutMs, const std::function<bool()> &stop)
 {
-    while (m_rx.size() < count && isOpen() && !(stop && stop())) {
-        if (!fetch(timeoutMs))
-            break;
-    }
-    return m_rx.size() >= count;
+    // Each transfer waits at most one slice, so that a stop is seen soon.
+    return waitInSlices(
+        timeoutMs, [&] { return m_rx.size() >= count; }, stop, [this](int sliceMs) { fetch(sliceMs); });
 }
 
 // One packet from the interrupt pipe, or the bulk pipe's packets after a

@@ -6,9 +6,10 @@
 // multiple of the pipe's packet size. What read() gives are whole packets,
 // one after the other: waitForBytes fetches the next packet from the
 // interrupt pipe (in 64-byte transfers until a short one) and, after a
-// data-available signal, every packet the bulk pipe holds. Each transfer is
-// bounded by the wait's time-out. A transfer that finds the device gone
-// closes the port and raises cableGone.
+// data-available signal, every packet the bulk pipe holds. A wait runs its
+// transfers in slices of at most DeviceWaitSliceMs that add up to its
+// time-out, so that a stop ends it within one slice. A transfer that finds
+// the device gone closes the port and raises cableGone.
 //
 //   GarminUsbPort port(device);             // MakeLibusbGarminDevice()
 //   DeviceConversation c(port);
@@ -25,7 +26,8 @@ public:
 
     GarminUsbDevice &device() const { return m_device; }
 
-    // Opens the device when it is not open yet; it stays open for the run.
+    // Opens the device when it is not open yet (or went away); it stays open
+    // while the port lives.
     bool open() override;
     void close() override { m_open = false; }
     bool isOpen() const override { return m_open && m_device.isOpen(); }

@@ -8,7 +8,6 @@
 #include <QString>
 #include <QtGlobal>
 
-inline constexpr quint16 GarminCommandTransferWaypoints = 7;
 // The record count of an upload has 16 bits.
 inline constexpr int GarminMaxUploadWaypoints = 65535;
 inline constexpr int GarminMaxRecordData = 255;

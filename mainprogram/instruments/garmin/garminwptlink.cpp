@@ -1,8 +1,5 @@
 #include "mainprogram/instruments/garmin/garminwptlink.h"
 
-#include "mainprogram/instruments/clock.h"
-#include "mainprogram/instruments/conversation.h"
-#include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/instruments/garmin/garminrecords.h"
 #include "mainprogram/flight/translation.h"
 
@@ -10,25 +7,12 @@
 
 using Translate::T;
 
-namespace {
-
-constexpr int SerialBaud = 9600;
-// After a protocol array the GPS gets this long before the next packet.
-constexpr int ProtocolPauseMs = 100;
-constexpr int ProductTextAt = 4;
-
-QByteArray IdAndZero(quint8 id)
-{
-    return QByteArray(1, char(id)) + '\0';
-}
-
-} // namespace
-
-GarminWaypointLink::GarminWaypointLink(DeviceConversation &serial, bool usb, GarminWptEvents events)
-    : m_serial(serial)
+GarminWaypointLink::GarminWaypointLink(DevicePort &serial, bool usb, GarminWptEvents events)
+    : m_driver(serial)
     , m_usb(usb)
     , m_events(std::move(events))
 {
+    m_driver.setUsb(usb);
 }
 
 void GarminWaypointLink::memo(const QString &line) const
@@ -43,159 +27,81 @@ void GarminWaypointLink::panel(int index, const QString &text) const
         m_events.Panel(index, text);
 }
 
-void GarminWaypointLink::sending(int i) const
+void GarminWaypointLink::progress(int maximum, int position, bool visible) const
 {
-    if (m_events.Sending)
-        m_events.Sending(i);
+    if (m_events.Progress)
+        m_events.Progress(maximum, position, visible);
 }
 
-// ---- Serial link
-
-void GarminWaypointLink::write(quint8 id, const QByteArray &data)
+// What went wrong, where the window shows it: a USB transfer's end in
+// panel 2, anything else as a memo line.
+void GarminWaypointLink::failed(const DeviceError &error)
 {
-    DevicePort &port = m_serial.port();
-    if (!port.isOpen())
-        port.open();
-    m_serial.send(GarminFrame(id, data));
-}
-
-// Serves events until `done` holds or bytes wait on the port, which are
-// fed here; false when neither came within the time-out.
-bool GarminWaypointLink::pump(int timeoutMs, const std::function<bool()> &done)
-{
-    DevicePort &port = m_serial.port();
-    m_serial.waitUntil([&] { return done() || port.bytesWaiting() > 0 || !port.isOpen(); }, timeoutMs);
-    const QByteArray bytes = m_serial.readUpTo(port.bytesWaiting(), 0);
-    if (!bytes.isEmpty())
-        Feed(bytes);
-    return done() || !bytes.isEmpty();
-}
-
-// Received packets until `done`, or until the GPS is silent for the link's
-// time-out.
-bool GarminWaypointLink::waitFor(const std::function<bool()> &done)
-{
-    while (!done()) {
-        if (m_serial.cancelled() || !pump(GarminLinkTimeoutMs, done))
-            return false;
-    }
-    return true;
-}
-
-// The ACK or NAK of the packet just written, for at most GarminAckWaitMs.
-void GarminWaypointLink::waitForAck()
-{
-    const qint64 deadline = deviceClock().nowMs() + GarminAckWaitMs;
-    const auto answered = [this] { return GarminAckState != 0; };
-    while (!answered() && !m_serial.cancelled()) {
-        const qint64 left = deadline - deviceClock().nowMs();
-        if (left <= 0 || !pump(int(left), answered))
-            break;
-    }
-}
-
-// Writes the packet and waits for its ACK; a NAK writes it again (at most
-// GarminMaxResends times).
-bool GarminWaypointLink::sendGarmin(quint8 id, const QByteArray &data)
-{
-    for (int attempt = 0; attempt <= GarminMaxResends; ++attempt) {
-        GarminAckState = 0;
-        write(id, data);
-        if (id == GarminAck || id == GarminNak)
-            return true;
-        waitForAck();
-        if (GarminAckState != 1)
-            return GarminAckState == 2;
-    }
-    return false;
-}
-
-void GarminWaypointLink::Feed(const QByteArray &bytes)
-{
-    const GarminReceived got = m_rx.Feed(bytes);
-    for (const QByteArray &record : got.Records) {
-        const quint8 id = quint8(record[1]);
-        if (!GarminRecordValid(record)) {
-            if (id != GarminAck && id != GarminNak)
-                write(GarminNak, IdAndZero(id));
-            continue;
-        }
-        evaluate(id, record.mid(3, quint8(record[2])), true);
-    }
+    if (error.Kind == DeviceErrorKind::Cancelled)
+        return;
+    if (error.Text == QLatin1String(GarminSilentText))
+        memo(QStringLiteral("GPS ") + T(QString::fromUtf8(GarminSilentText)) + u'!');
+    else if (m_usb)
+        panel(2, T(QString::fromUtf8(GarminTimeoutText)));
+    else
+        memo(T(error.Text));
 }
 
 // ---- Evaluation
 
-void GarminWaypointLink::evaluate(quint8 id, const QByteArray &data, bool serial)
+void GarminWaypointLink::evaluate(const GarminRecord &record)
 {
-    auto ack = [&] {
-        if (serial)
-            write(GarminAck, IdAndZero(id));
-    };
-    auto progress = [&](int maximum, int position, bool visible) {
-        if (m_events.Progress)
-            m_events.Progress(maximum, position, visible);
-    };
+    // USB packets count with the low bytes of their id and size.
+    const quint8 id = quint8(record.Id & 0xFF);
+    const QByteArray data = m_usb ? record.Data.left(record.Data.size() & 0xFF) : record.Data;
     switch (id) {
     case GarminAck:
-        if (!serial)
+        if (m_usb)
             break;
         ++GarminAckCount;
         progress(-1, GarminAckCount, true);
-        GarminAckState = 2;
         return;
     case GarminNak:
-        if (!serial)
+        if (m_usb)
             break;
-        GarminAckState = 1;
         return;
     case GarminIdTransferComplete:
-        ack();
         progress(-1, -1, false);
-        if (!serial)
+        if (m_usb)
             panel(2, QString());
-        if (!m_usb)
+        else
             panel(1, QString());
         Complete = true;
         if (m_events.TransferComplete)
             m_events.TransferComplete();
         return;
     case GarminIdRecords:
-        ack();
         m_received = 0;
         m_expected = data.size() >= 2 ? qFromLittleEndian<quint16>(data.constData()) : 0;
-        garminRecords().GarminRecordsExpected = m_expected;
-        garminRecords().GarminRecordsReceived = 0;
         memo(T(QStringLiteral("Anzahl der folgenden Records")) + QStringLiteral(": ") + QString::number(m_expected));
         progress(m_expected, 0, true);
         if (m_usb)
             panel(2, T(QStringLiteral("Daten übertragen")) + QStringLiteral("..."));
         return;
     case GarminIdWaypoint:
-        ack();
         ++m_received;
-        garminRecords().GarminRecordsReceived = m_received;
         progress(m_expected, m_received, true);
         analyseWpt(data);
         return;
     case GarminIdProtocolArray:
-        ack();
         findWptForm(data);
-        if (serial)
-            m_serial.pause(ProtocolPauseMs);
         return;
     case GarminIdProductData: {
-        const QByteArray rest = data.mid(ProductTextAt);
+        const QByteArray rest = data.mid(4);
         const qsizetype end = rest.indexOf('\0');
         ProductText = QString::fromLatin1(end < 0 ? rest : rest.left(end));
         memo(ProductText);
-        ack();
         if (m_events.SendEnabled)
             m_events.SendEnabled(true);
         return;
     }
     case GarminIdExtProductData:
-        if (!serial)
+        if (m_usb)
             return;
         break;
     default: break;
@@ -226,54 +132,29 @@ void GarminWaypointLink::analyseWpt(const QByteArray &data)
         m_events.WaypointRead(name);
 }
 
-// ---- USB
-
-// Packets until one with `lastId` was evaluated; false when a read brought
-// none (time-out or cable gone).
-bool GarminWaypointLink::usbUntil(quint16 lastId)
-{
-    for (;;) {
-        const TAppPacket p = GarminUsbReadAppPacket();
-        if (p.PacketId == 0) {
-            panel(2, T(QStringLiteral("Datenübertragung Timeout")));
-            return false;
-        }
-        evaluate(quint8(p.PacketId & 0xFF), p.Data.left(int(p.DataSize & 0xFF)), false);
-        if (p.PacketId == lastId)
-            return true;
-    }
-}
-
 // ---- Operations
 
-bool GarminWaypointLink::ReadType()
+bool GarminWaypointLink::ReadType(OperationContext &ctx)
 {
     ProtocolSeen = false;
-    if (m_usb) {
-        if (!GarminUsbOpen()) {
-            panel(3, T(QStringLiteral("Kein GPS auf USB gefunden")));
-            if (m_events.SendEnabled)
-                m_events.SendEnabled(false);
-            return false;
-        }
-        panel(3, T(QStringLiteral("Verbunden mit GPS über USB")));
-        if (m_events.SendEnabled)
-            m_events.SendEnabled(true);
-        GarminUsbWriteCommand({GarminPacketTypeApplication, GarminIdProductRequest, 0, {}});
-        if (usbUntil(GarminIdProductData))
-            usbUntil(GarminIdProtocolArray);
-        if (m_events.SendEnabled)
-            m_events.SendEnabled(true);
-        return ProtocolSeen;
-    }
-    if (m_events.SendEnabled)
-        m_events.SendEnabled(false);
     GarminAckCount = 0;
-    sendGarmin(GarminIdProductRequest, {});
-    return waitFor([this] { return ProtocolSeen; });
+    if (!m_usb && m_events.SendEnabled)
+        m_events.SendEnabled(false);
+    const DeviceResult<GarminIdentity> id = m_driver.identify(ctx, [this](const GarminRecord &r) { evaluate(r); });
+    if (m_usb) {
+        const bool found = id || id.error().Text != QLatin1String(GarminNoUsbText);
+        panel(3, T(QString::fromUtf8(found ? "Verbunden mit GPS über USB" : GarminNoUsbText)));
+        if (m_events.SendEnabled)
+            m_events.SendEnabled(found);
+        return id && ProtocolSeen;
+    }
+    if (!id)
+        failed(id.error());
+    return ProtocolSeen;
 }
 
-GarminWptSendResult GarminWaypointLink::SendWaypoints(const QList<GarminUploadWaypoint> &waypoints, quint16 symbol)
+GarminWptSendResult GarminWaypointLink::SendWaypoints(OperationContext &ctx, const QList<GarminUploadWaypoint> &waypoints,
+                                                      quint16 symbol)
 {
     GarminWptSendResult result;
     const GarminUpload up = GarminWaypointUpload(waypoints, Type, symbol);
@@ -285,48 +166,27 @@ GarminWptSendResult GarminWaypointLink::SendWaypoints(const QList<GarminUploadWa
     GarminAckCount = 0;
     // Packet 0 is the records packet; the waypoints follow.
     const int count = int(waypoints.size());
-    auto progress = [this, count](int index) {
-        if (m_events.Progress)
-            m_events.Progress(count, qBound(0, index - 1, count), true);
+    GarminSend send;
+    send.Packets = up.Packets;
+    send.OnRecord = [this](const GarminRecord &r) { evaluate(r); };
+    send.BeforePacket = [this, count](int index) {
+        if (index >= 1 && index <= count && m_events.Sending)
+            m_events.Sending(index);
+        progress(count, qBound(0, index - 1, count), true);
     };
-    if (m_usb) {
-        for (int i = 0; i < up.Packets.size(); ++i) {
-            const GarminOutPacket &p = up.Packets[i];
-            if (i >= 1 && i <= count)
-                sending(i);
-            if (!GarminUsbWritePacket({GarminPacketTypeApplication, p.Id, quint32(p.Data.size()), p.Data})) {
-                result.Error = T(QStringLiteral("Datenübertragung Timeout"));
-                panel(2, result.Error);
-                return result;
-            }
-            progress(i);
+    GarminSendReport report;
+    const DeviceStatus sent = m_driver.send(ctx, send, report);
+    result.Sent = bool(sent);
+    result.Acks = report.Acks;
+    result.Unacknowledged = report.Unacknowledged;
+    if (!sent) {
+        result.Error = sent.error().Kind == DeviceErrorKind::Cancelled ? T(QStringLiteral("Abbruch")) : sent.error().Text;
+        if (m_usb) {
+            result.Error = T(QString::fromUtf8(GarminTimeoutText));
+            panel(2, result.Error);
         }
-        result.Sent = true;
         return result;
     }
-    GarminSerialSender sender(up.Packets);
-    int announced = 0;
-    while (!sender.Done() && !m_serial.cancelled()) {
-        GarminAckState = 0;
-        const int index = sender.Index();
-        if (index >= 1 && index <= count && index != announced) {
-            announced = index;
-            sending(index);
-        }
-        m_serial.send(sender.Current());
-        waitForAck();
-        if (GarminAckState == 2)
-            sender.Ack();
-        else if (GarminAckState == 1)
-            sender.Nak();
-        else
-            sender.Timeout();
-        if (sender.Index() != index)
-            progress(sender.Index());
-    }
-    result.Sent = sender.Done();
-    result.Acks = sender.Acks();
-    result.Unacknowledged = sender.Unacknowledged();
     if (result.Unacknowledged > 0) {
         panel(4, QStringLiteral("Wpt Transfer error"));
         memo(T(QStringLiteral("Pakete ohne Bestätigung des GPS")) + QStringLiteral(": ")
@@ -335,18 +195,15 @@ GarminWptSendResult GarminWaypointLink::SendWaypoints(const QList<GarminUploadWa
     return result;
 }
 
-bool GarminWaypointLink::ReadBack()
+bool GarminWaypointLink::ReadBack(OperationContext &ctx)
 {
     Complete = false;
     WptReadCount = 0;
     PilotIdCount = 0;
     panel(3, QString());
-    if (m_usb) {
-        GarminUsbWriteCommand({GarminPacketTypeApplication, GarminIdCommand, 2,
-                               IdAndZero(GarminCommandTransferWaypoints)});
-        return usbUntil(GarminIdTransferComplete);
-    }
-    m_serial.port().setBaudRate(SerialBaud);
-    sendGarmin(GarminIdCommand, IdAndZero(GarminCommandTransferWaypoints));
-    return waitFor([this] { return Complete; });
+    const DeviceResult<GarminRecord> end =
+        m_driver.transfer(ctx, GarminCommandTransferWaypoints, [this](const GarminRecord &r) { evaluate(r); });
+    if (!end)
+        failed(end.error());
+    return Complete;
 }

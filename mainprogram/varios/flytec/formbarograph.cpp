@@ -1,11 +1,11 @@
 #include "mainprogram/varios/flytec/formbarograph.h"
 
 #include "mainprogram/instruments/deviceport.h"
-#include "mainprogram/instruments/devicetimer.h"
-#include "mainprogram/instruments/devicewait.h"
-#include "mainprogram/varios/barohandover.h"
 #include "mainprogram/instruments/flytec/comfind.h"
+#include "mainprogram/varios/barohandover.h"
+#include "mainprogram/windowbase/handlerguard.h"
 #include "platform/codepage.h"
+#include "platform/prompt.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -20,13 +20,7 @@
 
 namespace {
 
-constexpr int AnswerQuietMs = 500;
-constexpr int IdentificationMs = 2000;
-constexpr int IdentificationRounds = 101;
-constexpr int IdentificationStepMs = 20;
-constexpr char HeaderCommand[] = "A000085";
-constexpr char DumpCommand[] = "A000086";
-constexpr char IdentCommand[] = "A0000BD";
+constexpr char HeaderCommandLine[] = "A000085\r\n";
 constexpr char ChooseText[] = "Bitte einen Flug auswählen, danach Button <Flug übernehmen> anklicken";
 constexpr char WaitText[] = "Bitte warten bis die Übertragung der Daten abgeschlossen ist";
 
@@ -45,41 +39,34 @@ DeviceWindowStyle BarographStyle(TBarographWindow::Model model, const QString &f
     s.BaudRate = 9600;
     s.Ports = DeviceWindowStyle::PortList::FixedWithErrorItem;
     s.SearchItem = true;
-    s.Watch = DeviceWindowStyle::Watchdog::WindowOwned;
-    s.WatchdogMs = AnswerQuietMs;
-    s.Lines = DeviceWindowStyle::LineEnd::None;
+    s.Watch = DeviceWindowStyle::Watchdog::Driver;
     s.ErrorsToMemo = false;
     s.ErrorsToPanel = !flytec;
     s.ClearsDownloadFlag = false;
     return s;
 }
 
-int Highest(const BaroSamples &s)
-{
-    return s.Highest();
-}
-
 } // namespace
 
-std::vector<QPoint> BaroPreviewPoints(const BaroSamples &samples, int w, int h)
+std::vector<QPoint> BaroPreviewPoints(const BaroSamples &samples, int highestAltitude, int w, int h)
 {
     std::vector<QPoint> points;
     const int count = static_cast<int>(samples.Altitude.size());
-    const int highest = Highest(samples);
-    if (count < 2 || highest <= 0)
+    if (count < 2 || highestAltitude <= 0)
         return points;
-    const auto y = [&](int alt) { return static_cast<int>(std::lround(h - double(alt) * h / highest)); };
+    const auto y = [&](int alt) { return static_cast<int>(std::lround(h - double(alt) * h / highestAltitude)); };
     points.emplace_back(0, y(samples.Altitude[0]));
     for (int i = 2; i <= count; ++i)
         points.emplace_back(static_cast<int>(std::lround(double(i - 1) * w / count)), y(samples.Altitude[i - 1]));
     return points;
 }
 
-TBarographWindow::TBarographWindow(Model model, const QString &fileName)
+TBarographWindow::TBarographWindow(Model model, const QString &fileName, BaroHandOver &handOver)
     : TDeviceWindow(BarographStyle(model, fileName))
     , m_model(model)
     , m_layout(model == Model::Flytec40xx ? Flytec40xxLayout() : IqOneLayout())
     , m_fileName(fileName)
+    , m_handOver(handOver)
 {
     const bool flytec = model == Model::Flytec40xx;
     setObjectName(flytec ? QStringLiteral("TFormFlytec") : QStringLiteral("TFormBrOne"));
@@ -106,10 +93,36 @@ TBarographWindow::TBarographWindow(Model model, const QString &fileName)
         Content->addWidget(Image1);
     }
     Content->addWidget(Label3);
-    connect(CheckListBox1, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { CheckListBox1Click(CheckListBox1->row(item)); });
+    connectGuarded(CheckListBox1, &QListWidget::itemClicked, this,
+                   [this](QListWidgetItem *item) { CheckListBox1Click(CheckListBox1->row(item)); });
     Memo1->hide();
     ProgressBar1->hide();
+    m_driver = std::make_unique<FlytecDriver>(*Port);
+    wireOperation();
+}
+
+TBarographWindow::~TBarographWindow() = default;
+
+BarographModel TBarographWindow::model() const
+{
+    return m_model == Model::Flytec40xx ? BarographModel::Flytec40xx : BarographModel::IqOne;
+}
+
+void TBarographWindow::wireOperation()
+{
+    // Panel 1: the bytes of this read; panel 2 and the progress: the bytes
+    // of the answer so far.
+    Operation().onProgress = [this](qint64 answer, qint64) {
+        SetPanelText(0, BytesInBufferCaption + QStringLiteral(": ") + QString::number(answer - m_answerShown));
+        SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(answer));
+        m_answerShown = answer;
+        if (m_memorySize > 0)
+            ProgressBar1->setValue(static_cast<int>(qMin<qint64>(answer, ProgressBar1->maximum())));
+        if (m_model == Model::Flytec40xx) {
+            Label1->setText(T(QStringLiteral("Bytes empfangen")) + QStringLiteral(": ") + QString::number(answer));
+            Label1->show();
+        }
+    };
 }
 
 void TBarographWindow::FormShow()
@@ -119,7 +132,7 @@ void TBarographWindow::FormShow()
     m_memorySize = 0;
     m_memoryPresent = false;
     if (m_model == Model::IqOne)
-        Label3->setText(T(QStringLiteral("Gerät ausschalten, Kabel anschließen, COM-Port wählen und <Barograf auslesen> drücken")));
+        setInstruction(T(QStringLiteral("Gerät ausschalten, Kabel anschließen, COM-Port wählen und <Barograf auslesen> drücken")));
     if (!m_fileName.isEmpty() && m_model == Model::Flytec40xx) {
         ComboBoxCom->hide();
         bnAuslesen->hide();
@@ -132,6 +145,12 @@ QString TBarographWindow::portText() const
     return ComboBoxCom->currentText();
 }
 
+void TBarographWindow::showChooser(bool on)
+{
+    ComboBoxCom->setVisible(on);
+    Label4->setVisible(!on);
+}
+
 void TBarographWindow::PortChanged(bool opened)
 {
     bnAuslesen->setVisible(opened && (m_fileName.isEmpty() || m_model == Model::IqOne));
@@ -140,17 +159,23 @@ void TBarographWindow::PortChanged(bool opened)
 void TBarographWindow::SearchPort()
 {
     const bool flytec = m_model == Model::Flytec40xx;
+    const QString name = flytec ? QStringLiteral("Flytec Vario") : QStringLiteral("Vario");
     Label1->setStyleSheet(QStringLiteral("background: yellow"));
     Label1->setText(T(flytec ? QStringLiteral("Suche Flytec Vario") : QStringLiteral("Suche Vario")));
     Label1->show();
     repaint();
     if (VaComm1->isOpen())
         VaComm1->close();
-    const int port = FindFlytecPort(QString::fromLatin1(HeaderCommand) + QStringLiteral("\r\n"),
-                                    flytec ? QStringLiteral("Flytec Vario") : QStringLiteral("Vario"));
+    const DeviceResult<FlytecPortSearch> found = RunOperation([&](OperationContext &ctx) {
+        return FindFlytecPort(ctx, QByteArray(HeaderCommandLine), name);
+    });
+    if (!found)
+        return;   // the window is closing
+    if (found->Port > 0)
+        rtl::ShowMessage(FlytecPortFoundText(name, *found));
     Label1->clear();
     Label1->setStyleSheet(QString());
-    ComboBoxCom->setCurrentIndex(port);
+    ComboBoxCom->setCurrentIndex(found->Port);
     ComboBoxComChange();
 }
 
@@ -165,36 +190,133 @@ void TBarographWindow::bnAuslesenClick()
         return;
     }
     Label4->setText(T(QStringLiteral("Gerät auslesen über")) + QLatin1Char(' ') + portText());
-    Label4->show();
-    ComboBoxCom->hide();
-    RxBuffer.clear();
-    if (m_model == Model::IqOne) {
-        m_identifying = true;
-        Send(QString::fromLatin1(IdentCommand));
-        Timer1->start(IdentificationMs);
-        WaitUntil([this] { return !m_identifying; }, IdentificationRounds * IdentificationStepMs, IdentificationStepMs);
-    }
-    m_headerRequested = true;
-    Send(QString::fromLatin1(HeaderCommand));
-    Timer1->start(AnswerQuietMs);
+    showChooser(false);
+    if (m_model == Model::IqOne && !identify())
+        return;
     Label1->setStyleSheet(QStringLiteral("color: black"));
     Label1->clear();
+    if (readHeader())
+        readMemory();
+    repaint();
 }
 
-void TBarographWindow::RxData()
+bool TBarographWindow::identify()
 {
-    Timer1->start(AnswerQuietMs);
-    if (m_memorySize > 0)
-        ProgressBar1->setValue(static_cast<int>(qMin<qsizetype>(RxBuffer.size(), ProgressBar1->maximum())));
-    if (m_model == Model::Flytec40xx) {
-        Label1->setText(T(QStringLiteral("Bytes empfangen")) + QStringLiteral(": ") + QString::number(RxBuffer.size()));
+    m_answerShown = 0;
+    const DeviceResult<BarographAnswer> id =
+        RunOperation([this](OperationContext &ctx) { return m_driver->identifyBarograph(ctx); });
+    if (!id) {
+        if (id.error().Kind == DeviceErrorKind::Cancelled)
+            return false;
+        if (id.error().Kind != DeviceErrorKind::NoAnswer) {
+            endFailed(id.error(), false);
+            return false;
+        }
+        // Silence here: said, and the header is asked for all the same.
+        Label1->setStyleSheet(QStringLiteral("color: red"));
+        Label1->setText(T(id.error().Text));
         Label1->show();
+        ProgressBar1->hide();
+        return true;
     }
+    const QString text = QString::fromLatin1(id->Bytes);
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
+    bool ok = false;
+    const int serial = blank >= 0 ? text.mid(blank + 1, 5).toInt(&ok) : 0;
+    if (ok) {
+        m_serial = serial;
+        Label4->setText(T(QStringLiteral("Gerät")) + QLatin1Char(' ') + text.left(blank + 1) + QStringLiteral(" S/N ")
+                        + QString::number(serial) + QLatin1Char(' ') + T(QStringLiteral("auslesen über"))
+                        + QLatin1Char(' ') + portText());
+    }
+    return true;
 }
 
-void TBarographWindow::Timer1Timer()
+bool TBarographWindow::readHeader()
 {
-    Auswertung();
+    const bool flytec = m_model == Model::Flytec40xx;
+    m_answerShown = 0;
+    const DeviceResult<BarographAnswer> header =
+        RunOperation([this](OperationContext &ctx) { return m_driver->readBarographHeader(ctx, model()); });
+    if (!header) {
+        if (header.error().Kind != DeviceErrorKind::Cancelled)
+            endFailed(header.error(), true);
+        return false;
+    }
+    if (header->Bytes.size() != m_layout.HeaderAnswer) {
+        // Anything but a header is taken as the memory: too short or too long.
+        const int expected = flytec ? m_memorySize + 2 : IqOneDumpAnswer;
+        showTransferError(expected - static_cast<int>(header->Bytes.size()));
+        showChooser(true);
+        return false;
+    }
+    m_header = header->Bytes.left(m_layout.HeaderSize);
+    if (flytec) {
+        const FlytecHeaderInfo info = DecodeFlytecHeader(m_header);
+        m_memorySize = info.MemorySize;
+        m_serial = info.SerialNumber;
+        m_modelText = info.Model;
+        if (info.SizeUndefined) {
+            Label1->setText(T(QStringLiteral("Fehler: Undefinierte Größe des EEPROM")));
+            Label1->show();
+        }
+    } else {
+        m_memorySize = IqOneMemorySize;
+    }
+    listDirectory();
+    setInstruction(T(QString::fromUtf8(m_fileName.isEmpty() || flytec ? WaitText : ChooseText)));
+    ProgressBar1->setRange(0, m_memorySize);
+    ProgressBar1->setValue(0);
+    ProgressBar1->show();
+    return true;
+}
+
+void TBarographWindow::readMemory()
+{
+    const int expected = m_model == Model::Flytec40xx ? m_memorySize + 2 : IqOneDumpAnswer;
+    m_answerShown = 0;
+    const DeviceResult<BarographAnswer> dump = RunOperation(
+        [&](OperationContext &ctx) { return m_driver->readBarographMemory(ctx, model(), expected); });
+    if (!dump) {
+        if (dump.error().Kind != DeviceErrorKind::Cancelled)
+            endFailed(dump.error(), true);
+        return;
+    }
+    if (dump->Missing() != 0) {
+        showTransferError(dump->Missing());
+        if (!Port->isOpen()) {
+            // The line went away in the middle: as a port that cannot be opened.
+            ComboBoxCom->setCurrentIndex(0);
+            ComboBoxCom->setStyleSheet(QStringLiteral("color: red"));
+        }
+        showChooser(true);
+        return;
+    }
+    ProgressBar1->hide();
+    for (int i = 0; i < CheckListBox1->count(); ++i)
+        CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
+    setInstruction(T(QString::fromUtf8(ChooseText)));
+    m_memory = m_model == Model::Flytec40xx ? dump->Bytes.left(m_memorySize) : IqOneMemoryFromDump(dump->Bytes);
+    m_memoryPresent = true;
+}
+
+void TBarographWindow::endFailed(const DeviceError &error, bool offerRead)
+{
+    Label1->setStyleSheet(QStringLiteral("color: red"));
+    ProgressBar1->hide();
+    if (error.Kind == DeviceErrorKind::NoAnswer) {
+        Label1->setText(T(error.Text));
+        // Another try on this port, or on another.
+        bnAuslesen->setVisible(offerRead);
+    } else {
+        // The port went away: as a port that cannot be opened.
+        Label1->setText(error.Text);
+        VaComm1->close();
+        ComboBoxCom->setCurrentIndex(0);
+        ComboBoxCom->setStyleSheet(QStringLiteral("color: red"));
+    }
+    Label1->show();
+    showChooser(true);
 }
 
 void TBarographWindow::showTransferError(int missing)
@@ -252,84 +374,8 @@ void TBarographWindow::evaluateFile()
     }
     m_memory = file.Memory;
     listDirectory();
-    Label3->setText(T(QString::fromUtf8(ChooseText)));
+    setInstruction(T(QString::fromUtf8(ChooseText)));
     m_memoryPresent = true;
-}
-
-void TBarographWindow::Auswertung()
-{
-    Timer1->stop();
-    const bool flytec = m_model == Model::Flytec40xx;
-    if (RxBuffer.isEmpty()) {
-        Label1->setStyleSheet(QStringLiteral("color: red"));
-        Label1->setText(T(flytec ? QStringLiteral("Flytec antwortet nicht! Memo-Mode? ComPort?")
-                                 : QStringLiteral("Gerät antwortet nicht!")));
-        Label1->show();
-        ProgressBar1->hide();
-        // An identification that never came ends here, so the header that
-        // follows is taken as the header.
-        m_identifying = false;
-        if (!m_headerRequested && !m_memoryPresent)
-            return;
-        if (m_headerRequested)
-            bnAuslesen->show();
-        return;
-    }
-    if (m_identifying) {
-        const QString text = QString::fromLatin1(RxBuffer);
-        const qsizetype blank = text.indexOf(QLatin1Char(' '));
-        bool ok = false;
-        const int serial = blank >= 0 ? text.mid(blank + 1, 5).toInt(&ok) : 0;
-        if (ok) {
-            m_serial = serial;
-            Label4->setText(T(QStringLiteral("Gerät")) + QLatin1Char(' ') + text.left(blank + 1) + QStringLiteral(" S/N ")
-                            + QString::number(serial) + QLatin1Char(' ') + T(QStringLiteral("auslesen über"))
-                            + QLatin1Char(' ') + portText());
-        }
-        RxBuffer.clear();
-        m_identifying = false;
-        return;
-    }
-    if (m_headerRequested && RxBuffer.size() == m_layout.HeaderAnswer) {
-        m_headerRequested = false;
-        m_header = RxBuffer.left(m_layout.HeaderSize);
-        if (flytec) {
-            const FlytecHeaderInfo info = DecodeFlytecHeader(m_header);
-            m_memorySize = info.MemorySize;
-            m_serial = info.SerialNumber;
-            m_modelText = info.Model;
-            if (info.SizeUndefined) {
-                Label1->setText(T(QStringLiteral("Fehler: Undefinierte Größe des EEPROM")));
-                Label1->show();
-            }
-        } else {
-            m_memorySize = IqOneMemorySize;
-        }
-        RxBuffer.clear();
-        listDirectory();
-        Label3->setText(T(QString::fromUtf8(m_fileName.isEmpty() || flytec ? WaitText : ChooseText)));
-        ProgressBar1->setRange(0, flytec ? m_memorySize : IqOneMemorySize);
-        ProgressBar1->setValue(0);
-        ProgressBar1->show();
-        Send(QString::fromLatin1(DumpCommand));
-        Timer1->start(AnswerQuietMs);
-        return;
-    }
-    const int expected = flytec ? m_memorySize + 2 : IqOneDumpAnswer;
-    if (RxBuffer.size() != expected) {
-        showTransferError(expected - static_cast<int>(RxBuffer.size()));
-        RxBuffer.clear();
-        return;
-    }
-    ProgressBar1->hide();
-    for (int i = 0; i < CheckListBox1->count(); ++i)
-        CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
-    Label3->setText(T(QString::fromUtf8(ChooseText)));
-    m_headerRequested = false;
-    m_memory = flytec ? RxBuffer.left(m_memorySize) : IqOneMemoryFromDump(RxBuffer);
-    RxBuffer.clear();
-    m_memoryPresent = true;
-    repaint();
 }
 
 void TBarographWindow::CheckListBox1Click(int index)
@@ -353,12 +399,13 @@ void TBarographWindow::CheckListBox1Click(int index)
 
 void TBarographWindow::drawPreview()
 {
-    if (!Image1)
+    if (!Image1 || m_chosen < 0)
         return;
     const QSize size = Image1->size().expandedTo(QSize(2, 2));
     QPixmap picture(size);
     picture.fill(Qt::white);
-    const std::vector<QPoint> points = BaroPreviewPoints(m_samples, size.width(), size.height());
+    const std::vector<QPoint> points =
+        BaroPreviewPoints(m_samples, m_entries[size_t(m_chosen)].MaxAltitude, size.width(), size.height());
     if (!points.empty()) {
         QPainter painter(&picture);
         painter.drawPolyline(points.data(), static_cast<int>(points.size()));
@@ -366,11 +413,34 @@ void TBarographWindow::drawPreview()
     Image1->setPixmap(picture);
 }
 
+void TBarographWindow::setInstruction(const QString &text)
+{
+    Label3->setText(text);
+    fitInstruction();
+}
+
+void TBarographWindow::fitInstruction()
+{
+    // A wrapped label gets no more height from the window's layout than its
+    // one-line hint; it asks for what its text needs at its width, so the
+    // window cannot shrink below it.
+    const int needed = Label3->heightForWidth(Label3->width());
+    if (needed > 0 && needed != Label3->minimumHeight())
+        Label3->setMinimumHeight(needed);
+}
+
 void TBarographWindow::resizeEvent(QResizeEvent *event)
 {
     TDeviceWindow::resizeEvent(event);
+    fitInstruction();
     if (Image1 && Image1->isVisible())
         drawPreview();
+}
+
+void TBarographWindow::showEvent(QShowEvent *event)
+{
+    TDeviceWindow::showEvent(event);
+    fitInstruction();
 }
 
 void TBarographWindow::UebernehmenClick()
@@ -379,9 +449,9 @@ void TBarographWindow::UebernehmenClick()
         return;
     Uebernehmen->hide();
     const BaroDirectoryEntry &entry = m_entries[size_t(m_chosen)];
-    BaroHandOver &h = baroHandOver();
+    BaroHandOver &h = m_handOver;
     // The whole flight: a full ring holds more than the first capacity.
-    SetBaroSamples(m_samples.Altitude, m_samples.HasSpeed ? &m_samples.Speed : nullptr);
+    SetBaroSamples(h, m_samples.Altitude, m_samples.HasSpeed ? &m_samples.Speed : nullptr);
     const QString sensor = BaroSpeedSensorText(entry, m_layout);
     if (!sensor.isEmpty())
         h.BaroSpeedSensor = sensor;
@@ -390,29 +460,29 @@ void TBarographWindow::UebernehmenClick()
     // The IQ one+ names no model: a model left by another window must not name its sensor.
     h.BaroDeviceName = m_model == Model::Flytec40xx ? QStringLiteral("Flytec ") + m_modelText : QString();
     h.BaroInterval = BaroIntervalDays(entry.IntervalCode);
-    Label3->setText(T(QStringLiteral("Das Barogramm steht jetzt in Volantrix zur Verfügung. Mit <Schliessen> zurück ins Hauptprogramm."))
-                    + QLatin1Char(' ')
-                    + T(QStringLiteral("Dort eventuelle Zeitverschiebungen korrigieren und danach igc-Datei nochmals speichern!")));
+    setInstruction(T(QStringLiteral("Das Barogramm steht jetzt in Volantrix zur Verfügung. Mit <Schliessen> zurück ins Hauptprogramm."))
+                   + QLatin1Char(' ')
+                   + T(QStringLiteral("Dort eventuelle Zeitverschiebungen korrigieren und danach igc-Datei nochmals speichern!")));
 }
 
-TFormFlytec::TFormFlytec(const QString &fileName)
-    : TBarographWindow(Model::Flytec40xx, fileName)
+TFormFlytec::TFormFlytec(BaroHandOver &handOver, const QString &fileName)
+    : TBarographWindow(Model::Flytec40xx, fileName, handOver)
 {
 }
 
-TFormBrOne::TFormBrOne(const QString &fileName)
-    : TBarographWindow(Model::IqOne, fileName)
+TFormBrOne::TFormBrOne(BaroHandOver &handOver, const QString &fileName)
+    : TBarographWindow(Model::IqOne, fileName, handOver)
 {
 }
 
 void ShowFlytecVario(const QString &fileName)
 {
     BeginBaroHandOver();
-    ShowDeviceWindow<TFormFlytec>(fileName);
+    ShowDeviceWindow<TFormFlytec>(baroHandOver(), fileName);
 }
 
 void ShowBrOneVario(const QString &fileName)
 {
     BeginBaroHandOver();
-    ShowDeviceWindow<TFormBrOne>(fileName);
+    ShowDeviceWindow<TFormBrOne>(baroHandOver(), fileName);
 }

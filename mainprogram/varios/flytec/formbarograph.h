@@ -4,31 +4,37 @@
 // (TFormBrOne).
 //
 // Both read the memory header, list the flights of its directory, read the
-// memory and let the user take one flight's barogram over. The layouts of
-// the two memories are data (barographmemory.h); the IQ one+ asks for an
-// identification first and draws a preview of the chosen flight. The chosen
-// flight's samples are kept in the window until "Flug übernehmen" copies
-// them into the hand-over in one step.
+// memory and let the user take one flight's barogram over. The reading is
+// the driver's (flytecdriver.h), the layouts of the two memories are data
+// (barographmemory.h); the IQ one+ asks for an identification first and
+// draws a preview of the chosen flight. The chosen flight's samples are kept
+// in the window until "Flug übernehmen" copies them into the hand-over the
+// show routine gave the window, in one step.
 
 #include "mainprogram/devices/devicewindow.h"
 #include "mainprogram/instruments/flytec/barographmemory.h"
+#include "mainprogram/instruments/flytec/flytecdriver.h"
 
 #include <QPoint>
+#include <memory>
 #include <vector>
 
+struct BaroHandOver;
 class QLabel;
 class QListWidget;
 class QPushButton;
 
-// The preview line of a barogram in a picture of w × h pixels; empty for
-// fewer than 2 samples or a highest altitude of 0.
-std::vector<QPoint> BaroPreviewPoints(const BaroSamples &samples, int w, int h);
+// The preview line of a barogram in a picture of w × h pixels, scaled so
+// that `highestAltitude` (the flight's own, from its directory entry) is
+// the top; empty for fewer than 2 samples or a highest altitude of 0.
+std::vector<QPoint> BaroPreviewPoints(const BaroSamples &samples, int highestAltitude, int w, int h);
 
 class TBarographWindow : public TDeviceWindow {
     Q_OBJECT
 public:
     enum class Model { Flytec40xx, IqOne };
-    TBarographWindow(Model model, const QString &fileName);
+    TBarographWindow(Model model, const QString &fileName, BaroHandOver &handOver);
+    ~TBarographWindow() override;
 
     void FormShow() override;
 
@@ -42,52 +48,65 @@ public:
     void bnAuslesenClick();
     void CheckListBox1Click(int index);
     void UebernehmenClick();
-    void Auswertung();
-    void Timer1Timer() override;
 
     bool MemoryPresent() const { return m_memoryPresent; }
     bool IsChoosable(int index) const;
     const BaroSamples &ChosenSamples() const { return m_samples; }
+    FlytecDriver &driver() { return *m_driver; }
 
 protected:
-    void RxData() override;
     void SearchPort() override;
     void PortChanged(bool opened) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    BarographModel model() const;
+    // Step by step; false when the read-out ends there.
+    bool identify();
+    bool readHeader();
+    void readMemory();
+    // A read-out that ended without the memory: the port chooser (and, after
+    // silence, "Barograf auslesen") come back for another try.
+    void endFailed(const DeviceError &error, bool offerRead);
+    void showChooser(bool on);
     void listDirectory();
     void showTransferError(int missing);
     void evaluateFile();
     void drawPreview();
+    void setInstruction(const QString &text);
+    // The instruction label keeps the height its wrapped text needs.
+    void fitInstruction();
     QString portText() const;
+    void wireOperation();
 
     Model m_model;
     const BaroMemoryLayout &m_layout;
     QString m_fileName;
+    BaroHandOver &m_handOver;
+    std::unique_ptr<FlytecDriver> m_driver;
     QByteArray m_header;
     QByteArray m_memory;
     int m_memorySize = 0;
     bool m_memoryPresent = false;
-    bool m_headerRequested = false;
-    bool m_identifying = false;
     int m_serial = 0;
     QString m_modelText;
     std::vector<BaroDirectoryEntry> m_entries;
     int m_chosen = -1;
     BaroSamples m_samples;
+    qint64 m_answerShown = 0;   // bytes of the current answer shown so far
 };
 
 class TFormFlytec : public TBarographWindow {
     Q_OBJECT
 public:
-    explicit TFormFlytec(const QString &fileName = {});
+    explicit TFormFlytec(BaroHandOver &handOver, const QString &fileName = {});
 };
 
 class TFormBrOne : public TBarographWindow {
     Q_OBJECT
 public:
-    explicit TFormBrOne(const QString &fileName = {});
+    explicit TFormBrOne(BaroHandOver &handOver, const QString &fileName = {});
 };
 
 void ShowFlytecVario(const QString &fileName);

@@ -1,8 +1,9 @@
 #include "mainprogram/varios/flytec/formbrvario.h"
 
 #include "mainprogram/instruments/deviceport.h"
-#include "mainprogram/varios/barohandover.h"
 #include "mainprogram/instruments/flytec/memodump.h"
+#include "mainprogram/varios/barohandover.h"
+#include "mainprogram/windowbase/handlerguard.h"
 #include "platform/prompt.h"
 
 #include <QCheckBox>
@@ -13,9 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// 5.8E-6 days.
-constexpr int MemoQuietMs = 501;
 
 DeviceWindowStyle BrVarioStyle()
 {
@@ -31,10 +29,7 @@ DeviceWindowStyle BrVarioStyle()
     s.ErrorItemText = QStringLiteral("Com ???");
     s.ErrorItemInRed = false;
     s.PortStaysOpen = true;
-    s.Watch = DeviceWindowStyle::Watchdog::EvaluateAfterQuiet;
-    s.QuietMs = MemoQuietMs;
-    s.Lines = DeviceWindowStyle::LineEnd::None;
-    s.KeepLines = false;
+    s.Watch = DeviceWindowStyle::Watchdog::Driver;
     s.ErrorsToMemo = false;
     s.ErrorsToPanel = true;
     s.ClearsDownloadFlag = false;
@@ -47,14 +42,15 @@ constexpr char UncheckQuestion[] =
 
 } // namespace
 
-TFormBrV::TFormBrV()
+TFormBrV::TFormBrV(BaroHandOver &handOver)
     : TDeviceWindow(BrVarioStyle())
+    , m_handOver(handOver)
 {
     setObjectName(QStringLiteral("TFormBrV"));
     CheckBox1 = new QCheckBox(QStringLiteral("Daten prüfen"), this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setChecked(true);
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    connectGuarded(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
     Memo2 = new QPlainTextEdit(this);
     Memo2->setObjectName(QStringLiteral("Memo2"));
     Memo2->setReadOnly(true);
@@ -64,7 +60,16 @@ TFormBrV::TFormBrV()
     Content->addWidget(CheckBox1);
     Content->addWidget(Memo2);
     Content->addWidget(Label3);
+    m_driver = std::make_unique<FlytecDriver>(*Port);
+    // Panels 1 and 2: the bytes of the dump so far.
+    Operation().onProgress = [this](qint64 received, qint64) {
+        SetPanelText(0, BytesInBufferCaption + QStringLiteral(": ") + QString::number(received));
+        SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(received));
+    };
+    connectGuarded(Port, &DevicePort::readyRead, this, &TFormBrV::DumpArrives);
 }
+
+TFormBrV::~TFormBrV() = default;
 
 void TFormBrV::FormShow()
 {
@@ -84,9 +89,12 @@ void TFormBrV::CheckBox1Click()
         CheckBox1->setChecked(true);
 }
 
-void TFormBrV::Evaluate()
+void TFormBrV::DumpArrives()
 {
+    if (OperationRunning() || !Port->isOpen() || Port->bytesWaiting() == 0)
+        return;
     ComboBoxCom->setEnabled(false);
+    SetPanelText(2, QString());
     Memo1->setPlainText(T(QStringLiteral("Nach beendeter Übertragung Daten auf Plausibilität prüfen")) + QStringLiteral(". ")
                         + T(QStringLiteral("In beiden Datenbereichen kann gescrollt werden")) + QStringLiteral(". ")
                         + T(QStringLiteral("Wenn alles in Ordnung, mit <Schließen> Fenster schließen und Daten übernehmen"))
@@ -94,10 +102,25 @@ void TFormBrV::Evaluate()
                         + T(QStringLiteral("Bei hartnäckigen Fehlern mit der Länge in Bytes, kann man versuchen, vor dem "
                                            "Auswerten die Datenprüfung zu deaktivieren"))
                         + QLatin1Char('.'));
+    const DeviceResult<QByteArray> dump =
+        RunOperation([this](OperationContext &ctx) { return m_driver->receiveMemoDump(ctx); });
+    if (!dump && dump.error().Kind == DeviceErrorKind::Cancelled)
+        return;
     SetPanelText(0, BytesInBufferCaption + QStringLiteral(": 0"));
     Port->close();
-    const QByteArray dump = RxBuffer;
-    RxBuffer.clear();
+    // A second dump needs a new port choice.
+    ComboBoxCom->setEnabled(true);
+    if (!dump) {
+        // The line went away in the middle of the dump: nothing to hand over.
+        Label3->setStyleSheet(QStringLiteral("color: red"));
+        Label3->setText(T(QStringLiteral("Übertragungsfehler ,bitte wiederholen")) + QStringLiteral("!!!\n"));
+        return;
+    }
+    evaluate(*dump);
+}
+
+void TFormBrV::evaluate(const QByteArray &dump)
+{
     Memo2->setPlainText(QStringLiteral("Soll Bytes: ") + QString::number(MemoExpectedLength(dump)) + QLatin1Char('\n'));
     const bool checked = CheckBox1->isChecked();
     MemoFlight flight;
@@ -126,8 +149,8 @@ void TFormBrV::Evaluate()
     Memo2->setFont(QFont(QStringLiteral("Courier")));
     Memo2->appendPlainText(MemoFlightLines(flight, words).join(QLatin1Char('\n')));
 
-    BaroHandOver &h = baroHandOver();
-    SetBaroSamples(flight.Altitude, &flight.Speed);
+    BaroHandOver &h = m_handOver;
+    SetBaroSamples(h, flight.Altitude, &flight.Speed);
     h.BaroSpeedSensor = QStringLiteral("IAS");
     h.BaroSerialNumber = flight.SerialNumber;
     h.BaroStartTime = flight.Start();
@@ -137,5 +160,5 @@ void TFormBrV::Evaluate()
 void ShowBrVario()
 {
     BeginBaroHandOver();
-    ShowDeviceWindow<TFormBrV>();
+    ShowDeviceWindow<TFormBrV>(baroHandOver());
 }

@@ -1,20 +1,18 @@
 #include "mainprogram/varios/flytec/formgalileo.h"
 
-#include "mainprogram/instruments/clock.h"
-#include "mainprogram/instruments/devicetimer.h"
 #include "mainprogram/devices/igcfromfixes.h"
 #include "mainprogram/flight/igcfilenames.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/windowbase/formigckonfig.h"
+#include "mainprogram/windowbase/handlerguard.h"
 #include "mainprogram/windowbase/handover.h"
 #include "platform/codepage.h"
 #include "platform/inouterror.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
 
-#include <QCheckBox>
-#include <QElapsedTimer>
+#include <QComboBox>
 #include <QFont>
 #include <QLabel>
 #include <QListWidget>
@@ -28,37 +26,32 @@ constexpr char GalileoSection[] = "Galileo";
 constexpr char Flytec6015Section[] = "Flytec6015";
 constexpr char UploadKey[] = "FilenameUpload";
 constexpr char ChooseFlightHint[] = "Zum Auslesen eines Flugs markiere diesen Flug";
-constexpr int UploadPauseMs = 200;
-constexpr int UploadDeletePauseMs = 3000;
 
-// Both instruments: 57600 baud with XON/XOFF.
-DeviceWindowStyle PbrStyle(const char *section, const QString &captionDevice, const QString &deviceText,
+// Both instruments: 57600 baud with XON/XOFF; the driver watches the line.
+DeviceWindowStyle PbrStyle(const char *section, const QString &captionDevice, PbrInstrument instrument,
                            int readBuffer)
 {
-    DeviceWindowStyle s = DeviceWindowStyle::Instrument(QString::fromLatin1(section), captionDevice, deviceText);
+    DeviceWindowStyle s =
+        DeviceWindowStyle::Instrument(QString::fromLatin1(section), captionDevice, PbrInstrumentText(instrument));
     s.BaudRate = 57600;
     s.Flow = DeviceFlowControl::XonXoff;
     s.ReceiveBufferSize = readBuffer;
+    s.Watch = DeviceWindowStyle::Watchdog::Driver;
     return s;
 }
 
 DeviceWindowStyle GalileoStyle()
 {
-    return PbrStyle(GalileoSection, QStringLiteral("Bräuniger Galileo/Compeo, Flytec 5030 GPS "),
-                    QStringLiteral("Bräuniger Compeo, Flytec 5030"), 32768);
+    return PbrStyle(GalileoSection, QStringLiteral("Bräuniger Galileo/Compeo, Flytec 5030 GPS "), PbrInstrument::Galileo,
+                    32768);
 }
 
 DeviceWindowStyle Flytec6015Style()
 {
-    // Lines are split and echoed as they come; an unended rest waits.
+    // Lines are echoed as they come while "ShowRx" is checked.
     DeviceWindowStyle s = PbrStyle(Flytec6015Section, QStringLiteral("Bräuniger Flytec6015/Compeo, Flytec 5030 GPS "),
-                                   QStringLiteral("Bräuniger IQ Basis GPS, Flytec 6015"), 2048);
+                                   PbrInstrument::Flytec6015, 2048);
     s.ItemWithoutNumber = DeviceWindowStyle::NoNumber::StoredPort;
-    s.PollMs = 10;
-    s.SplitEachPass = true;
-    s.RemainderAsLastLine = false;
-    s.EchoLines = true;
-    s.BufferCountIsBufferLength = true;
     s.ShowRxVisible = true;
     s.ShowRxChecked = false;
     return s;
@@ -91,21 +84,9 @@ TPbrInstrumentWindow::TPbrInstrumentWindow(PbrInstrument instrument, const Devic
     : TDeviceWindow(style)
     , m_instrument(instrument)
 {
-    ButtonSN = addCommandButton(QStringLiteral("ButtonSN"), QStringLiteral("S-Nr. auslesen"), [this] {
-        if (m_instrument == PbrInstrument::Galileo) {
-            Command(QStringLiteral("$PBRSNP,"));
-        } else if (checkCOM()) {
-            Send(QStringLiteral("ACT_BD_00"));
-            Send(QStringLiteral("RPA_00"));
-            Send(QStringLiteral("RPA_02"));
-        }
-    });
-    ButtonTracklist = addCommandButton(QStringLiteral("ButtonTracklist"), QStringLiteral("Trackliste auslesen"), [this] {
-        if (Command(m_instrument == PbrInstrument::Galileo ? QStringLiteral("$PBRTL,") : QStringLiteral("ACT_20_00"))) {
-            FlightListRequested = true;
-            CheckListBoxFlights->setFont(QFont(QStringLiteral("Courier New")));
-        }
-    });
+    ButtonSN = addCommandButton(QStringLiteral("ButtonSN"), QStringLiteral("S-Nr. auslesen"), [this] { ButtonSNClick(); });
+    ButtonTracklist = addCommandButton(QStringLiteral("ButtonTracklist"), QStringLiteral("Trackliste auslesen"),
+                                       [this] { ButtonTracklistClick(); });
     ButtonAuswertung = addButton(QStringLiteral("ButtonAuswertung"), QStringLiteral("igc-Datei speichern"),
                                  [this] { ButtonIGCClick(); });
     ButtonAuswertung->hide();
@@ -113,25 +94,41 @@ TPbrInstrumentWindow::TPbrInstrumentWindow(PbrInstrument instrument, const Devic
     CheckListBoxFlights->setObjectName(QStringLiteral("CheckListBoxFlights"));
     CheckListBoxFlights->hide();
     Content->addWidget(CheckListBoxFlights);
-    connect(CheckListBoxFlights, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { CheckListBoxFlightsClick(CheckListBoxFlights->row(item)); });
+    connectGuarded(CheckListBoxFlights, &QListWidget::itemClicked, this,
+                   [this](QListWidgetItem *item) { CheckListBoxFlightsClick(CheckListBoxFlights->row(item)); });
+    m_driver = std::make_unique<FlytecDriver>(*Port);
+    wireOperation();
+}
+
+TPbrInstrumentWindow::~TPbrInstrumentWindow() = default;
+
+void TPbrInstrumentWindow::wireOperation()
+{
+    OperationContext &ctx = Operation();
+    // Lines are echoed as they come (shown while "ShowRx" is checked).
+    ctx.onMessage = [this](const QString &line) {
+        if (m_instrument == PbrInstrument::Flytec6015)
+            Anzeigen(line);
+    };
+    // Only the upload of a command file counts what it sent.
+    ctx.onProgress = [this](qint64 sent, qint64) {
+        SetPanelText(0, T(QStringLiteral("Bytes gesendet")) + QStringLiteral(": ") + QString::number(sent));
+    };
+    m_driver->conversation().setProgress([this](qint64 received) {
+        ShowReceived(received - m_shownReceived, received);
+        m_shownReceived = received;
+    });
 }
 
 void TPbrInstrumentWindow::FormShow()
 {
     TDeviceWindow::FormShow();
+    m_driver->conversation().resetReceived();
+    m_shownReceived = 0;
     Memo1->setPlainText(T(Instructions(m_instrument)));
     ButtonAuswertung->hide();
     CheckListBoxFlights->hide();
     ButtonEnable();
-}
-
-bool TPbrInstrumentWindow::Command(const QString &text)
-{
-    if (!checkCOM())
-        return false;
-    Send(text);
-    return true;
 }
 
 void TPbrInstrumentWindow::HideFlightList()
@@ -139,36 +136,136 @@ void TPbrInstrumentWindow::HideFlightList()
     CheckListBoxFlights->hide();
 }
 
-bool TPbrInstrumentWindow::TakeRxLine(QByteArray &buffer, QString &line)
+void TPbrInstrumentWindow::runCommand(Request request, const Exchange &exchange)
 {
-    // The port keeps XON and XOFF itself: only the lines are left to take.
-    return PbrLineCollector::TakeLine(buffer, line, rtl::DefaultCodePage());
+    if (!checkCOM())
+        return;
+    TrackRequested = request == Request::Track;
+    FlightListRequested = request == Request::FlightList;
+    if (FlightListRequested)
+        CheckListBoxFlights->setFont(QFont(QStringLiteral("Courier New")));
+    const DeviceResult<QStringList> answer = RunOperation(exchange);
+    if (answer) {
+        RxLines = *answer;
+        SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
+        if (PanelText(2).isEmpty())
+            SetPanelText(2, T(QStringLiteral("Datenübertragung abgeschlossen")));
+        Memo1->clear();
+        showAnswer();
+    } else {
+        showFailure(answer.error());
+    }
+    endCommand();
+}
+
+void TPbrInstrumentWindow::endCommand()
+{
+    ButtonEnable();
+    TrackRequested = false;
+    FlightListRequested = false;
+}
+
+void TPbrInstrumentWindow::releasePort()
+{
+    Port->close();
+    ComboBoxCom->setEnabled(true);
+}
+
+void TPbrInstrumentWindow::showFailure(const DeviceError &error)
+{
+    switch (error.Kind) {
+    case DeviceErrorKind::Cancelled:
+        return;
+    case DeviceErrorKind::NoAnswer: {
+        SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
+        const QString line = style().DeviceText + QLatin1Char(' ') + T(QStringLiteral("antwortet nicht")) + QLatin1Char('!');
+        Memo1->clear();
+        Memo1->show();
+        if (m_instrument == PbrInstrument::Galileo) {
+            // The Galileo's line goes through the echo, which it always shows.
+            if (PanelText(2).isEmpty())
+                SetPanelText(2, T(QStringLiteral("Datenübertragung abgeschlossen")));
+            Anzeigen(line);
+        } else {
+            // Silence is no finished transfer: the line shows whether or not
+            // the answers are echoed.
+            Memo1->appendPlainText(line);
+            SetPanelText(2, line);
+        }
+        break;
+    }
+    case DeviceErrorKind::Refused:
+        Memo1->clear();
+        Memo1->appendPlainText(T(error.Text));
+        break;
+    default:
+        ReportPortFailure(error.Text);
+        break;
+    }
+    releasePort();
+}
+
+void TPbrInstrumentWindow::ButtonSNClick()
+{
+    if (m_instrument == PbrInstrument::Galileo) {
+        runCommand(Request::Other, [this](OperationContext &ctx) { return m_driver->identify(ctx); });
+        return;
+    }
+    if (!checkCOM())
+        return;
+    const DeviceResult<Flytec6015Answer> answer =
+        RunOperation([this](OperationContext &ctx) { return m_driver->identify6015(ctx); });
+    if (!answer) {
+        showFailure(answer.error());
+    } else if (answer->Identified) {
+        Memo1->clear();
+        Memo1->appendPlainText(Flytec6015IdentityText(answer->Lines[0], answer->Identity, T(QStringLiteral("Seriennummer")),
+                                                      T(QStringLiteral("Firmware Version"))));
+        if (answer->Identity.Unsupported)
+            ShowHint(Label1, T(QStringLiteral("Firmware nicht unterstützt, bitte Firmware Update durchführen")),
+                     QStringLiteral("red"));
+    } else {
+        // Any other answer is shown as the evaluation shows answers.
+        RxLines = answer->Lines;
+        SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
+        if (PanelText(2).isEmpty())
+            SetPanelText(2, T(QStringLiteral("Datenübertragung abgeschlossen")));
+        Memo1->clear();
+        showAnswer();
+    }
+    endCommand();
+}
+
+void TPbrInstrumentWindow::ButtonTracklistClick()
+{
+    runCommand(Request::FlightList,
+               [this](OperationContext &ctx) { return m_driver->trackList(ctx, m_instrument); });
 }
 
 void TPbrInstrumentWindow::CheckListBoxFlightsClick(int index)
 {
     if (index < 0)
         return;
-    const QString command = m_instrument == PbrInstrument::Galileo ? GalileoTrackCommand(index)
-                                                                   : Flytec6015TrackCommand(index);
-    if (Command(command))
-        TrackRequested = true;
+    runCommand(Request::Track,
+               [this, index](OperationContext &ctx) { return m_driver->downloadTrack(ctx, m_instrument, index); });
 }
 
-void TPbrInstrumentWindow::Evaluate()
+void TPbrInstrumentWindow::showAnswer()
 {
     const bool list = FlightListRequested && !RxLines.isEmpty() && RxLines[0].contains(QLatin1String("$PBRTL"));
     if (list) {
         CheckListBoxFlights->clear();
         ShowHint(Label1, T(QString::fromUtf8(ChooseFlightHint)), QString());
     }
-    FlightListWords words{T(QStringLiteral("Nr")), T(QStringLiteral("Datum")), T(QStringLiteral("Start")),
-                          T(QStringLiteral("Dauer"))};
+    for (const QString &line : std::as_const(RxLines))
+        Memo1->appendPlainText(line);
     if (TrackRequested) {
         m_track = RxLines;
         ButtonAuswertung->show();
     }
     if (list) {
+        const FlightListWords words{T(QStringLiteral("Nr")), T(QStringLiteral("Datum")), T(QStringLiteral("Start")),
+                                    T(QStringLiteral("Dauer"))};
         Memo1->hide();
         CheckListBoxFlights->show();
         for (const QString &line : std::as_const(RxLines))
@@ -215,24 +312,24 @@ TFormGalileo::TFormGalileo()
 {
     setObjectName(QStringLiteral("TFormGalileo"));
     ButtonStart = addCommandButton(QStringLiteral("ButtonStart"), QStringLiteral("Track auslesen"), [this] {
-        if (Command(QStringLiteral("$PBRIGC,")))
-            TrackRequested = true;
+        runCommand(Request::Track, [this](OperationContext &ctx) {
+            return m_driver->downloadTrack(ctx, PbrInstrument::Galileo, -1);
+        });
     });
-    ButtonWPTs = addCommandButton(QStringLiteral("ButtonWPTs"), QStringLiteral("WPT auslesen"),
-                                  [this] { Command(QStringLiteral("$PBRWPS,")); });
-    ButtonRoutes = addCommandButton(QStringLiteral("ButtonRoutes"), QStringLiteral("Routen auslesen"),
-                                    [this] { Command(QStringLiteral("$PBRRTS,")); });
-    ButtonCTRList = addCommandButton(QStringLiteral("ButtonCTRList"), QStringLiteral("CTR Liste auslesen"),
-                                     [this] { Command(QStringLiteral("$PBRCTR,")); });
+    const auto list = [this](const char *command) {
+        return [this, command] {
+            runCommand(Request::Other, [this, command](OperationContext &ctx) {
+                return m_driver->exchange(ctx, PbrInstrument::Galileo, {QString::fromLatin1(command)});
+            });
+        };
+    };
+    ButtonWPTs = addCommandButton(QStringLiteral("ButtonWPTs"), QStringLiteral("WPT auslesen"), list("$PBRWPS,"));
+    ButtonRoutes = addCommandButton(QStringLiteral("ButtonRoutes"), QStringLiteral("Routen auslesen"), list("$PBRRTS,"));
+    ButtonCTRList = addCommandButton(QStringLiteral("ButtonCTRList"), QStringLiteral("CTR Liste auslesen"), list("$PBRCTR,"));
     ButtonCTRdel = addCommandButton(QStringLiteral("ButtonCTRdel"), QStringLiteral("CTR Liste löschen"),
                                     [this] { ButtonCTRdelClick(); });
     ButtonUpload = addCommandButton(QStringLiteral("ButtonUpload"), QStringLiteral("Datei hochladen"),
                                     [this] { ButtonUploadClick(); });
-}
-
-QString TFormGalileo::Checksum(const QString &text) const
-{
-    return QLatin1Char('*') + PbrChecksum(text);
 }
 
 void TFormGalileo::ButtonCTRdelClick()
@@ -241,10 +338,7 @@ void TFormGalileo::ButtonCTRdelClick()
                      + QLatin1Char('?'))
         != rtl::Yes)
         return;
-    if (!checkCOM())
-        return;
-    Timer1->stop();
-    Send(QStringLiteral("$PBRCTRD,,"));
+    runCommand(Request::Other, [this](OperationContext &ctx) { return m_driver->eraseAirspaces(ctx); });
 }
 
 void TFormGalileo::ButtonUploadClick()
@@ -273,21 +367,18 @@ void TFormGalileo::ButtonUploadClick()
     ini.WriteString(QString::fromLatin1(GalileoSection), QString::fromLatin1(UploadKey), chosen.fileName);
     if (!checkCOM())
         return;
-    Timer1->stop();
     SetPanelText(0, QString());
     SetPanelText(1, QString());
-    qint64 sent = 0;
-    for (const QString &line : std::as_const(lines)) {
-        deviceClock().processMessages(0);
-        if (!line.startsWith(QLatin1String("$PBR")))
-            continue;
-        Send(line);
-        sent += line.size() + 5;
-        SetPanelText(0, T(QStringLiteral("Bytes gesendet")) + QStringLiteral(": ") + QString::number(sent));
-        repaint();
-        DeviceDelayMs(line.startsWith(QLatin1String("$PBRCTRD")) ? UploadDeletePauseMs : UploadPauseMs);
+    const DeviceResult<PbrSendResult> sent =
+        RunOperation([&](OperationContext &ctx) { return m_driver->uploadCommandFile(ctx, lines); });
+    if (!sent) {
+        showFailure(sent.error());
+    } else {
+        // The instrument's answers, as far as they came.
+        for (const QString &answer : sent->Answers)
+            Memo1->appendPlainText(answer);
     }
-    ButtonEnable();
+    endCommand();
 }
 
 // ---- 6015, IQ Basic
@@ -298,21 +389,13 @@ TFormFlytec6015::TFormFlytec6015()
     setObjectName(QStringLiteral("TFormFlytec6015"));
 }
 
-void TFormFlytec6015::Evaluate()
+void TFormFlytec6015::showAnswer()
 {
-    Flytec6015Identity identity;
-    if (ParseFlytec6015Identity(RxLines, identity)) {
-        Memo1->clear();
-        Memo1->appendPlainText(Flytec6015IdentityText(RxLines[0], identity, T(QStringLiteral("Seriennummer")),
-                                                      T(QStringLiteral("Firmware Version"))));
-        if (identity.Unsupported)
-            ShowHint(Label1, T(QStringLiteral("Firmware nicht unterstützt, bitte Firmware Update durchführen")),
-                     QStringLiteral("red"));
-        return;
-    }
     CheckListBoxFlights->clear();
     if (!RxLines.isEmpty() && RxLines.last().contains(QLatin1String("Done")))
         ShowHint(Label1, T(QString::fromUtf8(ChooseFlightHint)), QStringLiteral("black"));
+    for (const QString &line : std::as_const(RxLines))
+        Memo1->appendPlainText(line);
     if (TrackRequested) {
         m_track = RxLines;
         ButtonAuswertung->show();

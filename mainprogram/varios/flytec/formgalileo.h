@@ -4,11 +4,17 @@
 //
 // Both list the flights stored in the instrument, download one as the
 // instrument's own signed IGC file and save it with the competition lines of
-// the header dialog (pbrprotocol.h), then hand it to the main window. They
-// differ in their command sets, which are data of one base window.
+// the header dialog (pbrprotocol.h), then hand it to the main window. The
+// conversation is the driver's (flytecdriver.h); the windows differ in their
+// command sets and in how they show an answer, which TPbrInstrumentWindow
+// keeps apart by the instrument.
 
 #include "mainprogram/devices/devicewindow.h"
+#include "mainprogram/instruments/flytec/flytecdriver.h"
 #include "mainprogram/instruments/flytec/pbrprotocol.h"
+
+#include <functional>
+#include <memory>
 
 class QListWidget;
 class QPushButton;
@@ -17,6 +23,7 @@ class TPbrInstrumentWindow : public TDeviceWindow {
     Q_OBJECT
 public:
     TPbrInstrumentWindow(PbrInstrument instrument, const DeviceWindowStyle &style);
+    ~TPbrInstrumentWindow() override;
 
     void FormShow() override;
 
@@ -25,21 +32,39 @@ public:
     QPushButton *ButtonAuswertung = nullptr;   // "igc-Datei speichern"
     QListWidget *CheckListBoxFlights = nullptr;
 
+    void ButtonSNClick();
+    void ButtonTracklistClick();
     void CheckListBoxFlightsClick(int index);
     void ButtonIGCClick();
 
     // The lines of the last downloaded flight.
     const QStringList &TrackLines() const { return m_track; }
+    FlytecDriver &driver() { return *m_driver; }
 
 protected:
-    void Evaluate() override;
+    enum class Request { Other, Track, FlightList };
+    using Exchange = std::function<DeviceResult<QStringList>(OperationContext &)>;
+
     void HideFlightList() override;
-    bool TakeRxLine(QByteArray &buffer, QString &line) override;
-    // Sends one command after checkCOM.
-    bool Command(const QString &text);
+    // One command: checkCOM, the driver's exchange, then the answer shown
+    // (or why there is none) and the buttons back.
+    void runCommand(Request request, const Exchange &exchange);
+    // The answer in RxLines, as the window shows it.
+    virtual void showAnswer();
+    // No answer, a lost line, an instrument outside its menu mode.
+    void showFailure(const DeviceError &error);
+    // After a failed command the port closes and the chooser takes a new
+    // port again.
+    void releasePort();
+    void endCommand();
 
     PbrInstrument m_instrument;
     QStringList m_track;
+    std::unique_ptr<FlytecDriver> m_driver;
+
+private:
+    void wireOperation();
+    qint64 m_shownReceived = 0;
 };
 
 class TFormGalileo : public TPbrInstrumentWindow {
@@ -56,9 +81,6 @@ public:
 
     void ButtonUploadClick();
     void ButtonCTRdelClick();
-
-protected:
-    QString Checksum(const QString &text) const override;
 };
 
 class TFormFlytec6015 : public TPbrInstrumentWindow {
@@ -67,7 +89,7 @@ public:
     TFormFlytec6015();
 
 protected:
-    void Evaluate() override;
+    void showAnswer() override;
 };
 
 void ShowGalileo();

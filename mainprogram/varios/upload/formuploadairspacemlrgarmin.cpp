@@ -5,7 +5,6 @@
 #include "mainprogram/varios/upload/formuploadairspace.h"
 
 #include "mainprogram/instruments/garmin/airspacegarmin.h"
-#include "mainprogram/instruments/garmin/airspacegarminlink.h"
 #include "mainprogram/instruments/mlr/airspacemlr.h"
 
 #include <QCheckBox>
@@ -59,7 +58,7 @@ void TFormUploadAirspace::bnGarminTypClick()
     m_garmin->setUsb(CheckBoxUSB->isChecked());
     m_garminReady = false;
     m_sending = true;
-    RunUpload([this](OperationContext &ctx) { return m_garmin->readType(ctx); });
+    RunUpload([this](OperationContext &ctx) { return m_garmin->readType(ctx, uploadAirspace().GarminProtocols); });
     m_sending = false;
     m_garminReady = m_garmin->ready();
     garminSendUpdate();
@@ -72,7 +71,7 @@ void TFormUploadAirspace::bnSendGarminClick()
         return;
     // The limits are read before anything goes out.
     const GarminAirspaceTrack track =
-        GarminAirspaceTrackPackets(st.MarkedAirspace, checkedPoints(), garminAirspace().Protocols, EditName->text());
+        GarminAirspaceTrackPackets(st.MarkedAirspace, checkedPoints(), st.GarminProtocols, EditName->text());
     if (!track.Error.isEmpty()) {
         MemoDevice->appendPlainText(track.Error);
         return;
@@ -96,5 +95,5 @@ void TFormUploadAirspace::bnSendGarminClick()
 
 bool TFormUploadAirspace::garminNamedTracks() const
 {
-    return garminAirspace().Protocols.A301;
+    return uploadAirspace().GarminProtocols.A301;
 }

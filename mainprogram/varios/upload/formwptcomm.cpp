@@ -52,9 +52,10 @@ std::unique_ptr<WaypointUpload> MakeFlytec6015(const WptUploadSetup &s, const Wp
     return std::make_unique<Flytec6015WaypointUpload>(s.Serial, s.Listener, ItemText(e));
 }
 
-std::unique_ptr<WaypointUpload> MakeGarmin(const WptUploadSetup &s, const WptDeviceEntry &e)
+// The GPS names itself "GPS" in what it cannot do, as its links do.
+std::unique_ptr<WaypointUpload> MakeGarmin(const WptUploadSetup &s, const WptDeviceEntry &)
 {
-    return std::make_unique<GarminWptUpload>(s.Serial, s.Listener, s.Usb, ItemText(e));
+    return std::make_unique<GarminWptUpload>(s.Serial, s.Listener, s.Usb);
 }
 
 std::unique_ptr<WaypointUpload> MakeXct(const WptUploadSetup &s, const WptDeviceEntry &e)
@@ -178,13 +179,16 @@ void TWPTcomm::FormShow()
 {
     const int count = waypointData().WptCount;
     const QString title = QCoreApplication::applicationName();
+    SettingsStore &ini = settingsObjects().SettingsIni;
+    // The ports listed when shown are already those of the chosen device: no
+    // other instrument's port is opened on the way.
+    ComboBoxDevice->setCurrentIndex(ini.ReadInteger(Section, QStringLiteral("nDevice"), 1) - 1);
+    configurePorts(EntryOf(ComboBoxDevice->currentIndex() + 1));
     TUploadWindow::FormShow();
     setWindowTitle(TranslateText(QStringLiteral("Volantrix2"), QStringLiteral("Wegpunkte upload/download"))
                    + QStringLiteral("    ") + title + QStringLiteral("  (") + QString::number(count) + u' '
                    + T(QStringLiteral("Wegpunkte")) + u')');
-    SettingsStore &ini = settingsObjects().SettingsIni;
     XctDelay = std::max(XctDelayMinMs, ini.ReadInteger(Section, QStringLiteral("XCT Delay"), XctDelayDefaultMs));
-    ComboBoxDevice->setCurrentIndex(ini.ReadInteger(Section, QStringLiteral("nDevice"), 1) - 1);
     ComboBoxGarminIcon->setCurrentIndex(ini.ReadInteger(Section, QStringLiteral("GarminIcon"), GarminSymbolDefaultItem));
     GarminSymbol = quint16(GarminSymbolOfItem(ComboBoxGarminIcon->currentText()).value_or(GarminSymbol));
     m_lastIconText = ComboBoxGarminIcon->currentText();
@@ -268,23 +272,32 @@ void TWPTcomm::ComboBoxDeviceChange()
         return;
     }
 
+    configurePorts(e);
+    if (!(DeviceKind == WptKindGarmin && CheckBoxUSB->isChecked()))
+        BitBtnRefreshClick();
+    SetPanel(0, BytesInBufferCaption);
+    SetPanel(1, BytesReceivedCaption);
+}
+
+void TWPTcomm::configurePorts(const WptDeviceEntry *e)
+{
     DeviceWindowStyle &s = editStyle();
-    s.SettingsSection = DeviceSection;
-    switch (e->PortSearch) {
+    s.SettingsSection = e ? QString::fromUtf8(e->Section) : Section;
+    switch (e ? e->PortSearch : Ports::FtdiBus) {
     case Ports::CoMo:
         s.PortSearch = [] { return FindFtdiComPorts(QStringLiteral("FT245R")); };
         break;
     case Ports::Flymaster:
         s.PortSearch = [] { return FindComPorts(QStringLiteral("Flymaster")); };
         break;
-    default:
+    case Ports::Without:
         s.PortSearch = [] { return FindComPortsWithout(QStringLiteral("Flymaster")); };
         break;
+    case Ports::FtdiBus:
+        // No serial port: the B1 Nav is reached through the FTDI driver.
+        s.PortSearch = [] { return QStringList(); };
+        break;
     }
-    if (!(DeviceKind == WptKindGarmin && CheckBoxUSB->isChecked()))
-        BitBtnRefreshClick();
-    SetPanel(0, BytesInBufferCaption);
-    SetPanel(1, BytesReceivedCaption);
 }
 
 void TWPTcomm::showB1Search(const DeviceStatus &found)

@@ -100,6 +100,8 @@ private:
     // After an operation: the byte counts and the buttons.
     void afterOperation();
     void showB1Search(const DeviceStatus &found);
+    // The settings section and the port list of a device (none: no port).
+    void configurePorts(const WptDeviceEntry *e);
 
     const WptDeviceEntry *m_entry = nullptr;
     std::unique_ptr<FlymasterB1Link> m_b1;

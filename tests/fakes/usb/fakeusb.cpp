@@ -1,5 +1,6 @@
 #include "fakeusb.h"
 
+#include "mainprogram/instruments/clock.h"
 #include "mainprogram/instruments/usbapi.h"
 
 #include <cstring>
@@ -105,7 +106,7 @@ int Take(std::deque<QByteArray> &queue, unsigned char *data, int length, int *tr
 }
 
 int InterruptTransfer(libusb_device_handle *, unsigned char endpoint, unsigned char *data, int length,
-                      int *transferred, unsigned int)
+                      int *transferred, unsigned int timeoutMs)
 {
     Device &d = current->device;
     *transferred = 0;
@@ -113,6 +114,10 @@ int InterruptTransfer(libusb_device_handle *, unsigned char endpoint, unsigned c
         return LIBUSB_ERROR_NO_DEVICE;
     if (endpoint != InterruptIn)
         return LIBUSB_ERROR_PIPE;
+    // Nothing to send: the transfer waits out its time-out, on the device
+    // clock (a fake one lets it pass at once).
+    if (d.interrupt.empty())
+        deviceClock().sleep(int(timeoutMs));
     return Take(d.interrupt, data, length, transferred, true);
 }
 

@@ -11,8 +11,9 @@
 //
 // The device answers inside the program's write. Interrupt data goes out
 // in transfers of 64 bytes (and a zero-length one after a whole number of
-// them); a read with nothing queued ends with a time-out at once, a bulk
-// read with nothing queued is a zero-length transfer. An unplugged device
+// them); an interrupt read with nothing queued ends with a time-out after
+// its time on the device clock, a bulk read with nothing queued is a
+// zero-length transfer. An unplugged device
 // fails every transfer with LIBUSB_ERROR_NO_DEVICE.
 
 #include <QByteArray>

@@ -1,8 +1,5 @@
 #include "flytecsim.h"
 
-#include "mainprogram/instruments/flytec/flytecwaypoints.h"
-#include "mainprogram/instruments/flytec/pbrprotocol.h"
-
 #include "mainprogram/instruments/clock.h"
 
 #include <cctype>
@@ -12,16 +9,39 @@ namespace flytecsim {
 
 namespace {
 
+constexpr char Xon = 0x11;
+constexpr char Xoff = 0x13;
+
+// "$" + body + "*" + the exclusive-or of the body's bytes after the "$" in
+// two upper-case hex digits + CR LF.
+QByteArray WithChecksum(const QByteArray &body)
+{
+    quint8 x = 0;
+    for (qsizetype i = 1; i < body.size(); ++i)
+        x ^= quint8(body[i]);
+    return body + "*" + QByteArray::number(x, 16).toUpper().rightJustified(2, '0') + "\r\n";
+}
+
+// Sends the bytes in pieces `spacingMs` apart; with `pullAt` >= 0 only the
+// bytes before it go, and the cable is pulled when the next piece would
+// have gone out. Returns the delay after the last piece.
+int SendChunked(testkit::InstrumentLine &self, const QByteArray &bytes, int chunk, int spacingMs, int pullAt = -1)
+{
+    const QByteArray sent = pullAt >= 0 ? bytes.left(pullAt) : bytes;
+    int delay = 0;
+    for (qsizetype i = 0; i < sent.size(); i += chunk, delay += spacingMs)
+        self.send(sent.mid(i, chunk), delay);
+    if (pullAt >= 0) {
+        // On an in-memory line the device clock is the line's own time.
+        DeviceClock &clock = deviceClock();
+        clock.callAt(clock.nowMs() + delay, nullptr, [&self] { self.pullCable(); });
+    }
+    return delay;
+}
+
 uint8_t Bcd(int v)
 {
     return static_cast<uint8_t>((v / 10) * 16 + v % 10);
-}
-
-void SendChunked(testkit::InstrumentLine &self, const QByteArray &bytes, int chunk, int spacingMs)
-{
-    int delay = 0;
-    for (qsizetype i = 0; i < bytes.size(); i += chunk, delay += spacingMs)
-        self.send(bytes.mid(i, chunk), delay);
 }
 
 void PutWord(QByteArray &b, int at, int value)
@@ -58,9 +78,8 @@ QByteArray PbrInstrument::flightList() const
         const QByteArray nr = QByteArray::number(i).rightJustified(2, '0');
         const QByteArray date = QByteArray::number(i).rightJustified(2, '0') + ".09.08";
         if (m_kind == Kind::Galileo) {
-            const QByteArray body = "$PBRTL," + QByteArray::number(m_options.Flights).rightJustified(2, '0') + ","
-                                    + nr + "," + date + ",10:15:32,02:11:05";
-            list += body + "*" + PbrChecksum(QString::fromLatin1(body)).toLatin1() + "\r\n";
+            list += WithChecksum("$PBRTL," + QByteArray::number(m_options.Flights).rightJustified(2, '0') + "," + nr
+                                 + "," + date + ",10:15:32,02:11:05");
         } else {
             list += "  " + nr.rightJustified(4, '0') + "  " + date + "  10:15:32  000012345602:11:05\r\n";
         }
@@ -117,6 +136,8 @@ void PbrInstrument::onLine(const QByteArray &raw)
         reject("no CR before LF", raw);
     if (m_held)
         ++m_linesWhileHeld;
+    if (m_silent)
+        return;
     if (m_kind == Kind::Galileo)
         galileoLine(line);
     else
@@ -150,14 +171,6 @@ bool ChecksumRight(const QByteArray &line)
         x ^= quint8(line[i]);
     static const char hex[] = "0123456789ABCDEF";
     return line[star + 1] == hex[x >> 4] && line[star + 2] == hex[x & 15];
-}
-
-QByteArray WithChecksum(const QByteArray &body)
-{
-    quint8 x = 0;
-    for (qsizetype i = 1; i < body.size(); ++i)
-        x ^= quint8(body[i]);
-    return body + "*" + QByteArray::number(x, 16).toUpper().rightJustified(2, '0') + "\r\n";
 }
 
 // A whole number, blanks in front.
@@ -195,7 +208,7 @@ void PbrInstrument::galileoLine(const QByteArray &line)
     } else if (body == "$PBRTL,") {
         m_line.send(m_list);
     } else if (body.startsWith("$PBRTR,") || body == "$PBRIGC,") {
-        SendChunked(m_line, m_file, m_options.ChunkBytes, 2);
+        SendChunked(m_line, m_file, m_options.ChunkBytes, 2, m_options.PullCableAfter);
     } else if (body.startsWith("$PBRWPR,")) {
         const QList<QByteArray> f = body.split(',');
         bool ok = f.size() == 8 && Digits(f[1], 4, 3) && (f[2] == "N" || f[2] == "S") && Digits(f[3], 5, 3)
@@ -246,7 +259,7 @@ void PbrInstrument::flytec6015Line(const QByteArray &line)
     } else if (line == "ACT_20_00") {
         m_line.send(m_list);
     } else if (line.startsWith("ACT_21_")) {
-        SendChunked(m_line, m_file, m_options.ChunkBytes, 2);
+        SendChunked(m_line, m_file, m_options.ChunkBytes, 2, m_options.PullCableAfter);
     } else if (line == "ACT_32_00") {
         m_waypointNext = true;
     } else if (line == "ACT_31_00") {
@@ -289,12 +302,6 @@ void PbrInstrument::setWaypoints(const QList<QByteArray> &waypoints)
     m_waypoints = waypoints;
 }
 
-QByteArray PbrInstrument::received() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_received;
-}
-
 QList<QByteArray> PbrInstrument::rejected() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -304,14 +311,20 @@ QList<QByteArray> PbrInstrument::rejected() const
 void PbrInstrument::holdOff()
 {
     m_held = true;
-    m_line.send(QByteArray(1, '\x13'));
+    m_line.send(QByteArray(1, Xoff));
 }
 
 void PbrInstrument::release()
 {
     // Cleared before the byte leaves: a line may follow at once.
     m_held = false;
-    m_line.send(QByteArray(1, '\x11'));
+    m_line.send(QByteArray(1, Xon));
+}
+
+QByteArray PbrInstrument::received() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_received;
 }
 
 QList<QByteArray> PbrInstrument::commands() const
@@ -323,46 +336,45 @@ QList<QByteArray> PbrInstrument::commands() const
     return out;
 }
 
-QByteArray Entry(const Flight &f, const BaroMemoryLayout &layout)
+QByteArray Entry(const Flight &f, Memory memory)
 {
-    QByteArray e(layout.EntrySize, '\0');
-    PutWord(e, 0, f.MaxAltitude);
-    const int t = layout.TimeField;
-    e[t] = char(Bcd(f.Duration.second()));
-    e[t + 1] = char(Bcd(f.Duration.minute()));
-    e[t + 2] = char(Bcd(f.Duration.hour()));
-    e[t + 3] = char(Bcd(f.Date.day()));
-    e[t + 4] = char(Bcd(f.Date.month()));
-    e[t + 5] = char(Bcd(f.Date.year() - 2000));
-    e[t + 6] = char(Bcd(f.Start.minute()));
-    e[t + 7] = char(Bcd(f.Start.hour()));
-    e[t + 8] = char(f.Flags);
-    PutWord(e, t + 9, f.StartAddress);
-    PutWord(e, t + 11, f.EndAddress);
+    const bool iq = memory == Memory::IqOne;
+    QByteArray e(iq ? iqone::EntrySize : flytec40xx::EntrySize, '\0');
+    PutWord(e, iq ? iqone::EntryMaxAltitude : flytec40xx::EntryMaxAltitude, f.MaxAltitude);
+    // Seconds, minutes, hours of the flight time, day, month, year, start
+    // minute and hour follow each other.
+    const int t = iq ? iqone::EntrySeconds : flytec40xx::EntrySeconds;
+    const int fields[] = {f.Duration.second(), f.Duration.minute(), f.Duration.hour(), f.Date.day(),
+                          f.Date.month(),      f.Date.year() - 2000, f.Start.minute(),  f.Start.hour()};
+    for (int i = 0; i < 8; ++i)
+        e[t + i] = char(Bcd(fields[i]));
+    e[iq ? iqone::EntryFlags : flytec40xx::EntryFlags] = char(f.Flags);
+    PutWord(e, iq ? iqone::EntryStart : flytec40xx::EntryStart, f.StartAddress);
+    PutWord(e, iq ? iqone::EntryEnd : flytec40xx::EntryEnd, f.EndAddress);
     return e;
 }
 
 QByteArray FlytecHeader(const std::vector<Flight> &flights, int sizeCode, int serial, int typeCode, int modelWord)
 {
-    const BaroMemoryLayout &l = Flytec40xxLayout();
-    QByteArray h(FcmHeaderSize, '\0');
+    using namespace flytec40xx;
+    QByteArray h(HeaderSize, '\0');
     for (size_t k = 0; k < flights.size(); ++k)
-        h.replace(l.FirstEntry + int(k) * l.EntrySize, l.EntrySize, Entry(flights[k], l));
-    h[l.CountOffset] = char(flights.size());
-    PutWord(h, FlytecSerialOffset, serial);
-    h[FlytecTypeOffset] = char(typeCode);
-    PutWord(h, FlytecModelWordOffset, modelWord);
-    h[FlytecSizeCodeOffset] = char(sizeCode);
+        h.replace(int(k) * EntrySize, EntrySize, Entry(flights[k], Memory::Flytec40xx));
+    h[Count] = char(flights.size());
+    PutWord(h, Serial, serial);
+    h[TypeCode] = char(typeCode);
+    PutWord(h, ModelWord, modelWord);
+    h[SizeCode] = char(sizeCode);
     return h;
 }
 
 QByteArray IqOneHeaderAnswer(const std::vector<Flight> &flights)
 {
-    const BaroMemoryLayout &l = IqOneLayout();
-    QByteArray h(l.HeaderAnswer, '\0');
+    using namespace iqone;
+    QByteArray h(HeaderAnswer, '\0');
     for (size_t k = 0; k < flights.size(); ++k)
-        h.replace(l.FirstEntry + int(k) * l.EntrySize, l.EntrySize, Entry(flights[k], l));
-    h[l.CountOffset] = char(flights.size());
+        h.replace(FirstEntry + int(k) * EntrySize, EntrySize, Entry(flights[k], Memory::IqOne));
+    h[Count] = char(flights.size());
     return h;
 }
 
@@ -384,32 +396,51 @@ QByteArray FcmFile(const QByteArray &header, const QByteArray &memory)
     return header + memory;
 }
 
-BarographInstrument::BarographInstrument(testkit::PtyInstrument &line, const BarographOptions &o,
+BarographInstrument::BarographInstrument(testkit::InstrumentLine &line, const BarographOptions &o,
                                          const QByteArray &header, const QByteArray &memory)
     : m_line(line)
+    , m_commands(std::make_shared<std::vector<QByteArray>>())
+    , m_mutex(std::make_shared<std::mutex>())
 {
-    const QByteArray headerAnswer = o.IqOne ? header : header + QByteArray(1, '\x55');
-    QByteArray dump = o.IqOne ? memory.mid(IqOneDumpStart) + QByteArray(2, '\0') : memory + QByteArray(2, '\0');
-    const int cut = o.CutDumpAt;
-    line.onLine([=](testkit::PtyInstrument &self, const QByteArray &l) {
+    // The 40xx answers its 512 header bytes and one more; the IQ one+ its
+    // whole answer. Both send two bytes after the memory.
+    QByteArray headerAnswer = o.IqOne ? header : header + QByteArray(1, '\x55');
+    if (o.HeaderCut >= 0)
+        headerAnswer = headerAnswer.left(o.HeaderCut);
+    QByteArray dump = o.IqOne ? memory.mid(iqone::DumpStart) + QByteArray(2, '\0') : memory + QByteArray(2, '\0');
+    if (o.CutDumpAt >= 0 && !o.PullCableAtCut)
+        dump = dump.left(o.CutDumpAt);
+    const int pullAt = o.PullCableAtCut ? o.CutDumpAt : -1;
+    std::shared_ptr<std::vector<QByteArray>> commands = m_commands;
+    std::shared_ptr<std::mutex> mutex = m_mutex;
+    testkit::InstrumentLine *self = &line;
+    line.setLineHandler([=](const QByteArray &l) {
+        {
+            std::lock_guard<std::mutex> lock(*mutex);
+            commands->push_back(l);
+        }
+        if (o.Silent)
+            return;
         if (l == "A0000BD") {
             if (!o.SilentIdentification)
-                self.send(o.Identification);
+                self->send(o.Identification);
         } else if (l == "A000085") {
-            SendChunked(self, headerAnswer, o.ChunkBytes, o.ChunkSpacingMs);
+            SendChunked(*self, headerAnswer, o.ChunkBytes, o.ChunkSpacingMs);
         } else if (l == "A000086") {
-            SendChunked(self, cut >= 0 ? dump.left(cut) : dump, o.ChunkBytes, o.ChunkSpacingMs);
+            SendChunked(*self, dump, o.ChunkBytes, o.ChunkSpacingMs, pullAt);
         }
     });
 }
 
+BarographInstrument::~BarographInstrument()
+{
+    m_line.setLineHandler(nullptr);
+}
+
 QList<QByteArray> BarographInstrument::commands() const
 {
-    QList<QByteArray> out;
-    for (const QByteArray &l : m_line.received().split('\n'))
-        if (!l.isEmpty())
-            out << (l.endsWith('\r') ? l.left(l.size() - 1) : l);
-    return out;
+    std::lock_guard<std::mutex> lock(*m_mutex);
+    return QList<QByteArray>(m_commands->begin(), m_commands->end());
 }
 
 QByteArray MemoDump(const MemoFlightData &d)
@@ -558,10 +589,10 @@ CompeoAirspaceInstrument::CompeoAirspaceInstrument(testkit::InstrumentLine &line
                     st->Expected = 0;
                 }
                 if (st->Received == o.XoffAfter) {
-                    self.send(QByteArray(1, PbrXoff));
+                    self.send(QByteArray(1, Xoff));
                     st->XoffAt = deviceClock().nowMs() - st->Start;
                     if (o.XonAfterMs >= 0)
-                        self.send(QByteArray(1, PbrXon), o.XonAfterMs);
+                        self.send(QByteArray(1, Xon), o.XonAfterMs);
                 }
             } else if (s == "$PBRCTR,") {
                 QByteArray list;

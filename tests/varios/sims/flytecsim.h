@@ -1,13 +1,16 @@
 #pragma once
 // Simulated Bräuniger and Flytec instruments for the vario tests, written
-// from the instruments' tables:
+// from the instruments' own tables (never from the program's) against a
+// line (instrumentline.h: an in-memory port in virtual time, or a
+// pseudo-terminal):
 //
 // - PbrInstrument: a Galileo, Compeo or 5030 answering "$PBR" sentences, or
 //   a 6015 / IQ Basic answering "ACT_" and "RPA_" commands, with a flight
 //   list and one IGC file that it sends for every flight;
 // - memory images of the barographs (Flytec 40xx, IQ one+ / 6010): entries,
-//   samples in the ring, headers, dumps and ".FCM" files, and
-//   BarographInstrument that answers "A0000BD", "A000085" and "A000086";
+//   samples in the ring, headers, dumps and ".FCM" files at the offsets of
+//   the memory tables below, and BarographInstrument that answers
+//   "A0000BD", "A000085" and "A000086";
 // - MemoDump: the dump an IQ or AV sends in memo mode.
 //
 // The upload tests of waypoints and airspaces reuse these instruments. Both
@@ -26,9 +29,12 @@
 // Every line must end with CR LF; a "$PBR" line must carry its checksum, a
 // waypoint its fields in their widths. What breaks a rule is listed by
 // rejected(), with the reason, and is not stored.
+//
+// Faults: silence, an instrument outside its menu mode, a transfer that
+// stops half-way, and a cable pulled half-way (on an in-memory line, at the
+// virtual time the next piece would have gone out).
 
-#include "mainprogram/instruments/flytec/barographmemory.h"
-#include "ptyinstrument.h"
+#include "instrumentline.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -50,6 +56,7 @@ struct PbrOptions {
     int Flights = 3;
     QByteArray IgcFile;          // sent for every flight, lines ended by CR LF
     int StopAfter = -1;          // the download stops after this many bytes
+    int PullCableAfter = -1;     // ... and the cable is pulled there
     QByteArray Serial = "RPA_00_3A2F01ab";
     QByteArray Firmware = "RPA_02_B404";   // 0x04B4 = 1204
     int ChunkBytes = 4096;
@@ -71,6 +78,8 @@ public:
     // Every command line received (without CR LF), and all the bytes.
     QList<QByteArray> commands() const;
     QByteArray received() const;
+    // A silent instrument takes the lines but answers nothing.
+    void setSilent(bool silent) { m_silent = silent; }
     // The flight-list answer.
     QByteArray flightList() const;
     // Lines ended by LF or CR LF as CR LF.
@@ -107,6 +116,7 @@ private:
     QByteArray m_lineBuffer;
     bool m_waypointNext = false;       // 6015: "ACT_32_00" came
     QByteArray m_received;
+    std::atomic<bool> m_silent{false};
     std::atomic<bool> m_held{false};
     std::atomic<int> m_linesWhileHeld{0};
     std::atomic<int> m_waypointErasures{0};
@@ -116,7 +126,49 @@ private:
     QList<QByteArray> m_rejected;
 };
 
-// ---- Barograph memories
+// ---- Barograph memories, at the offsets of their tables
+
+// Flytec 40xx: the header (512 bytes in a file, 513 in the instrument's
+// answer) and its 19-byte directory entries.
+namespace flytec40xx {
+constexpr int HeaderSize = 512;
+constexpr int HeaderAnswer = 513;
+constexpr int EntrySize = 19;
+constexpr int Count = 362;
+constexpr int Serial = 384;      // 2 bytes, low first
+constexpr int TypeCode = 386;
+constexpr int ModelWord = 392;   // 2 bytes, low first
+constexpr int SizeCode = 404;
+// In an entry: highest altitude (2 bytes), flight time seconds, minutes,
+// hours, day, month, year - 2000, start minute, start hour (BCD), flags,
+// start and end address (2 bytes each, low first).
+constexpr int EntryMaxAltitude = 0;
+constexpr int EntrySeconds = 6;
+constexpr int EntryFlags = 14;
+constexpr int EntryStart = 15;
+constexpr int EntryEnd = 17;
+// The memory size of each size code 0 .. 7.
+constexpr int MemorySizes[] = {0, 8191, 16383, 24575, 32767, 40959, 49151, 61439};
+} // namespace flytec40xx
+
+// IQ one+ / 6010: the 1281-byte header answer with 21-byte entries, the
+// 65535-byte memory of which the dump sends addresses 1280 on.
+namespace iqone {
+constexpr int HeaderAnswer = 1281;
+constexpr int EntrySize = 21;
+constexpr int Count = 241;
+constexpr int FirstEntry = 256;
+constexpr int EntryMaxAltitude = 0;
+constexpr int EntrySeconds = 8;
+constexpr int EntryFlags = 16;
+constexpr int EntryStart = 17;
+constexpr int EntryEnd = 19;
+constexpr int MemorySize = 65535;
+constexpr int DumpStart = 1280;
+constexpr int DumpAnswer = 64257;
+} // namespace iqone
+
+enum class Memory { Flytec40xx, IqOne };
 
 struct Flight {
     int MaxAltitude = 1850;
@@ -128,8 +180,8 @@ struct Flight {
     int EndAddress = 0;
 };
 
-// One directory entry in the layout's form.
-QByteArray Entry(const Flight &flight, const BaroMemoryLayout &layout);
+// One directory entry of the memory.
+QByteArray Entry(const Flight &flight, Memory memory);
 // A 40xx header of 512 bytes.
 QByteArray FlytecHeader(const std::vector<Flight> &flights, int sizeCode, int serial = 4711, int typeCode = 0x15,
                         int modelWord = 47021);
@@ -144,7 +196,10 @@ struct BarographOptions {
     bool IqOne = false;
     QByteArray Identification = "IQONE+ 04711 V2.10";
     bool SilentIdentification = false;
-    int CutDumpAt = -1;          // the cable is pulled after this many dump bytes
+    bool Silent = false;         // answers nothing at all
+    int HeaderCut = -1;          // the header answer stops after this many bytes
+    int CutDumpAt = -1;          // the dump stops after this many bytes ...
+    bool PullCableAtCut = false; // ... and the cable is pulled there
     int ChunkBytes = 2048;
     int ChunkSpacingMs = 2;
 };
@@ -154,12 +209,17 @@ class BarographInstrument {
 public:
     // `header`: the 40xx header (512 bytes) or the IQ one+ answer (1281);
     // `memory`: the whole memory image.
-    BarographInstrument(testkit::PtyInstrument &line, const BarographOptions &options, const QByteArray &header,
+    BarographInstrument(testkit::InstrumentLine &line, const BarographOptions &options, const QByteArray &header,
                         const QByteArray &memory);
+    ~BarographInstrument();
+    BarographInstrument(const BarographInstrument &) = delete;
+    BarographInstrument &operator=(const BarographInstrument &) = delete;
     QList<QByteArray> commands() const;
 
 private:
-    testkit::PtyInstrument &m_line;
+    testkit::InstrumentLine &m_line;
+    std::shared_ptr<std::vector<QByteArray>> m_commands;
+    std::shared_ptr<std::mutex> m_mutex;
 };
 
 // ---- The IQ/AV memo dump

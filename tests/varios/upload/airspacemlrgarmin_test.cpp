@@ -4,6 +4,7 @@
 
 #include "fakeclock.h"
 #include "fakeusb.h"
+#include "instrumentline.h"
 #include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/garmin/garminlink.h"
 #include "mainprogram/instruments/garmin/garminrecords.h"
@@ -257,10 +258,7 @@ class GarminAirspaceLinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        garminUsb() = GarminUsbState();
-        garminAirspace() = GarminAirspaceState();
-        sim.AttachSerial(pair.instrument);
-        pair.instrument.open();
+        sim.ServeLine(line);
         pair.program.open();
         sim.AttachUsb(usb.device);
         events.Memo = [this](const QString &line) { memo << line; };
@@ -270,8 +268,6 @@ protected:
         events.SendEnabled = [this](bool on) { sendEnabled = on; };
         events.NamedTracks = [this](bool on) { named = on; };
     }
-    void TearDown() override { garminUsb() = GarminUsbState(); }
-
     // The track packets the GPS should have stored: id, then data.
     static QList<QByteArray> Expected(const GarminAirspaceTrack &t)
     {
@@ -284,9 +280,11 @@ protected:
     testkit::FakeDeviceClock clock;
     fakeusb::Layer usb;
     MemoryPortPair pair;
-    DeviceConversation conversation{pair.program};
-    GarminSim sim;   // after the pair: it lets go of the line first
+    testkit::MemoryInstrumentLine line{pair.instrument};
+    GarminSim sim;   // after the line: it lets go of the line first
     GarminAirspaceEvents events;
+    OperationContext ctx;
+    GarminTrackProtocols flags;
     QStringList memo;
     QStringList deviceMemo;
     QMap<int, QString> panels;
@@ -305,15 +303,13 @@ TEST_F(GarminAirspaceLinkTest, TypeAndTrackOverSerialAndUsb)
             sim.PlainTracks = plain;
             sim.TrackUpload.clear();
             memo.clear();
-            GarminAirspaceLink link(conversation, overUsb, events);
-            ASSERT_TRUE(link.ReadType());
-            if (!overUsb) {
-                ASSERT_TRUE(link.WaitForProtocols());
-            }
+            GarminAirspaceLink link(pair.program, overUsb, events);
+            ASSERT_TRUE(link.ReadType(ctx, flags));
+            EXPECT_TRUE(link.ProtocolsSeen);
             EXPECT_TRUE(sendEnabled);
             EXPECT_TRUE(memo.contains(QStringLiteral("Product Data Record erhalten: Outdoor GPS Software Version 3.10")));
             EXPECT_TRUE(memo.contains(QStringLiteral("Protokoll Array Record erhalten")));
-            const GarminTrackProtocols &f = garminAirspace().Protocols;
+            const GarminTrackProtocols &f = flags;
             EXPECT_EQ(f.A301, !plain);
             EXPECT_EQ(f.D301, !plain);
             EXPECT_EQ(named, !plain);
@@ -321,7 +317,7 @@ TEST_F(GarminAirspaceLinkTest, TypeAndTrackOverSerialAndUsb)
 
             memo.clear();
             const GarminAirspaceTrack t = GarminAirspaceTrackPackets(a, All(a), f, QStringLiteral("TEST CTR"));
-            const GarminAirspaceResult r = link.Send(t.Packets);
+            const GarminAirspaceResult r = link.Send(ctx, t.Packets);
             EXPECT_TRUE(r.Complete);
             EXPECT_TRUE(r.Error.isEmpty());
             EXPECT_EQ(r.Unacknowledged, 0);
@@ -354,25 +350,24 @@ TEST_F(GarminAirspaceLinkTest, NaksMissingAcksAndAPulledCable)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        MemoryPortPair line;
-        DeviceConversation talk(line.program);
+        MemoryPortPair wire;
+        testkit::MemoryInstrumentLine gpsLine(wire.instrument);
         GarminSim gps;
-        gps.AttachSerial(line.instrument);
+        gps.ServeLine(gpsLine);
         gps.AfterReceive = [&] {
-            if (c.pullAfter >= 0 && gps.HostFrames >= c.pullAfter && line.instrument.isOpen())
-                line.instrument.pullCable();
+            if (c.pullAfter >= 0 && gps.HostFrames >= c.pullAfter && wire.instrument.isOpen())
+                gpsLine.pullCable();
         };
-        line.instrument.open();
-        line.program.open();
-        GarminAirspaceLink link(talk, false, events);
-        garminAirspace().Protocols = GarminSerialTrackDefaults();
+        wire.program.open();
+        GarminAirspaceLink link(wire.program, false, events);
+        flags = GarminSerialTrackDefaults();
         gps.NakHostFrames = c.naks;
         gps.NakForever = c.nakAlways;
         gps.NoAck = c.noAck;
         memo.clear();
         const qint64 start = clock.nowMs();
-        const GarminAirspaceTrack t = GarminAirspaceTrackPackets(a, All(a), garminAirspace().Protocols, QString());
-        const GarminAirspaceResult r = link.Send(t.Packets);
+        const GarminAirspaceTrack t = GarminAirspaceTrackPackets(a, All(a), flags, QString());
+        const GarminAirspaceResult r = link.Send(ctx, t.Packets);
         EXPECT_EQ(r.Complete, c.complete);
         EXPECT_EQ(!r.Error.isEmpty(), c.error) << r.Error.toStdString();
         EXPECT_EQ(gps.HostFrames, c.hostFrames);
@@ -393,14 +388,14 @@ TEST_F(GarminAirspaceLinkTest, NaksMissingAcksAndAPulledCable)
 TEST_F(GarminAirspaceLinkTest, UsbWithoutGpsAndUnpluggedHalfWay)
 {
     usb.device.Present = false;
-    GarminAirspaceLink none(conversation, true, events);
-    EXPECT_FALSE(none.ReadType());
+    GarminAirspaceLink none(pair.program, true, events);
+    EXPECT_FALSE(none.ReadType(ctx, flags));
     EXPECT_EQ(panels[3], QStringLiteral("Kein GPS auf USB gefunden"));
     EXPECT_FALSE(sendEnabled);
 
     usb.device.Present = true;
-    GarminAirspaceLink link(conversation, true, events);
-    ASSERT_TRUE(link.ReadType());
+    GarminAirspaceLink link(pair.program, true, events);
+    ASSERT_TRUE(link.ReadType(ctx, flags));
     const auto inner = usb.device.onBulkOut;
     int writes = 0;
     usb.device.onBulkOut = [&](fakeusb::Device &self, const QByteArray &bytes) {
@@ -410,8 +405,28 @@ TEST_F(GarminAirspaceLinkTest, UsbWithoutGpsAndUnpluggedHalfWay)
     };
     const TAirspace a = Ring(10);
     const GarminAirspaceResult r =
-        link.Send(GarminAirspaceTrackPackets(a, All(a), garminAirspace().Protocols, QStringLiteral("X")).Packets);
+        link.Send(ctx, GarminAirspaceTrackPackets(a, All(a), flags, QStringLiteral("X")).Packets);
     EXPECT_FALSE(r.Complete);
     EXPECT_FALSE(r.Error.isEmpty());
     EXPECT_TRUE(sim.TrackUpload.isEmpty());
+}
+
+// A serial type request starts from a plain track but keeps D302, as a GPS
+// on USB named it: the track points keep their temperature field.
+TEST_F(GarminAirspaceLinkTest, SerialTypeRequestKeepsD302)
+{
+    sim.PlainTracks = true;
+    flags.D302 = true;
+    flags.D301 = true;
+    flags.A301 = true;
+    GarminAirspaceLink link(pair.program, false, events);
+    ASSERT_TRUE(link.ReadType(ctx, flags));
+    EXPECT_TRUE(flags.D300);
+    EXPECT_FALSE(flags.D301);
+    EXPECT_FALSE(flags.A301);
+    EXPECT_TRUE(flags.D302);
+    const TAirspace a = Ring(4);
+    const GarminAirspaceTrack t = GarminAirspaceTrackPackets(a, All(a), flags, QString());
+    ASSERT_EQ(t.Packets[1].Id, GarminIdTrackPoint);
+    EXPECT_EQ(t.Packets[1].Data.size(), 25);
 }

@@ -6,7 +6,6 @@
 #include "mainprogram/instruments/garmin/garminlink.h"
 #include "mainprogram/instruments/garmin/garminrecords.h"
 #include "mainprogram/flight/settingsstore.h"
-#include "mainprogram/instruments/garmin/airspacegarminlink.h"
 #include "mainprogram/varios/upload/formuploadairspace.h"
 #include "tests/devices/garminsim.h"
 #include "tests/varios/sims/mlrmapsim.h"
@@ -51,15 +50,12 @@ protected:
     void SetUp() override
     {
         UploadWindowTest::SetUp();
-        garminUsb() = GarminUsbState();
-        garminAirspace() = GarminAirspaceState();
         uploadAirspace().MarkedAirspace = Square(4);
         settingsObjects().SettingsIni.WriteInteger(QStringLiteral("Upload"), QStringLiteral("COM Port"), SimPort);
     }
     void TearDown() override
     {
         uploadAirspace() = UploadAirspaceState();
-        garminUsb() = GarminUsbState();
         UploadWindowTest::TearDown();
     }
     static void Choose(int device, bool usb = false)
@@ -143,10 +139,8 @@ TEST_F(AirspaceMlrGarminWindowTest, MlrChainByteByByteAndAPulledCable)
 TEST_F(AirspaceMlrGarminWindowTest, GarminSerialTrackNaksNoAcksAndAPulledCable)
 {
     uploadAirspace().MarkedAirspace = Square(20);
-    // A loaded machine may answer late; a late ACK would count for the next packet.
-    garminAirspace().AckWaitMs = 5000;
     GarminSim sim;
-    sim.AttachSerial(port.instrument);
+    sim.ServeLine(port.line);
     Choose(AirspaceDeviceGarmin);
     TFormUploadAirspace w;
     // The device change asks the GPS for its type at once.
@@ -154,7 +148,7 @@ TEST_F(AirspaceMlrGarminWindowTest, GarminSerialTrackNaksNoAcksAndAPulledCable)
     ASSERT_TRUE(w.VaComm1->isOpen());
     EXPECT_EQ(port.instrument.baudRate(), 9600);
     ASSERT_TRUE(TypeRead(w));
-    EXPECT_TRUE(garminAirspace().Protocols.A301);
+    EXPECT_TRUE(uploadAirspace().GarminProtocols.A301);
     EXPECT_TRUE(w.EditName->isVisibleTo(&w));
     EXPECT_TRUE(w.MemoDevice->toPlainText().contains(QStringLiteral("Dieses Gerät unterstützt benamte Airspaces")));
     CheckAll(w, false);
@@ -195,16 +189,14 @@ TEST_F(AirspaceMlrGarminWindowTest, GarminSerialTrackNaksNoAcksAndAPulledCable)
     // A GPS that answers nothing: no "Fertig" for an upload nobody heard.
     sim.NakForever = false;
     sim.NoAck = true;
-    garminAirspace().AckWaitMs = GarminAckWaitMs;
     w.bnSendGarmin->click();
     EXPECT_FALSE(Lines(w.MemoAirspace).last().startsWith(QStringLiteral("Fertig")));
-    EXPECT_EQ(Lines(w.MemoDevice).last(), QStringLiteral("Garmin antwortet nicht!"));
+    EXPECT_EQ(Lines(w.MemoDevice).last(), QStringLiteral("GPS antwortet nicht!"));
     EXPECT_TRUE(w.bnSendGarmin->isEnabled());
 
 
     // The cable goes after the fifth ACK.
     sim.NoAck = false;
-    garminAirspace().AckWaitMs = 5000;
     sim.TrackUpload.clear();
     PullCableAt(w, QStringLiteral("ACK erhalten"), 5, [] { return true; });
     w.bnSendGarmin->click();
@@ -238,7 +230,7 @@ TEST_F(AirspaceMlrGarminWindowTest, GarminOverUsb)
     w.bnGarminTyp->click();
     EXPECT_EQ(w.PanelText(2), QStringLiteral("Verbunden mit GPS über USB"));
     EXPECT_TRUE(Lines(w.MemoAirspace).contains(QStringLiteral("Protokoll Array Record erhalten")));
-    EXPECT_FALSE(garminAirspace().Protocols.A301);
+    EXPECT_FALSE(uploadAirspace().GarminProtocols.A301);
     EXPECT_FALSE(w.EditName->isVisibleTo(&w));
     ASSERT_TRUE(w.bnSendGarmin->isEnabled());
     w.bnSendGarmin->click();

@@ -290,11 +290,12 @@ TEST_F(UploadsTest, GarminSilentDamagedAndCut)
 {
     GarminWptUpload up(pair.program, Listener(), false);
     EXPECT_EQ(pair.instrument.baudRate(), GarminUploadBaud);
-    ExpectError(up.prepare(ctx), DeviceErrorKind::NoAnswer, QStringLiteral("Garmin antwortet nicht!"));
+    ExpectError(up.prepare(ctx), DeviceErrorKind::NoAnswer);
+    EXPECT_EQ(memo.last(), QStringLiteral("GPS antwortet nicht!"));
     EXPECT_FALSE(up.sendReady());
 
     GarminSim sim;
-    sim.AttachSerial(pair.instrument);
+    sim.ServeLine(line);
     // A damaged product data record is asked for again.
     sim.CorruptNext = true;
     EXPECT_TRUE(up.prepare(ctx));
@@ -400,9 +401,9 @@ TEST(UploadsCancel, EveryLongOperationEndsWithinOneWaitSlice)
              return kind(GarminWptUpload(p.program, quiet, false).readBack(ctx));
          }},
         {"Garmin send", 700,
-         [&](MemoryPortPair &p, testkit::InstrumentLine &, OperationContext &ctx) {
+         [&](MemoryPortPair &p, testkit::InstrumentLine &l, OperationContext &ctx) {
              GarminSim gps;
-             gps.AttachSerial(p.instrument);
+             gps.ServeLine(l);
              GarminWptUpload up(p.program, quiet, false);
              OperationContext typing;
              if (!up.prepare(typing))

@@ -4,7 +4,6 @@
 // read-back verdict, a GPS that answers nothing and a pulled cable.
 
 #include "fakeusb.h"
-#include "mainprogram/instruments/garmin/garminlink.h"
 #include "mainprogram/varios/upload/formwptcomm.h"
 #include "scriptedprompt.h"
 #include "tests/devices/garminsim.h"
@@ -43,18 +42,16 @@ protected:
     void SetUp() override
     {
         UploadWindowTest::SetUp();
-        garminUsb() = GarminUsbState();
         settingsObjects().SettingsIni.WriteInteger(QStringLiteral("WPTcomm"), QStringLiteral("nDevice"), GarminItem);
         settingsObjects().SettingsIni.WriteInteger(QStringLiteral("GPS"), QStringLiteral("COM Port"), SimPort);
         LoadWaypoints({Waypoint("Gipfel", "Hoher Kamm", 47.5, 11.25, 2100), Waypoint("Lande", "Wiese", 47.4, 11.2, 700)});
     }
     void TearDown() override
     {
-        garminUsb() = GarminUsbState();
         LoadWaypoints({});
         UploadWindowTest::TearDown();
     }
-    void ServeSerial() { sim.AttachSerial(port.instrument); }
+    void ServeSerial() { sim.ServeLine(port.line); }
     static void UseUsb(bool on)
     {
         settingsObjects().SettingsIni.WriteBool(QStringLiteral("Upload"), QStringLiteral("USB"), on);
@@ -98,6 +95,8 @@ TEST_F(WptCommGarminTest, SerialSendPilotIdAndReadBack)
     EXPECT_EQ(icons->itemText(0), QStringLiteral("sym_anchor = 0, /* white anchor symbol */"));
     EXPECT_EQ(icons->itemText(250), QStringLiteral("sym_seaplane = 16402, /* Seaplane Base */"));
     EXPECT_EQ(icons->currentIndex(), 24);
+    // Each item as the symbol enumeration reads, the way the chooser offers them.
+    EXPECT_EQ(icons->currentText(), QStringLiteral("sym_buoy_blue = 24, /* blue map buoy symbol */"));
     EXPECT_EQ(w.GarminSymbol, 24);
     EXPECT_TRUE(icons->isVisibleTo(&w));
     EXPECT_EQ(w.Label1->text(), QStringLiteral("Icon für Wegpunkte im Garmin GPS auswählen"));
@@ -147,7 +146,8 @@ TEST_F(WptCommGarminTest, SerialSendPilotIdAndReadBack)
 }
 
 // Over USB: the check box closes the serial port and asks for the type
-// again; the verdict by what the GPS holds.
+// again; the verdict by what the GPS holds. A packet of the USB protocol
+// layer among the GPS's waypoints does not end the read-back.
 TEST_F(WptCommGarminTest, UsbReadBackVerdicts)
 {
     ServeSerial();
@@ -177,12 +177,14 @@ TEST_F(WptCommGarminTest, UsbReadBackVerdicts)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.verdict);
         sim.Waypoints = c.held;
+        sim.UsbProtocolPacketAt = 1;
         w.bnPruefen->click();
         EXPECT_EQ(Memo(w).last(), QString::fromLatin1(c.verdict));
         EXPECT_TRUE(Memo(w).contains(QStringLiteral("Anzahl WPTs: %1").arg(c.held.size())));
     }
 
     // A send over USB reaches the GPS as well.
+    sim.UsbProtocolPacketAt = -1;
     sim.Waypoints.clear();
     SendAll(w, w.bnSendWPT);
     EXPECT_EQ(sim.Waypoints.size(), 2);
@@ -205,7 +207,7 @@ TEST_F(WptCommGarminTest, SilentGpsAndAPulledCable)
     ReadType(w);
     sim.NoAck = true;
     w.bnSendWPT->click();
-    EXPECT_EQ(Memo(w).last(), QStringLiteral("Garmin antwortet nicht!"));
+    EXPECT_EQ(Memo(w).last(), QStringLiteral("GPS antwortet nicht!"));
     EXPECT_TRUE(w.bnSendWPT->isEnabled());
 
     sim.NoAck = false;

@@ -429,7 +429,7 @@ TEST_F(WptCommWindowTest, NothingAttachedIsNoSuccess)
         {1, "Galileo", SimPort, "bnPruefen", "Compeo / Flytec 6030 antwortet nicht!"},
         {2, "Flytec6015", SimPort, "bnSendWPT", "IQ Basic / Flytec 6015 antwortet nicht!"},
         {2, "Flytec6015", SimPort, "bnAskID", "IQ Basic / Flytec 6015 antwortet nicht!"},
-        {3, "GPS", SimPort, "bnGarminTyp", "Garmin antwortet nicht!"},
+        {3, "GPS", SimPort, "bnGarminTyp", "GPS antwortet nicht!"},
         {4, "XCT/TopNav", SimPort, "bnSendWPT", "***Abbruch wegen Timeout***"},
         {5, "MLR", SimPort, "bnAskID", "MLR antwortet nicht!"},
         {5, "MLR", SimPort, "bnPruefen", "MLR antwortet nicht!"},

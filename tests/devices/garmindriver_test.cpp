@@ -1,0 +1,196 @@
+// The Garmin driver's operations against the simulated GPS on an in-memory
+// serial port and behind the fake USB layer, in virtual time: what each
+// hands over and returns, and how each ends when the GPS falls silent, sends
+// garbage, loses its cable or the operation is stopped.
+
+#include "fakeclock.h"
+#include "fakeusb.h"
+#include "garminsim.h"
+#include "instrumentline.h"
+#include "mainprogram/instruments/garmin/garmindriver.h"
+#include "mainprogram/instruments/memoryport.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+class GarminDriverTest : public ::testing::Test {
+protected:
+    GarminDriverTest()
+    {
+        sim.ServeLine(line);
+        sim.AttachUsb(usb.device);
+        sim.Track = {{47.0, 11.0, 1000, 900, true}, {47.001, 11.001, 1010, 910, false}};
+        sim.Waypoints = {GarminSim::D108(QStringLiteral("EINS"), 47, 11, 0)};
+    }
+
+    QList<quint16> ids;
+    GarminRecordHandler collect = [this](const GarminRecord &r) { ids << r.Id; };
+
+    testkit::FakeDeviceClock clock;
+    fakeusb::Layer usb;
+    MemoryPortPair pair;
+    testkit::MemoryInstrumentLine line{pair.instrument};
+    GarminSim sim;
+    GarminDriver driver{pair.program};
+    OperationContext ctx;
+};
+
+} // namespace
+
+// Each record of the GPS is handed over as it comes and answered; the
+// serial port is opened at 9600 baud by the first operation.
+TEST_F(GarminDriverTest, RecordsOfAnIdentificationAndATransfer)
+{
+    for (const bool overUsb : {false, true}) {
+        SCOPED_TRACE(overUsb ? "USB" : "serial");
+        driver.setUsb(overUsb);
+        ids.clear();
+        const DeviceResult<GarminIdentity> id = driver.identify(ctx, collect);
+        ASSERT_TRUE(id) << id.error().Text.toStdString();
+        EXPECT_EQ(id->Description, QStringLiteral("Outdoor GPS Software Version 3.10"));
+        EXPECT_EQ(id->ProductId, 410);
+        EXPECT_TRUE(id->ProtocolsSeen);
+        // Serial: the GPS's ACK of the request first; USB: its extended product data.
+        EXPECT_EQ(ids, overUsb ? QList<quint16>({255, 248, 253}) : QList<quint16>({6, 255, 253}));
+
+        ids.clear();
+        const DeviceResult<GarminRecord> end = driver.transfer(ctx, GarminCommandTransferWaypoints, collect);
+        ASSERT_TRUE(end) << end.error().Text.toStdString();
+        EXPECT_EQ(end->Data, QByteArray("\x07\x00", 2));
+        EXPECT_EQ(ids.mid(overUsb ? 0 : 1), (QList<quint16>{27, 35, 12}));
+    }
+    EXPECT_EQ(line.baudRate(), GarminSerialBaud);
+    // Every record of the GPS got its ACK.
+    EXPECT_TRUE(pair.instrument.received().endsWith(GarminFrame(GarminAck, QByteArray("\x0c\x00", 2))));
+}
+
+// Silence, garbage and a pulled cable on the serial link, per operation.
+TEST_F(GarminDriverTest, SerialSilenceGarbageAndAPulledCable)
+{
+    const QList<GarminOutPacket> packets = {{GarminIdRecords, QByteArray("\x01\x00", 2)},
+                                            {GarminIdWaypoint, QByteArray(58, 'w')},
+                                            {GarminIdTransferComplete, QByteArray("\x00\x07", 2)}};
+    const struct {
+        const char *name;
+        int fault;   // 0 silent, 1 garbage, 2 cable
+        DeviceErrorKind kind;
+        const char *text;
+    } cases[] = {
+        {"silent", 0, DeviceErrorKind::NoAnswer, GarminSilentText},
+        {"garbage", 1, DeviceErrorKind::Corrupt, GarminInterfaceText},
+        {"cable pulled", 2, DeviceErrorKind::CableGone, "Not connected"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryPortPair wire;
+        testkit::MemoryInstrumentLine gps(wire.instrument);
+        gps.setBytesHandler([&](const QByteArray &) {
+            if (c.fault == 1)
+                gps.send(QByteArray(GarminGiveUpBytes, '\x55'));
+            if (c.fault == 2)
+                gps.pullCable();
+        });
+        GarminDriver d(wire.program);
+        const DeviceResult<GarminIdentity> id = d.identify(ctx);
+        ASSERT_FALSE(id);
+        EXPECT_EQ(id.error().Kind, c.kind);
+        EXPECT_EQ(id.error().Text, QString::fromUtf8(c.text));
+        const DeviceResult<GarminRecord> end = d.transfer(ctx, GarminCommandTransferTracks, {});
+        ASSERT_FALSE(end);
+        if (c.fault != 2) {
+            EXPECT_EQ(end.error().Kind, c.kind);
+            EXPECT_EQ(end.error().Text, QString::fromUtf8(c.text));
+        } else {
+            EXPECT_EQ(end.error().Kind, DeviceErrorKind::Port);   // the line stays gone
+        }
+        GarminSendReport report;
+        GarminSend send;
+        send.Packets = packets;
+        const DeviceStatus sent = d.send(ctx, send, report);
+        if (c.fault == 0) {
+            // Nobody answers: every packet is given up after its wait.
+            EXPECT_TRUE(sent);
+            EXPECT_EQ(report.Unacknowledged, 3);
+        } else {
+            EXPECT_FALSE(sent);
+        }
+    }
+}
+
+// A corrupt answer: the frame is NAKed and taken when the GPS sends it
+// again; an ACK with a wrong checksum is no ACK, so the packet counts as
+// unacknowledged once its wait is over.
+TEST_F(GarminDriverTest, CorruptFramesAreNakedAndCorruptAcksDoNotCount)
+{
+    sim.CorruptNext = true;
+    const DeviceResult<GarminRecord> end = driver.transfer(ctx, GarminCommandTransferTracks, collect);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(sim.NaksReceived, 1);
+    EXPECT_EQ(ids.count(GarminIdTrackPoint), 2);
+
+    line.setBytesHandler([this](const QByteArray &bytes) {
+        if (bytes.size() > 1 && quint8(bytes[1]) != GarminAck) {
+            QByteArray ack = GarminFrame(GarminAck, QByteArray(1, bytes[1]) + '\0');
+            ack[ack.size() - 3] = char(ack[ack.size() - 3] ^ 0x01);
+            line.send(ack);
+        }
+    });
+    GarminSend send;
+    send.Packets = {{GarminIdRecords, QByteArray("\x00\x00", 2)}};
+    GarminSendReport report;
+    const qint64 start = clock.nowMs();
+    ASSERT_TRUE(driver.send(ctx, send, report));
+    EXPECT_EQ(report.Acks, 0);
+    EXPECT_EQ(report.Unacknowledged, 1);
+    EXPECT_GE(clock.nowMs() - start, GarminAckWaitMs);
+}
+
+// Stopping: every operation that waits ends within one wait slice of the
+// stop, on either link.
+TEST_F(GarminDriverTest, StoppedOperationsEndWithinOneWaitSlice)
+{
+    const struct {
+        const char *name;
+        bool usb;
+        int op;   // 0 identify, 1 transfer, 2 send
+    } cases[] = {
+        {"serial identification", false, 0}, {"serial transfer", false, 1}, {"serial send", false, 2},
+        {"USB identification", true, 0},     {"USB transfer", true, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        driver.setUsb(c.usb);
+        sim.Silent = false;
+        sim.NoAck = false;
+        sim.StopAfter = -1;
+        ctx.reset();
+        if (c.usb && c.op != 0)
+            ASSERT_TRUE(driver.identify(ctx));   // the session, before the GPS falls silent
+        sim.Silent = c.op == 0 || c.usb;
+        sim.StopAfter = c.op == 1 ? 1 : -1;
+        sim.NoAck = c.op == 2;
+        QObject owner;
+        qint64 stoppedAt = -1;
+        clock.callAt(clock.nowMs() + 150, &owner, [&] {
+            stoppedAt = clock.nowMs();
+            ctx.cancel();
+        });
+        DeviceError error;
+        if (c.op == 0) {
+            error = driver.identify(ctx).error();
+        } else if (c.op == 1) {
+            error = driver.transfer(ctx, GarminCommandTransferTracks, {}).error();
+        } else {
+            GarminSend send;
+            send.Packets = QList<GarminOutPacket>(20, {GarminIdWaypoint, QByteArray(58, 'w')});
+            GarminSendReport report;
+            error = driver.send(ctx, send, report).error();
+            EXPECT_LT(report.Sent, 20);
+        }
+        EXPECT_EQ(error.Kind, DeviceErrorKind::Cancelled) << error.Text.toStdString();
+        ASSERT_GE(stoppedAt, 0);
+        EXPECT_LE(clock.nowMs() - stoppedAt, DeviceWaitSliceMs);
+    }
+}

@@ -2,24 +2,54 @@
 
 #include "mainprogram/flight/translation.h"
 #include "mainprogram/instruments/deviceport.h"
+#include "mainprogram/instruments/flytec/flytecwaypoints.h"
+
+#include <functional>
+#include <utility>
 
 using Translate::T;
 
 namespace {
 
-QString NotInMenuModeText()
+// The 6015 does not take these: its firmware wants an update.
+constexpr int Flytec6015OldestFirmware = 1202;
+
+// The context's progress goes to `hook` for the hook's life.
+class ProgressHook {
+public:
+    ProgressHook(OperationContext &ctx, std::function<void(qint64, qint64)> hook)
+        : m_ctx(ctx)
+        , m_saved(std::exchange(ctx.onProgress, std::move(hook)))
+    {
+    }
+    ~ProgressHook() { m_ctx.onProgress = std::move(m_saved); }
+    ProgressHook(const ProgressHook &) = delete;
+    ProgressHook &operator=(const ProgressHook &) = delete;
+
+private:
+    OperationContext &m_ctx;
+    std::function<void(qint64, qint64)> m_saved;
+};
+
+// The line's flow state after a step: held by an XOFF, or free.
+QString FlowText(const FlytecDriver &driver)
 {
-    return T(QStringLiteral("Das Gerät ist möglicherweise nicht im Menü-Modus!"));
+    return driver.held() ? QStringLiteral("Xoff") : QStringLiteral("Xon");
 }
 
-// XON and XOFF among bytes that belong to no command.
-QByteArray FlowBytes(const QByteArray &bytes)
+// A write the port refused because the line went away in the middle.
+DeviceError Lost(const DeviceError &error, const DevicePort &port)
 {
-    QByteArray flow;
-    for (const char c : bytes)
-        if (c == PbrXon || c == PbrXoff)
-            flow += c;
-    return flow;
+    if (error.Kind == DeviceErrorKind::Port && !port.isOpen())
+        return {DeviceErrorKind::CableGone, port.errorText()};
+    return error;
+}
+
+// The panels' count of the bytes received, kept by the driver's conversation.
+void ShowReceived(FlytecDriver &driver, const UploadListener &out, qint64 from = 0)
+{
+    driver.conversation().setProgress(
+        [&out, from](qint64 received) { out.panel(1, UploadReceivedText(received - from)); });
 }
 
 } // namespace
@@ -29,159 +59,129 @@ QByteArray FlowBytes(const QByteArray &bytes)
 CompeoWaypointUpload::CompeoWaypointUpload(DevicePort &port, UploadListener listener, QString device)
     : WaypointUpload(std::move(device), std::move(listener))
     , m_port(port)
-    , m_c(port)
+    , m_driver(port)
 {
     m_port.setBaudRate(Baud);
+    ShowReceived(m_driver, m_out);
 }
 
-void CompeoWaypointUpload::drain()
+DeviceError CompeoWaypointUpload::failure(const DeviceError &driverError) const
 {
-    const PbrLineCollector::Piece r = m_rx.Feed(FlowBytes(m_port.read()));
-    if (r.XoffChanges > 0)
-        m_out.panel(4, r.Xoff ? QStringLiteral("Xoff") : QStringLiteral("Xon"));
+    // The driver names the read-out window's device; this window names its own.
+    if (driverError.Kind == DeviceErrorKind::NoAnswer && driverError.Text.endsWith(QLatin1String(" antwortet nicht!")))
+        return noAnswer();
+    return Lost(driverError, m_port);
 }
 
-int CompeoWaypointUpload::take(OperationContext &ctx, bool show)
+void CompeoWaypointUpload::showFlow()
 {
-    const QByteArray bytes = m_port.read();
-    if (bytes.isEmpty())
-        return 0;
-    const PbrLineCollector::Piece r = m_rx.Feed(bytes);
-    if (r.XoffChanges > 0)
-        m_out.panel(4, r.Xoff ? QStringLiteral("Xoff") : QStringLiteral("Xon"));
-    if (r.NotInMenuMode) {
-        m_notInMenuMode = true;
-        m_out.clearMemo();
-        ctx.message(NotInMenuModeText());
-    }
-    if (r.DataBytes == 0)
-        return 0;
-    m_out.panel(3, QStringLiteral("rcv"));
-    m_rxBytes += r.DataBytes;
-    m_out.panel(0, UploadBufferText(m_rx.Pending().size()));
-    m_out.panel(1, UploadReceivedText(m_rxBytes));
-    QStringList memo;
-    for (const QString &line : r.Lines)
-        EvaluateCompeoLine(line, m_tally, memo);
-    if (show)
-        for (const QString &line : memo)
-            ctx.message(line);
-    m_out.panel(3, T(QStringLiteral("warten")));
-    return r.DataBytes;
+    m_out.panel(4, FlowText(m_driver));
 }
 
-DeviceStatus CompeoWaypointUpload::sendSentence(OperationContext &ctx, const QString &sentence, bool show)
+DeviceStatus CompeoWaypointUpload::present(OperationContext &ctx)
 {
-    take(ctx, show);
-    if (m_rx.Xoff()) {
-        const bool released = m_c.waitUntil(
-            [&] {
-                take(ctx, show);
-                return !m_rx.Xoff() || !m_port.isOpen();
-            },
-            UploadWaitLimitMs);
-        if (m_c.cancelled() || !m_port.isOpen())
-            return UploadFailure(m_c, true);
-        if (!released)
-            return DeviceError{DeviceErrorKind::NoAnswer, UploadTimeoutText()};
-    }
-    const QByteArray line = PbrCommandLine(sentence);
-    m_answerFrom = m_rxBytes;
-    if (!m_c.send(line))
-        return UploadFailure(m_c, true);
-    countSent(line.size());
-    UploadPause(m_c, PauseMs);
-    if (m_c.cancelled())
-        return CancelledError();
-    take(ctx, show);
-    return {};
-}
-
-DeviceStatus CompeoWaypointUpload::collect(OperationContext &ctx, bool show)
-{
-    // What came since the sentence went out counts, also during its pause.
-    m_c.waitUntil(
-        [&] {
-            take(ctx, show);
-            return m_rxBytes > m_answerFrom || m_notInMenuMode || !m_port.isOpen();
-        },
-        AnswerWatchdogMs);
-    const qint64 data = m_rxBytes - m_answerFrom;
-    if (data > 0 || m_notInMenuMode)
-        UploadCollectUntilQuiet(m_c, QuietMs, [&] { return qint64(take(ctx, show)); });
-    m_out.panel(0, UploadBufferText(0));
-    m_out.panel(3, QString());
-    if (m_c.cancelled())
-        return CancelledError();
-    if (m_notInMenuMode)
-        return DeviceError{DeviceErrorKind::Refused, QString()};
-    if (data == 0)
-        return m_port.isOpen() ? noAnswer() : UploadFailure(m_c, true);
+    UploadMute mute(ctx);
+    const DeviceResult<QStringList> id = m_driver.identify(ctx);
+    countSent(PbrCommandLine(QStringLiteral("$PBRSNP,")).size());
+    showFlow();
+    if (!id)
+        return failure(id.error());
     return {};
 }
 
 DeviceStatus CompeoWaypointUpload::send(OperationContext &ctx, const std::vector<TWpt> &list)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
     if (list.empty())
         return {};
     if (!m_port.isOpen())
-        return UploadFailure(m_c, false);
-    drain();
-    m_notInMenuMode = false;
-    if (DeviceStatus s = sendSentence(ctx, QStringLiteral("$PBRSNP,"), false); !s)
-        return s;
-    if (DeviceStatus s = collect(ctx, false); !s)
-        return s;
+        return UploadPortError(m_port, false);
+    if (DeviceStatus there = present(ctx); !there)
+        return there;
     const int count = int(list.size());
     for (int i = 1; i <= count; ++i) {
+        const TWpt &w = list[size_t(i - 1)];
         announce(ctx, i, count);
-        if (DeviceStatus s = sendSentence(ctx, CompeoWaypointSentence(list[size_t(i - 1)])); !s)
-            return s;
+        DeviceResult<PbrSendResult> sent = DeviceError{};
+        {
+            UploadMute mute(ctx);
+            sent = m_driver.sendWaypoints(ctx, PbrInstrument::Galileo, {w});
+        }
+        showFlow();
+        if (!sent)
+            return failure(sent.error());
+        countSent(PbrCommandLine(CompeoWaypointSentence(w)).size());
+        ReadBackTally ignored;
+        QStringList memo;
+        for (const QString &line : sent->Answers)
+            EvaluateCompeoLine(line, ignored, memo);
+        for (const QString &line : memo)
+            ctx.message(line);
     }
     return {};
 }
 
 DeviceStatus CompeoWaypointUpload::identify(OperationContext &ctx)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
     if (!m_port.isOpen())
-        return UploadFailure(m_c, false);
-    drain();
-    m_notInMenuMode = false;
-    if (DeviceStatus s = sendSentence(ctx, QStringLiteral("$PBRSNP,")); !s)
-        return s;
-    return collect(ctx, true);
+        return UploadPortError(m_port, false);
+    DeviceResult<QStringList> id = DeviceError{};
+    {
+        UploadMute mute(ctx);
+        id = m_driver.identify(ctx);
+    }
+    countSent(PbrCommandLine(QStringLiteral("$PBRSNP,")).size());
+    showFlow();
+    if (!id)
+        return failure(id.error());
+    ReadBackTally ignored;
+    QStringList memo;
+    for (const QString &line : *id)
+        EvaluateCompeoLine(line, ignored, memo);
+    for (const QString &line : memo)
+        ctx.message(line);
+    return {};
 }
 
 DeviceResult<ReadBackTally> CompeoWaypointUpload::readBack(OperationContext &ctx)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
     if (!m_port.isOpen())
-        return UploadFailure(m_c, false);
-    drain();
-    m_tally = ReadBackTally();
-    m_rxBytes = 0;
-    m_notInMenuMode = false;
-    if (DeviceStatus s = sendSentence(ctx, QStringLiteral("$PBRWPS,")); !s)
-        return s.error();
-    if (DeviceStatus s = collect(ctx, true); !s)
-        return s.error();
-    return m_tally;
+        return UploadPortError(m_port, false);
+    // An empty Compeo lists nothing: only an answer to the question who is
+    // there tells it from one that is not there.
+    if (DeviceStatus there = present(ctx); !there)
+        return there.error();
+    DeviceResult<QStringList> lines = DeviceError{};
+    {
+        UploadMute mute(ctx);
+        lines = m_driver.readBackWaypoints(ctx, PbrInstrument::Galileo);
+    }
+    countSent(PbrCommandLine(QStringLiteral("$PBRWPS,")).size());
+    showFlow();
+    if (!lines)
+        return failure(lines.error());
+    // A line that broke off before its checksum is no waypoint.
+    ReadBackTally tally;
+    QStringList memo;
+    for (const QString &line : *lines)
+        if (line.size() >= 3 && line[line.size() - 3] == u'*')
+            EvaluateCompeoLine(line, tally, memo);
+    for (const QString &line : memo)
+        ctx.message(line);
+    return tally;
 }
 
 DeviceStatus CompeoWaypointUpload::erase(OperationContext &ctx)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
     if (!m_port.isOpen())
-        return UploadFailure(m_c, false);
-    drain();
-    m_rxBytes = 0;
+        return UploadPortError(m_port, false);
     ctx.message(T(QStringLiteral("Lösche Routen")) + QStringLiteral(" ..."));
-    if (DeviceStatus s = sendSentence(ctx, QStringLiteral("$PBRRTX,,")); !s)
-        return s;
     ctx.message(T(QStringLiteral("Lösche Wegpunkte")) + QStringLiteral(" ..."));
-    return sendSentence(ctx, QStringLiteral("$PBRWPX,,"));
+    const DeviceStatus erased = m_driver.eraseWaypointsAndRoutes(ctx, PbrInstrument::Galileo);
+    showFlow();
+    if (!erased)
+        return failure(erased.error());
+    countSent(PbrCommandLine(QStringLiteral("$PBRRTX,,")).size() + PbrCommandLine(QStringLiteral("$PBRWPX,,")).size());
+    return {};
 }
 
 // ---- IQ Basic, 6015
@@ -189,136 +189,111 @@ DeviceStatus CompeoWaypointUpload::erase(OperationContext &ctx)
 Flytec6015WaypointUpload::Flytec6015WaypointUpload(DevicePort &port, UploadListener listener, QString device)
     : WaypointUpload(std::move(device), std::move(listener))
     , m_port(port)
-    , m_c(port)
+    , m_driver(port)
 {
     m_port.setBaudRate(Baud);
+    ShowReceived(m_driver, m_out);
 }
 
-bool Flytec6015WaypointUpload::write(const QString &line)
+DeviceError Flytec6015WaypointUpload::failure(const DeviceError &driverError) const
 {
-    const QByteArray bytes = Flytec6015CommandLine(line);
-    if (!m_c.send(bytes))
-        return false;
-    countSent(bytes.size());
-    return true;
-}
-
-void Flytec6015WaypointUpload::take(OperationContext &ctx, bool checkMode, bool show)
-{
-    const QByteArray bytes = m_port.read();
-    if (bytes.isEmpty())
-        return;
-    m_out.panel(3, QStringLiteral("empfangen"));
-    m_rxBytes += bytes.size();
-    m_out.panel(0, UploadBufferText(bytes.size()));
-    m_out.panel(1, UploadReceivedText(m_rxBytes));
-    QStringList memo;
-    m_rx.Feed(bytes, checkMode, m_tally, memo);
-    if (show)
-        for (const QString &line : memo)
-            ctx.message(line);
-}
-
-DeviceStatus Flytec6015WaypointUpload::collect(OperationContext &ctx, bool checkMode, bool show)
-{
-    const qint64 before = m_rxBytes;
-    m_c.waitUntil([&] { return m_port.bytesWaiting() > 0 || !m_port.isOpen(); }, AnswerWatchdogMs);
-    if (m_port.bytesWaiting() > 0)
-        UploadCollectUntilQuiet(m_c, QuietMs, [&] {
-            const qint64 before = m_rxBytes;
-            take(ctx, checkMode, show);
-            return m_rxBytes - before;
-        });
-    m_out.panel(0, UploadBufferText(0));
-    m_out.panel(3, QString());
-    if (m_c.cancelled())
-        return CancelledError();
-    if (m_rxBytes == before)
-        return m_port.isOpen() ? noAnswer() : UploadFailure(m_c, true);
-    return {};
+    if (driverError.Kind == DeviceErrorKind::NoAnswer && driverError.Text.endsWith(QLatin1String(" antwortet nicht!")))
+        return noAnswer();
+    return Lost(driverError, m_port);
 }
 
 DeviceStatus Flytec6015WaypointUpload::send(OperationContext &ctx, const std::vector<TWpt> &list)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
     if (list.empty())
         return {};
     if (!m_port.isOpen())
-        return UploadFailure(m_c, false);
-    m_port.read();
-    // Someone must be there to take the list.
-    m_rx.Restart();
-    if (!write(QStringLiteral("ACT_BD_00")))
-        return UploadFailure(m_c, true);
-    if (DeviceStatus s = collect(ctx, false, false); !s)
-        return s;
-    m_rx.Restart();
+        return UploadPortError(m_port, false);
+    {
+        // Someone must be there to take the list.
+        UploadMute mute(ctx);
+        const DeviceResult<Flytec6015Answer> there = m_driver.identify6015(ctx);
+        if (!there)
+            return failure(there.error());
+    }
     m_out.clearMemo();
     const int count = int(list.size());
     for (int i = 1; i <= count; ++i) {
-        m_rx.Restart();
-        if (!write(QStringLiteral("ACT_32_00")))
-            return UploadFailure(m_c, true);
+        const TWpt &w = list[size_t(i - 1)];
         // The lines of the instrument follow the progress lines.
         announce(ctx, i, count, true);
-        if (!write(Flytec6015WaypointLine(list[size_t(i - 1)])))
-            return UploadFailure(m_c, true);
-        UploadPause(m_c, PauseMs);
-        if (m_c.cancelled())
-            return CancelledError();
-        take(ctx, false, true);
+        DeviceResult<PbrSendResult> sent = DeviceError{};
+        {
+            UploadMute mute(ctx);
+            sent = m_driver.sendWaypoints(ctx, PbrInstrument::Flytec6015, {w});
+        }
+        if (!sent)
+            return failure(sent.error());
+        countSent(Flytec6015CommandLine(QStringLiteral("ACT_32_00")).size()
+                  + Flytec6015CommandLine(Flytec6015WaypointLine(w)).size());
+        for (const QString &line : sent->Answers)
+            ctx.message(line);
     }
     return {};
 }
 
 DeviceStatus Flytec6015WaypointUpload::identify(OperationContext &ctx)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
     if (!m_port.isOpen())
-        return UploadFailure(m_c, false);
-    m_port.read();
-    m_rx.Restart();
-    for (const char *command : {"ACT_BD_00", "RPA_00", "RPA_02"})
-        if (!write(QString::fromLatin1(command)))
-            return UploadFailure(m_c, true);
-    return collect(ctx, false, true);
+        return UploadPortError(m_port, false);
+    DeviceResult<Flytec6015Answer> answer = DeviceError{};
+    {
+        UploadMute mute(ctx);
+        answer = m_driver.identify6015(ctx);
+    }
+    if (!answer)
+        return failure(answer.error());
+    if (!answer->Identified) {
+        for (const QString &line : answer->Lines)
+            ctx.message(line);
+        return {};
+    }
+    const Flytec6015Identity &id = answer->Identity;
+    ctx.message(Flytec6015IdentityText(answer->Lines.value(0), id, T(QStringLiteral("Seriennummer")),
+                                       T(QStringLiteral("Firmware Version"))));
+    // Without a firmware line there is nothing to compare; no warning.
+    if (id.HasFirmware && id.Firmware < Flytec6015OldestFirmware)
+        ctx.message(T(QStringLiteral("Firmware nicht unterstützt, bitte Firmware Update durchführen")));
+    return {};
 }
 
 DeviceResult<ReadBackTally> Flytec6015WaypointUpload::readBack(OperationContext &ctx)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
     if (!m_port.isOpen())
-        return UploadFailure(m_c, false);
-    m_port.read();
-    m_tally = ReadBackTally();
-    m_rxBytes = 0;
-    m_rx.Restart();
-    if (!write(QStringLiteral("ACT_31_00")))
-        return UploadFailure(m_c, true);
-    if (DeviceStatus s = collect(ctx, true, true); !s)
-        return s.error();
-    return m_tally;
+        return UploadPortError(m_port, false);
+    DeviceResult<QStringList> lines = DeviceError{};
+    {
+        UploadMute mute(ctx);
+        lines = m_driver.readBackWaypoints(ctx, PbrInstrument::Flytec6015);
+    }
+    if (!lines)
+        return failure(lines.error());
+    // Every line up to " Done" is a waypoint ("No Data": none).
+    ReadBackTally tally;
+    QStringList memo;
+    for (const QString &line : *lines) {
+        ++tally.WptReadCount;
+        if (line.startsWith(u'-'))
+            tally.AddPilotId(line, memo);
+    }
+    for (const QString &line : memo)
+        ctx.message(line);
+    return tally;
 }
 
 DeviceStatus Flytec6015WaypointUpload::erase(OperationContext &ctx)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
     if (!m_port.isOpen())
-        return UploadFailure(m_c, false);
-    m_port.read();
-    m_rxBytes = 0;
+        return UploadPortError(m_port, false);
     ctx.message(T(QStringLiteral("Lösche Routen")) + QStringLiteral(" ..."));
-    m_rx.Restart();
-    if (!write(QStringLiteral("ACT_40_00")))
-        return UploadFailure(m_c, true);
-    UploadPause(m_c, EraseGapMs);
-    if (m_c.cancelled())
-        return CancelledError();
-    take(ctx, false, true);
     ctx.message(T(QStringLiteral("Lösche Wegpunkte")) + QStringLiteral(" ..."));
-    m_rx.Restart();
-    if (!write(QStringLiteral("ACT_30_00")))
-        return UploadFailure(m_c, true);
+    const DeviceStatus erased = m_driver.eraseWaypointsAndRoutes(ctx, PbrInstrument::Flytec6015);
+    if (!erased)
+        return failure(erased.error());
     return {};
 }
 
@@ -326,140 +301,69 @@ DeviceStatus Flytec6015WaypointUpload::erase(OperationContext &ctx)
 
 PbrAirspaceUpload::PbrAirspaceUpload(DevicePort &port, UploadListener listener, bool answers)
     : m_port(port)
-    , m_c(port)
+    , m_driver(port)
     , m_out(std::move(listener))
     , m_answers(answers)
 {
     m_port.setBaudRate(Baud);
+    m_driver.conversation().setProgress([this](qint64 received) {
+        if (m_answers)
+            m_out.panel(1, UploadReceivedText(received - m_receivedFrom));
+    });
 }
 
 void PbrAirspaceUpload::resetCounts()
 {
     m_sentBytes = 0;
-    m_receivedBytes = 0;
+    m_receivedFrom = m_driver.conversation().received();
 }
 
-void PbrAirspaceUpload::drain()
+void PbrAirspaceUpload::showFlow()
 {
-    const QByteArray stale = m_port.read();
-    if (!m_answers || stale.isEmpty())
-        return;
-    const PbrLineCollector::Piece r = m_rx.Feed(FlowBytes(stale));
-    if (r.XoffChanges > 0)
-        m_out.panel(4, r.Xoff ? QStringLiteral("Xoff") : QStringLiteral("Xon"));
+    if (m_answers)
+        m_out.panel(4, FlowText(m_driver));
 }
 
-int PbrAirspaceUpload::take(OperationContext &ctx)
+DeviceResult<int> PbrAirspaceUpload::send(OperationContext &ctx, const QStringList &sentences)
 {
-    const QByteArray bytes = m_port.read();
-    // The SKYTRAXX's bytes mean nothing to the upload.
-    if (bytes.isEmpty() || !m_answers)
-        return 0;
-    const PbrLineCollector::Piece r = m_rx.Feed(bytes);
-    if (r.XoffChanges > 0)
-        m_out.panel(4, r.Xoff ? QStringLiteral("Xoff") : QStringLiteral("Xon"));
-    if (r.NotInMenuMode) {
-        m_out.clearDeviceMemo();
-        m_out.deviceMemo(NotInMenuModeText());
-    }
-    if (r.DataBytes == 0)
-        return 0;
-    m_out.panel(3, QStringLiteral("empfangen"));
-    m_receivedBytes += r.DataBytes;
-    m_out.panel(0, UploadBufferText(m_rx.Pending().size()));
-    m_out.panel(1, UploadReceivedText(m_receivedBytes));
-    for (const QString &line : r.Lines)
-        ctx.message(line);
-    m_out.panel(3, T(QStringLiteral("warten")));
-    return r.DataBytes;
-}
-
-DeviceStatus PbrAirspaceUpload::write(OperationContext &ctx, const QString &sentence, bool show)
-{
-    take(ctx);
-    if (m_rx.Xoff()) {
-        const bool released = m_c.waitUntil(
-            [&] {
-                take(ctx);
-                return !m_rx.Xoff() || !m_port.isOpen();
-            },
-            UploadWaitLimitMs);
-        if (m_c.cancelled() || !m_port.isOpen())
-            return UploadFailure(m_c, true);
-        if (!released)
-            return DeviceError{DeviceErrorKind::NoAnswer, T(QStringLiteral("Abbruch wegen Timeout"))};
-    }
-    const QByteArray line = NmeaLine(sentence);
-    if (!m_c.send(line))
-        return UploadFailure(m_c, true);
-    m_sentBytes += line.size();
-    m_out.panel(0, UploadSentText(m_sentBytes));
-    if (show)
-        ctx.message(NmeaText(sentence));
-    UploadPause(m_c, PauseMs);
-    if (m_c.cancelled())
-        return CancelledError();
-    return {};
-}
-
-qint64 PbrAirspaceUpload::collect(OperationContext &ctx, int firstByteMs)
-{
-    const qint64 before = m_receivedBytes;
-    m_c.waitUntil(
-        [&] {
-            take(ctx);
-            return m_receivedBytes > before || !m_port.isOpen();
-        },
-        firstByteMs);
-    if (m_receivedBytes > before)
-        UploadCollectUntilQuiet(m_c, QuietMs, [&] { return qint64(take(ctx)); });
-    m_out.panel(0, UploadBufferText(0));
-    m_out.panel(3, QString());
-    return m_receivedBytes - before;
-}
-
-DeviceResult<qint64> PbrAirspaceUpload::send(OperationContext &ctx, const QStringList &sentences)
-{
-    DeviceConversation::OperationScope scope(m_c, ctx);
     if (!m_port.isOpen())
-        return UploadFailure(m_c, false);
-    drain();
-    qint64 answered = m_receivedBytes;
-    for (const QString &sentence : sentences)
-        if (DeviceStatus s = write(ctx, sentence, true); !s)
-            return s.error();
-    if (!m_answers) {
-        m_port.read();
-        return qint64(0);
+        return UploadPortError(m_port, false);
+    DeviceResult<PbrSendResult> sent = DeviceError{};
+    {
+        // Each sentence goes to the memo as it has gone out.
+        ProgressHook hook(ctx, [this, &sentences, &ctx](qint64 done, qint64) {
+            const QString &sentence = sentences[int(done) - 1];
+            m_sentBytes += NmeaLine(sentence).size();
+            m_out.panel(0, UploadSentText(m_sentBytes));
+            ctx.message(NmeaText(sentence));
+        });
+        sent = m_driver.sendAirspaceSentences(ctx, sentences);
     }
-    // The answers to the last sentences, if they did not all come yet.
-    collect(ctx, AnswerWatchdogMs);
-    answered = m_receivedBytes - answered;
-    if (m_c.cancelled())
-        return CancelledError();
-    if (answered == 0)
-        return m_port.isOpen()
-            ? DeviceError{DeviceErrorKind::NoAnswer, UploadNoAnswerText(QString::fromUtf8(CompeoAirspaceDevice))}
-            : UploadFailure(m_c, true);
-    return answered;
+    showFlow();
+    if (!m_answers)
+        return sent || sent.error().Kind == DeviceErrorKind::Refused ? DeviceResult<int>(0) : Lost(sent.error(), m_port);
+    if (!sent)
+        return Lost(sent.error(), m_port);
+    for (const QString &line : sent->Answers)
+        ctx.message(line);
+    if (sent->Answers.isEmpty())
+        return DeviceError{DeviceErrorKind::NoAnswer, UploadNoAnswerText(PbrInstrumentText(PbrInstrument::Galileo))};
+    return int(sent->Answers.size());
 }
 
 DeviceStatus PbrAirspaceUpload::command(OperationContext &ctx, const QStringList &sentences)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
     if (!m_port.isOpen())
-        return UploadFailure(m_c, false);
-    drain();
-    const qint64 before = m_receivedBytes;
+        return UploadPortError(m_port, false);
     for (const QString &sentence : sentences)
-        if (DeviceStatus s = write(ctx, sentence, false); !s)
-            return s;
-    collect(ctx, CommandAnswerMs);
-    if (m_c.cancelled())
-        return CancelledError();
-    if (m_receivedBytes == before)
-        return m_port.isOpen()
-            ? DeviceError{DeviceErrorKind::NoAnswer, UploadNoAnswerText(QString::fromUtf8(CompeoAirspaceDevice))}
-            : UploadFailure(m_c, true);
+        m_sentBytes += NmeaLine(sentence).size();
+    m_out.panel(0, UploadSentText(m_sentBytes));
+    // The erase of every airspace takes the instrument its time.
+    const DeviceResult<QStringList> answer = sentences == QStringList{QStringLiteral("$PBRCTRD,,")}
+        ? m_driver.eraseAirspaces(ctx)
+        : m_driver.exchange(ctx, PbrInstrument::Galileo, sentences);
+    showFlow();
+    if (!answer)
+        return Lost(answer.error(), m_port);
     return {};
 }

@@ -37,6 +37,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class DeviceConversation;
@@ -103,6 +104,31 @@ void UploadPause(DeviceConversation &conversation, int ms);
 // as an answer) until no such byte came for longer than `quietMs`, the port
 // closed or cancel().
 void UploadCollectUntilQuiet(DeviceConversation &conversation, int quietMs, const std::function<qint64()> &take);
+
+// Holds a context's messages and progress back for its life, for an
+// exchange whose lines the upload shows in a form of its own; the upload may
+// set its own handlers meanwhile.
+class UploadMute {
+public:
+    explicit UploadMute(OperationContext &ctx)
+        : m_ctx(ctx)
+        , m_message(std::exchange(ctx.onMessage, nullptr))
+        , m_progress(std::exchange(ctx.onProgress, nullptr))
+    {
+    }
+    ~UploadMute()
+    {
+        m_ctx.onMessage = std::move(m_message);
+        m_ctx.onProgress = std::move(m_progress);
+    }
+    UploadMute(const UploadMute &) = delete;
+    UploadMute &operator=(const UploadMute &) = delete;
+
+private:
+    OperationContext &m_ctx;
+    std::function<void(const QString &)> m_message;
+    std::function<void(qint64, qint64)> m_progress;
+};
 
 // An instrument that answers every record it takes: the next record goes
 // out once the answer to the one before came or that one's watchdog ran out.

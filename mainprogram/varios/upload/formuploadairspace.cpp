@@ -583,7 +583,7 @@ void TFormUploadAirspace::bnSendCompeoSKYTRAXXClick()
     MemoAirspace->clear();
     m_sending = true;
     bnSendCompeoSKYTRAXX->setEnabled(false);
-    const DeviceResult<qint64> answered =
+    const DeviceResult<int> answered =
         RunUpload([&](OperationContext &ctx) { return m_pbr->send(ctx, sentences); });
     m_sending = false;
     bnSendCompeoSKYTRAXX->setEnabled(true);

@@ -318,8 +318,8 @@ TEST_F(AirspaceUploadWindowTest, EraseAllWhileTheListShowsTheInstrumentsNames)
 }
 
 // Out of its menu mode the Compeo answers with four NULs; a Compeo that says
-// nothing gives its commands back after the wait; an XOFF without XON ends
-// the upload before anything goes out.
+// nothing gives its commands back after the answer's time; an XOFF without
+// XON ends the upload before anything goes out.
 TEST_F(AirspaceUploadWindowTest, CompeoOutsideItsMenuSilentOrHeldByAnXoffWithoutXon)
 {
     uploadAirspace().MarkedAirspace = Boundary(20);
@@ -341,11 +341,12 @@ TEST_F(AirspaceUploadWindowTest, CompeoOutsideItsMenuSilentOrHeldByAnXoffWithout
         w.FormShow();
         ASSERT_TRUE(w.VaComm1->isOpen());
         bool lockedMeanwhile = false;
-        clock.callAt(clock.nowMs() + AirspaceWaitLimitMs / 2, &w, [&] { lockedMeanwhile = !w.bnRequestCompeo->isEnabled(); });
+        clock.callAt(clock.nowMs() + FlytecDriver::AnswerMs / 2, &w,
+                     [&] { lockedMeanwhile = !w.bnRequestCompeo->isEnabled(); });
         const qint64 start = clock.nowMs();
         w.bnRequestCompeo->click();
         EXPECT_TRUE(lockedMeanwhile);
-        EXPECT_GE(clock.nowMs() - start, AirspaceWaitLimitMs);
+        EXPECT_GE(clock.nowMs() - start, FlytecDriver::AnswerMs);
         EXPECT_TRUE(w.bnRequestCompeo->isEnabled());
         EXPECT_TRUE(Memo(w.MemoDevice).contains(QStringLiteral("Bräuniger Compeo, Flytec 5030 antwortet nicht!")));
         w.FormClose();

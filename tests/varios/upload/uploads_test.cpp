@@ -103,8 +103,9 @@ void ExpectError(const Result &s, DeviceErrorKind kind, const QString &text = QS
 {
     ASSERT_FALSE(s);
     EXPECT_EQ(int(s.error().Kind), int(kind)) << s.error().Text.toStdString();
-    if (!text.isEmpty())
+    if (!text.isEmpty()) {
         EXPECT_EQ(s.error().Text, text);
+    }
 }
 
 } // namespace
@@ -122,6 +123,8 @@ TEST_F(UploadsTest, CompeoSilentDamagedAndCut)
 
     // A read-back whose last line breaks off: the whole lines count.
     line.setLineHandler([&](const QByteArray &l) {
+        if (l.startsWith("$PBRSNP,"))
+            line.send("$PBRSNP,Compeo,0,12345,1.23*00\r\n", 5);
         if (l.startsWith("$PBRWPS,"))
             line.send("$PBRWPS,4730.000,N,01115.000,E,-42   ,-42    PILOT-IDEN,0000*00\r\n"
                       "$PBRWPS,4730.000,N,01115.000,E,ZIEL1 ,ZIE",
@@ -319,14 +322,14 @@ TEST_F(UploadsTest, AirspacesToSilentInstruments)
     const QStringList sentences = {QStringLiteral("$PBRCTRW,03,00,TEST,1000"), QStringLiteral("$PBRCTRW,03,01,X"),
                                    QStringLiteral("$PBRCTRW,03,02,Y")};
     PbrAirspaceUpload compeo(pair.program, Listener(), true);
-    const DeviceResult<qint64> sent = compeo.send(ctx, sentences);
+    const DeviceResult<int> sent = compeo.send(ctx, sentences);
     ASSERT_FALSE(sent);
     EXPECT_EQ(sent.error().Text, QStringLiteral("Bräuniger Compeo, Flytec 5030 antwortet nicht!"));
     EXPECT_EQ(memo.size(), 3);
 
     // The SKYTRAXX answers nothing the upload waits for.
     PbrAirspaceUpload skytraxx(pair.program, Listener(), false);
-    const DeviceResult<qint64> silent = skytraxx.send(ctx, sentences);
+    const DeviceResult<int> silent = skytraxx.send(ctx, sentences);
     ASSERT_TRUE(silent);
 
     // The Flymaster SD: the whole sequence, then no success.
@@ -416,7 +419,7 @@ TEST(UploadsCancel, EveryLongOperationEndsWithinOneWaitSlice)
              const QStringList s(20, QStringLiteral("$GPWPL,4730.000,N,01115.000,E,------FA"));
              return kind(MlrAirspaceUpload(p.program, quiet).send(ctx, s));
          }},
-        {"Compeo airspace command", 4000,
+        {"Compeo airspace command", 200,
          [&](MemoryPortPair &p, testkit::InstrumentLine &, OperationContext &ctx) {
              return kind(PbrAirspaceUpload(p.program, quiet, true).command(ctx, {QStringLiteral("$PBRCTR,")}));
          }},
@@ -438,9 +441,10 @@ TEST(UploadsCancel, EveryLongOperationEndsWithinOneWaitSlice)
         EXPECT_LE(clock.nowMs() - cancelledAt, DeviceWaitSliceMs);
         // What went out ends with a whole record.
         const QByteArray taken = pair.instrument.received();
-        if (taken.startsWith("\x10"))
+        if (taken.startsWith("\x10")) {
             EXPECT_TRUE(taken.endsWith("\x10\x03"));   // a whole Garmin frame
-        else if (!taken.isEmpty())
+        } else if (!taken.isEmpty()) {
             EXPECT_TRUE(taken.endsWith("\r\n") || taken.size() % XctRecordSize == 0);
+        }
     }
 }

@@ -109,7 +109,7 @@ void BM_Wintec2MB(benchmark::State &state)
     }
     size_t fixes = 0;
     for (auto _ : state) {
-        const WintecDecodeResult r = WintecDecode(raw, Records);
+        const WintecDecodeResult r = WintecDecode(raw, Records, rtl::EncodeDate(2026, 12, 13));
         const auto entries = TrackEntries(r.Fixes, TrackEntryForm::WithoutEndDate);
         fixes = r.Fixes.size();
         benchmark::DoNotOptimize(entries.data());

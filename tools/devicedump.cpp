@@ -42,18 +42,22 @@ void err(const QString &line) { std::fprintf(stderr, "devicedump: %s\n", qPrinta
 
 int dumpSkytraq(const QByteArray &bytes, const Options &options)
 {
-    const qsizetype whole = bytes.size() / SkytraqSectorSize * SkytraqSectorSize;
-    if (whole == 0) {
-        err(QStringLiteral("the file holds no whole %1-byte sector").arg(SkytraqSectorSize));
+    if (bytes.size() < 2) {
+        err(QStringLiteral("the file holds no entry (%1 bytes)").arg(bytes.size()));
         return 1;
     }
-    if (whole != bytes.size())
-        err(QStringLiteral("the last %1 bytes are not a whole sector and are left out").arg(bytes.size() - whole));
-    const SkytraqDecodeResult r = SkytraqDecodeLog(bytes.left(whole), options.Today);
+    const SkytraqDecodeResult r = SkytraqDecodeLog(bytes, options.Today);
     for (const NavinFix &f : r.Fixes)
         out(SkytraqDumpLine(f));
+    if (r.Dropped > 0)
+        err(QStringLiteral("%1 fixes outside the earth's ranges left out").arg(r.Dropped));
     if (r.UnknownEntry)
         err(QStringLiteral("an unknown entry type ended the decoding after %1 fixes").arg(r.Fixes.size()));
+    else if (bytes.size() % SkytraqSectorSize != 0)
+        err(QStringLiteral("the last sector is partial (%1 bytes); %2 bytes at its end hold no whole entry and are "
+                           "left over")
+                .arg(bytes.size() % SkytraqSectorSize)
+                .arg(r.LeftOver));
     return 0;
 }
 
@@ -89,6 +93,8 @@ QString DownloadedDumpLine(const TDownloadedFix &fix, bool topNav)
         + QString::number(alt);
 }
 
+// A read-out that did not end complete is not a whole memory: the fixes
+// before the first gap are written, and the exit code says so.
 int dumpPmlr(const QByteArray &bytes, PmlrFlavour flavour)
 {
     const PmlrStreamResult r = DecodePmlrStream(bytes, flavour);
@@ -98,16 +104,24 @@ int dumpPmlr(const QByteArray &bytes, PmlrFlavour flavour)
         out(DownloadedDumpLine(f, false));
     if (r.Damaged > 0)
         err(QStringLiteral("%1 damaged records").arg(r.Damaged));
-    if (!r.Complete) {
-        QStringList missing;
-        for (const int n : r.Missing)
-            missing << QString::number(n);
-        err(QStringLiteral("the read-out did not end complete; missing records: %1").arg(missing.join(QLatin1Char(' '))));
+    if (r.Complete)
+        return 0;
+    if (r.Records == 0) {
+        err(QStringLiteral("no record of a \"$PMLR\" read-out in the file"));
+        return 1;
     }
-    return 0;
+    if (r.Missing.empty()) {
+        err(QStringLiteral("the read-out ends without its end record after %1 records").arg(r.Records));
+        return 1;
+    }
+    QStringList missing;
+    for (const int n : r.Missing)
+        missing << QString::number(n);
+    err(QStringLiteral("the read-out did not end complete; missing records: %1").arg(missing.join(QLatin1Char(' '))));
+    return 1;
 }
 
-int dumpWintec(const QByteArray &bytes, const Options &)
+int dumpWintec(const QByteArray &bytes, const Options &options)
 {
     const int records = int(qMin<qsizetype>(bytes.size() / WintecRecordSize, INT_MAX));
     if (records == 0) {
@@ -117,9 +131,11 @@ int dumpWintec(const QByteArray &bytes, const Options &)
     if (qsizetype(records) * WintecRecordSize != bytes.size())
         err(QStringLiteral("the last %1 bytes are not a whole record and are left out")
                 .arg(bytes.size() - qsizetype(records) * WintecRecordSize));
-    const WintecDecodeResult r = WintecDecode(bytes, records);
+    const WintecDecodeResult r = WintecDecode(bytes, records, options.Today);
     for (const QString &report : r.Reports)
         err(QStringLiteral("impossible date: ") + report);
+    if (r.Dropped > 0)
+        err(QStringLiteral("%1 points outside the earth's ranges left out").arg(r.Dropped));
     for (const TWintecFix &f : r.Fixes)
         out(WintecDumpLine(f));
     return 0;
@@ -146,6 +162,14 @@ int dumpTopNav(const QByteArray &bytes, const Options &)
         out(DownloadedDumpLine(f, true));
     for (const TopNavReport &r : t.Reports)
         err(QStringLiteral("line %1: %2").arg(r.Line).arg(TopNavProblemText(r.Problem)));
+    if (!t.Rest.isEmpty())
+        err(QStringLiteral("the last %1 bytes are no whole record (no line end)").arg(t.Rest.size()));
+    if (t.Fixes.empty()) {
+        err(QStringLiteral("the transfer holds no whole position record"));
+        return 1;
+    }
+    if (int(t.Fixes.size()) < t.Header.Announced)
+        err(QStringLiteral("%1 of the %2 announced points").arg(t.Fixes.size()).arg(t.Header.Announced));
     return 0;
 }
 
@@ -187,7 +211,7 @@ QString DegreeDumpLine(rtl::TDateTime time, double lat, double lon, int alt)
         + QString::number(alt);
 }
 
-int dumpSyride(const QByteArray &bytes, const Options &)
+int dumpSyride(const QByteArray &bytes, const Options &options)
 {
     if (bytes.size() < SyrideFileHeaderBytes) {
         err(QStringLiteral("the file is shorter than its %1-byte header").arg(SyrideFileHeaderBytes));
@@ -197,16 +221,43 @@ int dumpSyride(const QByteArray &bytes, const Options &)
     for (int i = 2; i < 6; ++i)
         start = (start << 8) | quint8(bytes[i]);
     const SyrideExpansion e = ExpandSyrideFlight(bytes, 4, start, false);
-    const SyrideDecoded d = DecodeSyrideFlight(e.Expanded, e.Qne, false);
+    const SyrideDecoded d = DecodeSyrideFlight(e.Expanded, e.Qne, false, options.Today);
     err(QStringLiteral("firmware %1, %2 records%3").arg(d.Version).arg(e.Records)
             .arg(e.Qne ? QStringLiteral(" with pressure altitude") : QString()));
+    if (d.Dropped > 0)
+        err(QStringLiteral("%1 records dropped: no fix on the earth").arg(d.Dropped));
     for (const TSyrideFix &f : d.Fixes)
         out(DegreeDumpLine(f.Time, f.Lat, f.Lon, f.GpsAlt));
     return 0;
 }
 
+// The bytes a Digifly image must hold for the header of its first flight
+// (echo byte, pointers, header); 0 for a chain that ends at once.
+int DigiflyFirstHeaderEnd(const QByteArray &bytes)
+{
+    constexpr int PointerBytes = 3;
+    constexpr int HeaderBytes = 10;   // day, month, year, four bytes, format, point count
+    const bool chain = bytes.startsWith('y');
+    const int start = bytes.startsWith('z') || chain ? 1 : DigiflyPlainStart;
+    if (!chain)
+        return start + HeaderBytes;
+    if (bytes.size() < start + PointerBytes)
+        return start + PointerBytes;
+    const int pointer = quint8(bytes[1]) << 16 | quint8(bytes[2]) << 8 | quint8(bytes[3]);
+    if (pointer == 0xFFFFFF)
+        return 0;
+    return pointer - DigiflyPointerBase + PointerBytes + HeaderBytes;
+}
+
 int dumpDigifly(const QByteArray &bytes, const Options &)
 {
+    const int needed = DigiflyFirstHeaderEnd(bytes);
+    if (bytes.size() < needed) {
+        err(QStringLiteral("the image is cut off: %1 bytes, its first flight's header ends at byte %2")
+                .arg(bytes.size())
+                .arg(needed));
+        return 1;
+    }
     const DigiflyImage image = DigiflyImageFromReception(bytes);
     if (image.Dropped > 0)
         err(QStringLiteral("%1 bytes beyond the receive buffer left out").arg(image.Dropped));
@@ -305,7 +356,7 @@ struct Kind {
 };
 
 const Kind Kinds[] = {
-    {"skytraq", "SkyTraq Venus log flash (NAVIN miniHomer, Venus 5/6): whole 4096-byte sectors; "
+    {"skytraq", "SkyTraq Venus log flash (NAVIN miniHomer, Venus 5/6): 4096-byte sectors, the last may be partial; "
                 "lines \"YYYY-MM-DDTHH:MM:SSZ lat lon height\" (UTC, degrees, ellipsoid height in m)",
      dumpSkytraq},
     {"mtk", "MTK logger flash (QStarz BT-Q1000X, i-Blue747): whole 64 KB sectors; "
@@ -347,7 +398,8 @@ const Kind Kinds[] = {
 void listKinds()
 {
     out(QStringLiteral("usage: devicedump KIND FILE [--today YYYY-MM-DD]"));
-    out(QStringLiteral("  --today  the date the GPS week roll-over is judged from (default: today, UTC)"));
+    out(QStringLiteral("  --today  the date the GPS week roll-over is judged from, and a fix more than a day after"));
+    out(QStringLiteral("           it is left out (default: today, UTC)"));
     out(QStringLiteral("kinds:"));
     for (const Kind &k : Kinds)
         out(QStringLiteral("  %1  %2").arg(QLatin1String(k.Name), QLatin1String(k.Description)));

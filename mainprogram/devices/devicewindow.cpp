@@ -35,7 +35,6 @@
 namespace {
 
 constexpr int PanelCount = 3;
-constexpr int FixedPortCount = 8;
 // A closing port is waited for in steps of this many milliseconds, at most
 // PortCloseLimitMs in all.
 constexpr int PortCloseStepMs = 20;
@@ -293,16 +292,8 @@ void TDeviceWindow::BitBtnRefreshClick()
 
 void TDeviceWindow::buildPortList()
 {
-    int stored = storedPort();
-    QStringList ports;
-    if (m_style.Ports == DeviceWindowStyle::PortList::Fixed1To8) {
-        for (int i = 1; i <= FixedPortCount; ++i)
-            ports << ComPortName(i);
-        if (stored < 1 || stored > FixedPortCount)
-            stored = 1;
-    } else {
-        ports = m_style.PortSearch ? m_style.PortSearch() : ListComPorts();
-    }
+    const int stored = storedPort();
+    const QStringList ports = m_style.PortSearch ? m_style.PortSearch() : ListComPorts();
     if (!VaComm1->isOpen())
         VaComm1->setPortNumber(stored);
 
@@ -546,7 +537,6 @@ void TDeviceWindow::onChunk(const QByteArray &chunk)
     const qint64 shown = m_style.BufferCountIsBufferLength ? RxBuffer.size() : chunk.size();
     SetPanelText(0, BytesInBufferCaption + QStringLiteral(": ") + QString::number(shown));
     SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(RxByteCount));
-    TakeBlockBytes(RxBuffer);
     if (m_style.SplitEachPass)
         splitLines(false);
     RxData();
@@ -751,7 +741,6 @@ QString TDeviceWindow::Checksum(const QString &) const
     return {};
 }
 void TDeviceWindow::RxLine(const QString &) {}
-void TDeviceWindow::TakeBlockBytes(QByteArray &) {}
 void TDeviceWindow::RxData() {}
 void TDeviceWindow::Evaluate() {}
 void TDeviceWindow::NoAnswer() {}

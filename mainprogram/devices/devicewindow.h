@@ -106,7 +106,6 @@ struct DeviceWindowStyle {
     // ---- The port chooser
     enum class PortList {
         System,               // the ports of the machine (PortSearch)
-        Fixed1To8,            // "COM1" ... "COM8", a stored port outside 1 .. 8 counts as 1
         FixedWithErrorItem,   // ErrorItemText, "COM 1" ... "COM 8" (item index = port), "suchen"
     };
     PortList Ports = PortList::System;
@@ -236,8 +235,10 @@ public:
 
     // ---- The skeleton's handlers, public so that a test can raise them as
     // the events would.
-    void BitBtnRefreshClick();
-    void ComboBoxComChange();
+    // A window with a port list of its own (Digifly) builds and tests it
+    // itself.
+    virtual void BitBtnRefreshClick();
+    virtual void ComboBoxComChange();
     // Prepares the port and the window before a command; false when the port
     // cannot be opened (then nothing must be sent).
     bool checkCOM();
@@ -314,10 +315,6 @@ protected:
     // end, the default code page); false while there is none. A protocol
     // with a line collector of its own takes its lines here.
     virtual bool TakeRxLine(QByteArray &buffer, QString &line);
-    // Bytes were added to RxBuffer, before its lines are taken out: a window
-    // that reads a binary block between text lines takes the block's bytes
-    // off the front here and leaves what follows them to the lines.
-    virtual void TakeBlockBytes(QByteArray &buffer);
     // Bytes were added to RxBuffer (after the complete lines were taken out);
     // windows with binary packets take theirs out here. Also called once more
     // when the idle watchdog finds data left in the buffer.

@@ -1,12 +1,20 @@
 #include "mainprogram/devices/loggerwindow.h"
 
-#include "mainprogram/instruments/devicekeys.h"
-#include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/flight/settingsstore.h"
+#include "mainprogram/instruments/comdeviceport.h"
+#include "mainprogram/instruments/devicekeys.h"
+#include "mainprogram/windowbase/handlerguard.h"
 #include "platform/prompt.h"
 
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+// ---- Baud-rate choice
 
 BaudChoice::BaudChoice(QComboBox *combo, ComDevicePort *link, std::vector<int> rates, QString section, int defaultIndex)
     : m_combo(combo)
@@ -32,6 +40,154 @@ void BaudChoice::Apply()
         return;
     settingsObjects().SettingsIni.WriteInteger(m_section, QLatin1String(SettingsKeys::Device::Baudrate), index);
     m_link->setBaudRate(m_rates[size_t(index)]);
+}
+
+// ---- The window
+
+DeviceWindowStyle LoggerStyle(const QString &section, const QString &captionDevice, const QString &waitingDevice,
+                              int baudRate)
+{
+    DeviceWindowStyle s = DeviceWindowStyle::Logger(section, captionDevice);
+    s.WaitingDevice = waitingDevice;
+    s.BaudRate = baudRate;
+    s.Watch = DeviceWindowStyle::Watchdog::Driver;
+    s.WaitingTextInPanel = true;
+    s.HideCommandsWhenPortFails = false;
+    return s;
+}
+
+TLoggerWindow::TLoggerWindow(DeviceWindowStyle style)
+    : TDeviceWindow([&style] {
+        style.Watch = DeviceWindowStyle::Watchdog::Driver;
+        return style;
+    }())
+{
+}
+
+TLoggerWindow::~TLoggerWindow() = default;
+
+void TLoggerWindow::addTransferButtons(std::function<void()> download, std::function<void()> config,
+                                       std::function<void()> erase)
+{
+    bnDownload = addCommandButton(QStringLiteral("bnDownload"), QStringLiteral("Tracks auslesen"), std::move(download));
+    bnConfig = addCommandButton(QStringLiteral("bnConfig"), QStringLiteral("Logger einstellen"), std::move(config));
+    bnErase = addCommandButton(QStringLiteral("bnErase"), QStringLiteral("Logger Trk löschen"), std::move(erase));
+}
+
+void TLoggerWindow::setTransferButtons(bool on)
+{
+    for (QPushButton *b : {bnDownload, bnConfig, bnErase})
+        if (b)
+            b->setEnabled(on);
+}
+
+QHBoxLayout *TLoggerWindow::SettingsRow()
+{
+    if (!m_settingsRow) {
+        m_settingsRow = new QHBoxLayout;
+        m_settingsRow->addStretch();
+        Content->addLayout(m_settingsRow);
+    }
+    return m_settingsRow;
+}
+
+void TLoggerWindow::addBaudChoice(const QStringList &items, std::vector<int> rates, int defaultIndex)
+{
+    ComboBoxBaud = new QComboBox(this);
+    ComboBoxBaud->setObjectName(QStringLiteral("ComboBoxBaud"));
+    ComboBoxBaud->addItems(items);
+    ComboBoxBaud->setCurrentIndex(-1);
+    Baud = std::make_unique<BaudChoice>(ComboBoxBaud, VaComm1, std::move(rates), style().SettingsSection, defaultIndex);
+    connectGuarded(ComboBoxBaud, &QComboBox::activated, this, [this](int) { VaComm1Open(); });
+    connectGuarded(VaComm1, &DevicePort::opened, this, &TLoggerWindow::VaComm1Open);
+    QHBoxLayout *row = SettingsRow();
+    row->insertWidget(row->count() - 1, ComboBoxBaud);
+    row->insertSpacing(row->count() - 1, 16);
+}
+
+void TLoggerWindow::addIntervalChoice()
+{
+    SpinEditSec = new QSpinBox(this);
+    SpinEditSec->setObjectName(QStringLiteral("SpinEditSec"));
+    SpinEditSec->setRange(1, 20);
+    SpinEditSec->setValue(5);
+    Label1->setText(QStringLiteral("sec"));   // the base's label line serves as the unit
+    QHBoxLayout *row = SettingsRow();
+    row->insertWidget(row->count() - 1, SpinEditSec);
+    row->insertWidget(row->count() - 1, Label1);
+}
+
+void TLoggerWindow::addTrackChoice(TrackChoiceForm form, std::function<void()> save)
+{
+    Tracks = new TTrackChoice(this, form);
+    connectGuarded(Tracks->bnFertig, &QPushButton::clicked, this, [save = std::move(save)] { save(); });
+}
+
+void TLoggerWindow::VaComm1Open()
+{
+    if (Baud)
+        Baud->Apply();
+}
+
+void TLoggerWindow::PortChanged(bool opened)
+{
+    if (opened && Baud)
+        Baud->Restore();
+}
+
+void TLoggerWindow::wireOperation(DeviceConversation *conversation, bool translateStatus)
+{
+    OperationContext &ctx = Operation();
+    ctx.onMessage = [this](const QString &line) { AddMemoLine(line); };
+    ctx.onStatus = [this, translateStatus](const QString &text) {
+        SetPanelText(2, translateStatus && !text.isEmpty() ? T(text) : text);
+    };
+    ctx.onProgress = [this](qint64 done, qint64 total) {
+        ProgressBar1->setRange(0, int(total));
+        ProgressBar1->setValue(int(done));
+        ProgressBar1->show();
+    };
+    if (conversation)
+        conversation->setProgress([this](qint64 received) { ShowReceived(received - RxByteCount, received); });
+}
+
+void TLoggerWindow::showTimeout()
+{
+    SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
+    if (PanelText(2).isEmpty() && !LogDecoded)
+        SetPanelText(2, T(QStringLiteral("Datenübertragung Timeout")));
+}
+
+void TLoggerWindow::showFailure(const DeviceError &error, bool corruptToMemo)
+{
+    switch (error.Kind) {
+    case DeviceErrorKind::Corrupt:
+        SetPanelText(2, error.Text);
+        if (corruptToMemo)
+            AddMemoLine(error.Text);
+        break;
+    case DeviceErrorKind::Port:
+        ReportPortFailure(error.Text);
+        break;
+    case DeviceErrorKind::Cancelled:
+        break;
+    default:
+        // Silence or a lost line, as the idle watchdog reports it.
+        showTimeout();
+        break;
+    }
+    ProgressBar1->hide();
+    setTransferButtons(true);
+}
+
+IgcFromFixesResult TLoggerWindow::SaveTickedTracks(const IgcFileLayout &layout, const std::vector<TIgcFix> &fixes)
+{
+    const IgcFromFixesResult r = WriteIgcFromFixes(layout, fixes);
+    ReportWrittenIgc(*this, r);
+    if (r.Status == IgcFromFixesStatus::Cancelled)
+        Tracks->UntickAll();
+    Tracks->HideSave();
+    return r;
 }
 
 bool ConfirmTrackErase(const TDeviceWindow &window)

@@ -22,5 +22,11 @@ void registerDeviceWindows()
     registerShowRoutine(QLatin1String(ShowRoutines::ShowMTK), PlainShowRoutine(&::ShowMTK));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowWintec), PlainShowRoutine(&::ShowWintec));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowDigifly), PlainShowRoutine(&::ShowDigifly));
-    registerShowRoutine(QLatin1String(ShowRoutines::ShowSyrideV3), PlainShowRoutine(&::ShowSyrideV3));
+    // The Syride window's chosen device and flights stay from one showing
+    // to the next: its driver lives with the routine.
+    const auto syride = std::make_shared<SyrideDriver>();
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowSyrideV3), [syride](const QString &) {
+        ShowSyrideV3(syride);
+        return false;
+    });
 }

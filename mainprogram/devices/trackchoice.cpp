@@ -76,8 +76,9 @@ void UntickTrackList(QListWidget *list)
         list->item(i)->setCheckState(Qt::Unchecked);
 }
 
-TTrackChoice::TTrackChoice(TDeviceWindow *window)
+TTrackChoice::TTrackChoice(TDeviceWindow *window, TrackChoiceForm form)
     : QWidget(window)
+    , m_form(form)
 {
     setObjectName(QStringLiteral("TrackChoice"));
     auto *layout = new QVBoxLayout(this);
@@ -88,10 +89,13 @@ TTrackChoice::TTrackChoice(TDeviceWindow *window)
         QStringLiteral("Bitte einen oder mehrere Tracks auswählen und auf <IGC Datei speichern> klicken."), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setWordWrap(true);
-    bnAlle = new QPushButton(QStringLiteral("Alle auswählen"), this);
-    bnAlle->setObjectName(QStringLiteral("bnAlle"));
     head->addWidget(Label2, 1);
-    head->addWidget(bnAlle);
+    if (withSpan()) {
+        bnAlle = new QPushButton(QStringLiteral("Alle auswählen"), this);
+        bnAlle->setObjectName(QStringLiteral("bnAlle"));
+        head->addWidget(bnAlle);
+        connectGuarded(bnAlle, &QPushButton::clicked, this, &TTrackChoice::bnAlleClick);
+    }
     layout->addLayout(head);
 
     CheckListBoxTrack = new QListWidget(this);
@@ -99,38 +103,39 @@ TTrackChoice::TTrackChoice(TDeviceWindow *window)
     layout->addWidget(CheckListBoxTrack, 1);
 
     auto *span = new QHBoxLayout;
-    Label3 = new QLabel(QStringLiteral("Daten speichern von / bis"), this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    auto dateEdit = [this](const char *name) {
-        auto *e = new QDateEdit(this);
-        e->setObjectName(QLatin1String(name));
-        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        return e;
-    };
-    auto timeEdit = [this](const char *name) {
-        auto *e = new QTimeEdit(this);
-        e->setObjectName(QLatin1String(name));
-        e->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-        return e;
-    };
-    DateTimePickerStartdatum = dateEdit("DateTimePickerStartdatum");
-    DateTimePickerStartzeit = timeEdit("DateTimePickerStartzeit");
-    DateTimePickerEndDatum = dateEdit("DateTimePickerEndDatum");
-    DateTimePickerEndzeit = timeEdit("DateTimePickerEndzeit");
     bnFertig = new QPushButton(QStringLiteral("IGC Datei speichern"), this);
-    bnFertig->setObjectName(QStringLiteral("bnFertig"));
-    span->addWidget(Label3);
-    span->addWidget(DateTimePickerStartdatum);
-    span->addWidget(DateTimePickerStartzeit);
-    span->addWidget(DateTimePickerEndDatum);
-    span->addWidget(DateTimePickerEndzeit);
+    bnFertig->setObjectName(withSpan() ? QStringLiteral("bnFertig") : QStringLiteral("ButtonFertig"));
+    if (withSpan()) {
+        Label3 = new QLabel(QStringLiteral("Daten speichern von / bis"), this);
+        Label3->setObjectName(QStringLiteral("Label3"));
+        auto dateEdit = [this](const char *name) {
+            auto *e = new QDateEdit(this);
+            e->setObjectName(QLatin1String(name));
+            e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+            return e;
+        };
+        auto timeEdit = [this](const char *name) {
+            auto *e = new QTimeEdit(this);
+            e->setObjectName(QLatin1String(name));
+            e->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+            return e;
+        };
+        DateTimePickerStartdatum = dateEdit("DateTimePickerStartdatum");
+        DateTimePickerStartzeit = timeEdit("DateTimePickerStartzeit");
+        DateTimePickerEndDatum = dateEdit("DateTimePickerEndDatum");
+        DateTimePickerEndzeit = timeEdit("DateTimePickerEndzeit");
+        span->addWidget(Label3);
+        span->addWidget(DateTimePickerStartdatum);
+        span->addWidget(DateTimePickerStartzeit);
+        span->addWidget(DateTimePickerEndDatum);
+        span->addWidget(DateTimePickerEndzeit);
+    }
     span->addStretch();
     span->addWidget(bnFertig);
     layout->addLayout(span);
 
-    connect(bnAlle, &QPushButton::clicked, this, guarded(this, &TTrackChoice::bnAlleClick));
-    connect(CheckListBoxTrack, &QListWidget::itemChanged, this,
-            guarded([this](QListWidgetItem *) { CheckListBoxTrackClickCheck(); }));
+    connectGuarded(CheckListBoxTrack, &QListWidget::itemChanged, this,
+                   [this](QListWidgetItem *) { CheckListBoxTrackClickCheck(); });
 
     window->Content->addWidget(this, 1);
     HideAll();
@@ -153,7 +158,8 @@ void TTrackChoice::ShowList()
     show();
     CheckListBoxTrack->show();
     Label2->show();
-    bnAlle->show();
+    if (bnAlle)
+        bnAlle->show();
 }
 
 void TTrackChoice::HideAll()
@@ -168,7 +174,8 @@ void TTrackChoice::HideAll()
     TrackEnd.clear();
     CheckListBoxTrack->hide();
     Label2->hide();
-    bnAlle->hide();
+    if (bnAlle)
+        bnAlle->hide();
 }
 
 void TTrackChoice::HideSave() { setSaveVisible(false); }
@@ -178,7 +185,8 @@ void TTrackChoice::setSaveVisible(bool on)
     for (QWidget *w : std::initializer_list<QWidget *>{bnFertig, Label3, DateTimePickerStartdatum,
                                                        DateTimePickerStartzeit, DateTimePickerEndDatum,
                                                        DateTimePickerEndzeit})
-        w->setVisible(on);
+        if (w)
+            w->setVisible(on);
 }
 
 void TTrackChoice::UntickAll() { UntickTrackList(CheckListBoxTrack); }
@@ -216,6 +224,10 @@ void TTrackChoice::bnAlleClick()
 
 void TTrackChoice::SetDateTimePicker()
 {
+    if (!withSpan()) {
+        setSaveVisible(bnFertig->isVisibleTo(this));
+        return;
+    }
     rtl::TDateTime start = NoStart, end = 0;
     for (int i = 0; i < EntryCount() && size_t(i) < TrackStart.size(); ++i) {
         if (!EntryTicked(i))
@@ -233,8 +245,15 @@ void TTrackChoice::SetDateTimePicker()
     setSaveVisible(bnFertig->isVisibleTo(this));
 }
 
-rtl::TDateTime TTrackChoice::SpanStart() const { return FromPickers(DateTimePickerStartdatum, DateTimePickerStartzeit); }
-rtl::TDateTime TTrackChoice::SpanEnd() const { return FromPickers(DateTimePickerEndDatum, DateTimePickerEndzeit); }
+rtl::TDateTime TTrackChoice::SpanStart() const
+{
+    return withSpan() ? FromPickers(DateTimePickerStartdatum, DateTimePickerStartzeit) : -NoStart;
+}
+
+rtl::TDateTime TTrackChoice::SpanEnd() const
+{
+    return withSpan() ? FromPickers(DateTimePickerEndDatum, DateTimePickerEndzeit) : NoStart;
+}
 
 bool TTrackChoice::TrackTicked(int track) const
 {

@@ -14,6 +14,10 @@
 // the latest end of the ticked entries. The user may narrow them; both ends
 // are included. A disabled entry (fewer than 2 fixes) can be ticked by "Alle
 // auswählen" but its track is never written.
+//
+// The Wintec form (TrackChoiceForm::TicksOnly) has the hint, the list and
+// its save button "ButtonFertig" only: every fix of a ticked track is
+// written.
 
 #include "mainprogram/instruments/trackentries.h"
 
@@ -34,15 +38,21 @@ bool AnyTicked(const QListWidget *list);
 // Every entry unticked, without raising the change signal.
 void UntickTrackList(QListWidget *list);
 
+enum class TrackChoiceForm {
+    WithSpan,     // "Alle auswählen", bnFertig and the time span
+    TicksOnly,    // ButtonFertig; no span, no "Alle auswählen" (null)
+};
+
 class TTrackChoice : public QWidget {
     Q_OBJECT
 public:
-    explicit TTrackChoice(TDeviceWindow *window);
+    explicit TTrackChoice(TDeviceWindow *window, TrackChoiceForm form = TrackChoiceForm::WithSpan);
 
     QLabel *Label2 = nullptr;                  // the hint above the list
     QPushButton *bnAlle = nullptr;             // "Alle auswählen"
     QListWidget *CheckListBoxTrack = nullptr;
-    QPushButton *bnFertig = nullptr;           // "IGC Datei speichern"
+    QPushButton *bnFertig = nullptr;           // "IGC Datei speichern" (ButtonFertig of the Wintec form)
+    // The time span; null in the Wintec form.
     QLabel *Label3 = nullptr;                  // "Daten speichern von / bis"
     QDateEdit *DateTimePickerStartdatum = nullptr;
     QTimeEdit *DateTimePickerStartzeit = nullptr;
@@ -71,7 +81,7 @@ public:
     void bnAlleClick();
     void SetDateTimePicker();
 
-    // The span the pickers show.
+    // The span the pickers show (the Wintec form: every time).
     rtl::TDateTime SpanStart() const;
     rtl::TDateTime SpanEnd() const;
     // The track of an enabled, ticked entry.
@@ -81,6 +91,8 @@ public:
 
 private:
     void setSaveVisible(bool on);
+    bool withSpan() const { return m_form == TrackChoiceForm::WithSpan; }
 
+    TrackChoiceForm m_form;
     std::vector<TrackEntry> m_entries;
 };

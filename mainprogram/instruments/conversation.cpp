@@ -95,16 +95,15 @@ QuietCollectResult DeviceConversation::collectUntilQuiet(const std::function<voi
     return result;
 }
 
-DeviceConversation::LineWait DeviceConversation::readLine(QByteArray &line, DeviceLineEnd end, int idleMs,
-                                                          int partialIdleMs, int longestLine)
+DeviceConversation::LineWait DeviceConversation::fillLineBuffer(const std::function<bool()> &complete,
+                                                                const std::function<bool()> &partWaits, int idleMs,
+                                                                int partialIdleMs)
 {
     DeviceClock &clock = deviceClock();
     qint64 lastByte = clock.nowMs();
     for (;;) {
-        if (TakeLine(m_lines, end, line))
+        if (complete())
             return LineWait::Line;
-        if (m_lines.size() > longestLine)
-            m_lines.clear();
         if (cancelled())
             return LineWait::Cancelled;
         const QByteArray got = take(-1);
@@ -115,12 +114,40 @@ DeviceConversation::LineWait DeviceConversation::readLine(QByteArray &line, Devi
         }
         if (!m_port.isOpen())
             return LineWait::Closed;
-        const qint64 limit = m_lines.isEmpty() ? idleMs : partialIdleMs;
+        const qint64 limit = partWaits() ? partialIdleMs : idleMs;
         const qint64 left = limit - (clock.nowMs() - lastByte);
         if (left <= 0)
             return LineWait::Quiet;
         m_port.waitForBytes(1, static_cast<int>(left), [this] { return cancelled(); });
     }
+}
+
+DeviceConversation::LineWait DeviceConversation::readLine(QByteArray &line, DeviceLineEnd end, int idleMs,
+                                                          int partialIdleMs, int longestLine)
+{
+    return fillLineBuffer(
+        [&] {
+            if (TakeLine(m_lines, end, line))
+                return true;
+            if (m_lines.size() > longestLine)
+                m_lines.clear();
+            return false;
+        },
+        [this] { return !m_lines.isEmpty(); }, idleMs, partialIdleMs);
+}
+
+DeviceConversation::LineWait DeviceConversation::readBytes(QByteArray &bytes, int count, int idleMs,
+                                                           int partialIdleMs)
+{
+    bytes.clear();
+    return fillLineBuffer(
+        [&] {
+            const qsizetype n = qMin<qsizetype>(count - bytes.size(), m_lines.size());
+            bytes += m_lines.left(n);
+            m_lines.remove(0, n);
+            return bytes.size() >= count;
+        },
+        [&bytes] { return !bytes.isEmpty(); }, idleMs, partialIdleMs);
 }
 
 bool DeviceConversation::waitUntil(const std::function<bool()> &done, int timeoutMs, int stepMs)

@@ -91,6 +91,12 @@ public:
     // line longer than `longestLine` is no answer and is dropped.
     enum class LineWait { Line, Quiet, Closed, Cancelled };
     LineWait readLine(QByteArray &line, DeviceLineEnd end, int idleMs, int partialIdleMs, int longestLine);
+    // The next `count` bytes of a binary block between the lines of a text
+    // protocol, taken from the same line buffer: Line once all of them came,
+    // else as readLine (Quiet after `idleMs` without a byte while none of the
+    // block came, after `partialIdleMs` once part of it had); `bytes` holds
+    // what came.
+    LineWait readBytes(QByteArray &bytes, int count, int idleMs, int partialIdleMs);
     // Drops what waits in the line buffer.
     void clearLines() { m_lines.clear(); }
     bool partialLineWaiting() const { return !m_lines.isEmpty(); }
@@ -139,6 +145,10 @@ public:
 
 private:
     QByteArray take(int maxCount);
+    // Fills the line buffer from the port until `complete` holds; the quiet
+    // time is `partialIdleMs` while `partWaits`, else `idleMs`.
+    LineWait fillLineBuffer(const std::function<bool()> &complete, const std::function<bool()> &partWaits, int idleMs,
+                            int partialIdleMs);
 
     DevicePort &m_port;
     bool m_cancelled = false;

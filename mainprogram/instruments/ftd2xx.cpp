@@ -41,9 +41,9 @@ FT_STATUS Call(Fn fn, Args... args)
     return fn ? fn(args...) : FT_OTHER_ERROR;
 }
 
-FtdiEntryPoints::Handle Handle()
+FtdiEntryPoints::Handle HandleOf(FtHandle handle)
 {
-    return reinterpret_cast<FtdiEntryPoints::Handle>(ftdi().FtHandle);
+    return reinterpret_cast<FtdiEntryPoints::Handle>(handle);
 }
 
 // A zero-terminated text of at most `size` bytes.
@@ -60,110 +60,55 @@ void Bind(QLibrary &lib, T &entry, const char *symbol, const char *missingText)
         rtl::ShowMessage(QString::fromLatin1(missingText));
 }
 
-FT_STATUS ListByIndex(quint32 index, quint32 flag, int size, const QString &routine)
-{
-    FtdiState &s = ftdi();
-    char buffer[FtDescriptionSize + 1] = {};
-    const FT_STATUS status = Call(s.Entry.ListDevices, reinterpret_cast<void *>(quintptr(index)),
-                                  static_cast<void *>(buffer),
-                                  FtdiEntryPoints::Word(FT_LIST_BY_INDEX | flag));
-    if (status == FT_OK)
-        s.FtDeviceString = TextOf(buffer, size);
-    else
-        D2xxReportError(routine, status);
-    return status;
-}
-
-FT_STATUS Checked(FT_STATUS status, const char *routine)
-{
-    if (status != FT_OK)
-        D2xxReportError(QString::fromLatin1(routine), status);
-    return status;
-}
-
-// A read or write of `count` bytes through one of the two buffers.
-template <typename Fn>
-quint32 Transfer(Fn fn, quint8 *buffer, quint32 count, const char *routine)
-{
-    FtdiEntryPoints::Word done = 0;
-    FT_STATUS status = FT_INVALID_PARAMETER;
-    if (count >= 1 && count <= FtBufferSize)
-        status = Call(fn, Handle(), static_cast<void *>(buffer), FtdiEntryPoints::Word(count), &done);
-    ftdi().LastStatus = Checked(status, routine);
-    return static_cast<quint32>(qMin<FtdiEntryPoints::Word>(done, count));
-}
-
 } // namespace
 
-FtdiState::FtdiState() = default;
-
-FtdiState &ftdi()
+QString &D2xxLibraryFile()
 {
-    static FtdiState state;
-    return state;
+    static QString file = QString::fromLatin1(DefaultFTD2XXLibraryName);
+    return file;
 }
 
-void ResetFtdiState()
+D2xxLibrary::D2xxLibrary(QString file)
+    : m_file(std::move(file))
 {
-    FreeFTD2XXLibrary();
-    FtdiState &s = ftdi();
-    s.LibraryName = QString::fromLatin1(DefaultFTD2XXLibraryName);
-    s.FtHandle = 0;
-    s.FtBaudRate = 0;
-    s.FtInBuffer.fill(0);
-    s.FtOutBuffer.fill(0);
-    s.FtDeviceCount = 0;
-    s.FtDeviceString.clear();
-    s.FtReportErrors = true;
-    s.LastStatus = FT_OK;
+}
+
+D2xxLibrary::~D2xxLibrary()
+{
+    free();
 }
 
 namespace {
 
 // Qt keeps one handle per library file for all its QLibrary objects, and
-// unloading any of them unloads the file for all: the bound library is
-// never probed or loaded through a second object.
-bool BoundToRequestedLibrary()
+// unloading through any of them would unload the file under every other
+// binding (a window's, a port search's): once loaded, the file stays.
+std::unique_ptr<QLibrary> LibraryOf(const QString &file)
 {
-    const FtdiState &s = ftdi();
-    return s.Library && s.Library->isLoaded() && s.BoundName == s.LibraryName;
+    auto lib = std::make_unique<QLibrary>(file);
+    lib->setLoadHints(lib->loadHints() | QLibrary::PreventUnloadHint);
+    return lib;
 }
 
 } // namespace
 
-bool FTD2XXLibraryPresent()
+bool D2xxLibrary::present()
 {
-    if (BoundToRequestedLibrary())
-        return true;
-    QLibrary probe(ftdi().LibraryName);
-    if (!probe.load())
-        return false;
-    probe.unload();
-    return true;
+    return loaded() || LibraryOf(m_file)->load();
 }
 
-bool FTD2XXLibraryLoaded()
+void D2xxLibrary::load()
 {
-    return ftdi().Library != nullptr;
-}
-
-void LoadFTD2XXLibrary()
-{
-    FtdiState &s = ftdi();
-    if (!BoundToRequestedLibrary()) {
-        // Load anew before letting the old binding go, so that a library that
-        // is in use is never unloaded under an open device.
-        auto lib = std::make_unique<QLibrary>(s.LibraryName);
+    if (!m_library) {
+        std::unique_ptr<QLibrary> lib = LibraryOf(m_file);
         if (!lib->load())
             return;
-        if (s.Library)
-            s.Library->unload();
-        s.Library = std::move(lib);
-        s.BoundName = s.LibraryName;
+        m_library = std::move(lib);
     }
-    s.Entry = FtdiEntryPoints{};
-    QLibrary &l = *s.Library;
-    FtdiEntryPoints &e = s.Entry;
+    // Loading again binds every entry point again.
+    m_entry = FtdiEntryPoints{};
+    QLibrary &l = *m_library;
+    FtdiEntryPoints &e = m_entry;
 #ifdef Q_OS_WIN
     Bind(l, e.GetComPortNumber, "FT_GetComPortNumber", "D2XX dll error, FT_GetComPortNumber missing");
 #else
@@ -185,122 +130,140 @@ void LoadFTD2XXLibrary()
     Bind(l, e.GetDeviceInfo, "FT_GetDeviceInfo", "D2XX dll error, FT_GetDeviceInfo");
 }
 
-void FreeFTD2XXLibrary()
+void D2xxLibrary::free()
 {
-    FtdiState &s = ftdi();
-    s.Entry = FtdiEntryPoints{};
-    if (s.Library) {
-        s.Library->unload();
-        s.Library.reset();
-    }
-    s.BoundName.clear();
+    m_entry = FtdiEntryPoints{};
+    m_library.reset();
 }
 
-FT_STATUS GetFTDeviceCount()
+void D2xxLibrary::reportError(const QString &routine, FT_STATUS status, FtHandle handle)
 {
-    FtdiState &s = ftdi();
-    FtdiEntryPoints::Word count = 0;
-    const FT_STATUS status = Call(s.Entry.ListDevices, static_cast<void *>(&count), static_cast<void *>(nullptr),
+    if (status == FT_OK || !m_reportErrors)
+        return;
+    const QString suffix = status < KnownStatusCount ? QString::fromLatin1(StatusTexts[status].suffix)
+                                                     : QStringLiteral(" - ") + D2xxStatusName(status, handle);
+    rtl::ErrorMessage(routine + suffix);
+}
+
+FT_STATUS D2xxLibrary::checked(FT_STATUS status, const char *routine, FtHandle handle)
+{
+    if (status != FT_OK)
+        reportError(QString::fromLatin1(routine), status, handle);
+    return status;
+}
+
+FT_STATUS D2xxLibrary::listByIndex(quint32 index, quint32 flag, int size, const char *routine, QString &text)
+{
+    char buffer[FtDescriptionSize + 1] = {};
+    const FT_STATUS status = Call(m_entry.ListDevices, reinterpret_cast<void *>(quintptr(index)),
+                                  static_cast<void *>(buffer), FtdiEntryPoints::Word(FT_LIST_BY_INDEX | flag));
+    if (status == FT_OK)
+        text = TextOf(buffer, size);
+    return checked(status, routine);
+}
+
+FT_STATUS D2xxLibrary::deviceCount(quint32 &count)
+{
+    FtdiEntryPoints::Word n = 0;
+    const FT_STATUS status = Call(m_entry.ListDevices, static_cast<void *>(&n), static_cast<void *>(nullptr),
                                   FtdiEntryPoints::Word(FT_LIST_NUMBER_ONLY));
     if (status == FT_OK)
-        s.FtDeviceCount = static_cast<quint32>(count);
-    return Checked(status, "GetFTDeviceCount");
+        count = static_cast<quint32>(n);
+    return checked(status, "GetFTDeviceCount");
 }
 
-FT_STATUS GetFTDeviceSerialNo(quint32 index)
+FT_STATUS D2xxLibrary::serialNumber(quint32 index, QString &serial)
 {
-    return ListByIndex(index, FT_OPEN_BY_SERIAL_NUMBER, FtSerialNumberSize, QStringLiteral("GetFTDeviceSerialNo"));
+    return listByIndex(index, FT_OPEN_BY_SERIAL_NUMBER, FtSerialNumberSize, "GetFTDeviceSerialNo", serial);
 }
 
-FT_STATUS GetFTDeviceDescription(quint32 index)
+FT_STATUS D2xxLibrary::description(quint32 index, QString &description)
 {
-    return ListByIndex(index, FT_OPEN_BY_DESCRIPTION, FtDescriptionSize, QStringLiteral("GetFTDeviceDescription"));
+    return listByIndex(index, FT_OPEN_BY_DESCRIPTION, FtDescriptionSize, "GetFTDeviceDescription", description);
 }
 
-FT_STATUS Open_USB_Device_By_Serial_Number(const QString &serialNumber)
+FT_STATUS D2xxLibrary::openBySerialNumber(const QString &serialNumber, FtHandle &handle)
 {
-    FtdiState &s = ftdi();
     char serial[FtOpenSerialMaxLength + 1] = {};
     const QByteArray bytes = serialNumber.toLatin1().left(FtOpenSerialMaxLength);
     std::memcpy(serial, bytes.constData(), static_cast<size_t>(bytes.size()));
-    FtdiEntryPoints::Handle handle = nullptr;
-    const FT_STATUS status = Call(s.Entry.OpenEx, static_cast<void *>(serial),
-                                  FtdiEntryPoints::Word(FT_OPEN_BY_SERIAL_NUMBER), &handle);
+    FtdiEntryPoints::Handle opened = nullptr;
+    const FT_STATUS status = Call(m_entry.OpenEx, static_cast<void *>(serial),
+                                  FtdiEntryPoints::Word(FT_OPEN_BY_SERIAL_NUMBER), &opened);
     if (status == FT_OK)
-        s.FtHandle = reinterpret_cast<quintptr>(handle);
-    return Checked(status, "Open_USB_Device_By_Serial_Number");
+        handle = reinterpret_cast<FtHandle>(opened);
+    return checked(status, "Open_USB_Device_By_Serial_Number");
 }
 
-FT_STATUS GetFTComPortNo(int &portNumber)
+FT_STATUS D2xxLibrary::comPortNumber(FtHandle handle, int &portNumber)
 {
     long port = 0;
-    const FT_STATUS status = Call(ftdi().Entry.GetComPortNumber, Handle(), &port);
+    const FT_STATUS status = Call(m_entry.GetComPortNumber, HandleOf(handle), &port);
     if (status == FT_OK)
         portNumber = static_cast<qint32>(port);
-    return Checked(status, "GetFTComPortNo");
+    return checked(status, "GetFTComPortNo", handle);
 }
 
-FT_STATUS D2xxClose()
+FT_STATUS D2xxLibrary::close(FtHandle handle)
 {
-    return Checked(Call(ftdi().Entry.Close, Handle()), "FT_Close");
+    return checked(Call(m_entry.Close, HandleOf(handle)), "FT_Close", handle);
 }
 
-quint32 D2xxRead(quint32 count)
+FT_STATUS D2xxLibrary::read(FtHandle handle, quint8 *buffer, quint32 count, quint32 &done)
 {
-    FtdiState &s = ftdi();
-    return Transfer(s.Entry.Read, s.FtInBuffer.data(), count, "FT_Read");
+    FtdiEntryPoints::Word moved = 0;
+    FT_STATUS status = FT_INVALID_PARAMETER;
+    if (count >= 1 && count <= FtBufferSize)
+        status = Call(m_entry.Read, HandleOf(handle), static_cast<void *>(buffer), FtdiEntryPoints::Word(count), &moved);
+    done = static_cast<quint32>(qMin<FtdiEntryPoints::Word>(moved, count));
+    return checked(status, "FT_Read", handle);
 }
 
-quint32 D2xxWrite(quint32 count)
+FT_STATUS D2xxLibrary::write(FtHandle handle, const quint8 *buffer, quint32 count, quint32 &done)
 {
-    FtdiState &s = ftdi();
-    return Transfer(s.Entry.Write, s.FtOutBuffer.data(), count, "FT_Write");
+    FtdiEntryPoints::Word moved = 0;
+    FT_STATUS status = FT_INVALID_PARAMETER;
+    if (count >= 1 && count <= FtBufferSize)
+        status = Call(m_entry.Write, HandleOf(handle), const_cast<void *>(static_cast<const void *>(buffer)),
+                      FtdiEntryPoints::Word(count), &moved);
+    done = static_cast<quint32>(qMin<FtdiEntryPoints::Word>(moved, count));
+    return checked(status, "FT_Write", handle);
 }
 
-FT_STATUS D2xxResetDevice()
+FT_STATUS D2xxLibrary::resetDevice(FtHandle handle)
 {
-    return Checked(Call(ftdi().Entry.ResetDevice, Handle()), "FT_ResetDevice");
+    return checked(Call(m_entry.ResetDevice, HandleOf(handle)), "FT_ResetDevice", handle);
 }
 
-FT_STATUS D2xxSetBaudRate()
+FT_STATUS D2xxLibrary::setBaudRate(FtHandle handle, int baud)
 {
-    const int baud = ftdi().FtBaudRate;
-    return Checked(Call(ftdi().Entry.SetBaudRate, Handle(), FtdiEntryPoints::Word(qMax(baud, 0))),
-                   "FT_SetBaudRate");
+    return checked(Call(m_entry.SetBaudRate, HandleOf(handle), FtdiEntryPoints::Word(qMax(baud, 0))),
+                   "FT_SetBaudRate", handle);
 }
 
-FT_STATUS D2xxPurgeRx()
+FT_STATUS D2xxLibrary::purgeRx(FtHandle handle)
 {
-    return Checked(Call(ftdi().Entry.Purge, Handle(), FtdiEntryPoints::Word(FT_PURGE_RX)), "FT_Purge RX");
+    return checked(Call(m_entry.Purge, HandleOf(handle), FtdiEntryPoints::Word(FT_PURGE_RX)), "FT_Purge RX", handle);
 }
 
-FT_STATUS D2xxPurgeTx()
+FT_STATUS D2xxLibrary::purgeTx(FtHandle handle)
 {
-    return Checked(Call(ftdi().Entry.Purge, Handle(), FtdiEntryPoints::Word(FT_PURGE_TX)), "FT_Purge TX");
+    return checked(Call(m_entry.Purge, HandleOf(handle), FtdiEntryPoints::Word(FT_PURGE_TX)), "FT_Purge TX", handle);
 }
 
-FT_STATUS D2xxSetTimeouts(quint32 readTimeoutMs, quint32 writeTimeoutMs)
+FT_STATUS D2xxLibrary::setTimeouts(FtHandle handle, quint32 readTimeoutMs, quint32 writeTimeoutMs)
 {
-    return Checked(Call(ftdi().Entry.SetTimeouts, Handle(), FtdiEntryPoints::Word(readTimeoutMs),
+    return checked(Call(m_entry.SetTimeouts, HandleOf(handle), FtdiEntryPoints::Word(readTimeoutMs),
                         FtdiEntryPoints::Word(writeTimeoutMs)),
-                   "FT_SetTimeouts");
+                   "FT_SetTimeouts", handle);
 }
 
-QString D2xxStatusName(FT_STATUS status)
+QString D2xxStatusName(FT_STATUS status, FtHandle handle)
 {
     if (status >= KnownStatusCount)
         return QStringLiteral("FT-Errorcode not found: ") + QString::number(status);
     QString name = QString::fromLatin1(StatusTexts[status].name);
     if (status == FT_INVALID_HANDLE)
-        name += QStringLiteral(" $") + QStringLiteral("%1").arg(ftdi().FtHandle, 8, 16, QLatin1Char('0')).toUpper();
+        name += QStringLiteral(" $") + QStringLiteral("%1").arg(handle, 8, 16, QLatin1Char('0')).toUpper();
     return name;
-}
-
-void D2xxReportError(const QString &routine, FT_STATUS status)
-{
-    if (status == FT_OK || !ftdi().FtReportErrors)
-        return;
-    const QString suffix = status < KnownStatusCount ? QString::fromLatin1(StatusTexts[status].suffix)
-                                                     : QStringLiteral(" - ") + D2xxStatusName(status);
-    rtl::ErrorMessage(routine + suffix);
 }

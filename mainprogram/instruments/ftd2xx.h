@@ -3,26 +3,24 @@
 //
 // Some instruments sit behind an FTDI USB bridge that is driven through the
 // vendor's D2XX library instead of a serial port. The program does not link
-// against it: LoadFTD2XXLibrary binds it by name when a window needs it, and
-// without it every D2XX feature is unavailable while the rest runs. One
-// device is open at a time; bytes move through the two fixed buffers of the
-// state below. Failed calls return the library's status and, while
-// FtReportErrors is set, show an error box naming the routine.
+// against it: a D2xxLibrary binds it by name when a window needs it, and
+// without it every D2XX feature is unavailable while the rest runs. The
+// binding is an object of its user (a window, a port search); the handle of
+// an open device and the bytes on their way belong to the port that opened
+// it (d2xxport.h).
 //
-// A window uses it as:
-//   if (!FTD2XXLibraryPresent()) { ...tell the user...; return; }
-//   LoadFTD2XXLibrary();
-//   GetFTDeviceCount();                       // ftdi().FtDeviceCount
-//   GetFTDeviceSerialNo(i);                   // ftdi().FtDeviceString
-//   Open_USB_Device_By_Serial_Number(serial);
-//   ftdi().FtBaudRate = 57600; D2xxSetBaudRate();
-//   memcpy(ftdi().FtOutBuffer.data(), ...); D2xxWrite(n);
-//   n = D2xxRead(100);                        // ftdi().FtInBuffer
-//   D2xxClose();
+//   D2xxLibrary lib;
+//   if (!lib.present()) { ...tell the user...; return; }
+//   lib.load();
+//   quint32 count = 0;
+//   lib.deviceCount(count);
+//   QString serial;
+//   lib.serialNumber(0, serial);
+//   FtHandle h = 0;
+//   if (lib.openBySerialNumber(serial, h) == FT_OK) { ...; lib.close(h); }
 
 #include <QLibrary>
 #include <QString>
-#include <array>
 #include <memory>
 
 using FT_STATUS = quint32;
@@ -97,59 +95,75 @@ struct FtdiEntryPoints {
     FT_STATUS(VTX_FTAPI *GetDeviceInfo)(Handle, Word *, Word *, char *, char *, void *) = nullptr;
 };
 
-// The unit's state, shared with the callers.
-struct FtdiState {
-    FtdiState();
-    // The library to bind: a file name searched on the library path, or a
-    // full path (the settings may name another).
-    QString LibraryName = QString::fromLatin1(DefaultFTD2XXLibraryName);
-    std::unique_ptr<QLibrary> Library;
-    QString BoundName;              // the LibraryName the binding was made from
-    FtdiEntryPoints Entry;
+// The file the binding loads: the vendor's library on this system unless
+// set otherwise (a test names its stand-in).
+QString &D2xxLibraryFile();
 
-    quintptr FtHandle = 0;          // the open device; one at a time
-    int FtBaudRate = 0;             // what D2xxSetBaudRate applies
-    std::array<quint8, FtBufferSize> FtInBuffer{};
-    std::array<quint8, FtBufferSize> FtOutBuffer{};
-    quint32 FtDeviceCount = 0;
-    QString FtDeviceString;         // serial number or description of the last query
-    bool FtReportErrors = true;
-    FT_STATUS LastStatus = FT_OK;   // of the last D2xxRead or D2xxWrite
+// A device handle of the library (0: none).
+using FtHandle = quintptr;
+
+// One binding of the library. A window, a port search or a test makes its
+// own; the file, once loaded, stays loaded for the others. Failed calls return the
+// library's status and, while error reports are on, show an error box
+// naming the routine. The binding keeps no device: every call takes the
+// handle it works on (the port keeps its handle, d2xxport.h).
+class D2xxLibrary {
+public:
+    explicit D2xxLibrary(QString file = D2xxLibraryFile());
+    ~D2xxLibrary();
+    D2xxLibrary(const D2xxLibrary &) = delete;
+    D2xxLibrary &operator=(const D2xxLibrary &) = delete;
+
+    QString file() const { return m_file; }
+    // Whether the library can be loaded at all (nothing is bound).
+    bool present();
+    // Loads the library and binds its entry points; a missing library does
+    // nothing and says nothing, each missing entry point shows a message.
+    // Calls through a missing entry point are not made: they return
+    // FT_OTHER_ERROR.
+    void load();
+    void free();
+    bool loaded() const { return m_library != nullptr; }
+    const FtdiEntryPoints &entryPoints() const { return m_entry; }
+
+    // Error boxes of failed calls (on at the start).
+    void setReportErrors(bool on) { m_reportErrors = on; }
+    bool reportErrors() const { return m_reportErrors; }
+
+    FT_STATUS deviceCount(quint32 &count);
+    // Serial number (at most 16 characters) and description (at most 64)
+    // of device `index` (0-based); the text is set only on success.
+    FT_STATUS serialNumber(quint32 index, QString &serial);
+    FT_STATUS description(quint32 index, QString &description);
+    FT_STATUS openBySerialNumber(const QString &serial, FtHandle &handle);
+    // The open device's virtual COM port number. The vendor's Linux library
+    // has no such call: then FT_OTHER_ERROR and the port stays as it was.
+    FT_STATUS comPortNumber(FtHandle handle, int &portNumber);
+    FT_STATUS close(FtHandle handle);
+    // Count 1 .. FtBufferSize bytes (a count outside is refused with
+    // FT_INVALID_PARAMETER and nothing moves); `done` the bytes moved.
+    FT_STATUS read(FtHandle handle, quint8 *buffer, quint32 count, quint32 &done);
+    FT_STATUS write(FtHandle handle, const quint8 *buffer, quint32 count, quint32 &done);
+    FT_STATUS resetDevice(FtHandle handle);
+    FT_STATUS setBaudRate(FtHandle handle, int baud);
+    FT_STATUS purgeRx(FtHandle handle);
+    FT_STATUS purgeTx(FtHandle handle);
+    FT_STATUS setTimeouts(FtHandle handle, quint32 readTimeoutMs, quint32 writeTimeoutMs);
+
+    // The error box of a failed call (nothing for FT_OK or while reports
+    // are off); `handle` names the device of an invalid-handle status.
+    void reportError(const QString &routine, FT_STATUS status, FtHandle handle = 0);
+
+private:
+    FT_STATUS checked(FT_STATUS status, const char *routine, FtHandle handle = 0);
+    FT_STATUS listByIndex(quint32 index, quint32 flag, int size, const char *routine, QString &text);
+
+    QString m_file;
+    std::unique_ptr<QLibrary> m_library;
+    FtdiEntryPoints m_entry;
+    bool m_reportErrors = true;
 };
-FtdiState &ftdi();
-// Releases the library and puts every value back to its start (tests).
-void ResetFtdiState();
 
-// Whether the library can be loaded at all (nothing is bound).
-bool FTD2XXLibraryPresent();
-// Loads the library and binds its entry points; a missing library does
-// nothing and says nothing, each missing entry point shows a message. Calls
-// through a missing entry point are not made: they return FT_OTHER_ERROR.
-void LoadFTD2XXLibrary();
-void FreeFTD2XXLibrary();
-bool FTD2XXLibraryLoaded();
-
-FT_STATUS GetFTDeviceCount();
-FT_STATUS GetFTDeviceSerialNo(quint32 index);
-FT_STATUS GetFTDeviceDescription(quint32 index);
-FT_STATUS Open_USB_Device_By_Serial_Number(const QString &serialNumber);
-// The open device's virtual COM port number. The vendor's Linux library has
-// no such call: then FT_OTHER_ERROR and the port stays as it was.
-FT_STATUS GetFTComPortNo(int &portNumber);
-FT_STATUS D2xxClose();
-// Bytes read into / written from the buffers (count 1 .. FtBufferSize; a
-// count outside that is refused with FT_INVALID_PARAMETER and nothing
-// moves); the status goes to LastStatus.
-quint32 D2xxRead(quint32 count);
-quint32 D2xxWrite(quint32 count);
-FT_STATUS D2xxResetDevice();
-FT_STATUS D2xxSetBaudRate();
-FT_STATUS D2xxPurgeRx();
-FT_STATUS D2xxPurgeTx();
-FT_STATUS D2xxSetTimeouts(quint32 readTimeoutMs, quint32 writeTimeoutMs);
-
-// "FT_SUCCESS", "FT_INVALID_HANDLE $0000ABCD" ... "FT-Errorcode not found: 18".
-QString D2xxStatusName(FT_STATUS status);
-// The error box of a failed call (nothing for FT_OK or while
-// FtReportErrors is off).
-void D2xxReportError(const QString &routine, FT_STATUS status);
+// "FT_SUCCESS", "FT_INVALID_HANDLE $0000ABCD" (with the handle the call was
+// made with) ... "FT-Errorcode not found: 18".
+QString D2xxStatusName(FT_STATUS status, FtHandle handle = 0);

@@ -9,39 +9,33 @@ namespace {
 // Scan through the library; false when it cannot tell COM port numbers.
 bool ScanWithLibrary(const QString &description, QStringList &ports)
 {
-    if (!FTD2XXLibraryPresent())
+    D2xxLibrary lib;
+    if (!lib.present())
         return false;
-    LoadFTD2XXLibrary();
-    FtdiState &s = ftdi();
-    if (!s.Entry.GetComPortNumber) {
-        FreeFTD2XXLibrary();
+    lib.load();
+    if (!lib.entryPoints().GetComPortNumber)
         return false;
-    }
-    s.FtReportErrors = false;
-    s.FtDeviceCount = 0;
-    GetFTDeviceCount();
-    s.FtHandle = 0;
-    for (quint32 i = 0; i < s.FtDeviceCount; ++i) {
+    // Errors of the scan stay silent.
+    lib.setReportErrors(false);
+    quint32 count = 0;
+    lib.deviceCount(count);
+    for (quint32 i = 0; i < count; ++i) {
         // No device is open here (handle 0): the reset fails quietly.
-        D2xxResetDevice();
-        if (GetFTDeviceSerialNo(i) != FT_OK)
+        lib.resetDevice(0);
+        QString serial;
+        QString deviceDescription;
+        if (lib.serialNumber(i, serial) != FT_OK || lib.description(i, deviceDescription) != FT_OK)
             break;
-        const QString serial = s.FtDeviceString;
-        if (GetFTDeviceDescription(i) != FT_OK)
-            break;
-        const QString deviceDescription = s.FtDeviceString;
         if (description.isEmpty() || deviceDescription.contains(description)) {
-            if (Open_USB_Device_By_Serial_Number(serial) == FT_OK) {
+            FtHandle handle = 0;
+            if (lib.openBySerialNumber(serial, handle) == FT_OK) {
                 int port = 0;
-                if (GetFTComPortNo(port) == FT_OK && port != 0)
+                if (lib.comPortNumber(handle, port) == FT_OK && port != 0)
                     ports << ComPortName(port);
-                D2xxClose();
-                // A closed handle may be freed memory in the driver.
-                s.FtHandle = 0;
+                lib.close(handle);
             }
         }
     }
-    FreeFTD2XXLibrary();
     return true;
 }
 

@@ -9,8 +9,8 @@
 // number; duplicates stay, an empty result stays empty.
 //
 // Where the D2XX library can tell a device's COM port number, the devices
-// are scanned through it (error boxes of the library stay off afterwards,
-// FtReportErrors false). Otherwise (the vendor's Linux library has no such
+// are scanned through a binding of the scan's own, whose failed calls show
+// no error box. Otherwise (the vendor's Linux library has no such
 // call, or no library is installed) the port catalogue's ports of FTDI's USB
 // vendor id are taken, the description being the product text.
 QStringList FindFtdiComPorts(const QString &description);

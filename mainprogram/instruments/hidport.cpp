@@ -46,7 +46,15 @@ void setHidApi(const HidApi *api)
     Installed::install(api);
 }
 
-QList<HidDeviceEntry> ListHidDevices(quint16 vendorId)
+HidCatalogState &hidCatalogState()
+{
+    static HidCatalogState state;
+    return state;
+}
+
+namespace {
+
+QList<HidDeviceEntry> EnumerateHidDevices(quint16 vendorId)
 {
     const HidApi &api = hidApi();
     QList<HidDeviceEntry> entries;
@@ -64,6 +72,34 @@ QList<HidDeviceEntry> ListHidDevices(quint16 vendorId)
     }
     api.freeEnumeration(all);
     return entries;
+}
+
+} // namespace
+
+QList<HidDeviceEntry> ListHidDevices(quint16 vendorId)
+{
+    const HidCatalogState &state = hidCatalogState();
+    QList<HidDeviceEntry> entries;
+    if (state.Scan) {
+        for (const HidDeviceEntry &e : state.Scan())
+            if (vendorId == 0 || e.VendorId == vendorId)
+                entries << e;
+    } else {
+        entries = EnumerateHidDevices(vendorId);
+    }
+    for (const HidDeviceEntry &e : state.Registered)
+        if (vendorId == 0 || e.VendorId == vendorId)
+            entries << e;
+    return entries;
+}
+
+std::unique_ptr<DevicePort> OpenHidDevice(const HidDeviceEntry &device)
+{
+    if (device.Open)
+        return device.Open();
+    auto port = std::make_unique<HidDevicePort>();
+    port->setPath(device.Path);
+    return port;
 }
 
 HidDevicePort::HidDevicePort(QObject *parent)

@@ -10,20 +10,22 @@
 // closes and raises cableGone.
 //
 //   for (const HidDeviceEntry &e : ListHidDevices(0x0483)) ...   // the chooser
-//   HidDevicePort port;
-//   port.setPath(entry.Path);
-//   port.open();
-//   DeviceConversation c(port);
+//   std::unique_ptr<DevicePort> port = OpenHidDevice(entry);   // a HidDevicePort
+//   port->open();
+//   DeviceConversation c(*port);
 //   c.send(request);                        // 64 bytes: [1][command]...[checksum]
 //   const QByteArray reply = c.readUpTo(HidReportSize, 1000);
 //
 // The hidapi entry points come from a table (HidApi) that tests replace with
-// a fake HID layer.
+// a fake HID layer; a test may also list an in-memory instrument among the
+// devices (hidCatalogState), which then opens as its own port.
 
 #include "mainprogram/instruments/deviceport.h"
 
 #include <QList>
 #include <cstddef>
+#include <functional>
+#include <memory>
 
 struct hid_device_;
 struct hid_device_info;
@@ -51,9 +53,23 @@ struct HidDeviceEntry {
     quint16 ProductId = 0;
     QString ProductName;
     QString SerialNumber;
+    // A device a test registered opens as what this gives (an in-memory
+    // instrument) instead of through hidapi.
+    std::function<std::unique_ptr<DevicePort>()> Open;
 };
-// The HID devices of one vendor (0: all), in the order the system lists them.
+// Where the device list comes from: hidapi's enumeration unless a test
+// gave its own; the devices a test registered follow.
+struct HidCatalogState {
+    std::function<QList<HidDeviceEntry>()> Scan;   // empty: hidapi
+    QList<HidDeviceEntry> Registered;
+};
+HidCatalogState &hidCatalogState();
+// The HID devices of one vendor (0: all), in the order the system lists
+// them, then those a test registered.
 QList<HidDeviceEntry> ListHidDevices(quint16 vendorId);
+// The port of a listed device, not yet open: a HidDevicePort on its path,
+// or what a registered device's opener gives.
+std::unique_ptr<DevicePort> OpenHidDevice(const HidDeviceEntry &device);
 
 constexpr int HidReportSize = 64;
 

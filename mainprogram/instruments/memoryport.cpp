@@ -18,7 +18,8 @@ MemoryPort::MemoryPort(QObject *parent)
 
 MemoryPort::~MemoryPort()
 {
-    if (m_partner)
+    // The partner may have been joined to another end since.
+    if (m_partner && m_partner->m_partner == this)
         m_partner->m_partner = nullptr;
 }
 

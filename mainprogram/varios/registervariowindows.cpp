@@ -12,10 +12,17 @@
 #include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/windowbase/registry.h"
 
+#include <memory>
+
 void registerVarioWindows()
 {
     // Each unit of this library adds its commands and show routines here.
-    registerShowRoutine(QLatin1String(ShowRoutines::ShowMLR), PlainShowRoutine(&::ShowMLR));
+    // The MLR window keeps its instrument's state from one showing to the next.
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowMLR),
+                        [state = std::make_shared<PmlrUnitState>()](const QString &) {
+                            ::ShowMLR(*state);
+                            return false;
+                        });
     registerShowRoutine(QLatin1String(ShowRoutines::ShowRenschler), PlainShowRoutine(&::ShowRenschler));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowTopNav), PlainShowRoutine(&::ShowTopNav));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowVolLogger), PlainShowRoutine(&::ShowVolLogger));

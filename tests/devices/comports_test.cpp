@@ -35,13 +35,13 @@ protected:
     {
         qunsetenv(ExtraComPortsVariable);
         portCatalogState().Scan = [this] { return system; };
-        ftdi().LibraryName = QStringLiteral("/nonexistent/libftd2xx.so");
+        D2xxLibraryFile() = QStringLiteral("/nonexistent/libftd2xx.so");
     }
     void TearDown() override
     {
         portCatalogState().Scan = nullptr;
         qunsetenv(ExtraComPortsVariable);
-        ResetFtdiState();
+        D2xxLibraryFile() = QString::fromLatin1(DefaultFTD2XXLibraryName);
     }
     QList<SystemSerialPort> system;
 };

@@ -392,6 +392,12 @@ TEST_F(DeviceWindowTest, PortChooserOfTheTwoFamilies)
         topNav.ComboBoxComChange();
         EXPECT_TRUE(topNav.VaComm1->isOpen());
         EXPECT_EQ(topNav.VaComm1->portNumber(), 1);
+        // A port that does not open is not stored.
+        topNav.ComboBoxCom->setCurrentIndex(topNav.ComboBoxCom->findText(QStringLiteral("COM10")));
+        topNav.ComboBoxComChange();
+        EXPECT_TRUE(topNav.LabelComErr->isVisibleTo(&topNav));
+        EXPECT_FALSE(topNav.VaComm1->isOpen());
+        EXPECT_EQ(ini.ReadInteger(Section, SettingsKeys::Device::COM_Port, 0), 1);
     }
 }
 
@@ -414,14 +420,7 @@ TEST_F(DeviceWindowTest, FixedPortLists)
     EXPECT_TRUE(w.ComboBoxCom->styleSheet().contains(QStringLiteral("red")));
     EXPECT_EQ(ini.ReadInteger(Section, SettingsKeys::Device::COM_Port, 0), 1);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("VolLog"), SettingsKeys::Device::COM_Port, 0), 1);
-
-    DeviceWindowStyle digifly = LoggerStyle();
-    digifly.Ports = DeviceWindowStyle::PortList::Fixed1To8;
-    ini.WriteInteger(Section, SettingsKeys::Device::COM_Port, 0);
-    TestWindow d(digifly);
-    d.FormShow();
-    ASSERT_EQ(d.ComboBoxCom->count(), 8);
-    EXPECT_EQ(d.ComboBoxCom->currentText(), QStringLiteral("COM1"));
+    // (The Digifly's fixed list is its own: digifly_window_test.cpp.)
 }
 
 TEST_F(DeviceWindowTest, CommandPreparationOfTheTwoFamilies)

@@ -1,66 +1,49 @@
-// The Digifly window against the simulated instrument on a pseudo-terminal:
-// identification, last flight and all flights, a chosen flight saved as a
-// signed IGC file, silence, a wrong checksum, a cable pulled half-way.
+// The Digifly window with its driver against the simulated instrument on an
+// in-memory port in virtual time: identification, last flight and all
+// flights, a chosen flight saved as a signed IGC file, the fixed port list,
+// silence, a wrong checksum, a pulled cable, an answer that pauses in the
+// middle, and closing the window in the middle of a reception.
 
 #include "digiflysim.h"
-#include "flymaster_testkit.h"
+#include "loggertestkit.h"
 #include "mainprogram/devices/digifly/formdigifly.h"
-#include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/flight/settingsstore.h"
+#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/windowbase/formigckonfig.h"
-#include "ptyinstrument.h"
-#include "scriptedprompt.h"
-#include "mainprogram/instruments/devicewait.h"
 #include "testkit.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
 constexpr int SimPort = 3;
-constexpr int WaitMs = 60000;   // device clock
 const QByteArray Identification = "DIGIFLY CARTESIO V3.1 SN 4711\r\nREADY\r\n";
 
-class DigiflyWindowTest : public ::testing::Test {
+class DigiflyWindowTest : public loggertest::LoggerMemoryTest {
 protected:
-    void SetUp() override
+    DigiflyWindowTest()
+        : LoggerMemoryTest("Digifly", SimPort)
     {
-        qunsetenv(ExtraComPortsVariable);
-        portCatalogState().Scan = [] { return QList<SystemSerialPort>(); };
-        ClearSettingsStore();
-        igcKonfig() = IgcKonfig();
-        ResetLoadedFlight();
-        settingsObjects().SettingsIni.WriteInteger(QStringLiteral("Digifly"), QStringLiteral("COM Port"), SimPort);
-        line.registerComPort(SimPort, QStringLiteral("Prolific USB-to-Serial Comm Port"));
         for (int i = 0; i < 3; ++i)
             flights << digiflysim::Flight(10 + i, 7, 2026, digiflysim::SimpleTrack(20 + 10 * i, 0.8f + 0.01f * i));
-    }
-    void TearDown() override
-    {
-        qunsetenv(ExtraComPortsVariable);
-        portCatalogState().Scan = nullptr;
-        ResetLoadedFlight();
     }
 
     static void Identify(TFormDigifly &w)
     {
         w.ButtonSN->click();
-        ASSERT_TRUE(WaitUntil([&] { return w.bnAllTracks->isVisibleTo(&w); }, WaitMs));
+        ASSERT_TRUE(w.bnAllTracks->isVisibleTo(&w));
     }
 
-    testkit::ScaledDeviceClock clock{5};
-    testkit::PtyInstrument line;
     QList<QByteArray> flights;
-    testkit::TempDir dir;
 };
-
-} // namespace
 
 TEST_F(DigiflyWindowTest, ReadsAllFlightsAndSavesTheSecondAsASignedIgcFile)
 {
@@ -73,28 +56,29 @@ TEST_F(DigiflyWindowTest, ReadsAllFlightsAndSavesTheSecondAsASignedIgcFile)
     testkit::prompt().onDialog(QStringLiteral("TFormDigifly"), [&](QDialog &dialog) {
         auto &w = static_cast<TFormDigifly &>(dialog);
         [&] {
-            EXPECT_EQ(w.ComboBoxCom->count(), 8);
-            EXPECT_EQ(w.ComboBoxCom->currentText(), QStringLiteral("COM3"));
+            // "ComPort auswählen", "Com1" .. "Com8": the item index is the port.
+            EXPECT_EQ(w.ComboBoxCom->count(), 9);
+            EXPECT_EQ(w.ComboBoxCom->itemText(0), QStringLiteral("ComPort auswählen"));
+            EXPECT_EQ(w.ComboBoxCom->currentText(), QStringLiteral("Com3"));
             EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("Digifly Cartesio auslesen    ")));
             EXPECT_TRUE(w.Memo1->toPlainText().startsWith(QStringLiteral("Anleitung\n")));
             EXPECT_FALSE(w.bnLastTrack->isVisibleTo(&w));
             Identify(w);
             EXPECT_EQ(line.baudRate(), 38400);
             EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("DIGIFLY CARTESIO V3.1 SN 4711")));
-            EXPECT_EQ(digifly().GpsProductText, QStringLiteral("DIGIFLY CARTESIO V3.1 SN 4711"));
+            EXPECT_EQ(w.GpsProductText, QStringLiteral("DIGIFLY CARTESIO V3.1 SN 4711"));
 
             // The last flight: one flight, no choice.
             w.bnLastTrack->click();
-            EXPECT_FALSE(w.bnLastTrack->isVisibleTo(&w));
-            ASSERT_TRUE(WaitUntil([&] { return w.ButtonAuswertung->isVisibleTo(&w); }, WaitMs));
+            ASSERT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
             EXPECT_EQ(w.PanelText(2), QStringLiteral("Checksumme OK"));
             EXPECT_FALSE(w.SpinEditTrkNr->isVisibleTo(&w));
-            EXPECT_EQ(digifly().Flights.size(), 1u);
+            EXPECT_EQ(w.Flights.size(), 1u);
             EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("Flug Nr. 1: ")));
 
             // All flights: the chain of three, the last one proposed.
             w.bnAllTracks->click();
-            ASSERT_TRUE(WaitUntil([&] { return w.ButtonAuswertung->isVisibleTo(&w); }, WaitMs));
+            ASSERT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
             EXPECT_TRUE(w.SpinEditTrkNr->isVisibleTo(&w));
             EXPECT_EQ(w.SpinEditTrkNr->maximum(), 3);
             EXPECT_EQ(w.SpinEditTrkNr->value(), 3);
@@ -137,8 +121,10 @@ TEST_F(DigiflyWindowTest, SilenceWrongChecksumAndAPulledCable)
     w.FormShow();
 
     sim.Silent = true;
+    const qint64 t0 = clock.nowMs();
     w.ButtonSN->click();
-    ASSERT_TRUE(WaitUntil([&] { return w.ButtonSN->isVisibleTo(&w); }, WaitMs));
+    EXPECT_GE(clock.nowMs() - t0, DigiflyDriver::AnswerMs);
+    EXPECT_TRUE(w.ButtonSN->isVisibleTo(&w));
     EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("Digifly antwortet nicht!")));
     EXPECT_EQ(w.PanelText(2), QStringLiteral("keine Daten"));
     EXPECT_FALSE(w.bnAllTracks->isVisibleTo(&w));
@@ -146,19 +132,89 @@ TEST_F(DigiflyWindowTest, SilenceWrongChecksumAndAPulledCable)
     sim.Silent = false;
     Identify(w);
     w.bnAllTracks->click();
-    ASSERT_TRUE(WaitUntil([&] { return w.ButtonAuswertung->isVisibleTo(&w); }, WaitMs));
+    ASSERT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
     EXPECT_EQ(w.PanelText(2), QStringLiteral("Checksumme fehlerhaft"));
-    EXPECT_EQ(digifly().Flights.size(), 3u);
+    EXPECT_EQ(w.Flights.size(), 3u);
 
     // Half an image, then the cable goes: what came is decoded as far as it
     // goes, and the next command finds no port.
     sim.CutAfter = int(digiflysim::LastFlightImage(flights[0]).size() / 2);
     w.bnLastTrack->click();
-    ASSERT_TRUE(WaitUntil([&] { return w.bnLastTrack->isVisibleTo(&w); }, WaitMs));
+    ASSERT_TRUE(w.bnLastTrack->isVisibleTo(&w));
     EXPECT_EQ(w.PanelText(2), QStringLiteral("Checksumme fehlerhaft"));
     line.pullCable();
-    WaitUntil([] { return false; }, 3000);
     w.bnLastTrack->click();
-    ASSERT_TRUE(WaitUntil([&] { return w.LabelComErr->isVisibleTo(&w) || w.ButtonSN->isVisibleTo(&w); }, WaitMs));
-    EXPECT_TRUE(w.LabelComErr->isVisibleTo(&w) || w.Memo1->toPlainText().contains(QStringLiteral("antwortet nicht")));
+    EXPECT_TRUE(w.LabelComErr->isVisibleTo(&w));
+    EXPECT_FALSE(w.VaComm1->isOpen());
 }
+
+// While an answer comes, panel 2 says so; an identification that stops in
+// the middle of its first line is waited for, and comes whole.
+TEST_F(DigiflyWindowTest, ReceptionIsShownAndAPauseInALineIsWaitedFor)
+{
+    DigiflySim sim(line, Identification, digiflysim::LastFlightImage(flights[0]), digiflysim::ChainImage(flights));
+    TFormDigifly w;
+    w.FormShow();
+    for (const bool identification : {true, false}) {
+        SCOPED_TRACE(identification ? "identification" : "image");
+        sim.PauseAfter = 10;
+        sim.PauseMs = identification ? 1500 : 300;
+        QString panelMidway;
+        clock.callAt(clock.nowMs() + 200, &w, [&] { panelMidway = w.PanelText(2); });
+        (identification ? w.ButtonSN : w.bnLastTrack)->click();
+        EXPECT_EQ(panelMidway, QStringLiteral("Empfange Daten..."));
+        if (identification) {
+            EXPECT_EQ(w.GpsProductText, QStringLiteral("DIGIFLY CARTESIO V3.1 SN 4711"));
+            EXPECT_TRUE(w.PanelText(2).isEmpty());
+        } else {
+            EXPECT_EQ(w.PanelText(2), QStringLiteral("Checksumme OK"));
+            EXPECT_EQ(w.Flights.size(), 1u);
+        }
+    }
+}
+
+// The fixed list: item 0 is no port; a stored port outside 1 .. 8 counts as 1.
+TEST_F(DigiflyWindowTest, PortList)
+{
+    TFormDigifly w;
+    w.FormShow();
+    EXPECT_FALSE(w.LabelComErr->isVisibleTo(&w));
+    w.ComboBoxCom->setCurrentIndex(0);
+    w.ComboBoxComChange();
+    EXPECT_TRUE(w.LabelComErr->isVisibleTo(&w));
+    EXPECT_EQ(settingsObjects().SettingsIni.ReadInteger(Section, QStringLiteral("COM Port"), -1), 0);
+    for (const int stored : {0, 9}) {
+        settingsObjects().SettingsIni.WriteInteger(Section, QStringLiteral("COM Port"), stored);
+        TFormDigifly again;
+        again.FormShow();
+        EXPECT_EQ(again.ComboBoxCom->currentText(), QStringLiteral("Com1"));
+    }
+}
+
+// Closing the window in the middle of a reception stops it within one wait
+// slice: the port is closed, nothing is decoded or written.
+TEST_F(DigiflyWindowTest, ClosingTheWindowStopsTheReception)
+{
+    DigiflySim sim(line, Identification, digiflysim::LastFlightImage(flights[0]), digiflysim::ChainImage(flights));
+    TFormDigifly w;
+    w.FormShow();
+    w.show();
+    Identify(w);
+    sim.PauseAfter = 100;
+    sim.PauseMs = 400;
+    qint64 closedAt = -1;
+    clock.callAt(clock.nowMs() + 200, &w, [&] {
+        closedAt = clock.nowMs();
+        QTest::mouseClick(w.BitBtnClose, Qt::LeftButton);
+    });
+    w.bnAllTracks->click();
+    ASSERT_GE(closedAt, 0);
+    EXPECT_LE(clock.nowMs() - closedAt, DeviceWaitSliceMs);
+    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_TRUE(w.Flights.empty());
+    EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
+    EXPECT_FALSE(loadedFlight().IgcDownloaded);
+    EXPECT_FALSE(w.isVisible());
+}
+
+} // namespace

@@ -1,7 +1,7 @@
 #include "digiflysim.h"
 
 #include "mainprogram/instruments/digifly/digiflymemory.h"
-#include "ptyinstrument.h"
+#include "instrumentline.h"
 
 #include <cstring>
 
@@ -178,14 +178,14 @@ QByteArray ChainImage(const QList<QByteArray> &flights)
 
 } // namespace digiflysim
 
-DigiflySim::DigiflySim(testkit::PtyInstrument &line, QByteArray identification, QByteArray lastImage,
+DigiflySim::DigiflySim(testkit::InstrumentLine &line, QByteArray identification, QByteArray lastImage,
                        QByteArray allImage)
-    : m_id(std::move(identification))
+    : m_line(line)
+    , m_id(std::move(identification))
     , m_last(std::move(lastImage))
     , m_all(std::move(allImage))
 {
-    m_detach = [&line] { line.onBytes(nullptr); };
-    line.onBytes([this](testkit::PtyInstrument &self, const QByteArray &bytes) {
+    line.setBytesHandler([this](const QByteArray &bytes) {
         for (const char c : bytes) {
             ++Requests;
             if (Silent)
@@ -199,8 +199,20 @@ DigiflySim::DigiflySim(testkit::PtyInstrument &line, QByteArray identification, 
                 reply = m_all;
             if (CutAfter >= 0 && c != 'V')
                 reply = reply.left(CutAfter);
-            if (!reply.isEmpty())
-                self.send(reply, 20);
+            if (reply.isEmpty())
+                continue;
+            if (PauseAfter >= 0 && PauseAfter < reply.size()) {
+                m_line.send(reply.left(PauseAfter), DelayMs);
+                m_line.send(reply.mid(PauseAfter), DelayMs + PauseMs);
+            } else {
+                m_line.send(reply, DelayMs);
+            }
         }
     });
+}
+
+DigiflySim::~DigiflySim()
+{
+    // Drops the handler before the simulator goes.
+    m_line.setBytesHandler(nullptr);
 }

@@ -2,16 +2,15 @@
 // A Digifly instrument for the tests: its bit-coded flights written with a
 // bit writer of its own (least significant bit first, every point on a
 // byte), memory images of one flight ("z") or of the chain ("y"), and
-// (DigiflySim) the instrument on a pseudo-terminal answering "V", "z" and "y".
+// (DigiflySim) the instrument on a line (an in-memory port or a
+// pseudo-terminal) answering "V", "z" and "y".
 
-#include <functional>
 #include <QByteArray>
 #include <QList>
-#include <atomic>
 #include <optional>
 
 namespace testkit {
-class PtyInstrument;
+class InstrumentLine;
 }
 
 namespace digiflysim {
@@ -67,18 +66,21 @@ void SetChecksum(QByteArray &image);
 
 class DigiflySim {
 public:
-    DigiflySim(testkit::PtyInstrument &line, QByteArray identification, QByteArray lastImage, QByteArray allImage);
-    ~DigiflySim() { if (m_detach) m_detach(); }
+    DigiflySim(testkit::InstrumentLine &line, QByteArray identification, QByteArray lastImage, QByteArray allImage);
+    ~DigiflySim();
     DigiflySim(const DigiflySim &) = delete;
     DigiflySim &operator=(const DigiflySim &) = delete;
 
-    std::atomic<bool> Silent{false};
+    bool Silent = false;
     // Only this many bytes of an image go out (then nothing): a pulled cable.
-    std::atomic<int> CutAfter{-1};
-    std::atomic<int> Requests{0};
+    int CutAfter = -1;
+    // The answer stops after this many bytes for PauseMs, then goes on.
+    int PauseAfter = -1;
+    int PauseMs = 0;
+    int DelayMs = 20;
+    int Requests = 0;
 
 private:
-    // Drops the handler when the simulator goes, before the line does.
-    std::function<void()> m_detach;
+    testkit::InstrumentLine &m_line;
     QByteArray m_id, m_last, m_all;
 };

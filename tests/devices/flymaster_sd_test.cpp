@@ -1,9 +1,12 @@
-// The Flymaster SD window against the simulated instrument on a
-// pseudo-terminal: identification, flight list, download, signed IGC file.
+// The Flymaster SD window with its driver, the instrument simulated on an
+// in-memory port in virtual time: identification, flight list, download,
+// the signed IGC file, faulty packets, silence, a stop half-way, a pulled
+// cable and closing the window in the middle of a command.
 
+#include "fakeclock.h"
 #include "flymaster_testkit.h"
 #include "flymastersim.h"
-#include "mainprogram/instruments/devicewait.h"
+#include "memorycomport.h"
 #include "mainprogram/devices/flymaster/flymasterigc.h"
 #include "mainprogram/devices/flymaster/formflymastersd.h"
 #include "mainprogram/instruments/portcatalog.h"
@@ -12,7 +15,6 @@
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/optimiser.h"
 #include "mainprogram/flight/settingsstore.h"
-#include "ptyinstrument.h"
 #include "scriptedprompt.h"
 #include "testkit.h"
 
@@ -23,21 +25,21 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <algorithm>
+#include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
 constexpr int SimPort = 31;
-constexpr int WaitMs = 60000;   // device clock
-// The text commands' watchdog is short (500 ms): the device clock runs in
-// real time.
-constexpr int ClockFactor = 1;
-// How long an answer that came too late is waited for.
-constexpr int LateAnswerMs = 1500;
 
 const QDateTime FirstStart(QDate(2011, 7, 26), QTime(9, 15, 0), Qt::UTC);
 const QDateTime SecondStart(QDate(2011, 7, 28), QTime(12, 34, 56), Qt::UTC);
+
+bool Idle(TFormFlymasterSD &w)
+{
+    return w.ButtonSN->isVisibleTo(&w);
+}
 
 class FlymasterSdTest : public ::testing::Test {
 protected:
@@ -54,52 +56,27 @@ protected:
     }
     void TearDown() override
     {
-        qunsetenv(ExtraComPortsVariable);
         portCatalogState().Scan = nullptr;
         ResetLoadedFlight();
     }
 
     void AnswerHeaderDialog() { testkit::AnswerIgcHeaderDialog(dir.path(), &headerDialogs); }
 
-    // Clicks a command until `done`. A busy machine may hold an answer back
-    // beyond the window's short watchdog: the window then says that no data
-    // came. The late answer is let in (a late flight list is not shown), and
-    // the command is given again, as a user would (three times at the most).
-    template <class Done>
-    static void ClickUntil(TFormFlymasterSD &w, QPushButton *button, Done done)
-    {
-        const auto noData = [&] {
-            return w.PanelText(2) == QStringLiteral("*** no data received ***") && w.ButtonSN->isVisibleTo(&w);
-        };
-        for (int attempt = 1;; ++attempt) {
-            button->click();
-            ASSERT_TRUE(WaitUntil([&] { return done() || noData(); }, WaitMs));
-            if (done() || WaitUntil(done, LateAnswerMs))
-                return;
-            ASSERT_LT(attempt, 3) << "no answer to three clicks";
-        }
-    }
-
-    // Identification and flight list, until the list shows.
+    // Identification and flight list, each one click.
     static void IdentifyAndList(TFormFlymasterSD &w)
     {
         ASSERT_FALSE(w.ButtonTracklist->isEnabled());
-        ClickUntil(w, w.ButtonSN, [&] { return w.ButtonTracklist->isEnabled() && w.ButtonSN->isVisibleTo(&w); });
-        ClickUntil(w, w.ButtonTracklist, [&] { return w.CheckListBoxFlights->isVisibleTo(&w); });
+        w.ButtonSN->click();
+        ASSERT_TRUE(w.ButtonTracklist->isEnabled()) << w.PanelText(2).toStdString();
+        ASSERT_TRUE(Idle(w));
+        w.ButtonTracklist->click();
+        ASSERT_TRUE(w.CheckListBoxFlights->isVisibleTo(&w));
+        ASSERT_EQ(w.CheckListBoxFlights->count(), 2);
     }
 
-    // A click on the second flight, until the download has ended.
-    static void Download(TFormFlymasterSD &w)
+    void ExpectFixesOf(TFormFlymasterSD &w, const flymastersim::Flight &flight)
     {
-        QListWidget *list = w.CheckListBoxFlights;
-        ASSERT_EQ(list->count(), 2);
-        w.CheckListBoxFlightsClick(1);
-        ASSERT_TRUE(WaitUntil([&] { return w.ButtonAuswertung->isVisibleTo(&w); }, WaitMs));
-    }
-
-    void ExpectFixesOf(const flymastersim::Flight &flight)
-    {
-        const FlymasterSession &s = flymasterSd().Session;
+        const FlymasterSession &s = w.driver().session();
         ASSERT_EQ(s.FixCount, int(flight.Fixes.size()));
         for (int i = 1; i <= s.FixCount; ++i) {
             const flymastersim::Fix &r = flight.Fixes[size_t(i - 1)];
@@ -108,7 +85,9 @@ protected:
         }
     }
 
-    testkit::PtyInstrument line;
+    testkit::FakeDeviceClock clock;
+    testkit::MemoryComPort comPort{SimPort, QStringLiteral("Flymaster GPS SD (USB)")};
+    testkit::InstrumentLine &line = comPort.line;
     std::vector<flymastersim::Flight> flights;
     testkit::TempDir dir;
     int headerDialogs = 0;
@@ -120,8 +99,6 @@ protected:
 // one flight, the header dialog, a signed file the main window can open.
 TEST_F(FlymasterSdTest, ReadsAFlightIntoASignedIgcFileForTheMainWindow)
 {
-    testkit::ScaledDeviceClock clock(ClockFactor);
-    line.registerComPort(SimPort, QStringLiteral("Flymaster GPS SD (USB)"));
     flymastersim::Options options;
     options.DeviceName = "GpsSD";
     flymastersim::Instrument sim(line, options, flights);
@@ -144,9 +121,10 @@ TEST_F(FlymasterSdTest, ReadsAFlightIntoASignedIgcFileForTheMainWindow)
                       + QString::fromLatin1(flymastersim::ListLine(2, flights[1]).mid(34, 8)));
         EXPECT_TRUE(w.Label1->isVisibleTo(&w));
         EXPECT_FALSE(w.Memo1->isVisibleTo(&w));
-        Download(w);
+        w.CheckListBoxFlightsClick(1);
+        EXPECT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
         EXPECT_TRUE(w.Memo1->isVisibleTo(&w));
-        EXPECT_TRUE(w.ButtonSN->isVisibleTo(&w));
+        EXPECT_TRUE(Idle(w));
         w.ButtonAuswertung->click();
         EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
         memo = w.Memo1->toPlainText();
@@ -156,9 +134,8 @@ TEST_F(FlymasterSdTest, ReadsAFlightIntoASignedIgcFileForTheMainWindow)
     });
     flymastertest::ShowFromDeviceMenu(ShowRoutines::ShowFlymasterSD);
 
-    QList<QByteArray> sent = sim.sentences();
-    sent.erase(std::unique(sent.begin(), sent.end()), sent.end());   // a command given again
-    EXPECT_EQ(sent, (QList<QByteArray>{"$PFMSNP,", "$PFMDNL,LST,", "$PFMDNL,110728123456,"}));
+    // Every command given once.
+    EXPECT_EQ(sim.sentences(), (QList<QByteArray>{"$PFMSNP,", "$PFMDNL,LST,", "$PFMDNL,110728123456,"}));
     EXPECT_EQ(sim.downloadsFinished(), 1);
     EXPECT_EQ(sim.rejects(), 0);
     EXPECT_EQ(headerDialogs, 1);
@@ -207,8 +184,6 @@ TEST_F(FlymasterSdTest, ReadsAFlightIntoASignedIgcFileForTheMainWindow)
 // Faulty and unusual packets: each is asked for again or decoded as it is.
 TEST_F(FlymasterSdTest, ResendsRejectedPacketsAndTakesFullSizeOnes)
 {
-    testkit::ScaledDeviceClock clock(ClockFactor);
-    line.registerComPort(SimPort, QStringLiteral("Flymaster GPS SD"));
     const struct {
         const char *name;
         int badChecksum, differingIds, deltasPerPacket;
@@ -230,12 +205,14 @@ TEST_F(FlymasterSdTest, ResendsRejectedPacketsAndTakesFullSizeOnes)
         w.FormShow();
         w.cbRxTx->setChecked(true);
         IdentifyAndList(w);
-        Download(w);
+        w.CheckListBoxFlightsClick(1);
+        ASSERT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
         EXPECT_EQ(sim.rejects(), c.rejects);
         EXPECT_EQ(sim.accepts(), sim.packetsSent() - 1 - c.rejects);
-        ExpectFixesOf(flights[1]);
+        ExpectFixesOf(w, flights[1]);
         EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("Rx: 28.07.2011 12:34:56 47.000000 8.000000 1500m")));
         EXPECT_TRUE(w.Memo1->toPlainText().startsWith(QStringLiteral("Tx: $PFMDNL,110728123456,*")));
+        EXPECT_EQ(w.PanelText(2), QStringLiteral("Block %1").arg(sim.packetsSent()));
     }
 }
 
@@ -243,22 +220,22 @@ TEST_F(FlymasterSdTest, ResendsRejectedPacketsAndTakesFullSizeOnes)
 // window says so and gives the buttons back; nothing can be saved.
 TEST_F(FlymasterSdTest, ReportsADownloadThatStopsHalfWay)
 {
-    testkit::ScaledDeviceClock clock(ClockFactor);
-    line.registerComPort(SimPort, QStringLiteral("Flymaster GPS SD"));
     for (const bool pull : {false, true}) {
         SCOPED_TRACE(pull ? "cable pulled" : "instrument silent");
+        testkit::MemoryComPort port(SimPort + 1, QStringLiteral("Flymaster GPS SD"));
+        settingsObjects().SettingsIni.WriteInteger(QStringLiteral("Flymaster"), QStringLiteral("COM Port"), SimPort + 1);
         flymastersim::Options options;
         options.StopAfterPackets = 6;
         options.HalfPacketAtStop = true;
-        flymastersim::Instrument sim(line, options, flights);
+        flymastersim::Instrument sim(port.line, options, flights);
         TFormFlymasterSD w;
         w.FormShow();
         IdentifyAndList(w);
-        w.CheckListBoxFlightsClick(1);
-        ASSERT_TRUE(WaitUntil([&] { return sim.stopped(); }, WaitMs));
         if (pull)
-            line.pullCable();
-        ASSERT_TRUE(WaitUntil([&] { return w.ButtonSN->isVisibleTo(&w); }, WaitMs));
+            clock.callAt(clock.nowMs() + 50, &w, [&] { port.instrument.pullCable(); });
+        w.CheckListBoxFlightsClick(1);
+        EXPECT_TRUE(sim.stopped());
+        EXPECT_TRUE(Idle(w));
         EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung unterbrochen"));
         EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("Datenübertragung unterbrochen (Block 7)")));
         EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
@@ -266,7 +243,7 @@ TEST_F(FlymasterSdTest, ReportsADownloadThatStopsHalfWay)
             EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("An I/O error occurred")));
         else
             EXPECT_EQ(sim.rejects(), 1);   // the half packet was asked for again
-        EXPECT_GT(flymasterSd().Session.FixCount, 0);
+        EXPECT_GT(w.driver().session().FixCount, 0);
     }
 }
 
@@ -274,46 +251,124 @@ TEST_F(FlymasterSdTest, ReportsADownloadThatStopsHalfWay)
 // "Tx:" line of "Zeige RxTx" stays above the instrument's answer.
 TEST_F(FlymasterSdTest, TextAnswerKeepsTheSentLineAndThePortChoiceStaysLocked)
 {
-    testkit::ScaledDeviceClock clock(ClockFactor);
-    line.registerComPort(SimPort, QStringLiteral("Flymaster GPS SD"));
     flymastersim::Instrument sim(line, flymastersim::Options{}, flights);
     TFormFlymasterSD w;
     w.FormShow();
     EXPECT_TRUE(w.BitBtnRefresh->isEnabled());
     w.cbRxTx->setChecked(true);
     w.ButtonSN->click();
-    ASSERT_TRUE(WaitUntil([&] { return w.ButtonTracklist->isEnabled() && w.ButtonSN->isVisibleTo(&w); }, WaitMs));
+    ASSERT_TRUE(w.ButtonTracklist->isEnabled() && Idle(w));
     const QStringList memo = w.Memo1->toPlainText().split(u'\n');
     ASSERT_GE(memo.size(), 2);
     EXPECT_EQ(memo[0], QStringLiteral("Tx: $PFMSNP,*3A"));
     EXPECT_TRUE(memo[1].contains(QStringLiteral("$PFMSNP,"))) << qPrintable(memo.join(u'|'));
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung abgeschlossen"));
     EXPECT_FALSE(w.BitBtnRefresh->isEnabled());
     EXPECT_FALSE(w.ComboBoxCom->isEnabled());
 }
 
 TEST_F(FlymasterSdTest, SilentInstrumentAndMissingPort)
 {
-    testkit::ScaledDeviceClock clock(ClockFactor);
     {
         // No Flymaster among the ports: the item says so and fails the test.
-        portCatalogState().Scan = [] { return QList<SystemSerialPort>(); };
+        testkit::MemoryComPort other(SimPort + 2, QStringLiteral("Prolific USB-to-Serial Comm Port"));
+        portCatalogState().Registered.removeIf([](const ComPort &p) { return p.Number == SimPort; });
         TFormFlymasterSD w;
         w.FormShow();
         ASSERT_EQ(w.ComboBoxCom->count(), 1);
         EXPECT_EQ(w.ComboBoxCom->currentText(), QStringLiteral("no FlymasterSD conn."));
         EXPECT_TRUE(w.LabelComErr->isVisibleTo(&w));
     }
-    line.registerComPort(SimPort, QStringLiteral("Flymaster GPS SD"));
-    line.setSilent(true);
+    testkit::MemoryComPort port(SimPort + 3, QStringLiteral("Flymaster GPS SD"));
+    settingsObjects().SettingsIni.WriteInteger(QStringLiteral("Flymaster"), QStringLiteral("COM Port"), SimPort + 3);
+    flymastersim::Options options;
+    options.Silent = true;
+    flymastersim::Instrument sim(port.line, options, flights);
     TFormFlymasterSD w;
     w.FormShow();
     EXPECT_FALSE(w.LabelComErr->isVisibleTo(&w));
+    bool hiddenMeanwhile = false;
+    clock.callAt(clock.nowMs() + 100, &w, [&] { hiddenMeanwhile = !Idle(w); });
+    const qint64 start = clock.nowMs();
     w.ButtonSN->click();
-    EXPECT_FALSE(w.ButtonSN->isVisibleTo(&w));
-    ASSERT_TRUE(WaitUntil([&] { return w.ButtonSN->isVisibleTo(&w); }, WaitMs));
+    EXPECT_TRUE(hiddenMeanwhile);
+    EXPECT_TRUE(Idle(w));
+    EXPECT_EQ(clock.nowMs() - start, FlymasterSdTextWatchdogMs);
     EXPECT_EQ(w.PanelText(2), QStringLiteral("*** no data received ***"));
     EXPECT_FALSE(w.ButtonTracklist->isEnabled());
-    EXPECT_TRUE(line.waitForReceived("$PFMSNP,*3A\r\n", 1000));
+    EXPECT_EQ(port.instrument.received(), "$PFMSNP,*3A\r\n");
+
+    // A garbled answer identifies nothing either.
+    flymastersim::Options garbled;
+    garbled.GarbledIdentification = true;
+    flymastersim::Instrument talking(port.line, garbled, flights);
+    w.ButtonSN->click();
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung abgeschlossen"));
+    EXPECT_FALSE(w.ButtonTracklist->isEnabled());
+}
+
+// A download that never begins: "no data" within its watchdog.
+TEST_F(FlymasterSdTest, DownloadThatNeverBegins)
+{
+    std::optional<flymastersim::Instrument> sim(std::in_place, line, flymastersim::Options{}, flights);
+    TFormFlymasterSD w;
+    w.FormShow();
+    IdentifyAndList(w);
+    flymastersim::Options silent;
+    silent.Silent = true;
+    sim.reset();
+    sim.emplace(line, silent, flights);
+    const qint64 start = clock.nowMs();
+    w.CheckListBoxFlightsClick(0);
+    EXPECT_EQ(clock.nowMs() - start, FlymasterSdDownloadWatchdogMs);
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("*** no data received ***"));
+    EXPECT_TRUE(Idle(w));
+    EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
+}
+
+// Closing the window stops each command within one wait slice: the port is
+// closed, nothing is listed or saved, and a click on another control does
+// not get through meanwhile.
+TEST_F(FlymasterSdTest, ClosingTheWindowStopsEachCommand)
+{
+    for (const char *command : {"identify", "list", "download"}) {
+        SCOPED_TRACE(command);
+        const QString c = QLatin1String(command);
+        flymastersim::Options options;
+        options.PacketDelayMs = 30;
+        flymastersim::Instrument sim(line, options, flights);
+        TFormFlymasterSD w;
+        w.FormShow();
+        w.show();
+        if (c != QLatin1String("identify"))
+            IdentifyAndList(w);
+        qint64 closedAt = -1;
+        bool rxTxTicked = false;
+        // The text replies take 5 ms to begin and 518 ms of quiet to end.
+        clock.callAt(clock.nowMs() + 200, &w, [&] {
+            QTest::mouseClick(w.cbRxTx, Qt::LeftButton);
+            rxTxTicked = w.cbRxTx->isChecked();
+            closedAt = clock.nowMs();
+            QTest::mouseClick(w.BitBtnClose, Qt::LeftButton);
+        });
+        if (c == QLatin1String("identify"))
+            w.ButtonSN->click();
+        else if (c == QLatin1String("list"))
+            w.ButtonTracklist->click();
+        else
+            w.CheckListBoxFlightsClick(1);
+        ASSERT_GE(closedAt, 0);
+        EXPECT_LE(clock.nowMs() - closedAt, DeviceWaitSliceMs);
+        EXPECT_FALSE(rxTxTicked);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_FALSE(w.VaComm1->isOpen());
+        EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
+        if (c == QLatin1String("identify"))
+            EXPECT_FALSE(w.ButtonTracklist->isEnabled());
+        if (c == QLatin1String("download"))
+            EXPECT_EQ(sim.downloadsFinished(), 0);
+        EXPECT_FALSE(loadedFlight().IgcDownloaded);
+    }
 }
 
 // A download that brought no fix writes no file and says so.

@@ -1,7 +1,5 @@
 #include "flymastersim.h"
 
-#include "mainprogram/instruments/memoryport.h"
-
 #include <cmath>
 #include <cstdlib>
 
@@ -176,31 +174,19 @@ QByteArray WaypointListLine(const Waypoint &w)
            + "\r\n";
 }
 
-Instrument::Instrument(testkit::PtyInstrument &line, const Options &options, std::vector<Flight> flights)
-    : m_options(options)
+Instrument::Instrument(testkit::InstrumentLine &line, const Options &options, std::vector<Flight> flights)
+    : m_line(line)
+    , m_options(options)
     , m_flights(std::move(flights))
     , m_waypoints(options.Waypoints)
 {
     m_awake = !options.NeedsWakeUp;
-    m_send = [&line](const QByteArray &bytes, int delayMs) { line.send(bytes, delayMs); };
-    m_detach = [&line] { line.onBytes(nullptr); };
-    line.onBytes([this](testkit::PtyInstrument &, const QByteArray &bytes) { onBytes(bytes); });
-}
-
-Instrument::Instrument(MemoryPort &end, const Options &options, std::vector<Flight> flights)
-    : m_options(options)
-    , m_flights(std::move(flights))
-    , m_waypoints(options.Waypoints)
-{
-    m_awake = !options.NeedsWakeUp;
-    m_send = [&end](const QByteArray &bytes, int delayMs) { end.send(bytes, delayMs); };
-    m_detach = [&end] { end.onReceived = nullptr; };
-    end.onReceived = [this](const QByteArray &bytes) { onBytes(bytes); };
+    line.setBytesHandler([this](const QByteArray &bytes) { onBytes(bytes); });
 }
 
 Instrument::~Instrument()
 {
-    m_detach();
+    m_line.setBytesHandler(nullptr);
 }
 
 std::vector<QByteArray> Packets(const Options &options, const Flight &flight)
@@ -287,6 +273,12 @@ std::vector<Waypoint> Instrument::waypoints() const
     return m_waypoints;
 }
 
+QList<QByteArray> Instrument::airspace() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_airspace;
+}
+
 void Instrument::onBytes(const QByteArray &bytes)
 {
     for (char c : bytes) {
@@ -325,15 +317,19 @@ void Instrument::onSentence(const QByteArray &line)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_sentences << sentence;
     }
-    if (!m_awake)
+    if (!m_awake || m_options.Silent)
         return;
     m_current = -1;
     m_stopped = false;
     if (sentence == "$PFMSNP,") {
-        m_send(WithChecksum("$PFMSNP," + m_options.DeviceName + ',' + m_options.Hardware + ','
-                               + QByteArray::number(m_options.SerialNumber))
-                      + "\r\n",
-                  m_options.ReplyDelayMs);
+        if (m_options.GarbledIdentification) {
+            m_line.send("$PF\x8fSNP" + m_options.DeviceName + "\x01\r\n", m_options.ReplyDelayMs);
+            return;
+        }
+        m_line.send(WithChecksum("$PFMSNP," + m_options.DeviceName + ',' + m_options.Hardware + ','
+                                 + QByteArray::number(m_options.SerialNumber))
+                        + "\r\n",
+                    m_options.ReplyDelayMs);
     } else if (sentence.startsWith("$PFMWPR,")) {
         const std::optional<Waypoint> w = ParseWaypointSentence(sentence);
         if (!w) {
@@ -345,18 +341,26 @@ void Instrument::onSentence(const QByteArray &line)
             m_waypoints.push_back(*w);
         }
         // 33 bytes, as many as the B1 Nav window waits for.
-        m_send(WithChecksum("$PFMWPR,OK," + w->Name) + "\r\n", m_options.ReplyDelayMs);
+        m_line.send(WithChecksum("$PFMWPR,OK," + w->Name) + "\r\n", m_options.ReplyDelayMs);
     } else if (sentence == "$PFMWPL,") {
         QByteArray list;
         for (const Waypoint &w : waypoints())
             list += WaypointListLine(w);
         if (!list.isEmpty())
-            m_send(list, m_options.ReplyDelayMs);
+            m_line.send(list, m_options.ReplyDelayMs);
+    } else if (sentence.startsWith("$PFMCT")) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (sentence == "$PFMCTR,")
+                m_airspace.clear();
+            m_airspace << sentence;
+        }
+        m_line.send(WithChecksum("$PFMCTA,OK") + "\r\n", m_options.ReplyDelayMs);
     } else if (sentence == "$PFMDNL,LST,") {
         QByteArray list;
         for (const Flight &f : m_flights)
             list += ListLine(int(m_flights.size()), f);
-        m_send(list, m_options.ReplyDelayMs);
+        m_line.send(list, m_options.ReplyDelayMs);
     } else if (sentence.startsWith("$PFMDNL,") && sentence.size() == 21 && sentence.endsWith(',')) {
         const auto field = [&](int i) { return sentence.mid(8 + 2 * i, 2).toInt(); };
         const QDateTime start(QDate(2000 + field(0), field(1), field(2)), QTime(field(3), field(4), field(5)),
@@ -383,7 +387,7 @@ void Instrument::sendPacket(bool again)
         m_stopped = true;
         const QByteArray &next = m_packets[size_t(m_current)];
         if (m_options.HalfPacketAtStop)
-            m_send(next.left(next.size() / 2), 0);
+            m_line.send(next.left(next.size() / 2), m_options.PacketDelayMs);
         return;
     }
     QByteArray p = m_packets[size_t(m_current)];
@@ -395,7 +399,7 @@ void Instrument::sendPacket(bool again)
         p[1] = char(p[1] ^ 0x01);
     }
     ++m_packetsSent;
-    m_send(p, 0);
+    m_line.send(p, m_options.PacketDelayMs);
     if (m_current == int(m_packets.size()) - 1) {
         // The end packet needs no answer.
         ++m_finished;

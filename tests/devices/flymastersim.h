@@ -1,14 +1,14 @@
 #pragma once
 // A simulated Flymaster instrument for the device tests.
 //
-// It serves a testkit::PtyInstrument, so the same instrument answers the SD
-// window on a pseudo-terminal and the B1 Nav window through the stand-in
-// D2XX library (socket pair), or the instrument end of an in-memory port
-// pair (memoryport.h) for the protocol and conversation tests, where it
-// answers inside the program's write and its delays run on the device
-// clock. It is written from the protocol's tables
-// alone, with its own encoder, so that it checks the program's decoder
-// rather than mirroring it:
+// It serves any instrument line (instrumentline.h): the far end of an
+// in-memory port in virtual time, where it answers inside the program's
+// write and its delays run on the device clock (the normal case, SD on a
+// numbered port and the B1 Nav on the FTDI bus), or a pseudo-terminal or
+// socket pair on a thread of its own (the end-to-end path through the
+// stand-in D2XX library). It is written from the protocol's tables alone,
+// with its own encoder, so that it checks the program's decoder rather than
+// mirroring it:
 //
 //   "$PFMSNP,*3A"           -> "$PFMSNP,<name>,<hardware>,<serial>*cs" CR LF
 //   "$PFMWPR,DDMM.MMM,N,DDDMM.MMM,E,,<name 6> <description 10>,AAAA*cs"
@@ -17,6 +17,8 @@
 //                              is counted as rejected and not answered
 //   "$PFMWPL,*2E"           -> "$PFMWPL,DDMM.MMM,N,DDDMM.MMM,E,<altitude>,<name>*cs"
 //                              CR LF per waypoint kept
+//   "$PFMCTR,", "$PFMCTD,...", "$PFMCTP,...", "$PFMCTT,"
+//                           -> the airspace is kept, each answered "$PFMCTA,OK*cs" CR LF
 //   "$PFMDNL,LST,*56"       -> one "$PFMLST,<count>,<nr>,dd.mm.yy,hh:mm:ss,hh:mm:ss*cs" CR LF per flight
 //   "$PFMDNL,yymmddhhmmss,*cs" -> packets: 0xA0 flight information, key
 //                              positions 0xA1 and deltas 0xA2, end 0xA3 0xA3;
@@ -27,12 +29,13 @@
 // one packet with a bad checksum or differing id bytes (sent correctly when
 // asked again), packets of the full 252 payload bytes, deltas before the
 // first key position, a stop half-way (the rest of the flight never comes),
-// and an instrument that stays silent until it is woken by bare CR LF.
+// a garbled identification, silence, and an instrument that stays silent
+// until it is woken by bare CR LF.
 //
-// Callbacks run on the instrument's thread (none on a memory port); the
-// counters may be read from the test's thread at any time.
+// Callbacks run where the line delivers the bytes; the counters may be read
+// from the test's thread at any time.
 
-#include "ptyinstrument.h"
+#include "instrumentline.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -45,8 +48,6 @@
 #include <mutex>
 #include <optional>
 #include <vector>
-
-class MemoryPort;
 
 namespace flymastersim {
 
@@ -122,8 +123,13 @@ struct Options {
     int WakeUpLinesNeeded = 1;
     // The waypoints the instrument holds.
     std::vector<Waypoint> Waypoints;
-    // Delay of text replies.
+    // Answers nothing at all.
+    bool Silent = false;
+    // The identification reply comes garbled (no "$PFMSNP," in it).
+    bool GarbledIdentification = false;
+    // Delay of text replies, and of every packet of a download.
     int ReplyDelayMs = 5;
+    int PacketDelayMs = 0;
 };
 
 // The packets of a flight's download as the instrument sends them (without
@@ -134,8 +140,7 @@ QByteArray ListLine(int flightCount, const Flight &flight);
 
 class Instrument {
 public:
-    Instrument(testkit::PtyInstrument &line, const Options &options, std::vector<Flight> flights);
-    Instrument(MemoryPort &end, const Options &options, std::vector<Flight> flights);
+    Instrument(testkit::InstrumentLine &line, const Options &options, std::vector<Flight> flights);
     ~Instrument();
     Instrument(const Instrument &) = delete;
     Instrument &operator=(const Instrument &) = delete;
@@ -152,14 +157,15 @@ public:
     // The waypoints held now, and "$PFMWPR" sentences refused for their form.
     std::vector<Waypoint> waypoints() const;
     int rejectedWaypoints() const { return m_rejectedWaypoints; }
+    // The "$PFMCT" sentences of the last airspace, from "$PFMCTR," on.
+    QList<QByteArray> airspace() const;
 
 private:
     void onBytes(const QByteArray &bytes);
     void onSentence(const QByteArray &line);
     void sendPacket(bool again);
 
-    std::function<void(const QByteArray &bytes, int delayMs)> m_send;
-    std::function<void()> m_detach;
+    testkit::InstrumentLine &m_line;
     Options m_options;
     std::vector<Flight> m_flights;
     QByteArray m_lineBuffer;
@@ -180,6 +186,7 @@ private:
     mutable std::mutex m_mutex;
     QList<QByteArray> m_sentences;
     std::vector<Waypoint> m_waypoints;
+    QList<QByteArray> m_airspace;
 };
 
 } // namespace flymastersim

@@ -5,9 +5,7 @@
 // - LoggerMemoryTest: an in-memory instrument on virtual time (the fake
 //   clock's schedule), for every test of what the window and its driver do;
 // - LoggerSerialTest: a pseudo-terminal on the system clock, for the
-//   end-to-end test of the serial path;
-// - LoggerWindowTest: a pseudo-terminal with a clock five times faster
-//   (the windows not yet on drivers).
+//   end-to-end test of the serial path.
 
 #include "fakeclock.h"
 #include "flymaster_testkit.h"
@@ -20,38 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace loggertest {
-
-class LoggerWindowTest : public ::testing::Test {
-protected:
-    LoggerWindowTest(const char *section, int port)
-        : Section(QLatin1String(section))
-        , Port(port)
-    {
-    }
-    void SetUp() override
-    {
-        qunsetenv(ExtraComPortsVariable);
-        portCatalogState().Scan = [] { return QList<SystemSerialPort>(); };
-        ClearSettingsStore();
-        igcKonfig() = IgcKonfig();
-        ResetLoadedFlight();
-        settingsObjects().SettingsIni.WriteInteger(Section, QStringLiteral("COM Port"), Port);
-        line.registerComPort(Port, QStringLiteral("Prolific USB-to-Serial Comm Port"));
-    }
-    void TearDown() override
-    {
-        qunsetenv(ExtraComPortsVariable);
-        portCatalogState().Scan = nullptr;
-        ResetLoadedFlight();
-    }
-
-    const QString Section;
-    const int Port;
-    testkit::ScaledDeviceClock clock{5};
-    testkit::PtyInstrument line;
-    testkit::TempDir dir;
-    int headerDialogs = 0;
-};
 
 class LoggerSerialTest : public ::testing::Test {
 protected:

@@ -1,7 +1,10 @@
-// The NAVIN miniHomer / SkyTraq Venus window against the simulated chip on a
-// pseudo-terminal: auto search, download, track choice, signed IGC file.
+// The NAVIN miniHomer / SkyTraq Venus window with its driver against the
+// simulated chip on an in-memory port in virtual time: auto search,
+// download, track choice, signed IGC file, what goes wrong on the way, and
+// closing the window in the middle of the download and of the search.
 
 #include "loggertestkit.h"
+#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/devices/skytraq/formnavin.h"
 #include "mainprogram/devices/trackchoice.h"
@@ -19,8 +22,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
+#include <QTest>
 #include <QTimeEdit>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,10 +50,10 @@ QByteArray BuiltLog()
     return log;
 }
 
-class NavinWindowTest : public loggertest::LoggerWindowTest {
+class NavinWindowTest : public loggertest::LoggerMemoryTest {
 protected:
     NavinWindowTest()
-        : LoggerWindowTest("NAVIN", SimPort)
+        : LoggerMemoryTest("NAVIN", SimPort)
     {
         sim.Flash = BuiltLog();
         sim.SectorsLeft = 254;   // two sectors to read
@@ -187,9 +191,7 @@ TEST_F(NavinWindowTest, TimeSpanAndCancelledHeader)
 TEST_F(NavinWindowTest, AutoSearchFindsTheLoggerAndItsRate)
 {
     constexpr int OtherPort = 40;
-    testkit::PtyInstrument other;
-    other.registerComPort(OtherPort, QStringLiteral("Silicon Labs CP210x"));
-    line.registerComPort(SimPort, QStringLiteral("Prolific USB-to-Serial Comm Port"));   // both in the catalogue
+    testkit::MemoryComPort other(OtherPort, QStringLiteral("Silicon Labs CP210x"));   // both in the catalogue
     sim.Baud = 57600;
     settingsObjects().SettingsIni.WriteInteger(QStringLiteral("NAVIN"), QStringLiteral("Baudrate"), 0);
     TFormNAVIN w(NavinSkytraqVenus);
@@ -223,7 +225,7 @@ TEST_F(NavinWindowTest, AutoSearchFindsTheLoggerAndItsRate)
 // What goes wrong on the way: each ends with its message and the buttons back.
 TEST_F(NavinWindowTest, FaultsEndTheDownloadWithTheirMessage)
 {
-    enum Fault { SilentChip, ShortSector, WrongChecksum, CablePulled };
+    enum Fault { SilentChip, CorruptReplies, ShortSector, WrongChecksum, CablePulled };
     const struct {
         const char *name;
         Fault fault;
@@ -231,6 +233,7 @@ TEST_F(NavinWindowTest, FaultsEndTheDownloadWithTheirMessage)
         const char *panel;
     } cases[] = {
         {"silent chip", SilentChip, nullptr, "Fehler: Kann Firmware-Info nicht lesen"},
+        {"corrupt replies", CorruptReplies, nullptr, "Fehler: Kann Log-Status nicht lesen"},
         {"short sector", ShortSector, "Read error!", "Read error, data lost"},
         {"wrong log checksum", WrongChecksum, "ChecksumError $", ""},
         {"cable pulled half-way", CablePulled, "Read error!", "Read error, data lost"},
@@ -238,33 +241,85 @@ TEST_F(NavinWindowTest, FaultsEndTheDownloadWithTheirMessage)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         sim.Silent = c.fault == SilentChip;
+        sim.WrongReplyChecksum = c.fault == CorruptReplies;
         sim.ShortSector = c.fault == ShortSector ? 2 : 0;
         sim.WrongLogChecksum = c.fault == WrongChecksum;
         sim.StopAfterSectors = c.fault == CablePulled ? 1 : -1;
         TFormNAVIN w(NavinMiniHomer);
         w.FormShow();
-        QTimer puller;
-        if (c.fault == CablePulled) {
-            QObject::connect(&puller, &QTimer::timeout, [&] {
-                if (w.ProgressBar1->value() >= 2 && puller.isActive()) {
-                    puller.stop();
+        if (c.fault == CablePulled)
+            QObject::connect(w.ProgressBar1, &QProgressBar::valueChanged, &w, [&](int sector) {
+                if (sector == 2)
                     line.pullCable();
-                }
             });
-            puller.start(1);
-        }
         sim.Commands.clear();
         w.bnDownload->click();
-        EXPECT_EQ(w.PanelText(2), QLatin1String(c.panel));
+        EXPECT_EQ(w.PanelText(2), QString::fromUtf8(c.panel));
         if (c.memoLine)
             EXPECT_TRUE(memo(w).last().startsWith(QLatin1String(c.memoLine))) << memo(w).join('|').toStdString();
-        if (c.fault == SilentChip)
+        if (c.fault == SilentChip) {
             EXPECT_EQ(sim.Commands.size(), 4u);   // four version queries, nothing more
+        }
         EXPECT_EQ(w.Tracks->EntryCount(), 0);
         EXPECT_TRUE(w.bnDownload->isEnabled());
         EXPECT_TRUE(w.bnErase->isEnabled());
         if (c.fault == CablePulled)
             break;
+    }
+}
+
+// A fix the decoder finds in space is neither listed nor written; the
+// read-out says so.
+TEST_F(NavinWindowTest, FixesOutsideTheEarthsRangesAreDropped)
+{
+    QByteArray log = BuiltLog();
+    const QByteArray far = fullFix(Week, 36000 + 7300, 2000000000, Y0, Z0, 12);
+    const qsizetype end = fullFix(Week, 0, 0, 0, 0).size() * 2 + compactFix(0, 0, 0, 0).size() * (Track1Fixes - 1);
+    log.replace(end, far.size(), far);
+    sim.Flash = log;
+    TFormNAVIN w(NavinSkytraqVenus);
+    w.FormShow();
+    w.bnDownload->click();
+    ASSERT_EQ(w.Tracks->EntryCount(), 2);
+    EXPECT_EQ(w.Fixes.size(), size_t(Track1Fixes + 1));
+    EXPECT_EQ(memo(w), QStringList{QStringLiteral("1 Punkte mit unmöglicher Position, Höhe oder Zeit verworfen")});
+}
+
+// Closing the window stops the download within one wait slice, and the auto
+// search as well: the port is closed, nothing is listed or written, and a
+// click elsewhere meanwhile does not get through.
+TEST_F(NavinWindowTest, ClosingTheWindowStopsDownloadAndSearch)
+{
+    // A long log: 251 sectors, 50 ms apart.
+    sim.SectorsLeft = 5;
+    sim.SectorSpacingMs = 50;
+    for (const bool search : {false, true}) {
+        SCOPED_TRACE(search ? "auto search" : "download");
+        sim.Silent = search;   // the search goes through every rate
+        TFormNAVIN w(NavinSkytraqVenus);
+        w.FormShow();
+        w.show();
+        qint64 closedAt = -1;
+        int spinMidway = 0;
+        int sectorMidway = 0;
+        clock.callAt(clock.nowMs() + 5000, &w, [&] {
+            sectorMidway = w.ProgressBar1->value();
+            QTest::keyClick(w.SpinEditSec, Qt::Key_Up);
+            spinMidway = w.SpinEditSec->value();
+            closedAt = clock.nowMs();
+            QTest::mouseClick(w.BitBtnClose, Qt::LeftButton);
+        });
+        (search ? w.BitBtnAuto : w.bnDownload)->click();
+        ASSERT_GE(closedAt, 0);
+        EXPECT_LE(clock.nowMs() - closedAt, DeviceWaitSliceMs);
+        EXPECT_EQ(spinMidway, 5);
+        if (!search)
+            EXPECT_GT(sectorMidway, 10);   // in the middle of the log
+        EXPECT_FALSE(w.VaComm1->isOpen());
+        EXPECT_EQ(w.Tracks->EntryCount(), 0);
+        EXPECT_FALSE(w.Memo1->toPlainText().contains(QStringLiteral("miniHomer nicht gefunden")));
+        EXPECT_FALSE(loadedFlight().IgcDownloaded);
+        EXPECT_FALSE(w.isVisible());
     }
 }
 

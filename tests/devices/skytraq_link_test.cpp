@@ -3,6 +3,7 @@
 #include "mainprogram/instruments/memoryport.h"
 #include "mainprogram/instruments/skytraq/skytraqlink.h"
 #include "fakeclock.h"
+#include "instrumentline.h"
 #include "skytraqsim.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,8 @@ namespace {
 struct SkytraqLinkTest : ::testing::Test {
     testkit::FakeDeviceClock clock;
     MemoryPortPair pair;
-    SkytraqSim sim{pair.instrument};
+    testkit::MemoryInstrumentLine line{pair.instrument};
+    SkytraqSim sim{line};
     SkytraqLink link{pair.program};
 
     void SetUp() override { ASSERT_TRUE(pair.program.open()); }

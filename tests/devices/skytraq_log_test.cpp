@@ -1,5 +1,6 @@
 // Decoding a SkyTraq log flash into fixes and the track list.
 
+#include "mainprogram/instruments/fixplausibility.h"
 #include "mainprogram/instruments/skytraq/skytraqlog.h"
 #include "mainprogram/flight/geodesy.h"
 #include "skytraqsim.h"
@@ -120,8 +121,48 @@ TEST(SkytraqLog, DecodingEndsAtUnknownOrCutEntries)
     const auto cutFull = SkytraqDecodeLog(two + fullFix(Week2009, 100, X0, Y0, Z0).left(17), Today);
     EXPECT_FALSE(cutFull.UnknownEntry);
     EXPECT_EQ(cutFull.Fixes.size(), 2u);
+    EXPECT_EQ(cutFull.LeftOver, 17);
     const auto cutCompact = SkytraqDecodeLog(two + compactFix(5, 1, 1, 1).left(7), Today);
     EXPECT_EQ(cutCompact.Fixes.size(), 2u);
+    EXPECT_EQ(cutCompact.LeftOver, 7);
+    EXPECT_EQ(SkytraqDecodeLog(two, Today).LeftOver, 0);
+}
+
+// A fix that cannot lie on the earth is neither kept nor does it start a
+// track; the decoder counts it.
+TEST(SkytraqLog, FixesOutsideTheEarthsRangesAreDropped)
+{
+    const QByteArray raw = fullFix(Week2009, 1000, X0, Y0, Z0)
+        + fullFix(Week2009, 1005, 2000000000, Y0, Z0)            // far out in space
+        + compactFix(5, 1, 1, 1)                                 // ... and still there
+        + fullFix(Week2009, 1015, X0, Y0, Z0 + 30000)            // 20 km up and more
+        + fullFix(Week2009, 1020, X0, Y0, Z0) + compactFix(5, 1, 1, 1);
+    const auto r = SkytraqDecodeLog(raw, Today);
+    EXPECT_EQ(r.Dropped, 3);
+    ASSERT_EQ(r.Fixes.size(), 3u);
+    for (const NavinFix &f : r.Fixes) {
+        EXPECT_EQ(f.Track, 1);
+        EXPECT_LT(f.EllipsoidHeight, 1000);
+    }
+    EXPECT_EQ(r.Fixes[2].FixInTrack, 3);
+
+    // Seen from before the fix's own week, it lies more than a day ahead.
+    const auto ahead = SkytraqDecodeLog(fullFix(Week2009, 1000, X0, Y0, Z0), EncodeDate(2009, 9, 1));
+    EXPECT_TRUE(ahead.Fixes.empty());
+    EXPECT_EQ(ahead.Dropped, 1);
+
+    // Random bytes give no impossible fix.
+    QByteArray noise;
+    quint32 x = 4711;
+    for (int i = 0; i < 1 << 20; ++i) {
+        x = x * 1103515245u + 12345u;
+        noise.append(char(x >> 16));
+    }
+    for (qsizetype at = 0; at < noise.size(); at += 4096) {
+        const auto garbage = SkytraqDecodeLog(noise.mid(at, 4096), Today);
+        for (const NavinFix &f : garbage.Fixes)
+            ASSERT_TRUE(IsPlausibleFixRadians(f.Lat, f.Lon, f.EllipsoidHeight, f.Time, Today)) << SkytraqDumpLine(f).toStdString();
+    }
 }
 
 struct GpxPoint {

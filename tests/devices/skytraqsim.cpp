@@ -1,20 +1,17 @@
 #include "skytraqsim.h"
 
-#include "ptyinstrument.h"
+#include "instrumentline.h"
 
-SkytraqSim::SkytraqSim(MemoryPort &instrument)
-    : m_send([&instrument](const QByteArray &bytes, int delayMs) { instrument.send(bytes, delayMs); })
-    , m_lineBaud([&instrument] { return instrument.baudRate(); })
+SkytraqSim::SkytraqSim(testkit::InstrumentLine &line)
+    : m_line(line)
 {
-    instrument.onReceived = [this](const QByteArray &bytes) { arrived(bytes); };
+    line.setBytesHandler([this](const QByteArray &bytes) { arrived(bytes); });
 }
 
-SkytraqSim::SkytraqSim(testkit::PtyInstrument &instrument)
-    : m_send([&instrument](const QByteArray &bytes, int delayMs) { instrument.send(bytes, delayMs); })
-    , m_lineBaud([&instrument] { return instrument.baudRate(); })
+SkytraqSim::~SkytraqSim()
 {
-    m_detach = [&instrument] { instrument.onBytes(nullptr); };
-    instrument.onBytes([this](testkit::PtyInstrument &, const QByteArray &bytes) { arrived(bytes); });
+    // Drops the handler before the simulator goes.
+    m_line.setBytesHandler(nullptr);
 }
 
 QByteArray SkytraqSim::frame(const QByteArray &payload, bool goodChecksum)
@@ -47,7 +44,7 @@ QByteArray SkytraqSim::logStatusReply(quint32 address, int left, int total, quin
 
 void SkytraqSim::arrived(const QByteArray &bytes)
 {
-    LineBaud = m_lineBaud();
+    LineBaud = m_line.baudRate();
     if (Baud != 0 && LineBaud != Baud)
         return;   // noise at the wrong rate
     m_in += bytes;
@@ -96,7 +93,7 @@ void SkytraqSim::answer(const QByteArray &payload)
     }
     if (!reply.isEmpty())
         out += frame(reply, !WrongReplyChecksum);
-    m_send(out, DelayMs);
+    m_line.send(out, DelayMs);
     if (switchTo115200 && Baud != 0)
         Baud = 115200;   // after the acknowledgement
     if (id == 0x1D && payload.size() == 5) {
@@ -113,11 +110,11 @@ void SkytraqSim::answer(const QByteArray &payload)
                 sector.chop(100);
             if (StopAfterSectors >= 0 && s >= StopAfterSectors)
                 return;
-            m_send(sector, DelayMs + SectorSpacingMs * (s + 1));
+            m_line.send(sector, DelayMs + SectorSpacingMs * (s + 1));
             ++SectorsSent;
         }
         QByteArray trailer(20, '\0');
         trailer[13] = char(WrongLogChecksum ? cs ^ 0x01 : cs);
-        m_send(trailer, DelayMs + SectorSpacingMs * (count + 1));
+        m_line.send(trailer, DelayMs + SectorSpacingMs * (count + 1));
     }
 }

@@ -1,27 +1,23 @@
 #pragma once
-// A SkyTraq Venus chip on the instrument end of a memory port pair, written
-// from the chip's message tables: it acknowledges every well-framed command
+// A SkyTraq Venus chip on the instrument's side of a line (an in-memory port
+// or a pseudo-terminal), written from the chip's message tables: it acknowledges every well-framed command
 // (83 id, or 84 id for a command it does not know) and answers the queries
 // (02 -> 80, 17 -> 94, 77 -> D0, 76 -> F0).
 
-#include "mainprogram/instruments/memoryport.h"
-
 #include <QByteArray>
-#include <atomic>
 #include <functional>
 #include <vector>
 
 namespace testkit {
-class PtyInstrument;
+class InstrumentLine;
 }
 
 class SkytraqSim {
 public:
-    explicit SkytraqSim(MemoryPort &instrument);
-    // On a pseudo-terminal, for the window (answers come from the
-    // instrument's thread; read the fields once the exchange is over).
-    explicit SkytraqSim(testkit::PtyInstrument &instrument);
-    ~SkytraqSim() { if (m_detach) m_detach(); }
+    // On the instrument's side of a line (an in-memory port or a
+    // pseudo-terminal).
+    explicit SkytraqSim(testkit::InstrumentLine &line);
+    ~SkytraqSim();
     SkytraqSim(const SkytraqSim &) = delete;
     SkytraqSim &operator=(const SkytraqSim &) = delete;
 
@@ -37,8 +33,8 @@ public:
     // The line's rate the chip talks at; 0: any. Bytes at another rate are
     // garbage to it, so it answers nothing. 05 00 05 00 moves it to 115200.
     int Baud = 0;
-    std::atomic<int> SectorsSent{0};
-    std::atomic<int> LineBaud{0};    // the line's rate when the last bytes came
+    int SectorsSent = 0;
+    int LineBaud = 0;                // the line's rate when the last bytes came
 
     // The log flash; a read beyond it gives erased bytes (FF).
     QByteArray Flash;
@@ -59,13 +55,10 @@ public:
     static QByteArray logStatusReply(quint32 address, int left, int total, quint32 minTime, bool logging);
 
 private:
-    // Drops the handler when the simulator goes, before the line does.
-    std::function<void()> m_detach;
     void arrived(const QByteArray &bytes);
     void answer(const QByteArray &payload);
 
-    std::function<void(const QByteArray &, int)> m_send;
-    std::function<int()> m_lineBaud;
+    testkit::InstrumentLine &m_line;
     QByteArray m_in;
 };
 

@@ -8,6 +8,7 @@
 #include "mainprogram/flight/igcheader.h"
 #include "syridesim.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -125,7 +126,7 @@ TEST(SyrideFlight, ExpandsAndDecodes)
 
     // Header and one full record: exactly one fix; a header alone or a
     // broken record: nothing read beyond the file.
-    const QByteArray one = syridesim::Srd(3, 16, 1, syridesim::Track(1), true);
+    const QByteArray one = syridesim::Srd(3, 16, 1700000000, syridesim::Track(1), true);
     EXPECT_EQ(ExpandSyrideFlight(one, 4, 1).Records, 1);
     EXPECT_EQ(ExpandSyrideFlight(one.left(8), 4, 1).Records, 0);
     EXPECT_EQ(ExpandSyrideFlight(one.left(20), 4, 1).Records, 0);
@@ -135,6 +136,70 @@ TEST(SyrideFlight, ExpandsAndDecodes)
     const QByteArray two = syridesim::Srd(3, 15, 1, syridesim::Track(2), false);
     EXPECT_EQ(ExpandSyrideFlight(two, 4, 1).Records, 2);
     EXPECT_EQ(ExpandSyrideFlight(two.chopped(2), 4, 1).Records, 1);
+}
+
+// Fixes off the earth are not kept: each range at its edge, the pressure
+// altitude only where the records carry one.
+TEST(SyrideFlight, PlausibleFixes)
+{
+    const rtl::TDateTime now = rtl::EncodeDate(2026, 7, 10) + 0.5;
+    TSyrideFix good;
+    good.Lat = 45.5;
+    good.Lon = 6.1;
+    good.GpsAlt = 1000;
+    good.PressureAlt = 990;
+    good.Time = rtl::EncodeDate(2026, 7, 4);
+    const struct {
+        const char *name;
+        std::function<void(TSyrideFix &)> change;
+        bool qne;
+        bool plausible;
+    } cases[] = {
+        {"a fix on the earth", [](TSyrideFix &) {}, true, true},
+        {"latitude 90", [](TSyrideFix &f) { f.Lat = -90; }, true, true},
+        {"latitude beyond 90", [](TSyrideFix &f) { f.Lat = 90.0000001; }, true, false},
+        {"longitude 180", [](TSyrideFix &f) { f.Lon = 180; }, true, true},
+        {"longitude beyond 180", [](TSyrideFix &f) { f.Lon = -180.0000001; }, true, false},
+        {"GPS altitude 20000 m", [](TSyrideFix &f) { f.GpsAlt = 20000; }, true, true},
+        {"GPS altitude 20001 m", [](TSyrideFix &f) { f.GpsAlt = 20001; }, true, false},
+        {"pressure altitude -1000 m", [](TSyrideFix &f) { f.PressureAlt = -1000; }, true, true},
+        {"pressure altitude -1001 m", [](TSyrideFix &f) { f.PressureAlt = -1001; }, true, false},
+        {"pressure altitude not recorded", [](TSyrideFix &f) { f.PressureAlt = -5000; }, false, true},
+        {"1 January 1990", [](TSyrideFix &f) { f.Time = rtl::EncodeDate(1990, 1, 1); }, true, true},
+        {"before 1990", [](TSyrideFix &f) { f.Time = rtl::EncodeDate(1989, 12, 31) + 0.999; }, true, false},
+        {"one day ahead", [now](TSyrideFix &f) { f.Time = now + 1; }, true, true},
+        {"more than a day ahead", [now](TSyrideFix &f) { f.Time = now + 1.001; }, true, false},
+    };
+    for (const auto &c : cases) {
+        TSyrideFix f = good;
+        c.change(f);
+        EXPECT_EQ(SyrideFixPlausible(f, c.qne, now), c.plausible) << c.name;
+    }
+}
+
+// Garbage in the flight memory decodes to no fix off the earth: random
+// bytes once gave hundreds of thousands of them, erased memory (0xFF)
+// fixes dated 2106. Every record is either a fix or counted as dropped.
+TEST(SyrideFlight, GarbageGivesNoFixOffTheEarth)
+{
+    const rtl::TDateTime now = rtl::EncodeDate(2026, 7, 10);
+    QByteArray random(2 * 1024 * 1024, '\0');
+    quint32 x = 12345;
+    for (char &c : random) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    for (const QByteArray &memory : {random, QByteArray(64 * 1024, '\xFF')}) {
+        const SyrideExpansion e = ExpandSyrideFlight(memory, 4, 1700000000, false);
+        const SyrideDecoded d = DecodeSyrideFlight(e.Expanded, e.Qne, false, now);
+        ASSERT_GT(e.Records, 1000);
+        EXPECT_EQ(int(d.Fixes.size()) + d.Dropped, e.Records);
+        EXPECT_GT(d.Dropped, e.Records / 2);
+        if (memory.startsWith('\xFF'))
+            EXPECT_TRUE(d.Fixes.empty());   // all of them dated 2106
+        for (const TSyrideFix &f : d.Fixes)
+            ASSERT_TRUE(SyrideFixPlausible(f, e.Qne, now)) << f.Lat << " " << f.Lon << " " << f.GpsAlt;
+    }
 }
 
 TIgcHeader Header()

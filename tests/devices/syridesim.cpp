@@ -1,16 +1,35 @@
 #include "syridesim.h"
 
 #include "fakehid.h"
-#include "mainprogram/instruments/syride/syrideprotocol.h"
 
 namespace syridesim {
 
 namespace {
 
+constexpr int ReportSize = 64;
+constexpr uint8_t Ack = 23;
+
 void Be(QByteArray &out, uint32_t v, int bytes)
 {
     for (int i = bytes - 1; i >= 0; --i)
         out.append(char((v >> (8 * i)) & 0xFF));
+}
+
+uint32_t Le32(const QByteArray &b, int at)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | uint8_t(b[at + i]);
+    return v;
+}
+
+// Byte 63: the sum of bytes 1 .. 62.
+void SetSum(QByteArray &report)
+{
+    uint8_t sum = 0;
+    for (int i = 1; i <= 62; ++i)
+        sum = uint8_t(sum + uint8_t(report[i]));
+    report[63] = char(sum);
 }
 
 } // namespace
@@ -61,11 +80,85 @@ QList<Record> Track(int seconds)
     return records;
 }
 
+uint32_t FlightAddressOf(uint8_t block)
+{
+    return (uint32_t(block) * 2432 + 34916) * 512;
+}
+
+bool RecordsCarryPressure(int kind, uint32_t major, uint32_t minor)
+{
+    const uint32_t version = major * 100 + minor;
+    return (kind == 4 && version >= 316) || (kind == 3 && version >= 121) || (kind == 1 && version >= 302);
+}
+
+int KindOf(uint16_t productId)
+{
+    switch (productId) {
+    case 0x5751:
+    case 0x5755:
+        return 1;
+    case 0x5752:
+    case 0x5756:
+        return 2;
+    case 0x5753:
+        return 3;
+    case 0x5754:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
 } // namespace syridesim
 
-SyrideSim::SyrideSim(fakehid::Device &device)
+SyrideSim::SyrideSim(testkit::InstrumentLine &line, int kind)
+    : m_kind(kind)
+    , m_line(&line)
 {
-    device.onReport = [this](fakehid::Device &self, const QByteArray &request) { report(self, request); };
+    line.setBytesHandler([this](const QByteArray &bytes) {
+        m_pending += bytes;
+        while (m_pending.size() >= syridesim::ReportSize) {
+            const QByteArray request = m_pending.left(syridesim::ReportSize);
+            m_pending.remove(0, syridesim::ReportSize);
+            bool gone = false;
+            const QByteArray answer = reply(request, gone);
+            if (gone) {
+                m_line->pullCable();
+                return;
+            }
+            if (answer.isEmpty())
+                continue;
+            if (++Replies == PullAfterReplies) {
+                // The reply arrives, then the cable goes.
+                m_line->send(answer, 0);
+                m_line->pullCable();
+                return;
+            }
+            m_line->send(answer, ReplyDelayMs);
+        }
+    });
+}
+
+SyrideSim::SyrideSim(fakehid::Device &device)
+    : m_kind(syridesim::KindOf(device.ProductId))
+    , m_device(&device)
+{
+    device.onReport = [this](fakehid::Device &self, const QByteArray &request) {
+        bool gone = false;
+        const QByteArray answer = reply(request, gone);
+        if (gone)
+            self.Unplugged = true;
+        else if (!answer.isEmpty())
+            self.input.push_back(answer);
+    };
+}
+
+SyrideSim::~SyrideSim()
+{
+    if (m_line)
+        m_line->setBytesHandler(nullptr);
+    if (m_device)
+        m_device->onReport = nullptr;
 }
 
 void SyrideSim::addFlight(uint32_t start, uint8_t block, const QList<syridesim::Record> &records)
@@ -74,16 +167,17 @@ void SyrideSim::addFlight(uint32_t start, uint8_t block, const QList<syridesim::
     f.Start = start;
     f.Block = block;
     f.Duration = uint16_t(records.size());
-    f.Data = syridesim::Srd(uint8_t(Major), uint8_t(Minor), start, records, QneRecorded(4, Major, Minor));
+    f.Data = syridesim::Srd(uint8_t(Major), uint8_t(Minor), start, records,
+                            syridesim::RecordsCarryPressure(m_kind, Major, Minor));
     Flights << f;
 }
 
-void SyrideSim::report(fakehid::Device &self, const QByteArray &request)
+QByteArray SyrideSim::reply(const QByteArray &request, bool &gone)
 {
     if (Silent)
-        return;
-    QByteArray reply(SyrideReportSize, '\0');
-    reply[62] = char(SyrideAckByte);
+        return {};
+    QByteArray reply(syridesim::ReportSize, '\0');
+    reply[62] = char(syridesim::Ack);
     auto put32 = [&](int at, uint32_t v) {
         for (int i = 0; i < 4; ++i)
             reply[at + i] = char((v >> (8 * i)) & 0xFF);
@@ -103,7 +197,7 @@ void SyrideSim::report(fakehid::Device &self, const QByteArray &request)
         reply[1] = char(Flights.size());
         break;
     case 4:
-        reply[1] = char(flight < Flights.size() ? SyrideAckByte : 0);
+        reply[1] = char(flight < Flights.size() ? syridesim::Ack : 0);
         break;
     case 5:
         if (flight < Flights.size()) {
@@ -121,15 +215,15 @@ void SyrideSim::report(fakehid::Device &self, const QByteArray &request)
     case 6: {
         const int read = MemoryReads++;
         if (RemoveAfterReads >= 0 && read >= RemoveAfterReads) {
-            self.Unplugged = true;
-            return;
+            gone = true;
+            return {};
         }
         nak = NakReads.remove(read);
         badSum = !nak && BadChecksumReads.remove(read);
-        const uint32_t address = SyrideUInt32(request, 2);
+        const uint32_t address = syridesim::Le32(request, 2);
         const int count = quint8(request[6]);
         for (const Flight &f : std::as_const(Flights)) {
-            const uint32_t base = FlightAddress(f.Block);
+            const uint32_t base = syridesim::FlightAddressOf(f.Block);
             if (address >= base && address < base + uint32_t(f.Data.size()) + 64) {
                 const QByteArray part = f.Data.mid(address - base, count);
                 for (int i = 0; i < part.size(); ++i)
@@ -152,8 +246,44 @@ void SyrideSim::report(fakehid::Device &self, const QByteArray &request)
     }
     if (nak)
         reply[62] = 0;
-    SyrideSetChecksum(reply);
+    syridesim::SetSum(reply);
     if (badSum)
         reply[63] = char(quint8(reply[63]) ^ 0x5A);
-    self.input.push_back(reply);
+    return reply;
+}
+
+MemoryHidDevice::MemoryHidDevice(const QString &path, quint16 vendorId, quint16 productId, const QString &product,
+                                 const QString &serial)
+{
+    m_entry.Path = path;
+    m_entry.VendorId = vendorId;
+    m_entry.ProductId = productId;
+    m_entry.ProductName = product;
+    m_entry.SerialNumber = serial;
+    m_entry.Open = [this]() -> std::unique_ptr<DevicePort> {
+        auto end = std::make_unique<MemoryPort>();
+        MemoryPort::join(*end, instrument);
+        if (!instrument.isOpen())
+            instrument.open();
+        m_program = end.get();
+        ++opens;
+        return end;
+    };
+    plugIn();
+}
+
+MemoryHidDevice::~MemoryHidDevice()
+{
+    unplug();
+}
+
+void MemoryHidDevice::unplug()
+{
+    hidCatalogState().Registered.removeIf([this](const HidDeviceEntry &e) { return e.Path == m_entry.Path; });
+}
+
+void MemoryHidDevice::plugIn()
+{
+    unplug();
+    hidCatalogState().Registered << m_entry;
 }

@@ -1,12 +1,25 @@
 #pragma once
 // A Syride Sys'Nav for the tests: flight files built record by record
-// (syridesim::Srd), and (SyrideSim) the instrument behind the fake HID
-// layer answering the report commands: serial number, firmware, flight
-// count, selection, headers, memory reads and deletions, with NAKs, wrong
-// checksums, silence and removal half-way on request.
+// (syridesim::Srd), and (SyrideSim) the instrument answering the report
+// commands: serial number, firmware, flight count, selection, headers,
+// memory reads and deletions, with NAKs, wrong checksums, silence and
+// removal half-way on request. It is written from the protocol's tables
+// (its own checksum, flight addresses and pressure-altitude rule), not from
+// the program's.
+//
+// Two faces: an instrument line (in-memory port, virtual time), where it
+// takes the 64-byte requests out of the bytes that come and answers after
+// ReplyDelayMs; and a device of the fake HID layer (fakehid.h), answering
+// inside the program's write, for the end-to-end test of the HID path.
+// MemoryHidDevice lists an in-memory instrument among the HID devices.
+
+#include "instrumentline.h"
+#include "mainprogram/instruments/hidport.h"
+#include "mainprogram/instruments/memoryport.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <cstdint>
 
@@ -33,6 +46,13 @@ QByteArray Srd(uint8_t major, uint8_t minor, uint32_t start, const QList<Record>
 // `seconds` records of a straight climb from 45.5 N 6.1 E, 1000 m.
 QList<Record> Track(int seconds);
 
+// From the protocol's tables: where a kind-4 device keeps the flight of a
+// memory block, whether a device's records carry a pressure altitude, the
+// kind of a product id.
+uint32_t FlightAddressOf(uint8_t block);
+bool RecordsCarryPressure(int kind, uint32_t major, uint32_t minor);
+int KindOf(uint16_t productId);
+
 } // namespace syridesim
 
 class SyrideSim {
@@ -44,8 +64,13 @@ public:
         uint16_t Duration = 0;
     };
 
-    // Attaches to the fake device; its product id gives the kind.
+    // On an in-memory line, a device of `kind`.
+    SyrideSim(testkit::InstrumentLine &line, int kind);
+    // Attached to the fake device; its product id gives the kind.
     explicit SyrideSim(fakehid::Device &device);
+    ~SyrideSim();
+    SyrideSim(const SyrideSim &) = delete;
+    SyrideSim &operator=(const SyrideSim &) = delete;
 
     uint32_t Serial = 123456;
     uint32_t Major = 3, Minor = 16;
@@ -62,11 +87,47 @@ public:
     bool Silent = false;
     // The device goes away after this many memory reads.
     int RemoveAfterReads = -1;
+    // The cable is pulled right after this many replies (in memory).
+    int PullAfterReplies = -1;
+    // Delay of every reply (in memory).
+    int ReplyDelayMs = 1;
 
     int MemoryReads = 0;
     int Deletes = 0;
+    int Replies = 0;
 
 private:
-    void report(fakehid::Device &self, const QByteArray &request);
-    QByteArray m_memoryBase;
+    // The reply to a request; empty: none (silent, or the device went away:
+    // `gone`).
+    QByteArray reply(const QByteArray &request, bool &gone);
+
+    int m_kind = 0;
+    testkit::InstrumentLine *m_line = nullptr;
+    fakehid::Device *m_device = nullptr;
+    QByteArray m_pending;   // request bytes not yet a whole report
+};
+
+// An in-memory instrument listed among the HID devices for the object's
+// life (hidport.h's catalogue); each open reaches `instrument`.
+class MemoryHidDevice {
+public:
+    MemoryHidDevice(const QString &path, quint16 vendorId, quint16 productId, const QString &product = {},
+                    const QString &serial = {});
+    ~MemoryHidDevice();
+    MemoryHidDevice(const MemoryHidDevice &) = delete;
+    MemoryHidDevice &operator=(const MemoryHidDevice &) = delete;
+
+    // Taken out of the list, and back.
+    void unplug();
+    void plugIn();
+    // The program's end of the last open (null once the program let it go).
+    MemoryPort *program() const { return m_program.data(); }
+
+    MemoryPort instrument;
+    testkit::MemoryInstrumentLine line{instrument};
+    int opens = 0;
+
+private:
+    HidDeviceEntry m_entry;
+    QPointer<MemoryPort> m_program;
 };

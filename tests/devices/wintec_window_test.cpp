@@ -1,17 +1,25 @@
-// The Wintec window against the simulated logger on a pseudo-terminal: a
-// wrapped ring read block by block into a signed IGC file (WBT202 and
-// WBT201), checksum errors, erase, a cable pulled half-way.
+// The Wintec window with its driver against the simulated logger on an
+// in-memory port in virtual time: a wrapped ring read block by block into a
+// signed IGC file (WBT202 and WBT201), checksum errors, erase and interval,
+// silence, a corrupt answer, a pulled cable, an answer that stops half-way,
+// points outside the earth's ranges, and closing the window mid-download.
 
 #include "loggertestkit.h"
-#include "mainprogram/instruments/devicewait.h"
+#include "mainprogram/devices/trackchoice.h"
 #include "mainprogram/devices/wintec/formwintec.h"
+#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/windowbase/commandnames.h"
 #include "wintecsim.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,68 +27,74 @@ namespace {
 using namespace wintecsim;
 
 constexpr int SimPort = 45;
-constexpr int WaitMs = 60000;   // device clock
-constexpr int MemorySize = 65536;
+constexpr int MemoryStart = 0;
+constexpr int MemoryEnd = 65536;
 // The log runs from near the memory's end around to 6000: 8496 bytes, 531
-// records, three blocks (the first crosses the end of the ring).
+// records, three blocks; the first reaches beyond memory end, the second
+// starts again at memory start.
 constexpr int LogStart = 63040;
-constexpr int LogEnd = 6000;
-constexpr int Records = (MemorySize - LogStart + LogEnd) / WintecRecordSize;
+constexpr int Records = 531;
 
 // Track 1: 200 points, track 2: 330, track 3: one point.
-QByteArray BuiltMemory()
+QByteArray BuiltLog()
 {
-    QByteArray ring(MemorySize, char(0xFF));
+    QByteArray log;
     for (int i = 0; i < Records; ++i) {
         const int track = i < 200 ? 1 : i < 530 ? 2 : 3;
         const bool first = i == 0 || i == 200 || i == 530;
         const int s = i + (track - 1) * 3600;
-        const QByteArray r = Record(first ? 1 : 0, Packed(2011, 1, 5, 9 + s / 3600, s / 60 % 60, s % 60),
-                                    47.5 + i * 1e-5, 11.25 - i * 1e-5, 1000 + i);
-        for (int k = 0; k < WintecRecordSize; ++k)
-            ring[(LogStart + i * WintecRecordSize + k) % MemorySize] = r[k];
+        log += Record(first ? 1 : 0, Packed(2011, 1, 5, 9 + s / 3600, s / 60 % 60, s % 60), 47.5 + i * 1e-5,
+                      11.25 - i * 1e-5, 1000 + i);
     }
-    return ring;
+    return log;
 }
 
-class WintecWindowTest : public loggertest::LoggerWindowTest {
+class WintecWindowTest : public loggertest::LoggerMemoryTest {
 protected:
     WintecWindowTest()
-        : LoggerWindowTest("Wintec", SimPort)
+        : LoggerMemoryTest("Wintec", SimPort)
     {
     }
 
     static bool Idle(TFormWintec &w) { return w.bnDownload->isEnabled(); }
-    static bool Listed(TFormWintec &w) { return w.CheckListBoxTrack->count() > 0 && Idle(w); }
+    static bool Listed(TFormWintec &w) { return w.Tracks->EntryCount() > 0 && Idle(w); }
+    static QStringList Memo(TFormWintec &w) { return w.Memo1->toPlainText().split(QLatin1Char('\n')); }
 };
 
 TEST_F(WintecWindowTest, ReadsAWrappedLogIntoASignedFile)
 {
     for (const bool wbt201 : {false, true}) {
         SCOPED_TRACE(wbt201 ? "WBT201" : "WBT202");
-        WintecSim sim(line, BuiltMemory(), LogStart, LogEnd, wbt201);
+        WintecSim sim(line, BuiltLog(), LogStart, MemoryStart, MemoryEnd, wbt201);
+        ASSERT_EQ(sim.LogEnd(), 6000);
+        // NMEA chatter at first is answered by another login.
+        sim.NmeaChatter = true;
         testkit::AnswerIgcHeaderDialog(dir.path(), &headerDialogs);
         QStringList entries, memo;
         testkit::prompt().onDialog(QStringLiteral("TFormWintec"), [&](QDialog &dialog) {
             auto &w = static_cast<TFormWintec &>(dialog);
             w.bnDownload->click();
-            EXPECT_TRUE(WaitUntil([&] { return Listed(w); }, WaitMs));
-            for (int i = 0; i < w.CheckListBoxTrack->count(); ++i)
-                entries << w.CheckListBoxTrack->item(i)->text();
-            memo = w.Memo1->toPlainText().split(QLatin1Char('\n'));
+            EXPECT_TRUE(Listed(w)) << w.PanelText(2).toStdString();
+            for (int i = 0; i < w.Tracks->EntryCount(); ++i)
+                entries << w.Tracks->CheckListBoxTrack->item(i)->text();
+            memo = Memo(w);
+            EXPECT_TRUE(w.Tracks->Label2->isVisibleTo(&w));
             EXPECT_FALSE(w.ButtonFertig->isVisibleTo(&w));
-            w.CheckListBoxTrack->item(0)->setCheckState(Qt::Checked);
-            w.CheckListBoxTrack->item(1)->setCheckState(Qt::Checked);
+            w.Tracks->SetEntryTicked(0, true);
+            w.Tracks->SetEntryTicked(1, true);
             EXPECT_TRUE(w.ButtonFertig->isVisibleTo(&w));
             w.ButtonFertig->click();
             EXPECT_FALSE(w.ButtonFertig->isVisibleTo(&w));
             EXPECT_EQ(w.PanelText(2), QStringLiteral("IGC-Datei geschrieben mit G-Record"));
+            EXPECT_TRUE(w.Tracks->EntryTicked(0));
             w.BitBtnClose->click();
             return w.result();
         });
         flymastertest::ShowFromDeviceMenu(ShowRoutines::ShowWintec);
 
-        EXPECT_EQ(sim.Requested, (QList<int>{LogStart, LogStart + 4096 - MemorySize, LogStart + 8192 - MemorySize}));
+        // Each block 4096 bytes after the one before; above memory end the
+        // next starts at memory start.
+        EXPECT_EQ(sim.Requested, (QList<int>{LogStart, 0, 4096}));
         EXPECT_TRUE(memo.contains(QStringLiteral("TotalLogPoint: 531")));
         EXPECT_TRUE(memo.contains(QStringLiteral("jetzt kommt der letzte Block")));
         EXPECT_TRUE(memo.filter(QStringLiteral("Checksum Error")).isEmpty());
@@ -99,56 +113,207 @@ TEST_F(WintecWindowTest, ReadsAWrappedLogIntoASignedFile)
     }
 }
 
+// A log that does not wrap: "nur ein Block", one request at log start.
+TEST_F(WintecWindowTest, AShortLogIsOneBlock)
+{
+    WintecSim sim(line, BuiltLog().left(250 * WintecRecordSize), 1000, MemoryStart, MemoryEnd, false);
+    ASSERT_EQ(sim.LogEnd(), 5000);
+    TFormWintec w;
+    w.FormShow();
+    w.bnDownload->click();
+    ASSERT_TRUE(Listed(w));
+    EXPECT_EQ(sim.Requested, QList<int>{1000});
+    EXPECT_TRUE(Memo(w).contains(QStringLiteral("nur ein Block")));
+    EXPECT_EQ(w.Fixes.size(), 250u);
+}
+
 // A bad block checksum: a WBT201 stops, a WBT202 reads on.
 TEST_F(WintecWindowTest, BadBlockChecksum)
 {
     for (const bool wbt201 : {true, false}) {
         SCOPED_TRACE(wbt201 ? "WBT201" : "WBT202");
-        WintecSim sim(line, BuiltMemory(), LogStart, LogEnd, wbt201);
+        WintecSim sim(line, BuiltLog(), LogStart, MemoryStart, MemoryEnd, wbt201);
         sim.BadChecksumBlock = 1;
         sim.TailWithBlock = false;
         TFormWintec w;
         w.FormShow();
         w.bnDownload->click();
-        ASSERT_TRUE(WaitUntil([&] { return Idle(w) && sim.Blocks >= 2; }, WaitMs));
-        if (wbt201) {
-            deviceClock().processMessages(3000);   // nothing more comes
-            // (a WBT202's next request clears the panel at once)
+        ASSERT_TRUE(Idle(w));
+        if (wbt201)   // (a WBT202's next request clears the panel at once)
             EXPECT_EQ(w.PanelText(2), QStringLiteral("Checksum Error "));
-        }
         EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("Checksum Error")));
         EXPECT_EQ(sim.Blocks, wbt201 ? 2 : 3);
-        EXPECT_EQ(w.CheckListBoxTrack->count(), wbt201 ? 0 : 3);
+        EXPECT_EQ(w.Tracks->EntryCount(), wbt201 ? 0 : 3);
+        EXPECT_FALSE(w.ProgressBar1->isVisibleTo(&w));
     }
 }
 
-// Nothing to read, erase, and a cable pulled in the middle of the log.
-TEST_F(WintecWindowTest, EmptyLogEraseAndPulledCable)
+// Nothing to read, erase, the interval, and a cable pulled in the middle of
+// the log.
+TEST_F(WintecWindowTest, EmptyLogEraseIntervalAndPulledCable)
 {
     {
-        WintecSim sim(line, BuiltMemory(), 5000, 5000, false);
+        WintecSim sim(line, QByteArray(), 5000, MemoryStart, MemoryEnd, false);
         TFormWintec w;
         w.FormShow();
         w.bnDownload->click();
-        ASSERT_TRUE(WaitUntil([&] { return Idle(w) && !w.PanelText(2).isEmpty(); }, WaitMs));
+        ASSERT_TRUE(Idle(w));
         EXPECT_EQ(w.PanelText(2), QStringLiteral("keine Daten"));
         EXPECT_EQ(sim.Blocks, 0);
 
+        testkit::prompt().answer(rtl::Cancel);
+        w.bnErase->click();
+        EXPECT_EQ(sim.Erases, 0);
+        EXPECT_TRUE(Idle(w));
         testkit::prompt().answer(rtl::Ok);
         w.bnErase->click();
-        ASSERT_TRUE(WaitUntil([&] { return w.Memo1->toPlainText().contains(QStringLiteral("Alle Tracks im Gerät wurden gelöscht")); }, WaitMs));
+        EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("Alle Tracks im Gerät wurden gelöscht")));
         EXPECT_EQ(sim.Erases, 1);
+        EXPECT_TRUE(Idle(w));
+
+        w.SpinEditSec->setValue(7);
+        const qint64 t0 = clock.nowMs();
+        w.bnConfig->click();
+        EXPECT_EQ(sim.Settings, (QStringList{QStringLiteral("@AL,06,01,3"), QStringLiteral("@AL,06,13,7"),
+                                             QStringLiteral("@AL,06,02,0")}));
+        EXPECT_GE(clock.nowMs() - t0, 2 * WintecDriver::ConfigPauseMs);
+        EXPECT_EQ(w.PanelText(2), QStringLiteral("GPS konfiguriert"));
+        EXPECT_TRUE(Idle(w));
     }
-    WintecSim sim(line, BuiltMemory(), LogStart, LogEnd, false);
+    WintecSim sim(line, BuiltLog(), LogStart, MemoryStart, MemoryEnd, false);
     sim.StopAtBlock = 1;
     TFormWintec w;
     w.FormShow();
+    clock.callAt(clock.nowMs() + 200, &w, [&] { line.pullCable(); });
     w.bnDownload->click();
-    ASSERT_TRUE(WaitUntil([&] { return sim.Blocks >= 1; }, WaitMs));
-    line.pullCable();
-    ASSERT_TRUE(WaitUntil([&] { return Idle(w); }, WaitMs));
+    EXPECT_EQ(sim.Blocks, 1);
+    EXPECT_TRUE(Idle(w));
     EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung Timeout"));
-    EXPECT_EQ(w.CheckListBoxTrack->count(), 0);
+    EXPECT_EQ(w.Tracks->EntryCount(), 0);
+    EXPECT_FALSE(w.ProgressBar1->isVisibleTo(&w));
+}
+
+// What goes wrong on the way ends the download with its message and the
+// buttons back.
+TEST_F(WintecWindowTest, SilenceAndCorruptAnswers)
+{
+    const struct {
+        const char *what;
+        bool silent, chatty;
+        QByteArray logStartText;
+        int stopAtBlock;
+        const char *panel;
+        qint64 atLeastMs;
+    } cases[] = {
+        {"silent logger", true, false, {}, -1, "Datenübertragung Timeout", WintecDriver::IdleMs},
+        {"only NMEA", false, true, {}, -1, "Datenübertragung Timeout", 0},
+        {"silent in the middle of the log", false, false, {}, 2, "Datenübertragung Timeout", WintecDriver::IdleMs},
+        {"an address that is no number", false, false, "63O40", -1, "'63O40' is not a valid integer value", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        WintecSim sim(line, BuiltLog(), LogStart, MemoryStart, MemoryEnd, false);
+        sim.Silent = c.silent;
+        sim.Chatty = c.chatty;
+        sim.LogStartText = c.logStartText;
+        sim.StopAtBlock = c.stopAtBlock;
+        TFormWintec w;
+        w.FormShow();
+        const qint64 t0 = clock.nowMs();
+        const qsizetype logins = comPort.instrument.received().count("@AL\r\n");
+        w.bnDownload->click();
+        EXPECT_TRUE(Idle(w));
+        EXPECT_GE(clock.nowMs() - t0, c.atLeastMs);
+        EXPECT_EQ(w.PanelText(2), QString::fromUtf8(c.panel));
+        EXPECT_EQ(w.Tracks->EntryCount(), 0);
+        EXPECT_FALSE(w.ProgressBar1->isVisibleTo(&w));
+        if (c.chatty)
+            EXPECT_EQ(comPort.instrument.received().count("@AL\r\n") - logins, WintecDriver::LoginAttempts);
+    }
+}
+
+// An answer or a block that stops in the middle is waited for longer than a
+// silent line: the logger may be busy. The rest comes 5 s later and the
+// download goes on.
+TEST_F(WintecWindowTest, SilenceInTheMiddleOfALineIsWaitedFor)
+{
+    for (const bool inBlock : {false, true}) {
+        SCOPED_TRACE(inBlock ? "in a block" : "in a line");
+        WintecSim sim(line, BuiltLog(), LogStart, MemoryStart, MemoryEnd, false);
+        (inBlock ? sim.PauseInBlock : sim.PauseInLine) = 5000;
+        TFormWintec w;
+        w.FormShow();
+        bool idleMidway = true;
+        QString panelMidway;
+        clock.callAt(clock.nowMs() + WintecDriver::IdleMs + 1000, &w, [&] {
+            idleMidway = Idle(w);
+            panelMidway = w.PanelText(2);
+        });
+        w.bnDownload->click();
+        EXPECT_FALSE(idleMidway);
+        EXPECT_TRUE(panelMidway.isEmpty()) << panelMidway.toStdString();
+        EXPECT_TRUE(Listed(w));
+        EXPECT_EQ(w.Fixes.size(), size_t(Records));
+    }
+}
+
+// Points that cannot lie on the earth are neither listed nor written; the
+// read-out says how many there were.
+TEST_F(WintecWindowTest, PointsOutsideTheEarthsRangesAreDropped)
+{
+    QByteArray log = BuiltLog().left(20 * WintecRecordSize);
+    const QByteArray bad[] = {
+        Record(0, Packed(2011, 1, 5, 9, 0, 30), 95.0, 11.25, 1000),      // beyond the pole
+        Record(0, Packed(2011, 1, 5, 9, 0, 31), 47.5, -181.0, 1000),     // beyond the date line
+        Record(0, Packed(2011, 1, 5, 9, 0, 32), 47.5, 11.25, 25000),     // too high
+        Record(0, Packed(2063, 12, 31, 9, 0, 33), 47.5, 11.25, 1000),    // decades ahead
+    };
+    for (int i = 0; i < 4; ++i)
+        log.replace((3 + 4 * i) * WintecRecordSize, WintecRecordSize, bad[i]);
+    // A first record whose date does not exist has no time to keep either.
+    log.replace(0, WintecRecordSize, Record(1, Packed(2011, 2, 30, 9, 0, 0), 47.5, 11.25, 1000));
+    WintecSim sim(line, log, 1000, MemoryStart, MemoryEnd, false);
+    testkit::AnswerIgcHeaderDialog(dir.path(), &headerDialogs);
+    TFormWintec w;
+    w.FormShow();
+    w.bnDownload->click();
+    ASSERT_TRUE(Listed(w));
+    EXPECT_TRUE(Memo(w).contains(QStringLiteral("5 Punkte mit unmöglicher Position, Höhe oder Zeit verworfen")));
+    ASSERT_EQ(w.Fixes.size(), 15u);
+    EXPECT_EQ(w.Tracks->CheckListBoxTrack->item(0)->text(),
+              QStringLiteral("Track 1:   05.01.2011 09:00:01 - 09:00:19 UTC 15 Punkte"));
+    w.Tracks->SetEntryTicked(0, true);
+    w.ButtonFertig->click();
+    const QStringList b = testkit::FileLines(loadedFlight().DownloadedIgcFile).filter(QRegularExpression(QStringLiteral("^B")));
+    EXPECT_EQ(b.size(), 15);
+}
+
+// Closing the window in the middle of a download stops it within one wait
+// slice: the port is closed and nothing is listed or written. A click on
+// another control meanwhile does not get through.
+TEST_F(WintecWindowTest, ClosingTheWindowStopsTheDownload)
+{
+    WintecSim sim(line, BuiltLog(), LogStart, MemoryStart, MemoryEnd, false);
+    sim.StopAtBlock = 1;   // the logger falls silent after the first block
+    TFormWintec w;
+    w.FormShow();
+    w.show();
+    qint64 closedAt = -1;
+    int spinMidway = 0;
+    clock.callAt(clock.nowMs() + 500, &w, [&] {
+        QTest::keyClick(w.SpinEditSec, Qt::Key_Up);
+        spinMidway = w.SpinEditSec->value();
+        closedAt = clock.nowMs();
+        QTest::mouseClick(w.BitBtnClose, Qt::LeftButton);
+    });
+    w.bnDownload->click();
+    ASSERT_GE(closedAt, 0);
+    EXPECT_LE(clock.nowMs() - closedAt, DeviceWaitSliceMs);
+    EXPECT_EQ(spinMidway, 5);
+    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_EQ(w.Tracks->EntryCount(), 0);
+    EXPECT_FALSE(loadedFlight().IgcDownloaded);
+    EXPECT_FALSE(w.isVisible());
 }
 
 } // namespace

@@ -1,7 +1,22 @@
 #include "wintecsim.h"
 
-#include "mainprogram/instruments/wintec/wintecmemory.h"
-#include "ptyinstrument.h"
+#include "instrumentline.h"
+
+namespace {
+
+constexpr int BlockBytes = 4096;
+
+QByteArray Hex2(quint8 value) { return QByteArray::number(value, 16).toUpper().rightJustified(2, '0'); }
+
+QByteArray XorText(const QByteArray &bytes)
+{
+    quint8 x = 0;
+    for (char c : bytes)
+        x ^= quint8(c);
+    return Hex2(x);
+}
+
+} // namespace
 
 namespace wintecsim {
 
@@ -28,38 +43,78 @@ QByteArray Record(uint16_t flags, uint32_t packed, double lat, double lon, int a
 
 } // namespace wintecsim
 
-WintecSim::WintecSim(testkit::PtyInstrument &line, QByteArray memory, int logStart, int logEnd, bool wbt201)
-    : m_memory(std::move(memory))
+WintecSim::WintecSim(testkit::InstrumentLine &line, const QByteArray &log, int logStart, int memoryStart,
+                     int memoryEnd, bool wbt201)
+    : m_line(line)
+    , m_memory(memoryEnd + BlockBytes + 1, char(0xFF))
     , m_logStart(logStart)
-    , m_logEnd(logEnd)
+    , m_logEnd(0)
+    , m_memoryStart(memoryStart)
+    , m_memoryEnd(memoryEnd)
+    , m_total(int(log.size()))
     , m_wbt201(wbt201)
 {
-    WintecLogPlan plan{logStart, logEnd, 0, int(m_memory.size())};
-    m_total = plan.Total();
-    m_detach = [&line] { line.onLine(nullptr); };
-    line.onLine([this](testkit::PtyInstrument &self, const QByteArray &text) { this->line(self, text); });
+    // The log block by block: each 4096 bytes after the one before, above
+    // memory end again from memory start.
+    int address = logStart;
+    bool wrapped = false;
+    for (int at = 0; at < m_total; at += BlockBytes) {
+        if (at > 0) {
+            address += BlockBytes;
+            if (address > memoryEnd) {
+                address = memoryStart;
+                wrapped = true;
+            }
+        }
+        const QByteArray block = log.mid(at, BlockBytes);
+        m_memory.replace(address, block.size(), block);
+    }
+    // The log's size from the addresses: log end - log start, or once the
+    // ring has wrapped, memory end - log start + log end - memory start.
+    m_logEnd = wrapped ? m_total - (memoryEnd - logStart) + memoryStart : logStart + m_total;
+    line.setLineHandler([this](const QByteArray &text) { this->line(text); });
 }
 
-void WintecSim::line(testkit::PtyInstrument &self, const QByteArray &text)
+WintecSim::~WintecSim()
+{
+    m_line.setLineHandler(nullptr);
+}
+
+void WintecSim::reply(const QByteArray &text, int delayMs)
+{
+    m_line.send(text + "\r\n", DelayMs + delayMs);
+}
+
+void WintecSim::line(const QByteArray &text)
 {
     if (Silent)
         return;
-    const int memEnd = int(m_memory.size());
-    auto reply = [&self](const QByteArray &l) { self.send(l + "\r\n", 2); };
     if (text == "@AL") {
+        if (Chatty || (NmeaChatter && !m_chattered)) {
+            m_chattered = true;
+            reply("$GPGGA,091905.000,4730.0000,N,01115.0000,E,1,07,1.2,1000.0,M,47.0,M,,*5C");
+            reply("$GPRMC,091905.000,A,4730.0000,N,01115.0000,E,0.0,0.0,050111,,,A*6F");
+            return;
+        }
         reply("LoginOK");
     } else if (text == "@AL,07,01") {
         reply(m_wbt201 ? "@AL,07,01,WBT201" : "@AL,07,01,WBT202");
     } else if (text == "@AL,07,02") {
         reply("@AL,07,02,G-Rays");
     } else if (text == "@AL,05,01") {
-        reply("@AL,05,01," + QByteArray::number(m_logStart));
+        const QByteArray answer = "@AL,05,01," + (LogStartText.isEmpty() ? QByteArray::number(m_logStart) : LogStartText);
+        if (PauseInLine > 0) {
+            m_line.send(answer.left(6), DelayMs);
+            m_line.send(answer.mid(6) + "\r\n", DelayMs + PauseInLine);
+        } else {
+            reply(answer);
+        }
     } else if (text == "@AL,05,02") {
         reply("@AL,05,02," + QByteArray::number(m_logEnd));
     } else if (text == "@AL,05,09") {
-        reply("@AL,05,09,0");
+        reply("@AL,05,09," + QByteArray::number(m_memoryStart));
     } else if (text == "@AL,05,10") {
-        reply("@AL,05,10," + QByteArray::number(memEnd));
+        reply("@AL,05,10," + QByteArray::number(m_memoryEnd));
     } else if (text.startsWith("@AL,05,03,")) {
         const int block = Blocks;
         if (StopAtBlock >= 0 && block >= StopAtBlock)
@@ -67,28 +122,29 @@ void WintecSim::line(testkit::PtyInstrument &self, const QByteArray &text)
         ++Blocks;
         const int address = text.mid(10).toInt();
         Requested << address;
-        const int size = qMin(WintecBlockSize, m_total - m_sent);
-        QByteArray data;
-        for (int i = 0; i < size; ++i)
-            data.append(m_memory[(address + i) % memEnd]);
+        const int size = qMin(BlockBytes, m_total - m_sent);
         m_sent += size;
-        QByteArray cs = WintecBlockChecksum(data).toLatin1();
+        const QByteArray data = m_memory.mid(address, size);
+        QByteArray cs = XorText(data);
         if (block == BadChecksumBlock)
             cs = cs == "00" ? "01" : "00";
         QByteArray tail = "@AL,CS," + cs + "\r\n";
         if (m_wbt201)
             tail += "@AL,05,03\r\n";
+        const int split = qMax(0, size - 100);
+        const int pause = block == 0 ? PauseInBlock : 0;
         if (TailWithBlock) {
-            self.send(data.left(size - 100), 2);
-            self.send(data.mid(size - 100) + tail, 8);
+            m_line.send(data.left(split), DelayMs);
+            m_line.send(data.mid(split) + tail, DelayMs + 6 + pause);
         } else {
-            self.send(data, 2);
-            self.send(tail, 30);
+            m_line.send(data, DelayMs + pause);
+            m_line.send(tail, DelayMs + 30 + pause);
         }
     } else if (text == "@AL,05,06") {
         ++Erases;
         reply("@AL,05,06");
     } else if (text.startsWith("@AL,06,")) {
+        Settings << QString::fromLatin1(text);
         reply(text);
     }
 }

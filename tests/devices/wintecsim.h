@@ -1,54 +1,78 @@
 #pragma once
-// A Wintec logger for the tests: its records built one by one, and
-// (WintecSim) the logger on a pseudo-terminal answering the "@AL" command
-// lines from the protocol table: login, model texts, the four addresses,
-// 4096-byte blocks of its ring memory each followed by "@AL,CS,", and (a
-// WBT201) "@AL,05,03" once a block has gone.
+// A Wintec logger for the tests, written from the logger's command table and
+// memory layout (not from the program's): its records built one by one, and
+// (WintecSim) the logger on a line (an in-memory port or a pseudo-terminal)
+// answering the "@AL" command lines: login, model texts, the four memory
+// addresses, 4096-byte blocks of its ring memory each followed by
+// "@AL,CS," and (a WBT201) "@AL,05,03", the interval lines and the erase.
+//
+// The ring: the log's first block lies at log start, each further block
+// 4096 bytes after the one before, and an address above memory end starts
+// again at memory start. The simulator lays the log out so, and answers a
+// request with the bytes its memory holds at the address asked for.
 
-#include <functional>
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace testkit {
-class PtyInstrument;
+class InstrumentLine;
 }
 
 namespace wintecsim {
 
+// Bits 0-5 second, 6-11 minute, 12-16 hour, 17-21 day, 22-25 month, 26-31
+// year - 2000.
 uint32_t Packed(int y, int m, int d, int hh, int mm, int ss);
+// Flags u16, packed time u32, latitude and longitude i32 in 1e-7 degree,
+// altitude i16, all little-endian.
 QByteArray Record(uint16_t flags, uint32_t packed, double lat, double lon, int alt);
 
 } // namespace wintecsim
 
 class WintecSim {
 public:
-    // `memory` is the whole ring (memory start 0, memory end its size).
-    WintecSim(testkit::PtyInstrument &line, QByteArray memory, int logStart, int logEnd, bool wbt201);
-    ~WintecSim() { if (m_detach) m_detach(); }
+    // `log` is the log as it reads from log start on; `memoryEnd` is the
+    // highest address a block may start at without wrapping.
+    WintecSim(testkit::InstrumentLine &line, const QByteArray &log, int logStart, int memoryStart, int memoryEnd,
+              bool wbt201);
+    ~WintecSim();
     WintecSim(const WintecSim &) = delete;
     WintecSim &operator=(const WintecSim &) = delete;
 
-    std::atomic<bool> Silent{false};
-    std::atomic<int> BadChecksumBlock{-1};   // this block's "@AL,CS," is off
-    std::atomic<int> StopAtBlock{-1};        // from this block on nothing is answered
-    std::atomic<int> Blocks{0};
-    std::atomic<int> Erases{0};
+    // The address after the log's last byte, as the logger reports it.
+    int LogEnd() const { return m_logEnd; }
+
+    // Switches for faults.
+    bool Silent = false;
+    bool NmeaChatter = false;        // NMEA lines instead of the first "LoginOK"
+    bool Chatty = false;             // NMEA lines instead of every "LoginOK"
+    int BadChecksumBlock = -1;       // this block's (from 0) "@AL,CS," is off
+    int StopAtBlock = -1;            // from this block (from 0) on nothing is answered
+    int PauseInLine = 0;             // the "@AL,05,01" answer stops half-way for this long (ms)
+    int PauseInBlock = 0;            // the first block stops half-way for this long (ms)
+    QByteArray LogStartText;         // the "@AL,05,01" answer's number as sent (empty: log start)
     // The "@AL,CS," line (and a WBT201's "@AL,05,03") in the same write as
     // the block's last bytes.
     bool TailWithBlock = true;
-    QList<int> Requested;   // block addresses, read once the exchange is over
+    int DelayMs = 2;
+
+    int Blocks = 0;
+    int Erases = 0;
+    QList<int> Requested;            // block addresses asked for
+    QStringList Settings;            // "@AL,06,..." lines that came
 
 private:
-    // Drops the handler when the simulator goes, before the line does.
-    std::function<void()> m_detach;
-    void line(testkit::PtyInstrument &self, const QByteArray &text);
+    void line(const QByteArray &text);
+    void reply(const QByteArray &text, int delayMs = 0);
 
-    QByteArray m_memory;
-    int m_logStart, m_logEnd;
+    testkit::InstrumentLine &m_line;
+    QByteArray m_memory;             // addresses 0 .. memory end + 4096
+    int m_logStart, m_logEnd, m_memoryStart, m_memoryEnd;
+    int m_total;
     bool m_wbt201;
-    int m_total = 0;
+    bool m_chattered = false;
     int m_sent = 0;
 };

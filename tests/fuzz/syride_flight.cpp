@@ -1,5 +1,6 @@
 // The Syride flight expansion and decoding over an arbitrary stored flight,
-// for every device kind; the expanded file holds whole records only.
+// for every device kind; the expanded file holds whole records only, each
+// decoded to a fix or counted as dropped.
 #include "fuzzkit.h"
 
 #include "mainprogram/instruments/syride/syrideflight.h"
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             __builtin_trap();
         for (const bool qne : {false, true}) {
             const SyrideDecoded d = DecodeSyrideFlight(e.Expanded, qne, kind == 4);
-            if (qne == e.Qne && int(d.Fixes.size()) != e.Records)
+            if (qne == e.Qne && int(d.Fixes.size()) + d.Dropped != e.Records)
                 __builtin_trap();
         }
         DecodeSyrideFlight(input, kind == 4);

@@ -2,6 +2,7 @@
 // the block plan over addresses taken from the input.
 #include "fuzzkit.h"
 
+#include "mainprogram/instruments/fixplausibility.h"
 #include "mainprogram/instruments/wintec/wintecmemory.h"
 
 #include <cstring>
@@ -9,10 +10,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input = FuzzBytes(data, size);
-    const WintecDecodeResult result = WintecDecode(input, int(size / WintecRecordSize) + 1);
+    const rtl::TDateTime now = rtl::EncodeDate(2026, 12, 13);
+    const WintecDecodeResult result = WintecDecode(input, int(size / WintecRecordSize) + 1, now);
     TrackEntries(result.Fixes, TrackEntryForm::WithoutEndDate);
-    for (const TWintecFix &fix : result.Fixes)
+    for (const TWintecFix &fix : result.Fixes) {
         WintecDumpLine(fix);
+        if (!IsPlausibleFixRadians(fix.Lat, fix.Lon, fix.GnssAlt, fix.Time, now))
+            __builtin_trap();   // no fix outside the earth's ranges
+    }
 
     if (size >= 16) {
         int32_t a[4];

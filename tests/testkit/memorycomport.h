@@ -42,8 +42,10 @@ public:
         port.Open = [this]() -> std::unique_ptr<DevicePort> {
             auto end = std::make_unique<MemoryPort>();
             MemoryPort::join(*end, instrument);
-            if (!instrument.isOpen())
-                instrument.open();
+            // After a pulled cable the line stays cut: the program's end
+            // does not open.
+            if (!instrument.isOpen() && !instrument.open())
+                end->setOpenError(instrument.errorText());
             m_program = end.get();
             ++opens;
             return end;

@@ -1,11 +1,14 @@
-// The MLR and Log_it! window against the simulated "$PMLR" instrument on a
-// pseudo-terminal: identification, read-out, the listing and a signed IGC
-// file for the main window; the Log_it!'s repetitions and the faults.
+// The MLR and Log_it! window against the simulated "$PMLR" instrument on an
+// in-memory port in virtual time: identification, read-out, the listing and
+// a signed IGC file for the main window; the Log_it!'s repetitions, its
+// erase button, the faults, the port chooser, and what "Com Abbruch" and
+// closing the window stop.
 
-#include "mainprogram/instruments/devicewait.h"
+#include "fakeclock.h"
 #include "mainprogram/devices/fixlistpanel.h"
+#include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/varios/mlr/formmlr.h"
-#include "ptyinstrument.h"
+#include "memorycomport.h"
 #include "scriptedprompt.h"
 #include "tests/varios/sims/pmlrsim.h"
 #include "variotestkit.h"
@@ -17,36 +20,45 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
 constexpr int SimPort = 33;
-constexpr int WaitMs = 60000;   // device clock
 const QDateTime Start(QDate(2011, 3, 3), QTime(10, 0, 0), Qt::UTC);
+constexpr char EndSentence[] = "$PMLR,06,00,02A9";
+constexpr char EraseSentence[] = "$PMLR,99,00,02B5";
 
 class MlrWindowTest : public variotest::VarioWindowTest {
 protected:
     void SetUp() override
     {
         VarioWindowTest::SetUp();
-        mlrState() = PmlrUnitState();
-        line.registerComPort(SimPort, QStringLiteral("Prolific USB-Serial Controller"));
         settingsObjects().SettingsIni.WriteInteger(QStringLiteral("MLR"), QStringLiteral("COM Port"), SimPort);
     }
 
-    static void Identify(TFormMLR &w)
+    // The identification runs inside the click; "Track auslesen" comes a
+    // moment later.
+    void Identify(TFormMLR &w)
     {
         w.ButtonSN->click();
-        ASSERT_TRUE(WaitUntil([&] { return w.ButtonStart->isVisibleTo(&w); }, WaitMs));
+        ASSERT_TRUE(clock.runUntil([&] { return w.ButtonStart->isVisibleTo(&w); }));
     }
+    // The read-out runs to its end inside the click.
     static void ReadOut(TFormMLR &w)
     {
         w.ButtonStart->click();
-        ASSERT_TRUE(WaitUntil([&] { return w.ButtonSN->isVisibleTo(&w); }, WaitMs));
+        ASSERT_TRUE(w.ButtonSN->isVisibleTo(&w));
+    }
+    int StoredPort() const
+    {
+        return settingsObjects().SettingsIni.ReadInteger(QStringLiteral("MLR"), QStringLiteral("COM Port"), -1);
     }
 
-    testkit::PtyInstrument line;
+    testkit::FakeDeviceClock clock;
+    testkit::MemoryComPort comPort{SimPort, QStringLiteral("Prolific USB-Serial Controller")};
+    testkit::InstrumentLine &line = comPort.line;
 };
 
 } // namespace
@@ -56,7 +68,6 @@ protected:
 // opens.
 TEST_F(MlrWindowTest, ReadsAnMlrIntoASignedIgcFileForTheMainWindow)
 {
-    testkit::ScaledDeviceClock clock;
     const std::vector<pmlrsim::Fix> track = pmlrsim::MakeTrack(120, Start);
     pmlrsim::Instrument sim(line, pmlrsim::Options(), track);
     AnswerHeaderDialog();
@@ -92,11 +103,17 @@ TEST_F(MlrWindowTest, ReadsAnMlrIntoASignedIgcFileForTheMainWindow)
     });
     variotest::ShowFromDeviceMenu("ShowMLR");
 
+    // The read-out sentence goes at 4800 baud, the end sentence after the
+    // end record at the read-out's speed, the last one at 4800 again.
+    const QList<int> bauds = sim.sentenceBauds();
+    ASSERT_GE(bauds.size(), 5);
+    EXPECT_EQ(bauds.mid(2), (QList<int>{4800, 38400, 4800}));
     EXPECT_EQ(headerDialogs, 1);
     // The end sentence after the identification, after the end record and
     // when the read-out is evaluated.
-    EXPECT_EQ(sim.sentences(), (QList<QByteArray>{"$PMLR,26,01,01,0339", "$PMLR,06,00,02A9", "$PMLR,24,02,0101,0399",
-                                                  "$PMLR,06,00,02A9", "$PMLR,06,00,02A9"}));
+    EXPECT_EQ(sim.sentences(), (QList<QByteArray>{"$PMLR,26,01,01,0339", EndSentence, "$PMLR,24,02,0101,0399",
+                                                  EndSentence, EndSentence}));
+    EXPECT_EQ(sim.sentenceBauds().mid(0, 3), (QList<int>{4800, 4800, 4800}));
     const QString file = dir.file(QStringLiteral("133XABC1.igc"));
     EXPECT_EQ(label1, QStringLiteral("igc-Datei geschrieben (signiert) ") + file);
     const QStringList lines = testkit::FileLines(file);
@@ -110,11 +127,30 @@ TEST_F(MlrWindowTest, ReadsAnMlrIntoASignedIgcFileForTheMainWindow)
     variotest::ExpectSignedFileTheMainWindowReads(119);
 }
 
+// The show routine keeps the instrument's state from one showing to the
+// next, without what showing resets.
+TEST_F(MlrWindowTest, TheStateOutlivesTheWindow)
+{
+    PmlrUnitState state;
+    pmlrsim::Instrument sim(line, pmlrsim::Options(), pmlrsim::MakeTrack(30, Start));
+    {
+        TFormMLR w(&state);
+        w.FormShow();
+        Identify(w);
+        ReadOut(w);
+    }
+    EXPECT_EQ(state.Fixes.size(), 30u);
+    TFormMLR again(&state);
+    again.FormShow();
+    EXPECT_EQ(state.Fixes.size(), 30u);
+    EXPECT_TRUE(state.ReadOut.ARecord.isEmpty());
+    EXPECT_FALSE(again.ButtonStart->isVisibleTo(&again));
+}
+
 // A Log_it! at 4800 baud: the sentence with its own sum, the record lost
 // in the first pass comes with the second, and the flash can be erased.
 TEST_F(MlrWindowTest, LogItFillsTheGapsOnASecondPassAndErasesItsFlash)
 {
-    testkit::ScaledDeviceClock clock;
     settingsObjects().SettingsIni.WriteInteger(QStringLiteral("MLR"), QStringLiteral("COM Speed MLR"), 0);
     pmlrsim::Options options;
     options.Identity = "LOG_IT 1.0";
@@ -133,25 +169,60 @@ TEST_F(MlrWindowTest, LogItFillsTheGapsOnASecondPassAndErasesItsFlash)
     EXPECT_EQ(sim.passes(), 2);
     EXPECT_EQ(sim.sentences().count("$PMLR,24,02,0110,0388"), 2);
     // The Log_it! gets no end sentence after its records, only at the end.
-    EXPECT_EQ(sim.sentences().count("$PMLR,06,00,02A9"), 2);
+    EXPECT_EQ(sim.sentences().count(EndSentence), 2);
     EXPECT_FALSE(w.Label2->text().contains(QStringLiteral("Übertragungsfehler")));
-    ASSERT_EQ(mlrState().Fixes.size(), track.size());
+    ASSERT_EQ(w.State().Fixes.size(), track.size());
     w.ButtonAuswertung->click();
     EXPECT_TRUE(w.ListPanel->CheckListBoxPunkte->item(3)->text().endsWith(QStringLiteral(" 7 Sats  ")));
 
     testkit::prompt().answer(rtl::Ok);
     w.ButtonErase->click();
-    ASSERT_TRUE(line.waitForReceived("$PMLR,99,00,02B5", 5000));
+    EXPECT_TRUE(sim.erased());
+    EXPECT_EQ(sim.sentences().last(), EraseSentence);
     EXPECT_EQ(testkit::prompt().messages.last().text,
               QStringLiteral("Soll der Track-Speicher des Log_it! wirklich gelöscht werden?"));
     EXPECT_EQ(testkit::prompt().messages.last().caption, QStringLiteral("Löschen bestätigen"));
+}
+
+// The erase is a command like the others: gone while the Log_it! reads out,
+// and gone when the next identification finds another instrument.
+TEST_F(MlrWindowTest, TheLogItEraseGoesNowhereElse)
+{
+    pmlrsim::Options options;
+    options.Identity = "LOG_IT 1.0";
+    options.RecordSpacingMs = 100;
+    auto sim = std::make_unique<pmlrsim::Instrument>(line, options, pmlrsim::MakeTrack(60, Start));
+    testkit::prompt().answer(rtl::Ok);
+    TFormMLR w;
+    w.FormShow();
+    w.show();
+    Identify(w);
+    ASSERT_TRUE(w.ButtonErase->isVisible());
+
+    bool eraseShown = true;
+    clock.callAt(clock.nowMs() + 400, &w, [&] {
+        eraseShown = w.ButtonErase->isVisible();
+        QTest::mouseClick(w.ButtonErase, Qt::LeftButton);
+    });
+    ReadOut(w);
+    EXPECT_FALSE(eraseShown);
+    EXPECT_FALSE(sim->sentences().contains(EraseSentence));
+    EXPECT_TRUE(w.ButtonErase->isVisible());   // back with the read-out's end
+
+    // Another instrument on the line: no erase for it.
+    sim.reset();
+    options.Identity = "MLR-Q1 V1.23";
+    sim = std::make_unique<pmlrsim::Instrument>(line, options, pmlrsim::MakeTrack(60, Start));
+    Identify(w);
+    EXPECT_FALSE(w.ButtonErase->isVisible());
+    w.ButtonEraseClick();
+    EXPECT_FALSE(sim->sentences().contains(EraseSentence));
 }
 
 // A record that never comes: three passes, then the warning, and what came
 // before the gap is offered.
 TEST_F(MlrWindowTest, LogItStopsAfterThreePassesWithTheWarning)
 {
-    testkit::ScaledDeviceClock clock;
     pmlrsim::Options options;
     options.Identity = "LOG_IT 1.0";
     options.Lost = {{4, 100}};
@@ -163,16 +234,15 @@ TEST_F(MlrWindowTest, LogItStopsAfterThreePassesWithTheWarning)
     ReadOut(w);
     EXPECT_EQ(sim.passes(), 3);
     EXPECT_EQ(w.Label2->text(), QString::fromUtf8(PmlrIncompleteText));
-    EXPECT_EQ(mlrState().Fixes.size(), 20u);
+    EXPECT_EQ(w.State().Fixes.size(), 20u);
     EXPECT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
     // The next read-out keeps the table and goes on filling it.
-    EXPECT_TRUE(mlrState().Receiver.Error);
+    EXPECT_TRUE(w.State().ReadOut.Receiver.Error);
 }
 
 // A SKYTRAXX without a checksum ("?:"): two speeds, no erase button.
 TEST_F(MlrWindowTest, SkytraxxWithTheChecksumJokerIsIdentified)
 {
-    testkit::ScaledDeviceClock clock;
     pmlrsim::Options options;
     options.Identity = "SKYTRAXX 2.0";
     options.IdChecksum = "?:";
@@ -180,7 +250,7 @@ TEST_F(MlrWindowTest, SkytraxxWithTheChecksumJokerIsIdentified)
     TFormMLR w;
     w.FormShow();
     Identify(w);
-    EXPECT_EQ(mlrState().ARecord, QStringLiteral("AXVT SKYTRAXX SKYTRAXX 2.0"));
+    EXPECT_EQ(w.State().ReadOut.ARecord, QStringLiteral("AXVT SKYTRAXX SKYTRAXX 2.0"));
     EXPECT_EQ(w.ComboBoxBaud->count(), 2);
     EXPECT_FALSE(w.ButtonErase->isVisibleTo(&w));
 }
@@ -197,46 +267,63 @@ TEST_F(MlrWindowTest, LineErrorsShowOnlyWithShowRx)
     EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("The hardware detected a break condition."));
 }
 
+// Silence: "antwortet nicht" after 1.5 s with the buttons back and the empty
+// track said, the NMEA hint at 3 s. An instrument that talks NMEA: only the
+// hint, until "Com Abbruch" ends the conversation.
 TEST_F(MlrWindowTest, SilenceNmeaAndAbort)
 {
-    testkit::ScaledDeviceClock clock;
     pmlrsim::Options options;
     options.Silent = true;
     auto sim = std::make_unique<pmlrsim::Instrument>(line, options, std::vector<pmlrsim::Fix>());
     TFormMLR w;
     w.FormShow();
+    const qint64 t0 = clock.nowMs();
     w.ButtonSN->click();
-    ASSERT_TRUE(WaitUntil([&] { return w.ButtonSN->isVisibleTo(&w); }, WaitMs));
+    EXPECT_EQ(clock.nowMs() - t0, 1500);
+    EXPECT_TRUE(w.ButtonSN->isVisibleTo(&w));
     EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("MLR / Log_it! antwortet nicht!!!"));
-    ASSERT_TRUE(WaitUntil([&] { return w.Memo1->toPlainText().contains(QStringLiteral("NMEA")); }, WaitMs));
+    EXPECT_TRUE(w.Label2->isVisibleTo(&w));
+    EXPECT_EQ(w.Label2->text(), QStringLiteral("Dieser Track enthält keine Datenpunkte!!"));
+    EXPECT_EQ(sim->sentences().last(), EndSentence);
+    ASSERT_TRUE(clock.runUntil([&] { return w.Memo1->toPlainText().contains(QStringLiteral("NMEA")); }));
+    EXPECT_EQ(clock.nowMs() - t0, 3000);
     EXPECT_TRUE(w.Memo1->toPlainText().endsWith(
         QStringLiteral(" Bitte SERIELLER PORT, DATENEINGANG auf NMEA stellen und noch einmal versuchen")));
 
-    // An instrument that sends NMEA sentences: only the hint.
+    // An instrument that sends NMEA sentences: only the hint, and the
+    // conversation waits for "Com Abbruch".
     sim.reset();
     options.Silent = false;
     options.NmeaOnly = true;
     sim = std::make_unique<pmlrsim::Instrument>(line, options, std::vector<pmlrsim::Fix>());
+    w.show();
+    bool hintSeen = false, snHidden = false, abortShown = false;
+    const qint64 t1 = clock.nowMs();
+    clock.callAt(t1 + 10000, &w, [&] {
+        hintSeen = w.Memo1->toPlainText().contains(QStringLiteral("NMEA stellen"));
+        snHidden = !w.ButtonSN->isVisible();
+        abortShown = w.ComAbbruch->isVisible();
+        QTest::mouseClick(w.ComAbbruch, Qt::LeftButton);
+    });
     w.ButtonSN->click();
-    ASSERT_TRUE(WaitUntil([&] { return w.Memo1->toPlainText().contains(QStringLiteral("NMEA stellen")); }, WaitMs));
+    EXPECT_LE(clock.nowMs() - (t1 + 10000), DeviceWaitSliceMs);
+    EXPECT_TRUE(hintSeen);
+    EXPECT_TRUE(snHidden);
+    EXPECT_TRUE(abortShown);
     EXPECT_FALSE(w.Memo1->toPlainText().contains(QStringLiteral("antwortet nicht")));
-    EXPECT_FALSE(w.ButtonSN->isVisibleTo(&w));
-
     // "Com Abbruch" ends the conversation.
-    EXPECT_TRUE(w.ComAbbruch->isVisibleTo(&w));
-    w.ComAbbruch->click();
     EXPECT_EQ(w.Label1->text(), QStringLiteral("Kommunikation abgebrochen"));
     EXPECT_TRUE(w.ButtonSN->isVisibleTo(&w));
     EXPECT_FALSE(w.ComAbbruch->isVisibleTo(&w));
     EXPECT_FALSE(w.ButtonStart->isVisibleTo(&w));
-    EXPECT_TRUE(line.waitForReceived("$PMLR,06,00,02A9", 5000));
+    EXPECT_EQ(sim->sentences().last(), EndSentence);
+    EXPECT_TRUE(w.VaComm1->isOpen());
 }
 
 // A damaged record and a cable pulled half-way: the warning, and the fixes
 // before the first missing record are offered.
 TEST_F(MlrWindowTest, DamagedRecordsAndAPulledCableEndWithTheWarning)
 {
-    testkit::ScaledDeviceClock clock;
     {
         pmlrsim::Options options;
         options.DamagedRecord = 5;
@@ -246,22 +333,102 @@ TEST_F(MlrWindowTest, DamagedRecordsAndAPulledCableEndWithTheWarning)
         Identify(w);
         ReadOut(w);
         EXPECT_EQ(w.Label2->text(), QString::fromUtf8(PmlrIncompleteText));
-        EXPECT_EQ(mlrState().Fixes.size(), 30u);
+        EXPECT_EQ(w.State().Fixes.size(), 30u);
         EXPECT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
         EXPECT_EQ(sim.passes(), 1);   // an MLR repeats nothing by itself
     }
-    mlrState() = PmlrUnitState();
     pmlrsim::Options options;
     options.StopAfterRecords = 6;
     pmlrsim::Instrument sim(line, options, pmlrsim::MakeTrack(100, Start));
     TFormMLR w;
     w.FormShow();
     Identify(w);
-    w.ButtonStart->click();
-    ASSERT_TRUE(WaitUntil([&] { return sim.recordsSent() >= 7 && mlrState().Receiver.MaxRecord >= 7; }, WaitMs));
-    line.pullCable();
-    ASSERT_TRUE(WaitUntil([&] { return w.ButtonSN->isVisibleTo(&w); }, WaitMs));
+    clock.callAt(clock.nowMs() + 500, &w, [&] { line.pullCable(); });
+    ReadOut(w);
     EXPECT_EQ(w.Label2->text(), QString::fromUtf8(PmlrIncompleteText));
     // The last record before the end is dropped as the end record would be.
-    EXPECT_EQ(mlrState().Fixes.size(), 50u);
+    EXPECT_EQ(w.State().Fixes.size(), 50u);
+    EXPECT_FALSE(w.VaComm1->isOpen());
+}
+
+// "Com Abbruch" and closing the window stop a read-out within one wait
+// slice; closing leaves the port closed and nothing listed or written, and
+// a click elsewhere meanwhile does not get through.
+TEST_F(MlrWindowTest, ComAbbruchAndClosingStopTheReadOut)
+{
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "Com Abbruch");
+        pmlrsim::Options options;
+        options.RecordSpacingMs = 100;
+        pmlrsim::Instrument sim(line, options, pmlrsim::MakeTrack(200, Start));
+        TFormMLR w;
+        w.FormShow();
+        w.show();
+        Identify(w);
+        qint64 stoppedAt = -1;
+        bool rxTicked = false;
+        clock.callAt(clock.nowMs() + 700, &w, [&] {
+            QTest::mouseClick(w.ShowRx, Qt::LeftButton);
+            rxTicked = w.ShowRx->isChecked();
+            stoppedAt = clock.nowMs();
+            QTest::mouseClick(close ? w.BitBtnClose : w.ComAbbruch, Qt::LeftButton);
+        });
+        w.ButtonStart->click();
+        ASSERT_GE(stoppedAt, 0);
+        EXPECT_LE(clock.nowMs() - stoppedAt, DeviceWaitSliceMs);
+        EXPECT_FALSE(rxTicked);
+        EXPECT_TRUE(w.State().Fixes.empty());
+        EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
+        EXPECT_FALSE(loadedFlight().IgcDownloaded);
+        if (close) {
+            EXPECT_FALSE(w.VaComm1->isOpen());
+            EXPECT_FALSE(w.isVisible());
+            EXPECT_EQ(sim.sentences().count(EndSentence), 1);   // only the identification's
+        } else {
+            EXPECT_TRUE(w.VaComm1->isOpen());
+            EXPECT_EQ(w.Label1->text(), QStringLiteral("Kommunikation abgebrochen"));
+            EXPECT_EQ(sim.sentences().last(), EndSentence);
+            EXPECT_EQ(sim.sentenceBauds().last(), 4800);
+        }
+    }
+}
+
+// The port chooser: a text without a port number and a port that does not
+// open show the label, leave the port closed and store nothing; a port that
+// cannot be opened for a command brings the chooser back.
+TEST_F(MlrWindowTest, APortThatDoesNotOpenIsNotStored)
+{
+    qputenv(ExtraComPortsVariable, QByteArrayLiteral(";77|/dev/volantrix-no-such-tty|Gone"));
+    TFormMLR w;
+    w.FormShow();
+    ASSERT_EQ(w.ComboBoxCom->currentText(), QStringLiteral("COM33"));
+    ASSERT_TRUE(w.VaComm1->isOpen());
+
+    for (const QString &item : {QStringLiteral("COM77"), QStringLiteral("kein Port frei")}) {
+        SCOPED_TRACE(item.toStdString());
+        if (w.ComboBoxCom->findText(item) < 0)
+            w.ComboBoxCom->addItem(item);
+        w.ComboBoxCom->setCurrentIndex(w.ComboBoxCom->findText(item));
+        w.ComboBoxComChange();
+        EXPECT_TRUE(w.LabelComErr->isVisibleTo(&w));
+        EXPECT_FALSE(w.VaComm1->isOpen());
+        EXPECT_EQ(StoredPort(), SimPort);
+        EXPECT_EQ(comPort.opens, 1);
+    }
+    w.ComboBoxCom->setCurrentIndex(w.ComboBoxCom->findText(QStringLiteral("COM33")));
+    w.ComboBoxComChange();
+    EXPECT_FALSE(w.LabelComErr->isVisibleTo(&w));
+    EXPECT_TRUE(w.VaComm1->isOpen());
+
+    // Stored 77: nothing opens at showing, the first command says so and
+    // gives the chooser back.
+    settingsObjects().SettingsIni.WriteInteger(QStringLiteral("MLR"), QStringLiteral("COM Port"), 77);
+    TFormMLR later;
+    later.FormShow();
+    later.show();
+    later.ButtonSN->click();
+    EXPECT_TRUE(later.LabelComErr->isVisible());
+    EXPECT_TRUE(later.ComboBoxCom->isVisible());
+    EXPECT_TRUE(later.ComboBoxCom->isEnabled());
+    EXPECT_TRUE(later.ButtonSN->isVisible());
 }

@@ -1,10 +1,12 @@
 // The "$PMLR" protocol without a window: sentences, identification, the
 // record receiver (numbering, joining, checks, gaps) and the fix decoder,
-// also against the simulated instrument on an in-memory port.
+// and the driver against the simulated instrument on an in-memory port in
+// virtual time (silence, a corrupt record, a pulled cable, a stop).
 
 #include "mainprogram/instruments/clock.h"
 #include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/memoryport.h"
+#include "mainprogram/instruments/mlr/pmlrdriver.h"
 #include "mainprogram/instruments/mlr/pmlrprotocol.h"
 #include "fakeclock.h"
 #include "tests/varios/sims/pmlrsim.h"
@@ -418,4 +420,212 @@ TEST(PmlrSimulator, StoresWaypointsAndListsThemOnTheReadBack)
     EXPECT_TRUE(PmlrChecksumOk(w));
     ASSERT_TRUE(c.send("$PML4,\r\n"));
     EXPECT_TRUE(sim.waypoints().isEmpty());
+}
+
+// ---- The driver
+
+namespace {
+
+class PmlrDriverTest : public ::testing::Test {
+protected:
+    PmlrDriverTest()
+    {
+        pair.program.open();
+        pair.program.setBaudRate(PmlrIdentifySpeed);   // as the windows open it
+    }
+
+    void Use(const pmlrsim::Options &options, int fixes, const PmlrTimings &timings = PmlrMlrTimings())
+    {
+        sim.reset();
+        driver.reset();
+        sim = std::make_unique<pmlrsim::Instrument>(pair.instrument, options,
+                                                    pmlrsim::MakeTrack(fixes, QDateTime(QDate(2011, 3, 3), QTime(10, 0), Qt::UTC),
+                                                                       timings.Flavour == PmlrFlavour::Renschler));
+        state = PmlrReadOutState();
+        driver = std::make_unique<PmlrDriver>(pair.program, timings, state);
+        driver->events.Record = [this](const PmlrLineResult &r) { records << r; };
+    }
+    std::vector<TDownloadedFix> Fixes() const
+    {
+        return DecodePmlrRecords(state.Receiver.Table, state.Receiver.MaxRecord, PmlrFlavour::Mlr);
+    }
+    int Ends() const { return int(sim->sentences().count("$PMLR,06,00,02A9")); }
+
+    testkit::FakeDeviceClock clock;
+    MemoryPortPair pair;
+    std::unique_ptr<pmlrsim::Instrument> sim;
+    PmlrReadOutState state;
+    std::unique_ptr<PmlrDriver> driver;
+    OperationContext ctx;
+    QList<PmlrLineResult> records;
+};
+
+} // namespace
+
+// A Log_it! whose first pass loses the record at the wrap: the driver asks
+// again at 4800 baud, the second pass fills the gap; the end sentence comes
+// once, when the read-out ends.
+TEST_F(PmlrDriverTest, ReadsALogItAndRepeatsAPassWithGaps)
+{
+    pmlrsim::Options options;
+    options.Identity = "LOG_IT 1.0";
+    options.FixesPerRecord = 3;
+    options.Lost = {{255, 1}};
+    Use(options, 900);
+    QList<int> passes;
+    driver->events.Pass = [&](int pass) { passes << pass; };
+    const DeviceResult<PmlrIdentification> id = driver->identify(ctx);
+    ASSERT_TRUE(id.ok());
+    EXPECT_EQ(state.Kind, PmlrKind::LogIt);
+    EXPECT_EQ(state.ARecord, QStringLiteral("AXVT RUAG LOG_IT 1.0"));
+    const DeviceResult<PmlrReadOut> r = driver->readOut(ctx, 57600);
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(r->Complete);
+    EXPECT_EQ(r->Passes, 2);
+    EXPECT_EQ(passes, QList<int>{2});
+    EXPECT_EQ(sim->passes(), 2);
+    EXPECT_EQ(Fixes().size(), 900u);
+    EXPECT_EQ(Ends(), 2);   // after the identification and at the end
+    EXPECT_EQ(sim->sentences().count("$PMLR,24,02,0102,039A"), 2);
+    EXPECT_EQ(sim->sentenceBauds().mid(2), (QList<int>{4800, 4800, 4800}));
+    EXPECT_EQ(pair.instrument.baudRate(), 4800);
+}
+
+// Silence: the identification waits its watchdog, a read-out its own, and
+// each ends the communication; the Renschler's watchdogs are longer.
+TEST_F(PmlrDriverTest, SilenceIsNoAnswer)
+{
+    for (const PmlrTimings &t : {PmlrMlrTimings(), PmlrRenschlerTimings()}) {
+        SCOPED_TRACE(int(t.Flavour));
+        pmlrsim::Options options;
+        options.Silent = true;
+        Use(options, 10, t);
+        qint64 t0 = clock.nowMs();
+        const DeviceResult<PmlrIdentification> id = driver->identify(ctx);
+        ASSERT_FALSE(id.ok());
+        EXPECT_EQ(id.error().Kind, DeviceErrorKind::NoAnswer);
+        EXPECT_EQ(clock.nowMs() - t0, t.IdentifyWatchdogMs);
+        t0 = clock.nowMs();
+        const DeviceResult<PmlrReadOut> r = driver->readOut(ctx, 38400);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().Kind, DeviceErrorKind::NoAnswer);
+        EXPECT_EQ(clock.nowMs() - t0, t.SpeedSwitchMs + t.ReadOutWatchdogMs);
+        EXPECT_EQ(Ends(), 1);
+        EXPECT_EQ(pair.instrument.baudRate(), 4800);
+    }
+}
+
+// A corrupt record: reported, not stored, the read-out incomplete, and the
+// next read-out keeps the table to fill the gap. A wrong identification
+// checksum: the MLR waits on (the line talks), the Renschler takes it.
+TEST_F(PmlrDriverTest, CorruptRecordsAndChecksums)
+{
+    pmlrsim::Options options;
+    options.DamagedRecord = 3;
+    Use(options, 50);
+    const DeviceResult<PmlrReadOut> r = driver->readOut(ctx, 19200);
+    ASSERT_TRUE(r.ok());
+    EXPECT_FALSE(r->Complete);
+    EXPECT_TRUE(state.Receiver.Error);
+    EXPECT_EQ(std::count_if(records.begin(), records.end(), [](const PmlrLineResult &l) { return l.Damaged; }), 1);
+    EXPECT_EQ(Fixes().size(), 10u);
+    const DeviceResult<PmlrReadOut> again = driver->readOut(ctx, 19200);
+    ASSERT_TRUE(again.ok());
+    EXPECT_TRUE(again->Complete);
+    EXPECT_EQ(Fixes().size(), 50u);
+
+    options = pmlrsim::Options();
+    options.IdChecksum = "00";
+    Use(options, 0);
+    clock.callAt(clock.nowMs() + 20000, nullptr, [this] { ctx.cancel(); });
+    const DeviceResult<PmlrIdentification> mlr = driver->identify(ctx);
+    ASSERT_FALSE(mlr.ok());
+    EXPECT_EQ(mlr.error().Kind, DeviceErrorKind::Cancelled);
+    EXPECT_TRUE(state.ARecord.isEmpty());
+    ctx.reset();
+    Use(options, 0, PmlrRenschlerTimings());
+    const DeviceResult<PmlrIdentification> sol = driver->identify(ctx);
+    ASSERT_TRUE(sol.ok());
+    EXPECT_FALSE(sol->ChecksumOk);
+    EXPECT_EQ(state.ARecord, QStringLiteral("AXVT Renschler MLR-Q1 V1.23"));
+}
+
+// A pulled cable: during the identification an error, during a read-out
+// the records that came; a stop ends either within one wait slice.
+TEST_F(PmlrDriverTest, PulledCableAndStop)
+{
+    pmlrsim::Options options;
+    options.RecordSpacingMs = 100;
+    Use(options, 100);
+    clock.callAt(clock.nowMs() + 450, nullptr, [this] { pair.instrument.pullCable(); });
+    const DeviceResult<PmlrReadOut> r = driver->readOut(ctx, 38400);
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(r->CableGone);
+    EXPECT_FALSE(r->Complete);
+    EXPECT_GT(r->RecordLines, 1);
+    EXPECT_LT(r->RecordLines, 12);
+
+    MemoryPortPair fresh;
+    fresh.program.open();
+    pmlrsim::Instrument silent(fresh.instrument, [] {
+        pmlrsim::Options o;
+        o.NmeaOnly = true;
+        return o;
+    }(), {});
+    PmlrReadOutState st;
+    PmlrDriver d(fresh.program, PmlrMlrTimings(), st);
+    clock.callAt(clock.nowMs() + 100, nullptr, [&] { fresh.instrument.pullCable(); });
+    const DeviceResult<PmlrIdentification> gone = d.identify(ctx);
+    ASSERT_FALSE(gone.ok());
+    EXPECT_EQ(gone.error().Kind, DeviceErrorKind::CableGone);
+
+    for (const bool identify : {true, false}) {
+        SCOPED_TRACE(identify ? "identify" : "read-out");
+        MemoryPortPair line;
+        line.program.open();
+        pmlrsim::Options o;
+        o.NmeaOnly = identify;
+        o.RecordSpacingMs = 100;
+        pmlrsim::Instrument talking(line.instrument, o, pmlrsim::MakeTrack(100, QDateTime(QDate(2011, 3, 3), QTime(10, 0), Qt::UTC)));
+        PmlrReadOutState s2;
+        PmlrDriver d2(line.program, PmlrMlrTimings(), s2);
+        OperationContext stop;
+        qint64 stoppedAt = -1;
+        clock.callAt(clock.nowMs() + 700, nullptr, [&] {
+            stoppedAt = clock.nowMs();
+            stop.cancel();
+        });
+        const bool cancelled = identify ? d2.identify(stop).error().Kind == DeviceErrorKind::Cancelled
+                                        : d2.readOut(stop, 38400).error().Kind == DeviceErrorKind::Cancelled;
+        EXPECT_TRUE(cancelled);
+        EXPECT_LE(clock.nowMs() - stoppedAt, DeviceWaitSliceMs);
+        EXPECT_FALSE(talking.sentences().contains("$PMLR,06,00,02A9"));
+    }
+}
+
+// What the waypoint and airspace uploads send: "$GPWPL" sentences with
+// their checksum at 4800 baud, the instrument's pause after each; a stop
+// ends before the next sentence.
+TEST_F(PmlrDriverTest, SendsSentencesOneByOne)
+{
+    Use(pmlrsim::Options(), 0);
+    pair.program.setBaudRate(38400);
+    const QStringList sentences = {QStringLiteral("$GPWPL,4730.000,N,01115.000,E,Ziel1 6Landeplatz            "),
+                                   QStringLiteral("$GPWPL,4731.000,N,01116.000,E,-PILOT6Erika                 ")};
+    QStringList shown;
+    const qint64 t0 = clock.nowMs();
+    ASSERT_TRUE(driver->sendSentences(ctx, sentences, [&](const QString &line, qint64) { shown << line; }).ok());
+    EXPECT_EQ(clock.nowMs() - t0, 2 * PmlrSentencePauseMs);
+    EXPECT_EQ(shown.first(), sentences.first() + QStringLiteral("*63"));
+    EXPECT_TRUE(sim->rejected().isEmpty());
+    ASSERT_EQ(sim->waypoints().size(), 2);
+    EXPECT_EQ(sim->sentenceBauds(), (QList<int>{4800, 4800}));
+
+    ctx.onProgress = [&](qint64 done, qint64) {
+        if (done == 1)
+            ctx.cancel();
+    };
+    const DeviceStatus stopped = driver->sendSentences(ctx, sentences);
+    EXPECT_EQ(stopped.error().Kind, DeviceErrorKind::Cancelled);
+    EXPECT_EQ(sim->waypoints().size(), 3);
 }

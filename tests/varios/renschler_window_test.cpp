@@ -1,13 +1,15 @@
 // The Renschler SOL and CoMo window against the simulated "$PMLR"
-// instrument on a pseudo-terminal: the read-out log, a wrong identification
-// checksum, the speed switched by its timer, fixes of 20000 m and more
-// dropped, gaps filled by the next read-out, an empty record.
+// instrument on an in-memory port in virtual time: the read-out log, a
+// wrong identification checksum, the speed switched after the read-out
+// sentence, fixes of 20000 m and more dropped, gaps filled by the next
+// read-out, an empty record, silence, and what stops a read-out.
 
-#include "mainprogram/instruments/devicewait.h"
+#include "fakeclock.h"
 #include "mainprogram/devices/fixlistpanel.h"
+#include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/varios/mlr/renschler.h"
+#include "memorycomport.h"
 #include "platform/paths.h"
-#include "ptyinstrument.h"
 #include "scriptedprompt.h"
 #include "tests/varios/sims/pmlrsim.h"
 #include "variotestkit.h"
@@ -19,12 +21,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
 constexpr int SimPort = 34;
-constexpr int WaitMs = 60000;   // device clock
 const QDateTime Start(QDate(2011, 3, 3), QTime(10, 0, 0), Qt::UTC);
 
 class RenschlerWindowTest : public variotest::VarioWindowTest {
@@ -32,21 +34,21 @@ protected:
     void SetUp() override
     {
         VarioWindowTest::SetUp();
-        renschlerState() = PmlrUnitState();
-        line.registerComPort(SimPort, QStringLiteral("FT232R USB UART"));
         settingsObjects().SettingsIni.WriteInteger(QStringLiteral("Renschler"), QStringLiteral("COM Port"), SimPort);
     }
 
-    static void Identify(TRenschler &w)
+    // The identification runs inside the click; "Track auslesen" comes a
+    // second later.
+    void Identify(TRenschler &w)
     {
         ASSERT_TRUE(w.ButtonSN->isEnabled());
         w.ButtonSN->click();
-        ASSERT_TRUE(WaitUntil([&] { return w.ButtonStart->isVisibleTo(&w); }, WaitMs));
+        ASSERT_TRUE(clock.runUntil([&] { return w.ButtonStart->isVisibleTo(&w); }));
     }
     static void ReadOut(TRenschler &w)
     {
         w.ButtonStart->click();
-        ASSERT_TRUE(WaitUntil([&] { return w.ButtonSN->isVisibleTo(&w); }, WaitMs));
+        ASSERT_TRUE(w.ButtonSN->isVisibleTo(&w));
     }
     static QString Log(const QString &file)
     {
@@ -55,14 +57,15 @@ protected:
         return QString::fromLatin1(f.readAll());
     }
 
-    testkit::PtyInstrument line;
+    testkit::FakeDeviceClock clock;
+    testkit::MemoryComPort comPort{SimPort, QStringLiteral("FT232R USB UART")};
+    testkit::InstrumentLine &line = comPort.line;
 };
 
 } // namespace
 
 TEST_F(RenschlerWindowTest, ReadsASolIntoASignedIgcFileAndLogsTheReadOut)
 {
-    testkit::ScaledDeviceClock clock;
     pmlrsim::Options options;
     options.Identity = "SOL 3.2";
     options.IdChecksum = "00";
@@ -84,7 +87,7 @@ TEST_F(RenschlerWindowTest, ReadsASolIntoASignedIgcFileAndLogsTheReadOut)
         ReadOut(w);
         EXPECT_EQ(line.baudRate(), 4800);   // back for the end sentence
         EXPECT_EQ(w.Label2->text(), QString());
-        EXPECT_EQ(renschlerState().Fixes.size(), 39u);
+        EXPECT_EQ(w.State().Fixes.size(), 39u);
         w.ButtonAuswertung->click();
         TFixListPanel &p = *w.ListPanel;
         EXPECT_EQ(p.CheckListBoxPunkte->count(), 39);
@@ -96,12 +99,18 @@ TEST_F(RenschlerWindowTest, ReadsASolIntoASignedIgcFileAndLogsTheReadOut)
         p.ButtonFertig->click();
         label1 = w.Label1->text();
         w.BitBtnClose->click();
+        EXPECT_TRUE(w.State().Fixes.empty());   // emptied when the window closes
+        EXPECT_TRUE(w.State().ReadOut.Receiver.Table.empty());
         return w.result();
     });
     variotest::ShowFromDeviceMenu("ShowRenschler");
 
+    // The read-out sentence goes at 4800 baud, the end sentence after the
+    // end record at the read-out's speed, the last one at 4800 again.
+    const QList<int> bauds = sim.sentenceBauds();
+    ASSERT_GE(bauds.size(), 5);
+    EXPECT_EQ(bauds.mid(2), (QList<int>{4800, 19200, 4800}));
     EXPECT_TRUE(sim.sentences().contains("$PMLR,24,02,0100,0398"));
-    EXPECT_TRUE(renschlerState().Fixes.empty());   // emptied when the window closed
     const QString file = dir.file(QStringLiteral("133XABC1.igc"));
     EXPECT_EQ(label1, QStringLiteral("igc-Datei geschrieben (signiert) ") + file);
     const QStringList lines = testkit::FileLines(file);
@@ -127,7 +136,6 @@ TEST_F(RenschlerWindowTest, ReadsASolIntoASignedIgcFileAndLogsTheReadOut)
 
 TEST_F(RenschlerWindowTest, GapsAreListedAndFilledByTheNextReadOut)
 {
-    testkit::ScaledDeviceClock clock;
     pmlrsim::Options options;
     options.Identity = "CoMo 1.1";
     options.Lost = {{4, 1}};
@@ -143,20 +151,19 @@ TEST_F(RenschlerWindowTest, GapsAreListedAndFilledByTheNextReadOut)
     ReadOut(w);
     EXPECT_TRUE(sim.sentences().contains("$PMLR,24,02,0101,0399"));
     EXPECT_EQ(w.Label2->text(), QString::fromUtf8(PmlrIncompleteText));
-    EXPECT_EQ(renschlerState().Fixes.size(), 20u);
+    EXPECT_EQ(w.State().Fixes.size(), 20u);
     EXPECT_TRUE(Log(log).contains(QStringLiteral("Fehlende Records: #4 *Ende Liste\r\n")));
 
     ReadOut(w);
     EXPECT_EQ(sim.passes(), 2);
     EXPECT_TRUE(w.Label2->isHidden() || !w.Label2->text().contains(QStringLiteral("Übertragungsfehler")));
-    EXPECT_EQ(renschlerState().Fixes.size(), 60u);
+    EXPECT_EQ(w.State().Fixes.size(), 60u);
 }
 
 // An empty record ends the read-out; a cancelled log dialog puts the log
 // into the private temporary folder.
 TEST_F(RenschlerWindowTest, AnEmptyRecordEndsTheReadOut)
 {
-    testkit::ScaledDeviceClock clock;
     pmlrsim::Options options;
     options.Identity = "SOL 3.2";
     options.EmptyRecordAtEnd = true;
@@ -167,7 +174,7 @@ TEST_F(RenschlerWindowTest, AnEmptyRecordEndsTheReadOut)
     w.FormShow();
     Identify(w);
     ReadOut(w);
-    EXPECT_EQ(renschlerState().Fixes.size(), 30u);
+    EXPECT_EQ(w.State().Fixes.size(), 30u);
     EXPECT_EQ(w.Label2->text(), QString());
     EXPECT_EQ(sim.sentences().count("$PMLR,06,00,02A9"), 3);
     w.FormClose();
@@ -186,4 +193,61 @@ TEST_F(RenschlerWindowTest, TheIdentifyButtonWaitsForAPortThatOpens)
     w.ComboBoxComChange();
     EXPECT_TRUE(w.ButtonSN->isEnabled());
     EXPECT_FALSE(w.VaComm1->isOpen());
+}
+
+// Silence: after 10 s "antwortet nicht", the empty track said, the buttons
+// back, the instrument switched off with the end sentence.
+TEST_F(RenschlerWindowTest, SilenceEndsWithTheButtonsBack)
+{
+    pmlrsim::Options options;
+    options.Silent = true;
+    pmlrsim::Instrument sim(line, options, {});
+    testkit::prompt().answerFile(dir.file(QStringLiteral("log.txt")));
+    TRenschler w;
+    w.FormShow();
+    const qint64 t0 = clock.nowMs();
+    w.ButtonSN->click();
+    EXPECT_EQ(clock.nowMs() - t0, 10000);
+    EXPECT_TRUE(w.ButtonSN->isVisibleTo(&w));
+    EXPECT_FALSE(w.ComAbbruch->isVisibleTo(&w));
+    EXPECT_TRUE(w.Memo1->toPlainText().endsWith(QStringLiteral("Renschler SOL antwortet nicht!!!")));
+    EXPECT_TRUE(w.Label2->isVisibleTo(&w));
+    EXPECT_EQ(w.Label2->text(), QStringLiteral("Dieser Track enthält keine Datenpunkte!!"));
+    EXPECT_EQ(sim.sentences().last(), "$PMLR,06,00,02A9");
+}
+
+// "Com Abbruch" stops a read-out within one wait slice and switches the
+// instrument off; closing the window stops it and closes the port.
+TEST_F(RenschlerWindowTest, ComAbbruchAndClosingStopTheReadOut)
+{
+    testkit::prompt().answerFile(dir.file(QStringLiteral("log.txt")));
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "Com Abbruch");
+        pmlrsim::Options options;
+        options.Identity = "SOL 3.2";
+        options.RecordSpacingMs = 100;
+        pmlrsim::Instrument sim(line, options, pmlrsim::MakeTrack(200, Start, true));
+        TRenschler w;
+        w.FormShow();
+        w.show();
+        Identify(w);
+        qint64 stoppedAt = -1;
+        clock.callAt(clock.nowMs() + 700, &w, [&] {
+            stoppedAt = clock.nowMs();
+            QTest::mouseClick(close ? w.BitBtnClose : w.ComAbbruch, Qt::LeftButton);
+        });
+        w.ButtonStart->click();
+        ASSERT_GE(stoppedAt, 0);
+        EXPECT_LE(clock.nowMs() - stoppedAt, DeviceWaitSliceMs);
+        EXPECT_TRUE(w.State().Fixes.empty());
+        EXPECT_FALSE(loadedFlight().IgcDownloaded);
+        if (close) {
+            EXPECT_FALSE(w.VaComm1->isOpen());
+        } else {
+            EXPECT_EQ(w.Label1->text(),
+                      QStringLiteral("Kommunikation mit Renschler-Gerät abgebrochen, Gerät ausgeschaltet"));
+            EXPECT_EQ(sim.sentences().last(), "$PMLR,06,00,02A9");
+            EXPECT_TRUE(w.ButtonSN->isVisibleTo(&w));
+        }
+    }
 }

@@ -1,7 +1,11 @@
 // The TopNavigator / XC-Trainer transfer without a window: header, records,
 // the faults that are reported and the limits.
 
+#include "fakeclock.h"
+#include "instrumentline.h"
+#include "mainprogram/instruments/aircotec/topnavdriver.h"
 #include "mainprogram/instruments/aircotec/topnavprotocol.h"
+#include "mainprogram/instruments/memoryport.h"
 #include "tests/varios/sims/topnavsim.h"
 
 #include <QDateTime>
@@ -158,4 +162,62 @@ TEST(TopNavTransfer, RefusesWhatIsNoTransferAndKeepsToItsCapacity)
     EXPECT_EQ(t.Fixes.size(), size_t(TopNavCapacity));
     const std::vector<TopNavProblem> p = Problems(t);
     EXPECT_EQ(std::count(p.begin(), p.end(), TopNavProblem::TooManyRecords), 1);
+}
+
+// The driver on an in-memory port in virtual time: a transfer taken until
+// the line is quiet, nothing at all, a corrupt header, a pulled cable, a
+// stop; what follows the last line end waits for the next transfer.
+TEST(TopNavDriver, TakesTransfersUntilTheLineIsQuiet)
+{
+    testkit::FakeDeviceClock clock;
+    MemoryPortPair pair;
+    pair.program.open();
+    testkit::MemoryInstrumentLine line(pair.instrument);
+    TopNavDriver driver(pair.program);
+    OperationContext ctx;
+    topnavsim::Options options;
+    const QByteArray transfer = topnavsim::Transfer(options, topnavsim::MakeTrack(12, options.Interval));
+
+    // Nothing comes: no transfer.
+    const DeviceResult<TopNavReceived> none = driver.receive(ctx, {});
+    ASSERT_FALSE(none.ok());
+    EXPECT_EQ(none.error().Kind, DeviceErrorKind::NoAnswer);
+
+    // A transfer in pieces, with a cut record at its end.
+    topnavsim::SendTransfer(line, transfer + "0001", 50, 20);
+    qint64 buffered = 0;
+    const qint64 t0 = clock.nowMs();
+    const DeviceResult<TopNavReceived> r = driver.receive(ctx, [&](const QByteArray &, qint64 b) { buffered = b; });
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->Transfer.Status, TopNavStatus::Decoded);
+    EXPECT_EQ(r->Transfer.Fixes.size(), 12u);
+    EXPECT_EQ(buffered, transfer.size() + 4);
+    EXPECT_EQ(driver.buffer(), QByteArray("0001"));
+    EXPECT_GE(clock.nowMs() - t0, TopNavQuietMs);
+
+    // A corrupt header: no transfer of this mode.
+    line.send("@zz1604" + QByteArray(31, '0') + "\r\n");
+    const DeviceResult<TopNavReceived> bad = driver.receive(ctx, {});
+    ASSERT_TRUE(bad.ok());
+    EXPECT_EQ(bad->Transfer.Status, TopNavStatus::BadHeader);
+
+    // Stopped half-way.
+    topnavsim::SendTransfer(line, transfer, 20, 30);
+    clock.callAt(clock.nowMs() + 200, nullptr, [&] { ctx.cancel(); });
+    const DeviceResult<TopNavReceived> stopped = driver.receive(ctx, {});
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.error().Kind, DeviceErrorKind::Cancelled);
+    EXPECT_TRUE(driver.buffer().isEmpty());
+    ctx.reset();
+    clock.runFor(2000);
+    pair.program.read();   // the rest of the stopped one
+
+    // The cable pulled half-way: what came is decoded.
+    topnavsim::SendTransfer(line, transfer, 40, 20);
+    clock.callAt(clock.nowMs() + 100, nullptr, [&] { line.pullCable(); });
+    const DeviceResult<TopNavReceived> gone = driver.receive(ctx, {});
+    ASSERT_TRUE(gone.ok());
+    EXPECT_TRUE(gone->CableGone);
+    EXPECT_GT(gone->Transfer.Fixes.size(), 0u);
+    EXPECT_LT(gone->Transfer.Fixes.size(), 12u);
 }

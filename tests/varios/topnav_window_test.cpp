@@ -1,11 +1,14 @@
 // The TopNavigator / XC-Trainer window against a simulated instrument that
-// sends its transfer through a pseudo-terminal: the header in the memo, the
-// faults reported, the listing and a signed IGC file for the main window.
+// sends its transfer on an in-memory port in virtual time: the header in
+// the memo, the faults reported, the listing and a signed IGC file for the
+// main window; a transfer that stops, a pulled cable, a window closed in
+// the middle of a transfer.
 
-#include "mainprogram/instruments/devicewait.h"
+#include "fakeclock.h"
 #include "mainprogram/devices/fixlistpanel.h"
+#include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/varios/aircotec/formtopnav.h"
-#include "ptyinstrument.h"
+#include "memorycomport.h"
 #include "scriptedprompt.h"
 #include "tests/varios/sims/topnavsim.h"
 #include "variotestkit.h"
@@ -17,31 +20,34 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
 constexpr int SimPort = 35;
-constexpr int WaitMs = 60000;   // device clock
 
 class TopNavWindowTest : public variotest::VarioWindowTest {
 protected:
     void SetUp() override
     {
         VarioWindowTest::SetUp();
-        topNavState() = TopNavUnitState();
-        line.registerComPort(SimPort, QStringLiteral("Prolific USB-Serial Controller"));
         settingsObjects().SettingsIni.WriteInteger(QStringLiteral("TopNav"), QStringLiteral("COM Port"), SimPort);
     }
 
-    testkit::PtyInstrument line;
+    // The window receives whatever comes, in virtual time, until it has
+    // evaluated it.
+    void Receive(const std::function<bool()> &done) { ASSERT_TRUE(clock.runUntil(done)); }
+
+    testkit::FakeDeviceClock clock;
+    testkit::MemoryComPort comPort{SimPort, QStringLiteral("Prolific USB-Serial Controller")};
+    testkit::InstrumentLine &line = comPort.line;
 };
 
 } // namespace
 
 TEST_F(TopNavWindowTest, ReceivesATransferIntoASignedIgcFileForTheMainWindow)
 {
-    testkit::ScaledDeviceClock clock(2);
     topnavsim::Options options;
     options.Noise = QByteArray("\x00\xFF noise \r\n", 11);
     const QByteArray transfer = topnavsim::Transfer(options, topnavsim::MakeTrack(30, options.Interval));
@@ -58,9 +64,10 @@ TEST_F(TopNavWindowTest, ReceivesATransferIntoASignedIgcFileForTheMainWindow)
         EXPECT_EQ(line.baudRate(), 57600);
         EXPECT_TRUE(w.Memo1->toPlainText().startsWith(QStringLiteral("Anleitung.\n\nWählen Sie den COM Port")));
         topnavsim::SendTransfer(line, transfer);
-        EXPECT_TRUE(WaitUntil([&] { return w.ButtonAuswertung->isVisibleTo(&w); }, WaitMs));
+        Receive([&] { return w.ButtonAuswertung->isVisibleTo(&w); });
         memo = w.Memo1->toPlainText().split(QLatin1Char('\n'));
         EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung fehlerfrei beendet"));
+        EXPECT_EQ(w.PanelText(1), QStringLiteral("Bytes empfangen: %1").arg(transfer.size()));
         EXPECT_EQ(w.Label2->text(), QStringLiteral("Datenübertragung abgeschlossen"));
         w.ButtonAuswertung->click();
         TFixListPanel &p = *w.ListPanel;
@@ -97,13 +104,12 @@ TEST_F(TopNavWindowTest, ReceivesATransferIntoASignedIgcFileForTheMainWindow)
 
 TEST_F(TopNavWindowTest, ReportsFaultsAndRefusesWhatIsNoTransfer)
 {
-    testkit::ScaledDeviceClock clock(2);
     TFormTopNav w;
     w.FormShow();
 
     // No "@" at all.
     line.send("just noise\r\n");
-    ASSERT_TRUE(WaitUntil([&] { return !testkit::prompt().messages.isEmpty(); }, WaitMs));
+    Receive([&] { return !testkit::prompt().messages.isEmpty(); });
     EXPECT_EQ(testkit::prompt().messages.last().text, QStringLiteral("Fehler: Keine TopNavigator/XC-Trainer Daten"));
     EXPECT_EQ(w.PanelText(2), QStringLiteral("Keine TopNavigator/XC-Trainer Daten"));
 
@@ -114,19 +120,68 @@ TEST_F(TopNavWindowTest, ReportsFaultsAndRefusesWhatIsNoTransfer)
     options.SkipIntervalAt = 4;
     options.BadChecksumAt = 2;
     line.send(topnavsim::Transfer(options, topnavsim::MakeTrack(8, options.Interval)));
-    ASSERT_TRUE(WaitUntil([&] { return w.ButtonAuswertung->isVisibleTo(&w); }, WaitMs));
+    Receive([&] { return w.ButtonAuswertung->isVisibleTo(&w); });
     const QString memo = w.Memo1->toPlainText();
     EXPECT_TRUE(memo.startsWith(QStringLiteral("TopNavigator FirmwareVersion: v1.604 SerNr. 6699\n")));
     EXPECT_EQ(memo.count(QStringLiteral("Fehler Zeitstempel")), 4);
     EXPECT_EQ(memo.count(QStringLiteral("Checksummenfehler")), 1);
     EXPECT_EQ(w.PanelText(2), QStringLiteral("Fehler Zeitstempel"));
-    ASSERT_EQ(topNavState().Fixes.size(), 8u);
-    EXPECT_EQ(topNavState().Fixes[4].GpsAlt, 1754);
-    EXPECT_TRUE(topNavState().Error);
+    ASSERT_EQ(w.State().Fixes.size(), 8u);
+    EXPECT_EQ(w.State().Fixes[4].GpsAlt, 1754);
+    EXPECT_TRUE(w.State().Error);
 
     // A header of another mode.
     testkit::prompt().messages.clear();
     line.send("@ab1604\r\n");
-    ASSERT_TRUE(WaitUntil([&] { return !testkit::prompt().messages.isEmpty(); }, WaitMs));
+    Receive([&] { return !testkit::prompt().messages.isEmpty(); });
     EXPECT_EQ(testkit::prompt().messages.last().text, QStringLiteral("Keine TopNavigator/XC-Trainer Daten für Volantrix"));
+}
+
+// A transfer that stops half-way (the line falls quiet) and one whose cable
+// is pulled: what came is decoded and listed, the cut record waits.
+TEST_F(TopNavWindowTest, ATransferThatStopsHalfWayKeepsWhatCame)
+{
+    topnavsim::Options options;
+    const QByteArray transfer = topnavsim::Transfer(options, topnavsim::MakeTrack(20, options.Interval));
+    const qsizetype half = 40 + 10 * 30 + 12;   // header, ten records, part of the eleventh
+    for (const bool pull : {false, true}) {
+        SCOPED_TRACE(pull ? "cable pulled" : "quiet");
+        TFormTopNav w;
+        w.FormShow();
+        topnavsim::SendTransfer(line, transfer, 64, 2, 0, half);
+        if (pull)
+            clock.callAt(clock.nowMs() + 100, &w, [&] { line.pullCable(); });
+        Receive([&] { return w.ButtonAuswertung->isVisibleTo(&w); });
+        EXPECT_EQ(w.State().Fixes.size(), 10u);
+        EXPECT_EQ(w.Driver().buffer().size(), 12);
+        EXPECT_EQ(w.LabelComErr->isVisibleTo(&w), pull);
+    }
+}
+
+// Closing the window in the middle of a transfer stops the reception within
+// one wait slice: the port closed, nothing decoded or written.
+TEST_F(TopNavWindowTest, ClosingTheWindowStopsAReception)
+{
+    topnavsim::Options options;
+    const QByteArray transfer = topnavsim::Transfer(options, topnavsim::MakeTrack(200, options.Interval));
+    TFormTopNav w;
+    w.FormShow();
+    w.show();
+    topnavsim::SendTransfer(line, transfer, 32, 20);
+    qint64 closedAt = -1;
+    bool baudChanged = false;
+    clock.callAt(clock.nowMs() + 500, &w, [&] {
+        QTest::mouseClick(w.ComboBoxBaud, Qt::LeftButton);
+        baudChanged = w.ComboBoxBaud->view()->isVisible();
+        closedAt = clock.nowMs();
+        QTest::mouseClick(w.BitBtnClose, Qt::LeftButton);
+    });
+    ASSERT_TRUE(clock.runUntil([&] { return closedAt >= 0 && !w.OperationRunning(); }));
+    EXPECT_LE(clock.nowMs() - closedAt, DeviceWaitSliceMs);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(baudChanged);
+    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_TRUE(w.State().Fixes.empty());
+    EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
+    EXPECT_FALSE(loadedFlight().IgcDownloaded);
 }

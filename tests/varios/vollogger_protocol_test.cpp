@@ -1,12 +1,12 @@
 // The VolLogger's commands, the settings and declaration tables, and the
-// sender that writes them, on ports joined in memory.
+// driver that sends them, on ports joined in memory in virtual time.
 
 #include "fakeclock.h"
 #include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/instruments/memoryport.h"
+#include "mainprogram/instruments/vollogger/volloggerdriver.h"
 #include "mainprogram/instruments/vollogger/vollogprotocol.h"
-#include "mainprogram/varios/vollogger/vollogsetsender.h"
 
 #include <gtest/gtest.h>
 
@@ -143,43 +143,39 @@ TEST(VolLogProtocol, DeclarationTableHolds270Bytes)
     EXPECT_TRUE(VolLogDeclarationTable(VolLogDeclarationText(d)).empty());
 }
 
-// ---- The sender
+// ---- The driver
 
-class VolLogSenderTest : public ::testing::Test {
+class VolLogDriverTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        pair.program.open();
-        // A memory port notices due bytes when asked: ask at every step of
-        // the clock, as a serial port's own events would tell.
-        clock.onAdvance = [this](qint64) { pair.program.bytesWaiting(); };
-    }
+    void SetUp() override { pair.program.open(); }
 
-    // Runs the table to its end; the statuses in order.
-    QStringList Run(VolLogSetSender &sender, const std::vector<VolLogSetEntry> &table)
+    // Writes the table to its end; the statuses in order.
+    QStringList Run(const std::vector<VolLogSetEntry> &table, int quietMs, DeviceStatus *result = nullptr)
     {
         QStringList statuses;
-        sender.onStatus = [&](const QString &text) { statuses << text; };
-        sender.start(table);
-        EXPECT_TRUE(WaitUntil([&] { return !sender.running(); }, 60000));
+        ctx.onStatus = [&](const QString &text) { statuses << text; };
+        const DeviceStatus r = driver.writeMemory(ctx, table, quietMs);
+        if (result)
+            *result = r;
         return statuses;
     }
 
     testkit::FakeDeviceClock clock;
     MemoryPortPair pair;
+    VolLoggerDriver driver{pair.program};
+    OperationContext ctx;
 };
 
-TEST_F(VolLogSenderTest, OneSentencePerQuietPeriodWhenTheLoggerAnswers)
+TEST_F(VolLogDriverTest, OneSentencePerQuietPeriodWhenTheLoggerAnswers)
 {
     QList<qint64> times;
     pair.instrument.onReceived = [&](const QByteArray &) {
         times << clock.nowMs();
         pair.instrument.send("OK\r\n", 30);
     };
-    VolLogSetSender sender(pair.program, VolLogSettingsQuietMs);
     VolLogSettings s;
     s.Pilot = QStringLiteral("Hans");
-    const QStringList statuses = Run(sender, VolLogSettingsTable(s));
+    const QStringList statuses = Run(VolLogSettingsTable(s), VolLogSettingsQuietMs);
     ASSERT_EQ(times.size(), 67);
     // Each sentence waits for the answer (30 ms) and the quiet period.
     for (int i = 1; i < times.size(); ++i)
@@ -189,7 +185,7 @@ TEST_F(VolLogSenderTest, OneSentencePerQuietPeriodWhenTheLoggerAnswers)
     EXPECT_EQ(statuses.last(), QStringLiteral("Antwort von VolLogger: OK\r\n"));
 }
 
-TEST_F(VolLogSenderTest, SilentLoggerStillGetsEveryDeclarationSentence)
+TEST_F(VolLogDriverTest, SilentLoggerStillGetsEveryDeclarationSentence)
 {
     int sentences = 0;
     QList<qint64> times;
@@ -197,10 +193,9 @@ TEST_F(VolLogSenderTest, SilentLoggerStillGetsEveryDeclarationSentence)
         ++sentences;
         times << clock.nowMs();
     };
-    VolLogSetSender sender(pair.program, VolLogDeclarationQuietMs);
-    QList<int> progress;
-    sender.onQuiet = [&](int sent) { progress << sent; };
-    const QStringList statuses = Run(sender, VolLogDeclarationTable("C1\n"));
+    QList<qint64> progress;
+    ctx.onProgress = [&](qint64 sent, qint64) { progress << sent; };
+    const QStringList statuses = Run(VolLogDeclarationTable("C1\n"), VolLogDeclarationQuietMs);
     EXPECT_EQ(sentences, 270);
     // One quiet period each (the waits move the clock in steps of 10 ms).
     EXPECT_GE(times.last() - times.first(), 269 * 75);
@@ -209,22 +204,82 @@ TEST_F(VolLogSenderTest, SilentLoggerStillGetsEveryDeclarationSentence)
     EXPECT_EQ(progress.last(), 270);
 }
 
-TEST_F(VolLogSenderTest, PulledCableStopsTheTable)
+TEST_F(VolLogDriverTest, PulledCableStopsTheTable)
 {
     int sentences = 0;
     pair.instrument.onReceived = [&](const QByteArray &) {
         if (++sentences == 10)
             pair.instrument.send("OK\r\n", 1);
     };
-    VolLogSetSender sender(pair.program, VolLogSettingsQuietMs);
-    QString failure = QStringLiteral("none");
-    sender.onFailed = [&](const QString &error) { failure = error; };
-    sender.onQuiet = [&](int sent) {
+    ctx.onProgress = [&](qint64 sent, qint64) {
         if (sent == 20)
             pair.instrument.pullCable();
     };
-    Run(sender, VolLogSettingsTable(VolLogSettings()));
+    DeviceStatus result;
+    Run(VolLogSettingsTable(VolLogSettings()), VolLogSettingsQuietMs, &result);
     EXPECT_EQ(sentences, 20);
-    EXPECT_NE(failure, QStringLiteral("none"));
-    EXPECT_EQ(sender.sent(), 21);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().Kind, DeviceErrorKind::Port);
+    EXPECT_FALSE(result.error().Text.isEmpty());
+}
+
+// A command: its answer collected until quiet at the download's speed and
+// the line back at 4800; silence after the watchdog; a pulled cable keeps
+// what came; a stop ends the wait within one wait slice.
+TEST_F(VolLogDriverTest, CommandsAndTheirAnswers)
+{
+    QByteArray commands;
+    int answerBaud = 0;
+    pair.instrument.onReceived = [&](const QByteArray &bytes) {
+        commands += bytes;
+        if (bytes.startsWith("$PVLG,STA"))
+            pair.instrument.send("GLIDERID: D-1\r\n", 20);
+        else if (bytes.startsWith("$PVLG,HEX,"))
+            pair.instrument.send(QByteArray(3000, 'H'), 300);
+        else if (bytes.startsWith("$PVLG,IGC,")) {
+            clock.callAt(clock.nowMs() + 300, nullptr, [&] {
+                answerBaud = pair.instrument.baudRate();
+                pair.instrument.send(QByteArray(3000, 'B'), 0);
+                pair.instrument.send(QByteArray(3000, 'C'), 400);
+            });
+        }
+    };
+    qint64 lastTotal = 0;
+    const DeviceResult<QByteArray> status = driver.command(ctx, VolLogCmd::Status, 0, VolLogStatusWatchdogMs);
+    ASSERT_TRUE(status.ok());
+    EXPECT_EQ(*status, QByteArray("GLIDERID: D-1\r\n"));
+    const DeviceResult<QByteArray> tracks = driver.command(
+        ctx, VolLogCmd::Tracks, 5, VolLogTracksWatchdogMs, [&](const QByteArray &, qint64 total) { lastTotal = total; });
+    ASSERT_TRUE(tracks.ok());
+    EXPECT_EQ(tracks->size(), 6000);
+    EXPECT_EQ(lastTotal, 6000);
+    EXPECT_EQ(answerBaud, 115200);
+    EXPECT_EQ(pair.instrument.baudRate(), 4800);
+
+    // Silence: the watchdog's time, then no answer.
+    const qint64 t0 = clock.nowMs();
+    const DeviceResult<QByteArray> none = driver.command(ctx, VolLogCmd::Erase, 0, VolLogEraseWatchdogMs);
+    ASSERT_FALSE(none.ok());
+    EXPECT_EQ(none.error().Kind, DeviceErrorKind::NoAnswer);
+    EXPECT_EQ(none.error().Text, QStringLiteral("VolLogger antwortet nicht"));
+    EXPECT_EQ(clock.nowMs() - t0, VolLogEraseWatchdogMs);
+
+    // Stopped in the middle of the answer.
+    qint64 stoppedAt = -1;
+    clock.callAt(clock.nowMs() + 500, nullptr, [&] {
+        stoppedAt = clock.nowMs();
+        ctx.cancel();
+    });
+    const DeviceResult<QByteArray> stopped = driver.command(ctx, VolLogCmd::Hex, 4, VolLogHexWatchdogMs);
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.error().Kind, DeviceErrorKind::Cancelled);
+    EXPECT_LE(clock.nowMs() - stoppedAt, DeviceWaitSliceMs);
+    ctx.reset();
+
+    // The cable pulled after the first half: what came is the answer.
+    clock.callAt(clock.nowMs() + 500, nullptr, [&] { pair.instrument.pullCable(); });
+    const DeviceResult<QByteArray> half = driver.command(ctx, VolLogCmd::Tracks, 4, VolLogTracksWatchdogMs);
+    ASSERT_TRUE(half.ok());
+    EXPECT_EQ(half->size(), 3000);
+    EXPECT_EQ(commands.count("$PVLG,"), 5);
 }

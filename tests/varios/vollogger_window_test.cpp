@@ -1,11 +1,11 @@
-// The VolLogger windows against the simulated logger on a pseudo-terminal:
-// status, download at the chosen speed, track list, both kinds of IGC file,
-// memory dump, erasing, the settings and the declaration windows, and the
-// faults of the line.
+// The VolLogger windows against the simulated logger on an in-memory port
+// in virtual time: status, download at the chosen speed, track list, both
+// kinds of IGC file, memory dump, erasing, the settings and the declaration
+// windows, the faults of the line, and what closing a window stops.
 
 #include "tests/devices/devicetestkit.h"
-#include "mainprogram/instruments/devicetimer.h"
-#include "mainprogram/instruments/devicewait.h"
+#include "fakeclock.h"
+#include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/settingskeys/global.h"
@@ -16,10 +16,10 @@
 #include "mainprogram/varios/vollogger/formsetvlg.h"
 #include "mainprogram/varios/vollogger/formvlgaufgabe.h"
 #include "mainprogram/varios/vollogger/formvollog.h"
-#include "mainprogram/varios/vollogger/vollogsetsender.h"
 #include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/windowbase/formigckonfig.h"
 #include "mainprogram/windowbase/registry.h"
+#include "memorycomport.h"
 #include "sims/volloggersim.h"
 #include "testkit.h"
 
@@ -34,7 +34,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
-#include <QTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,11 +42,6 @@ namespace {
 using namespace SettingsKeys;
 
 constexpr int SimPort = 17;
-constexpr int WaitMs = 60000;   // device clock
-// Watchdogs of 1.5 s after a download command on a busy machine: a slow
-// clock. The declaration, which waits for no answer, runs faster.
-constexpr int ClockFactor = 2;
-constexpr int FastClockFactor = 5;
 
 class VolLoggerWindowTest : public ::testing::Test {
 protected:
@@ -58,7 +53,6 @@ protected:
         ClearSettingsStore();
         igcKonfig() = IgcKonfig();
         ResetLoadedFlight();
-        volLog() = VolLogState();
         SettingsStore &ini = settingsObjects().SettingsIni;
         const QString section = QString::fromLatin1(VolLog::Section);
         ini.WriteInteger(section, QStringLiteral("COM Port"), SimPort);
@@ -66,7 +60,6 @@ protected:
         ini.WriteString(section, QString::fromLatin1(VolLog::Filename_Vollog), dir.file(QStringLiteral("vlg.log")));
         ini.WriteString(section, QString::fromLatin1(VolLog::Filename_HexDaten), dir.file(QStringLiteral("hex.txt")));
         dir.write(QStringLiteral("vlg.log"), QByteArray());
-        line.registerComPort(SimPort, QStringLiteral("VolLogger USB"));
     }
     void TearDown() override
     {
@@ -81,10 +74,10 @@ protected:
         settingsObjects().SettingsIni.WriteBool(QString::fromLatin1(section), QString::fromLatin1(key), on);
     }
 
-    // Waits until the window has evaluated its answer (or its watchdog).
+    // A command runs to its evaluation (or its watchdog) inside the click.
     static void WaitForEvaluation(TVolLog &w)
     {
-        ASSERT_TRUE(WaitUntil([&] { return w.ButtonOn->isVisibleTo(&w) && w.ButtonStart->isVisibleTo(&w); }, WaitMs));
+        ASSERT_TRUE(w.ButtonOn->isVisibleTo(&w) && w.ButtonStart->isVisibleTo(&w));
     }
 
     static void ReadStatus(TVolLog &w)
@@ -130,7 +123,9 @@ protected:
     }
 
     testkit::TempDir dir;
-    testkit::PtyInstrument line;
+    testkit::FakeDeviceClock clock;
+    testkit::MemoryComPort comPort{SimPort, QStringLiteral("VolLogger USB")};
+    testkit::InstrumentLine &line = comPort.line;
 };
 
 } // namespace
@@ -139,10 +134,10 @@ protected:
 // the logger's names, signed by the program, read by the main window.
 TEST_F(VolLoggerWindowTest, ReadsTracksIntoASignedFileTheMainWindowOpens)
 {
-    testkit::ScaledDeviceClock clock(ClockFactor);
     volloggersim::Logger sim(line, {});
     testkit::AnswerIgcHeaderDialog(dir.path());
     int baudAfterDownload = 0;
+    qsizetype lines = 0;
     QString status, list1, label;
     Run([&](TVolLog &w) {
         EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("VolLogger auslesen    ")));
@@ -152,12 +147,13 @@ TEST_F(VolLoggerWindowTest, ReadsTracksIntoASignedFileTheMainWindowOpens)
         EXPECT_FALSE(w.ButtonTask->isVisibleTo(&w));
         ReadStatus(w);
         status = w.Memo1->toPlainText();
-        EXPECT_EQ(volLog().Pages, 120);
+        EXPECT_EQ(w.State().Pages, 120);
         EXPECT_TRUE(w.ButtonStart->isEnabled());
         EXPECT_EQ(w.Label3->text(), QStringLiteral("Verbunden mit COM 17"));
         Download(w, 4);
         baudAfterDownload = line.baudRate();
-        EXPECT_EQ(w.Label1->text(), QStringLiteral("Records ausgewertet: %1").arg(volLog().Lines.size()));
+        EXPECT_EQ(w.Label1->text(), QStringLiteral("Records ausgewertet: %1").arg(w.State().Lines.size()));
+        lines = w.State().Lines.size();
         SaveTrack(w, 1, false);
         EXPECT_TRUE(w.Memo2->isHidden());   // hidden again by "Fertig"
         label = w.Label1->text();
@@ -173,12 +169,12 @@ TEST_F(VolLoggerWindowTest, ReadsTracksIntoASignedFileTheMainWindowOpens)
     ASSERT_TRUE(loadedFlight().IgcDownloaded);
     EXPECT_EQ(loadedFlight().DownloadedIgcFile, file);
     testkit::ExpectValidIgcSignature(file);
-    const QStringList lines = testkit::FileLines(file);
-    EXPECT_EQ(lines.first(), QStringLiteral("AXVT 001 VolLogger USB FW2.2"));
-    EXPECT_EQ(lines[1], QStringLiteral("HFDTE040808"));
-    EXPECT_TRUE(lines.contains(QStringLiteral("HOPLTPILOT: Erika Muster")));
-    EXPECT_TRUE(lines.filter(QStringLiteral("Hans")).isEmpty());
-    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^B12"))).size(), 20);
+    const QStringList fileLines = testkit::FileLines(file);
+    EXPECT_EQ(fileLines.first(), QStringLiteral("AXVT 001 VolLogger USB FW2.2"));
+    EXPECT_EQ(fileLines[1], QStringLiteral("HFDTE040808"));
+    EXPECT_TRUE(fileLines.contains(QStringLiteral("HOPLTPILOT: Erika Muster")));
+    EXPECT_TRUE(fileLines.filter(QStringLiteral("Hans")).isEmpty());
+    EXPECT_EQ(fileLines.filter(QRegularExpression(QStringLiteral("^B12"))).size(), 20);
     LoadedFlight &lf = loadedFlight();
     const TrackReadResult read = ReadTrackFile(lf.DownloadedIgcFile, lf);
     EXPECT_EQ(read.Outcome, TrackReadOutcome::Read);
@@ -186,7 +182,7 @@ TEST_F(VolLoggerWindowTest, ReadsTracksIntoASignedFileTheMainWindowOpens)
 
     // Every evaluated line went into the log file.
     const QStringList log = testkit::FileLines(dir.file(QStringLiteral("vlg.log")));
-    EXPECT_EQ(log.size(), 5 + volLog().Lines.size());
+    EXPECT_EQ(log.size(), 5 + lines);
     EXPECT_TRUE(log.contains(QStringLiteral("GLIDERID: D-1234")));
 }
 
@@ -194,7 +190,6 @@ TEST_F(VolLoggerWindowTest, ReadsTracksIntoASignedFileTheMainWindowOpens)
 // lines come once before it, and the dialog asks only what the logger lacks.
 TEST_F(VolLoggerWindowTest, KeptNamesKeepTheLoggersGRecord)
 {
-    testkit::ScaledDeviceClock clock(ClockFactor);
     volloggersim::Logger sim(line, {});
     bool approved = false;
     testkit::AnswerIgcHeaderDialog(dir.path(), nullptr, true, [&] { approved = igcKonfig().IgcApprovedRecorder; });
@@ -220,13 +215,12 @@ TEST_F(VolLoggerWindowTest, KeptNamesKeepTheLoggersGRecord)
 // A short download, the page count and the speed note.
 TEST_F(VolLoggerWindowTest, ShortDownloadLeavesTheSaveButtonHidden)
 {
-    testkit::ScaledDeviceClock clock(ClockFactor);
     volloggersim::Options options;
     options.Tracks = volloggersim::Lines(15);
     volloggersim::Logger sim(line, options);
     Run([&](TVolLog &w) {
         Download(w, 5);
-        EXPECT_EQ(volLog().Lines.size(), 15);
+        EXPECT_EQ(w.State().Lines.size(), 15);
         EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
         EXPECT_EQ(w.Label2->text(), QString());
         w.ComboBoxBaud->setCurrentIndex(5);
@@ -240,7 +234,6 @@ TEST_F(VolLoggerWindowTest, ShortDownloadLeavesTheSaveButtonHidden)
 // field that is no number, a cable pulled half-way through a download.
 TEST_F(VolLoggerWindowTest, LineFaults)
 {
-    testkit::ScaledDeviceClock clock(ClockFactor);
     {
         volloggersim::Options options;
         options.Silent = true;
@@ -255,12 +248,11 @@ TEST_F(VolLoggerWindowTest, LineFaults)
     {
         volloggersim::Options options;
         options.StaysAt4800 = true;
-        options.SpeedWaitMs = 1500;
         options.PageField = "0000X120";
         volloggersim::Logger sim(line, options);
         Run([&](TVolLog &w) {
             ReadStatus(w);
-            EXPECT_EQ(volLog().Pages, 0);
+            EXPECT_EQ(w.State().Pages, 0);
             EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("GLIDERID")));
             EXPECT_TRUE(w.ButtonStart->isEnabled());
             Download(w, 4);
@@ -272,28 +264,18 @@ TEST_F(VolLoggerWindowTest, LineFaults)
 
 TEST_F(VolLoggerWindowTest, PulledCableHalfWayThroughADownload)
 {
-    testkit::ScaledDeviceClock clock(ClockFactor);
     volloggersim::Options options;
     options.Tracks = volloggersim::TwoTracks(2000);
     options.PauseHalfWayMs = 5000;
     volloggersim::Logger sim(line, options);
-    const int half = int(options.Tracks.size() / 2);
     Run([&](TVolLog &w) {
-        QTimer watch;
-        watch.setInterval(1);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (w.RxByteCount >= half) {
-                watch.stop();
-                line.pullCable();
-            }
-        });
-        watch.start();
+        // The first half has come, the second waits.
+        clock.callAt(clock.nowMs() + options.SpeedWaitMs + 100, &w, [&] { line.pullCable(); });
         Download(w, 4);
-        EXPECT_FALSE(watch.isActive());
-        EXPECT_GT(volLog().Lines.size(), 100);
-        EXPECT_LT(volLog().Lines.size(), 4024);
+        EXPECT_GT(w.State().Lines.size(), 100);
+        EXPECT_LT(w.State().Lines.size(), 4024);
         // The line error comes through the event loop, maybe after the evaluation.
-        EXPECT_TRUE(WaitUntil([&] { return w.PanelText(2).contains(QStringLiteral("I/O error")); }, WaitMs))
+        EXPECT_TRUE(clock.runUntil([&] { return w.PanelText(2).contains(QStringLiteral("I/O error")); }))
             << w.PanelText(2).toStdString();
         EXPECT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
         // The part that came is listed: the first track whole.
@@ -302,10 +284,39 @@ TEST_F(VolLoggerWindowTest, PulledCableHalfWayThroughADownload)
     });
 }
 
+// Closing the window in the middle of a download stops it within one wait
+// slice: the port closed, nothing evaluated, logged or offered.
+TEST_F(VolLoggerWindowTest, ClosingTheWindowStopsADownload)
+{
+    volloggersim::Options options;
+    options.Tracks = volloggersim::TwoTracks(2000);
+    options.PauseHalfWayMs = 400;   // shorter than the quiet time: one answer
+    volloggersim::Logger sim(line, options);
+    TVolLog w;
+    w.FormShow();
+    w.show();
+    qint64 closedAt = -1;
+    bool speedChosen = false;
+    clock.callAt(clock.nowMs() + options.SpeedWaitMs + 200, &w, [&] {
+        QTest::mouseClick(w.ButtonOn, Qt::LeftButton);
+        speedChosen = sim.commands().contains("$PVLG,ON");
+        closedAt = clock.nowMs();
+        QTest::mouseClick(w.BitBtnClose, Qt::LeftButton);
+    });
+    w.ButtonStart->click();
+    ASSERT_GE(closedAt, 0);
+    EXPECT_LE(clock.nowMs() - closedAt, DeviceWaitSliceMs);
+    EXPECT_FALSE(speedChosen);
+    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_TRUE(w.State().Lines.isEmpty());
+    EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
+    EXPECT_TRUE(testkit::FileLines(dir.file(QStringLiteral("vlg.log"))).isEmpty());
+    EXPECT_EQ(sim.commands(), (QList<QByteArray>{"$PVLG,IGC,4"}));
+}
+
 // Test mode: the memory dump into the hex file; erasing after the question.
 TEST_F(VolLoggerWindowTest, HexDumpAndErase)
 {
-    testkit::ScaledDeviceClock clock(ClockFactor);
     SetFlag(VolLog::Section, VolLog::Test, true);
     volloggersim::Options options;
     for (int i = 0; i < 600; ++i)
@@ -335,7 +346,6 @@ TEST_F(VolLoggerWindowTest, HexDumpAndErase)
 // The settings window writes all 67 bytes, then the logger is switched on.
 TEST_F(VolLoggerWindowTest, SettingsWindowWritesTheLoggersMemory)
 {
-    testkit::ScaledDeviceClock clock(ClockFactor);
     volloggersim::Options options;
     options.SetAnswersUntil = 30;   // then the logger stops answering
     volloggersim::Logger sim(line, options);
@@ -349,14 +359,14 @@ TEST_F(VolLoggerWindowTest, SettingsWindowWritesTheLoggersMemory)
         testkit::prompt().answer(rtl::Yes);
         s.ButtonSend->click();
         EXPECT_TRUE(s.ButtonSend->isVisibleTo(&s));
-        EXPECT_TRUE(WaitUntil([&] { return !s.Sender->running(); }, WaitMs));
+        EXPECT_FALSE(s.Sending());
         lastStatus = s.Label11->text();
         s.ButtonOK->click();
         return s.result();
     });
     Run([&](TVolLog &w) {
         w.ButtonSet->click();
-        EXPECT_TRUE(WaitUntil([&] { return w.Memo1->toPlainText().contains(QStringLiteral("VolLogger ON")); }, WaitMs));
+        EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("VolLogger ON")));
     });
     EXPECT_EQ(sim.setCount(), 67);
     EXPECT_EQ(lastStatus, QStringLiteral("VolLogger antwortet nicht"));
@@ -385,13 +395,12 @@ TEST_F(VolLoggerWindowTest, SettingsWindowOnAMissingPort)
     s.ButtonSend->click();
     EXPECT_FALSE(s.Label11->text().isEmpty());
     EXPECT_FALSE(s.ButtonSend->isHidden());
-    EXPECT_FALSE(s.Sender->running());
+    EXPECT_FALSE(s.Sending());
 }
 
 // "HiddenFeatures" shows the declaration window, which writes 270 bytes.
 TEST_F(VolLoggerWindowTest, DeclarationBehindHiddenFeatures)
 {
-    testkit::ScaledDeviceClock clock(FastClockFactor);
     SetFlag(Global::Section, Global::HiddenFeatures, true);
     volloggersim::Options options;
     options.AnswerSet = false;
@@ -406,10 +415,10 @@ TEST_F(VolLoggerWindowTest, DeclarationBehindHiddenFeatures)
         d.EditKommentar->setText(QString(43, QLatin1Char('x')));
         d.ButtonSend->click();
         refused = d.Label1->text();
-        EXPECT_FALSE(d.Sender->running());
+        EXPECT_FALSE(d.Sending());
         d.EditKommentar->clear();
         d.ButtonSend->click();
-        EXPECT_TRUE(WaitUntil([&] { return !d.Sender->running(); }, WaitMs));
+        EXPECT_FALSE(d.Sending());
         EXPECT_TRUE(d.ProgressBar1->isHidden());
         d.ButtonOK->click();
         return d.result();
@@ -452,4 +461,49 @@ TEST_F(VolLoggerWindowTest, CancelledLogDialogLogsIntoTheTemporaryFolder)
     EXPECT_TRUE(QFileInfo::exists(log));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("unbekannt")));
     w.FormClose();
+}
+
+// While the table is written only the send and the close button take input:
+// a click on the send button starts it again from its first entry, closing
+// the window stops it within one quiet period and closes the port.
+TEST_F(VolLoggerWindowTest, SettingsWindowRestartsAndStops)
+{
+    volloggersim::Options options;
+    volloggersim::Logger sim(line, options);
+    TSetVLG s;
+    s.FormShow();
+    s.show();
+    s.EditPilot->setText(QStringLiteral("Hans"));
+    bool edited = false;
+    const qint64 t0 = clock.nowMs();
+    clock.callAt(t0 + 1000, &s, [&] {
+        QTest::keyClick(s.EditPilot, Qt::Key_X);
+        edited = s.EditPilot->text() != QStringLiteral("Hans");
+        QTest::mouseClick(s.ButtonSend, Qt::LeftButton);
+    });
+    const int before = sim.setCount();
+    s.ButtonSend->click();
+    EXPECT_FALSE(edited);
+    const int restartedAt = sim.setCount() - before - VolLogSettingsEntries;
+    EXPECT_GT(restartedAt, 3);
+    EXPECT_LT(restartedAt, 20);
+    // The second run wrote the whole table from address 0 on.
+    EXPECT_EQ(sim.memory()[0], 'H');
+    EXPECT_EQ(sim.memory()[239], 0);
+    EXPECT_EQ(s.Label11->text(), QStringLiteral("Antwort von VolLogger: SET OK\r\n"));
+
+    qint64 closedAt = -1;
+    clock.callAt(clock.nowMs() + 500, &s, [&] {
+        closedAt = clock.nowMs();
+        QTest::mouseClick(s.ButtonOK, Qt::LeftButton);
+    });
+    const int second = sim.setCount();
+    s.ButtonSend->click();
+    ASSERT_GE(closedAt, 0);
+    // Closing pauses half a second after the port before the read-out
+    // window may open it again.
+    EXPECT_LE(clock.nowMs() - closedAt, 500 + VolLogSettingsQuietMs);
+    EXPECT_LT(sim.setCount() - second, VolLogSettingsEntries);
+    EXPECT_FALSE(s.VaComm2->isOpen());
+    EXPECT_FALSE(s.Sending());
 }

@@ -1,10 +1,12 @@
 #include "mainprogram/devices/digifly/formdigifly.h"
 
-#include "mainprogram/instruments/conversation.h"
-#include "mainprogram/instruments/devicetimer.h"
 #include "mainprogram/devices/igcfromfixes.h"
+#include "mainprogram/flight/settingsstore.h"
+#include "mainprogram/instruments/comdeviceport.h"
+#include "mainprogram/instruments/devicekeys.h"
+#include "mainprogram/windowbase/handlerguard.h"
 
-#include <QCoreApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,21 +33,16 @@ const QStringList Instructions = {
 };
 
 constexpr int MemoMaxChars = 5000;
+constexpr int FixedPorts = 8;
 
 DeviceWindowStyle DigiflyStyle()
 {
-    DeviceWindowStyle s =
-        DeviceWindowStyle::Instrument(QStringLiteral("Digifly"), QStringLiteral("Digifly Cartesio "), QStringLiteral("Digifly"));
-    s.Ports = DeviceWindowStyle::PortList::Fixed1To8;
-    s.BaudRate = DigiflyBaudRate;
+    DeviceWindowStyle s = LoggerStyle(QStringLiteral("Digifly"), QStringLiteral("Digifly Cartesio "),
+                                      QStringLiteral(" Digifly"), DigiflyDriver::BaudRate);
     s.ReceiveBufferSize = 2048;
-    s.WatchdogMs = DigiflyAnswerMs;
-    s.PollMs = 10;
-    s.Lines = DeviceWindowStyle::LineEnd::None;   // the answer is evaluated whole
-    s.KeepLines = false;
-    s.RemainderAsLastLine = false;
-    s.ErrorsToPanel = false;
-    s.MemoClearAt = 0;
+    s.HideCommandsWhileBusy = true;
+    s.MemoDoubleClickClears = false;
+    s.ReportAlmostFull = true;
     s.RawLogName = QStringLiteral("Digifly");
     s.RawLogDialogTitle = QStringLiteral("Filename für Log-File Digifly");
     s.RawLogDialogFileName = QStringLiteral("Digiflylog.txt");
@@ -56,14 +53,8 @@ DeviceWindowStyle DigiflyStyle()
 
 } // namespace
 
-DigiflyState &digifly()
-{
-    static DigiflyState state;
-    return state;
-}
-
 TFormDigifly::TFormDigifly()
-    : TDeviceWindow(DigiflyStyle())
+    : TLoggerWindow(DigiflyStyle())
 {
     setObjectName(QStringLiteral("TFormDigifly"));
     ButtonSN = addCommandButton(QStringLiteral("ButtonSN"), QStringLiteral("Geräte-ID auslesen"), [this] { ButtonSNClick(); });
@@ -80,12 +71,13 @@ TFormDigifly::TFormDigifly()
     SpinEditTrkNr->setRange(1, 1);
     Content->addWidget(LabelTrkNr);
     Content->addWidget(SpinEditTrkNr);
+    // The port list is fixed: nothing to refresh.
+    BitBtnRefresh->hide();
     Label1->setWordWrap(true);
     QFont fixed(QStringLiteral("Monospace"));
     fixed.setStyleHint(QFont::TypeWriter);
     Memo1->setFont(fixed);
-    Memo1->setMaximumBlockCount(0);
-    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
+    connectGuarded(Memo1, &QPlainTextEdit::textChanged, this, [this] {
         // The memo keeps its last 5000 characters.
         const QString text = Memo1->toPlainText();
         if (text.size() > MemoMaxChars) {
@@ -93,9 +85,18 @@ TFormDigifly::TFormDigifly()
             Memo1->setPlainText(text.right(MemoMaxChars));
         }
     });
-    setWindowTitle(QStringLiteral("Digifly Cartesio ") + T(QStringLiteral("auslesen")) + QStringLiteral("    ")
-                   + QCoreApplication::applicationName());
+
+    m_driver = std::make_unique<DigiflyDriver>(*Port);
+    wireOperation(&m_driver->conversation());
+    // Panel 1 shows the index of the last byte that came.
+    m_driver->conversation().setProgress([this](qint64 received) {
+        SetPanelText(0, BytesInBufferCaption + QStringLiteral(": ") + QString::number(received - RxByteCount));
+        SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(received - 1));
+        RxByteCount = received;
+    });
 }
+
+TFormDigifly::~TFormDigifly() = default;
 
 void TFormDigifly::FormShow()
 {
@@ -109,8 +110,38 @@ void TFormDigifly::FormShow()
     Label1->clear();
     Label1->hide();
     SpinEditTrkNr->setMinimum(1);
-    WaitingText = T(QStringLiteral("Warten auf Antwort von")) + QStringLiteral(" Digifly");
 }
+
+// ---- Port choice: "ComPort auswählen", "Com1" .. "Com8"
+
+void TFormDigifly::BitBtnRefreshClick()
+{
+    int stored = storedPort();
+    if (stored < 1 || stored > FixedPorts)
+        stored = 1;
+    ComboBoxCom->clear();
+    ComboBoxCom->addItem(T(QStringLiteral("ComPort auswählen")));
+    for (int i = 1; i <= FixedPorts; ++i)
+        ComboBoxCom->addItem(QStringLiteral("Com%1").arg(i));
+    ComboBoxCom->setCurrentIndex(stored);
+    ComboBoxComChange();
+}
+
+void TFormDigifly::ComboBoxComChange()
+{
+    VaComm1->close();
+    LabelComErr->hide();
+    const int number = qMax(ComboBoxCom->currentIndex(), 0);
+    VaComm1->setPortNumber(number);
+    settingsObjects().SettingsIni.WriteInteger(style().SettingsSection, QLatin1String(SettingsKeys::Device::COM_Port),
+                                               number);
+    // Item 0 stands for no port: port 0 never opens.
+    if (number < 1 || !VaComm1->open())
+        LabelComErr->show();
+    VaComm1->close();
+}
+
+// ---- Commands
 
 void TFormDigifly::showCommands(bool identified)
 {
@@ -119,68 +150,83 @@ void TFormDigifly::showCommands(bool identified)
     bnAllTracks->setVisible(identified);
 }
 
-void TFormDigifly::SendDigifly(const QString &text)
-{
-    SetPanelText(1, QString());
-    RawLog(QStringLiteral("Tx: ") + text);
-    conversation().sendText(text);
-}
-
-void TFormDigifly::command(const QString &letter, bool allFlights)
+void TFormDigifly::command(char letter)
 {
     if (!checkCOM())
         return;
     bnLastTrack->hide();
     bnAllTracks->hide();
     ButtonAuswertung->hide();
-    Label1->clear();
-    Label1->hide();
-    // The identification leaves the flag of the last flight command.
-    if (letter != QLatin1String("V"))
-        digifly().AllFlights = allFlights;
-    SendDigifly(letter);
+    SetPanelText(1, QString());
+    RawLog(QStringLiteral("Tx: ") + QLatin1Char(letter));
+    m_driver->conversation().resetReceived();
+    const DeviceResult<QByteArray> answer = RunOperation([this, letter](OperationContext &ctx) {
+        return m_driver->request(ctx, letter, [this] {
+            ButtonAuswertung->hide();
+            SetPanelText(2, T(QStringLiteral("Empfange Daten")) + QStringLiteral("..."));
+        });
+    });
+    if (!answer) {
+        switch (answer.error().Kind) {
+        case DeviceErrorKind::Cancelled:
+            return;
+        case DeviceErrorKind::Port:
+            ReportPortFailure(answer.error().Text);
+            ButtonSN->show();
+            return;
+        default:
+            noAnswer();
+            return;
+        }
+    }
+    evaluate(*answer);
 }
 
 void TFormDigifly::ButtonSNClick()
 {
-    command(QStringLiteral("V"), digifly().AllFlights);
+    command('V');
 }
 
 void TFormDigifly::bnLastTrackClick()
 {
-    command(QStringLiteral("z"), false);
+    AllFlights = false;
+    command('z');
 }
 
 void TFormDigifly::bnAllTracksClick()
 {
-    command(QStringLiteral("y"), true);
+    AllFlights = true;
+    command('y');
 }
 
-void TFormDigifly::NoAnswer()
+void TFormDigifly::noAnswer()
 {
+    SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
+    Memo1->clear();
+    AddMemoLine(QStringLiteral("Digifly ") + T(QStringLiteral("antwortet nicht")) + QLatin1Char('!'));
     SetPanelText(2, T(QStringLiteral("keine Daten")));
     showCommands(false);
 }
 
-void TFormDigifly::Evaluate()
+void TFormDigifly::evaluate(const QByteArray &answer)
 {
-    ButtonAuswertung->hide();
-    RawLogBytes(RxBuffer);
-    if (IsDigiflyIdentification(RxBuffer)) {
-        AddMemoLine(QString::fromLatin1(RxBuffer));
-        digifly().GpsProductText = DigiflyDeviceText(RxBuffer);
+    Memo1->clear();
+    SetPanelText(0, BytesInBufferCaption + QStringLiteral(": 0"));
+    SetPanelText(2, T(QStringLiteral("Empfange Daten")) + QStringLiteral("..."));
+    RawLogBytes(answer);
+    if (IsDigiflyIdentification(answer)) {
+        AddMemoLine(QString::fromLatin1(answer));
+        GpsProductText = DigiflyDeviceText(answer);
         SetPanelText(2, QString());
-        showCommands(true);
     } else {
-        evaluateImage();
-        showCommands(true);
+        evaluateImage(answer);
     }
-    RxBuffer.clear();
+    showCommands(true);
 }
 
-void TFormDigifly::evaluateImage()
+void TFormDigifly::evaluateImage(const QByteArray &answer)
 {
-    const DigiflyImage image = DigiflyImageFromReception(RxBuffer);
+    const DigiflyImage image = DigiflyImageFromReception(answer);
     if (image.Dropped > 0) {
         const QString text = QString::number(image.Dropped) + QLatin1Char(' ')
                              + T(QStringLiteral("Bytes über die Puffergröße hinaus verworfen"));
@@ -189,7 +235,7 @@ void TFormDigifly::evaluateImage()
     }
     SetPanelText(2, T(DigiflyChecksumOk(image) ? QStringLiteral("Checksumme OK") : QStringLiteral("Checksumme fehlerhaft")));
     const DigiflyDecodeResult r =
-        DecodeDigiflyImage(image.Bytes, digifly().AllFlights, [this](const QString &line) { RawLog(line); });
+        DecodeDigiflyImage(image.Bytes, AllFlights, [this](const QString &line) { RawLog(line); });
     for (const QString &line : r.Memo)
         AddMemoLine(line.startsWith(QLatin1String("Flug Nr.")) ? line : T(line));
     if (!r.Error.isEmpty()) {
@@ -199,7 +245,7 @@ void TFormDigifly::evaluateImage()
         AddMemoLine(text);
         RawLog(text);
     }
-    digifly().Flights = r.Flights;
+    Flights = r.Flights;
     const int count = int(r.Flights.size());
     if (count == 0)
         return;
@@ -214,14 +260,16 @@ void TFormDigifly::evaluateImage()
     }
 }
 
+// ---- IGC file
+
 void TFormDigifly::ButtonIGCClick()
 {
     const int k = SpinEditTrkNr->value();
-    if (k < 1 || k > int(digifly().Flights.size()))
+    if (k < 1 || k > int(Flights.size()))
         return;
-    const TFlug &flight = digifly().Flights[size_t(k - 1)];
+    const TFlug &flight = Flights[size_t(k - 1)];
     IgcFileLayout layout;
-    layout.ARecord = QStringLiteral("AXVT ") + digifly().GpsProductText;
+    layout.ARecord = QStringLiteral("AXVT ") + GpsProductText;
     layout.DeviceHLines << QStringLiteral("HFFXA100") << QStringLiteral("HFGPSGPS:XXXXXXXXXXX");
     layout.HoDatumLine = false;
     layout.IRecord = QStringLiteral("I033639VAR4042IAS4345GSP");

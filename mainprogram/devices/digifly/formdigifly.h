@@ -1,34 +1,30 @@
 #pragma once
 // The read-out window of the Digifly instruments (Cartesio) on a serial
 // port at 38400 baud: "V" identifies the instrument, "z" reads its last
-// flight, "y" all of them; each answer is collected until the line is quiet
-// and then evaluated (digiflymemory.h decodes the image). A flight chosen by
-// its number is saved as a signed IGC file with vario, airspeed and ground
-// speed.
+// flight, "y" all of them (digiflydriver.h); the window decodes the memory
+// image (digiflymemory.h), lets the user choose a flight by its number and
+// saves it as a signed IGC file with vario, airspeed and ground speed. Its
+// port list is fixed: "ComPort auswählen", "Com1" to "Com8", the item index
+// is the port number.
 
-#include "mainprogram/devices/devicewindow.h"
+#include "mainprogram/devices/loggerwindow.h"
+#include "mainprogram/instruments/digifly/digiflydriver.h"
 #include "mainprogram/instruments/digifly/digiflymemory.h"
+
+#include <memory>
+#include <vector>
 
 class QSpinBox;
 
-// Watchdog of every command: no answer within it means "antwortet nicht".
-constexpr int DigiflyAnswerMs = 2000;
-constexpr int DigiflyBaudRate = 38400;
-
-// The window's unit state: the decoded flights stay until the next answer.
-struct DigiflyState {
-    bool AllFlights = false;          // the last command was "y"
-    std::vector<TFlug> Flights;       // flight k at index k - 1
-    QString GpsProductText;           // the instrument's text for the A record
-};
-DigiflyState &digifly();
-
-class TFormDigifly : public TDeviceWindow {
+class TFormDigifly : public TLoggerWindow {
     Q_OBJECT
 public:
     TFormDigifly();
+    ~TFormDigifly() override;
 
     void FormShow() override;
+    void BitBtnRefreshClick() override;
+    void ComboBoxComChange() override;
 
     QPushButton *ButtonSN = nullptr;
     QPushButton *bnLastTrack = nullptr;
@@ -41,17 +37,21 @@ public:
     void bnLastTrackClick();
     void bnAllTracksClick();
     void ButtonIGCClick();
-    // Writes the command letter as it stands; clears panel 1.
-    void SendDigifly(const QString &text);
 
-protected:
-    void Evaluate() override;
-    void NoAnswer() override;
+    // ---- State: the decoded flights and the identification stay until
+    // the next answer replaces them.
+    bool AllFlights = false;          // the last flight command was "y"
+    std::vector<TFlug> Flights;       // flight k at index k - 1
+    QString GpsProductText;           // the first line of the answer to "V"
 
 private:
-    void command(const QString &letter, bool allFlights);
+    void command(char letter);
     void showCommands(bool identified);
-    void evaluateImage();
+    void noAnswer();
+    void evaluate(const QByteArray &answer);
+    void evaluateImage(const QByteArray &answer);
+
+    std::unique_ptr<DigiflyDriver> m_driver;
 };
 
 void ShowDigifly();

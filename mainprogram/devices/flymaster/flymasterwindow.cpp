@@ -36,8 +36,8 @@ TFlymasterWindow::TFlymasterWindow(const DeviceWindowStyle &style, const QString
     CheckListBoxFlights->setObjectName(QStringLiteral("CheckListBoxFlights"));
     CheckListBoxFlights->setFont(QFont(QString::fromLatin1(ListFont)));
     CheckListBoxFlights->hide();
-    connect(CheckListBoxFlights, &QListWidget::itemClicked, this,
-            guarded([this](QListWidgetItem *item) { CheckListBoxFlightsClick(CheckListBoxFlights->row(item)); }));
+    connectGuarded(CheckListBoxFlights, &QListWidget::itemClicked, this,
+                   [this](QListWidgetItem *item) { CheckListBoxFlightsClick(CheckListBoxFlights->row(item)); });
     Content->addWidget(CheckListBoxFlights, 1);
 
     Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -45,10 +45,35 @@ TFlymasterWindow::TFlymasterWindow(const DeviceWindowStyle &style, const QString
     resize(WindowWidth, WindowHeight);
 }
 
+void TFlymasterWindow::resetReadout()
+{
+    ListLines.clear();
+    SaveButtonFlag = false;
+    driver().session() = FlymasterSession();
+}
+
+void TFlymasterWindow::wireDriver(FlymasterListener &listener, const QString &fixPrefix, bool keyPositionsOnly)
+{
+    listener.sent = [this](const QString &text) {
+        if (cbRxTx->isChecked())
+            AddMemoLine(QStringLiteral("Tx: ") + text);
+    };
+    listener.decoded = [this, fixPrefix, keyPositionsOnly](const FlymasterDecodeResult &r) {
+        if (r.FlightInformation) {
+            CheckListBoxFlights->hide();
+            Memo1->show();
+        }
+        if (cbRxTx->isChecked())
+            for (const FlymasterDecodeResult::StoredFix &fix : r.Stored)
+                if (fix.FromKeyPosition || !keyPositionsOnly)
+                    AddMemoLine(fixPrefix + FlymasterFixText(fix.Key));
+    };
+}
+
 void TFlymasterWindow::ButtonIGCClick()
 {
     ButtonAuswertung->hide();
-    const IgcFromFixesResult r = WriteFlymasterIgc(readout().Session);
+    const IgcFromFixesResult r = WriteFlymasterIgc(driver().session());
     if (r.Status != IgcFromFixesStatus::Written)
         return;
     const QString text = T(QStringLiteral("IGC-Datei geschrieben mit G-Record"));
@@ -59,7 +84,7 @@ void TFlymasterWindow::ButtonIGCClick()
 void TFlymasterWindow::startFlightList()
 {
     CheckListBoxFlights->clear();
-    readout().ListLines.clear();
+    ListLines.clear();
     Label1->setText(T(QStringLiteral("Zum Auslesen eines Flugs markiere diesen Flug")));
     QFont font = Label1->font();
     font.setBold(true);
@@ -72,29 +97,28 @@ void TFlymasterWindow::addFlightListLine(const QString &line)
     CheckListBoxFlights->show();
     Memo1->hide();
     CheckListBoxFlights->addItem(FlymasterListItem(line));
-    readout().ListLines << line;
+    ListLines << line;
 }
 
 std::optional<QString> TFlymasterWindow::takeClickedFlight(int row)
 {
-    const QStringList &lines = readout().ListLines;
-    if (row < 0 || row >= lines.size())
+    if (row < 0 || row >= ListLines.size())
         return std::nullopt;
     Label1->hide();
     QFont font = Label1->font();
     font.setBold(false);
     Label1->setFont(font);
-    return lines[row];
+    return ListLines[row];
 }
 
 void TFlymasterWindow::showBlockCount()
 {
-    SetPanelText(2, T(QStringLiteral("Block ")) + QString::number(readout().BlockCounter));
+    SetPanelText(2, T(QStringLiteral("Block ")) + QString::number(driver().blockCount()));
 }
 
 void TFlymasterWindow::reportDownloadEnd(const QString &text)
 {
-    AddMemoLine(text + QStringLiteral(" (") + T(QStringLiteral("Block ")) + QString::number(readout().BlockCounter)
+    AddMemoLine(text + QStringLiteral(" (") + T(QStringLiteral("Block ")) + QString::number(driver().blockCount())
                 + QLatin1Char(')'));
     SetPanelText(2, text);
 }

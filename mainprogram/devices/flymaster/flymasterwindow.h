@@ -1,26 +1,17 @@
 #pragma once
 // What the two Flymaster read-out windows share: their controls, the flight
 // list made from the "$PFMLST" reply, the notice of a download that did not
-// reach its end and the saving of the signed IGC file. Their conversation
-// with the instrument is one too (flymasterconversation.h); only the port
-// differs: the serial link for the SD, the D2XX driver for the B1 Nav.
+// reach its end and the saving of the signed IGC file. The conversation
+// with the instrument is one driver (flymasterdriver.h) for both; only its
+// port differs: the serial port for the SD, the FTDI bus for the B1 Nav.
 
 #include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/instruments/flymaster/flymasterprotocol.h"
+#include "mainprogram/instruments/flymaster/flymasterdriver.h"
 
 #include <optional>
 
 class QCheckBox;
 class QListWidget;
-
-// The part of a window's unit state that the shared code works on.
-struct FlymasterReadout {
-    FlymasterSession Session;
-    QString Identification;        // the identification text kept from the reply
-    QStringList ListLines;         // the lines the flight list's entries were made from
-    int BlockCounter = 0;          // packets received in this download
-    bool SaveButtonFlag = false;   // a download was started: the next list offers the save button
-};
 
 class TFlymasterWindow : public TDeviceWindow {
     Q_OBJECT
@@ -37,11 +28,25 @@ public:
     virtual void CheckListBoxFlightsClick(int row) = 0;
     virtual void ButtonIGCClick();
 
+    // The window's instrument: what it knows of it and the fixes of the
+    // last download.
+    virtual FlymasterDriver &driver() = 0;
+
+    // ---- State; starts again when the window is shown.
+    QStringList ListLines;         // the lines the flight list's entries were made from
+    bool SaveButtonFlag = false;   // a download was started: the next list offers the save button
+
 protected:
     // `instructions`: the memo's first text, one line each.
     TFlymasterWindow(const DeviceWindowStyle &style, const QStringList &instructions);
 
-    virtual FlymasterReadout &readout() = 0;
+    // What every showing starts with: no list, no download.
+    void resetReadout();
+    // While "Zeige RxTx" is ticked, the "Tx:" echo of every sentence and
+    // `fixPrefix` + the text of every fix a download stores (of key
+    // positions only, or of deltas too); the memo shown for the flight
+    // information of a download.
+    void wireDriver(FlymasterListener &listener, const QString &fixPrefix, bool keyPositionsOnly);
 
     // A "$PFMLST" reply arrived: the list starts again under its bold hint.
     void startFlightList();

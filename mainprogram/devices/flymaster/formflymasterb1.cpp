@@ -1,12 +1,7 @@
 #include "mainprogram/devices/flymaster/formflymasterb1.h"
 #include "mainprogram/windowbase/handlerguard.h"
 
-#include "mainprogram/instruments/clock.h"
-#include "mainprogram/instruments/conversation.h"
-#include "mainprogram/instruments/d2xxport.h"
 #include "mainprogram/instruments/devicetimer.h"
-#include "mainprogram/instruments/flymaster/flymasterconversation.h"
-#include "mainprogram/devices/flymaster/flymasterigc.h"
 #include "mainprogram/flight/settingskeys/flymaster.h"
 #include "platform/codepage.h"
 #include "platform/prompt.h"
@@ -25,27 +20,11 @@ namespace {
 constexpr int FirstSearchMs = 100;
 constexpr int SearchIntervalMs = 500;
 constexpr int CommandTimerMs = 500;
-constexpr quint32 ReadTimeoutMs = 200;
-constexpr quint32 WriteTimeoutMs = 100;
-constexpr quint32 ListReadTimeoutMs = 3000;
-constexpr quint32 ListWriteTimeoutMs = 300;
-constexpr int IdentifyAttempts = 3;
-constexpr int IdentifyPolls = 50;
-constexpr int PollPauseMs = 100;
-constexpr int IdentifyPauseMs = 200;
-constexpr int ListPauseMs = 100;
-constexpr int ReadChunk = 100;
-// A flight list longer than this (some 20000 flights) is no list: the
-// reading stops there instead of waiting for the end of an endless stream.
-constexpr int MaxListBytes = 1 << 20;
 constexpr int LabelTextLimit = 100;
 constexpr int MemoLineLimit = 50;
 // The diagnostic dump of the packet buffer.
 constexpr int DumpBytes = 261;
 constexpr int DumpBytesPerLine = 20;
-
-constexpr char InterruptedText[] = "Datenübertragung unterbrochen";
-constexpr char RejectedText[] = "Fehlerhaftes Paket, Datenübertragung abgebrochen";
 
 const QStringList Instructions = {
     QStringLiteral("Anleitung"),
@@ -63,19 +42,12 @@ DeviceWindowStyle B1Style()
     DeviceWindowStyle s = DeviceWindowStyle::Logger(QString::fromLatin1(SettingsKeys::Flymaster::Section),
                                                     QStringLiteral("Flymaster B1 Nav "));
     s.WaitingDevice = QStringLiteral(" Flymaster B1 nav");
-    // No serial port: the instrument is reached through the D2XX library.
+    // No serial port: the instrument is reached on the FTDI bus.
     s.PortSearch = [] { return QStringList(); };
-    s.WatchdogMs = CommandTimerMs;
+    s.Watch = DeviceWindowStyle::Watchdog::Driver;
     s.HideCommandsWhileBusy = true;
-    s.WaitingTextInPanel = true;
-    s.ShowRxChecked = false;
     s.MemoDoubleClickClears = false;
     return s;
-}
-
-QString Status(FT_STATUS status)
-{
-    return QStringLiteral("Error: ") + D2xxStatusName(status);
 }
 
 int MemoLines(const QPlainTextEdit *memo)
@@ -90,48 +62,11 @@ QString WithoutLineEnd(QString text)
     return text;
 }
 
-// While a conversation runs, the window's watchdog waits for its end.
-class BusyScope {
-public:
-    BusyScope(bool &busy, bool &deferred, DeviceTimer *timer)
-        : m_busy(busy)
-        , m_deferred(deferred)
-        , m_timer(timer)
-    {
-        m_busy = true;
-    }
-    ~BusyScope()
-    {
-        m_busy = false;
-        if (m_deferred) {
-            m_deferred = false;
-            m_timer->start(0);
-        }
-    }
-    BusyScope(const BusyScope &) = delete;
-    BusyScope &operator=(const BusyScope &) = delete;
-
-private:
-    bool &m_busy;
-    bool &m_deferred;
-    DeviceTimer *m_timer;
-};
-
 } // namespace
-
-FlymasterB1State &flymasterB1()
-{
-    static FlymasterB1State state;
-    return state;
-}
-
-FlymasterReadout &TFormFlymaster::readout()
-{
-    return flymasterB1();
-}
 
 TFormFlymaster::TFormFlymaster()
     : TFlymasterWindow(B1Style(), Instructions)
+    , m_b1(std::make_unique<FlymasterB1Link>())
 {
     setObjectName(QStringLiteral("TFormFlymaster"));
     ComboBoxCom->hide();
@@ -145,23 +80,47 @@ TFormFlymaster::TFormFlymaster()
     TimerD2XX = new DeviceTimer(this);
     TimerD2XX->setObjectName(QStringLiteral("TimerD2XX"));
     TimerD2XX->setInterval(FirstSearchMs);
-    connect(TimerD2XX, &DeviceTimer::timeout, this, guarded(this, &TFormFlymaster::findD2XXdevice));
+    connectGuarded(TimerD2XX, &DeviceTimer::timeout, this, &TFormFlymaster::findD2XXdevice);
 
-    m_b1 = std::make_unique<FlymasterB1Link>();
-    m_b1->port().setWriteTimeout(WriteTimeoutMs);
+    Operation().onStatus = [this](const QString &text) { SetPanelText(2, text); };
+    FlymasterListener listener;
+    wireDriver(listener, QString(), false);
+    listener.identifyAttempt = [this](const QByteArray &reply) {
+        if (reply.isEmpty())
+            SetPanelText(2, QStringLiteral("Flymaster ") + T(QStringLiteral("antwortet nicht")) + QLatin1Char('!'));
+        SetPanelText(0, QString());
+        AddMemoLine(WithoutLineEnd(rtl::Decode(reply)));
+        SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(reply.size()));
+    };
+    listener.block = [this](int, int payload) {
+        ByteCounter += payload + FlymasterPacketOverhead;
+        SetPanelText(0, BytesInBufferCaption + QStringLiteral(": ") + QString::number(payload + 1));
+        SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(ByteCounter));
+        showBlockCount();
+    };
+    driver().setListener(std::move(listener));
+    driver().conversation().setProgress([this](qint64 received) {
+        if (!m_listing)
+            return;
+        ByteCounter = received;
+        SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(ByteCounter));
+    });
 }
 
 TFormFlymaster::~TFormFlymaster()
 {
     TimerD2XX->stop();
-    closeDevice();
+    m_b1->close();
 }
 
 void TFormFlymaster::FormShow()
 {
     TDeviceWindow::FormShow();
-    flymasterB1() = FlymasterB1State();
-    m_b1->conversation().resetCancel();
+    resetReadout();
+    SearchCount = 0;
+    Found = false;
+    LastSearch = FlymasterB1Search();
+    ByteCounter = 0;
     ButtonEnable();
     Label1->clear();
     for (int i = 0; i < 3; ++i)
@@ -171,9 +130,9 @@ void TFormFlymaster::FormShow()
 
 void TFormFlymaster::done(int result)
 {
-    m_b1->conversation().cancel();
     TimerD2XX->stop();
-    closeDevice();
+    StopOperation();
+    m_b1->close();
     SetPanelText(0, QStringLiteral("Close"));
     TDeviceWindow::done(result);
 }
@@ -183,116 +142,79 @@ void TFormFlymaster::setLabelColour(bool red)
     Label1->setStyleSheet(red ? QStringLiteral("color: red") : QString());
 }
 
-// ---- The device
-
-void TFormFlymaster::closeDevice()
+template <class Op>
+auto TFormFlymaster::runCommand(Op &&op)
 {
-    FlymasterB1State &st = flymasterB1();
-    if (!st.DeviceOpen)
-        return;
-    st.DeviceOpen = false;
-    m_b1->close();
+    auto result = RunOperation(std::forward<Op>(op));
+    if (m_watchdogDeferred) {
+        m_watchdogDeferred = false;
+        Timer1->start(0);
+    }
+    return result;
 }
 
-void TFormFlymaster::searchFailed(FT_STATUS status, const QString &mark)
+// ---- The device
+
+void TFormFlymaster::searchFailed(const QString &reason, int step)
 {
-    SetPanelText(2, Status(status) + QLatin1Char(' ') + mark);
+    SetPanelText(2, QStringLiteral("Error: ") + reason + QStringLiteral(" @") + QString::number(step));
     TimerD2XX->start();
 }
 
 void TFormFlymaster::findD2XXdevice()
 {
-    FlymasterB1State &st = flymasterB1();
     TimerD2XX->stop();
-    if (!FTD2XXLibraryPresent()) {
-        Label1->setText(FlymasterB1DriverMissingText());
+    FtdiBus &bus = m_b1->bus();
+    if (!bus.present()) {
+        Label1->setText(m_b1->driverMissingText());
         setLabelColour(true);
         Label1->show();
         return;
     }
-    LoadFTD2XXLibrary();
+    bus.load();
     TimerD2XX->setInterval(SearchIntervalMs);
     SetPanelText(2, QString());
-    st.Found = false;
-    if (st.SearchCount == 0 || Label1->text().size() > LabelTextLimit)
+    Found = false;
+    if (SearchCount == 0 || Label1->text().size() > LabelTextLimit)
         Label1->setText(T(QStringLiteral("Suche Flymaster")));
     Label1->show();
     repaint();
 
-    FtdiState &ft = ftdi();
-    ft.FtReportErrors = false;
-    const FlymasterB1Search search = SearchFlymasterB1(QStringLiteral(" | DevString: "),
-                                                       QStringLiteral(" | DevDescription: "));
-    st.MatchIndex = search.MatchIndex;
-    st.Matches = search.Matches;
-    st.MatchText = search.MatchText;
-    if (search.FailedStep != 0)
-        return searchFailed(search.Status, QStringLiteral("@%1").arg(search.FailedStep));
-    if (st.Matches > 0) {
+    bus.setReportErrors(false);
+    LastSearch = m_b1->search(QStringLiteral(" | DevString: "), QStringLiteral(" | DevDescription: "));
+    if (LastSearch.FailedStep != 0)
+        return searchFailed(LastSearch.Reason, LastSearch.FailedStep);
+    if (LastSearch.Matches > 0) {
         int step = 0;
-        const FT_STATUS status = m_b1->takeDevice(st.MatchIndex, step);
-        st.DeviceOpen = m_b1->isOpen();
-        if (status != FT_OK)
-            return searchFailed(status, QStringLiteral("@%1").arg(step));
-        st.DeviceSerial = m_b1->serialNumber();
+        QString error;
+        if (!m_b1->takeDevice(LastSearch.MatchIndex, step, error))
+            return searchFailed(error, step);
         // An instrument that was not there at the first search may be asleep.
-        if (st.SearchCount > 0)
-            UnlockFlymaster();
+        if (SearchCount > 0)
+            driver().wakeUp();
         m_b1->port().purge();
-        closeDevice();
-        st.Found = true;
+        m_b1->close();
+        Found = true;
     }
     Label1->setText(Label1->text() + QLatin1Char('>'));
-    ++st.SearchCount;
-    if (!st.Found) {
+    ++SearchCount;
+    if (!Found) {
         setLabelColour(true);
         TimerD2XX->start();
         return;
     }
     setLabelColour(false);
-    QString found = T(QStringLiteral("Flymaster gefunden")) + QStringLiteral(": ") + st.MatchText;
-    if (st.Matches > 1)
+    QString found = T(QStringLiteral("Flymaster gefunden")) + QStringLiteral(": ") + LastSearch.MatchText;
+    if (LastSearch.Matches > 1)
         found += QStringLiteral(" *****") + T(QStringLiteral("mehr als ein Gerät angeschlossen")) + QStringLiteral("*****");
     Label1->setText(found);
-    if (st.Matches != 1)
+    if (LastSearch.Matches != 1)
         return;
     repaint();
     ButtonSNClick();
     ButtonSN->setEnabled(true);
     ButtonTracklist->setEnabled(true);
-    ft.FtReportErrors = true;
-}
-
-void TFormFlymaster::UnlockFlymaster()
-{
-    if (!flymasterB1().DeviceOpen)
-        return;
-    m_b1->wakeUp();
-}
-
-// ---- Sending
-
-bool TFormFlymaster::SendFlymaster(const QString &sentence)
-{
-    FlymasterB1State &st = flymasterB1();
-    m_b1->setSerialNumber(st.DeviceSerial);
-    st.DeviceOpen = m_b1->openForSentence(WriteTimeoutMs);
-    if (!st.DeviceOpen) {
-        SetPanelText(2, Status(m_b1->lastStatus()) + QStringLiteral(" @SendFlymaster"));
-        return false;
-    }
-    if (cbRxTx->isChecked())
-        AddMemoLine(QStringLiteral("Tx: ") + FlymasterSentenceText(sentence));
-    if (!m_b1->writeSentence(sentence))
-        SetPanelText(2, QStringLiteral("Write error"));
-    return true;
-}
-
-void TFormFlymaster::SendByte(quint8 value)
-{
-    if (!flymasterB1().DeviceOpen)
-        return;
-    m_b1->flymaster().sendAnswer(value);
+    bus.setReportErrors(true);
 }
 
 // ---- Commands
@@ -312,129 +234,72 @@ void TFormFlymaster::checkNeu()
 
 void TFormFlymaster::ButtonSNClick()
 {
-    FlymasterB1State &st = flymasterB1();
-    const BusyScope busy(m_busy, m_watchdogDeferred, Timer1);
-    DeviceConversation &c = m_b1->conversation();
-    st.Identification.clear();
     AddMemoLine(QString());
-    for (int attempt = 0; attempt < IdentifyAttempts && st.Identification.isEmpty() && !c.cancelled(); ++attempt) {
-        const bool sent = SendFlymaster(QString::fromLatin1(FlymasterIdentifySentence));
-        QByteArray reply;
-        for (int poll = 0; sent && poll < IdentifyPolls && reply.isEmpty() && !c.cancelled(); ++poll) {
-            c.pause(PollPauseMs);
-            reply = c.readUpTo(ReadChunk, ReadTimeoutMs);
-        }
-        if (reply.isEmpty()) {
-            SetPanelText(2, QStringLiteral("Flymaster ") + T(QStringLiteral("antwortet nicht")) + QLatin1Char('!'));
-            UnlockFlymaster();
-        }
-        SetPanelText(0, QString());
-        const QString text = rtl::Decode(reply);
-        AddMemoLine(WithoutLineEnd(text));
-        closeDevice();
-        SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(reply.size()));
-        st.Identification = FlymasterB1Identification(text);
-        c.pause(IdentifyPauseMs);
-    }
+    const DeviceResult<FlymasterTextReply> id =
+        runCommand([this](OperationContext &ctx) { return driver().identify(ctx); });
     // After three unanswered attempts the notice stays.
-    if (!st.Identification.isEmpty()) {
-        st.Session.Device.DeviceName = FlymasterDeviceName(st.Identification);
+    if (id && id->Identified)
         SetPanelText(2, QString());
-    }
 }
 
 void TFormFlymaster::ButtonTracklistClick()
 {
-    FlymasterB1State &st = flymasterB1();
-    const BusyScope busy(m_busy, m_watchdogDeferred, Timer1);
-    st.ByteCounter = 0;
+    ByteCounter = 0;
     SetPanelText(1, QStringLiteral("..."));
     checkNeu();
-
-    if (SendFlymaster(QString::fromLatin1(FlymasterListSentence))) {
-        m_b1->port().setWriteTimeout(ListWriteTimeoutMs);
-        m_b1->conversation().pause(ListPauseMs);
-    }
-    // The list ends with 3 s of silence.
-    const QByteArray reply = m_b1->flymaster().readReply(ReadChunk, ListReadTimeoutMs, MaxListBytes, [&](qint64 total) {
-        st.ByteCounter = total;
-        SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(st.ByteCounter));
-        repaint();
-    });
-    AddMemoLine(WithoutLineEnd(rtl::Decode(reply)));
+    m_listing = true;
+    driver().conversation().resetReceived();
+    const DeviceResult<FlymasterTextReply> reply =
+        runCommand([this](OperationContext &ctx) { return driver().listFlights(ctx); });
+    m_listing = false;
+    if (!reply)
+        return;   // stopped: the window closes
+    AddMemoLine(WithoutLineEnd(rtl::Decode(reply->Bytes)));
     SetPanelText(0, QString());
-    closeDevice();
-
-    if (reply.contains(FlymasterListReply))
+    if (reply->Bytes.contains(FlymasterListReply))
         startFlightList();
-    const QStringList lines = FlymasterReplyLines(reply);
-    if (lines.isEmpty()) {
+    if (reply->Lines.isEmpty()) {
         AddMemoLine(QStringLiteral("Flymaster ") + T(QStringLiteral("antwortet nicht")) + QLatin1Char('!'));
         if (MemoLines(Memo1) > MemoLineLimit)
             Memo1->clear();
     }
-    for (const QString &line : lines) {
+    for (const QString &line : reply->Lines) {
         AddMemoLine(line);
-        if (st.SaveButtonFlag)
+        if (SaveButtonFlag)
             ButtonAuswertung->show();
         addFlightListLine(line);
     }
     ButtonEnable();
-    SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(st.ByteCounter));
+    SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(ByteCounter));
 }
 
 void TFormFlymaster::CheckListBoxFlightsClick(int row)
 {
-    FlymasterB1State &st = flymasterB1();
     const std::optional<QString> line = takeClickedFlight(row);
     if (!line)
         return;
     checkNeu();
-
     const QString command = FlymasterDownloadCommand(*line);
-    st.Session.StartDownload();
-    st.BlockCounter = 0;
     SetPanelText(0, QString());
-    st.SaveButtonFlag = true;
-    const BusyScope busy(m_busy, m_watchdogDeferred, Timer1);
-    SendFlymaster(command);
-
-    FlymasterDownloadSteps steps;
-    steps.packetBuffer = &st.PacketBuffer;
-    steps.onIdBytes = [this] { SetPanelText(0, QString()); };
-    steps.onPacket = [this, &st](int n) {
-        st.ByteCounter += n + FlymasterPacketOverhead;
-        SetPanelText(0, BytesInBufferCaption + QStringLiteral(": ") + QString::number(n + 1));
-        SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(st.ByteCounter));
-        repaint();
-        ++st.BlockCounter;
-        showBlockCount();
-    };
-    steps.onDecoded = [this](const FlymasterDecodeResult &r) {
-        if (cbRxTx->isChecked())
-            for (const FlymasterDecodeResult::StoredFix &fix : r.Stored)
-                AddMemoLine(FlymasterFixText(fix.Key));
-    };
-    FlymasterDownloadEnd end = FlymasterDownloadEnd::Interrupted;
+    SaveButtonFlag = true;
+    DeviceStatus end = DeviceError{DeviceErrorKind::Failed, QString::fromUtf8(FlymasterInterruptedText)};
     try {
-        end = m_b1->flymaster().download(st.Session, ReadTimeoutMs, steps);
+        end = runCommand([this, &line](OperationContext &ctx) { return driver().download(ctx, *line); });
     } catch (const std::exception &e) {
         showReadError(e, command);
     }
-    if (end == FlymasterDownloadEnd::Finished) {
+    if (end) {
         ButtonAuswertung->show();
         AddMemoLine(QStringLiteral("OK"));
+        return;
     }
-    closeDevice();
-    if (end != FlymasterDownloadEnd::Finished)
-        reportDownloadEnd(
-            T(QString::fromUtf8(end == FlymasterDownloadEnd::Rejected ? RejectedText : InterruptedText)));
+    if (end.error().Kind != DeviceErrorKind::Cancelled)
+        reportDownloadEnd(T(end.error().Text));
 }
 
 void TFormFlymaster::showReadError(const std::exception &e, const QString &command)
 {
-    const FlymasterB1State &st = flymasterB1();
-    QByteArray buffer = st.PacketBuffer.left(DumpBytes);
+    QByteArray buffer = driver().lastPacket().left(DumpBytes);
     buffer.append(QByteArray(DumpBytes - buffer.size(), '\0'));
     QString dump;
     for (int i = 0; i < buffer.size(); ++i) {
@@ -446,7 +311,7 @@ void TFormFlymaster::showReadError(const std::exception &e, const QString &comma
                       + QString::fromLatin1(typeid(e).name()) + QStringLiteral(":  ") + QString::fromLocal8Bit(e.what())
                       + QLatin1Char('\n') + T(QStringLiteral("Kommando")) + QStringLiteral(": ") + command
                       + QLatin1Char('\n') + T(QStringLiteral("Trackpunkt Nr")) + QStringLiteral(".: ")
-                      + QString::number(st.Session.FixCount) + QLatin1Char('\n') + T(QStringLiteral("BinData"))
+                      + QString::number(driver().session().FixCount) + QLatin1Char('\n') + T(QStringLiteral("BinData"))
                       + QStringLiteral(": \n") + dump);
 }
 
@@ -458,14 +323,14 @@ void TFormFlymaster::ButtonIGCClick()
 
 void TFormFlymaster::Timer1Timer()
 {
-    if (m_busy) {
+    if (OperationRunning()) {
         m_watchdogDeferred = true;
         return;
     }
     Timer1->stop();
     SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
     ButtonEnable();
-    flymasterB1().SaveButtonFlag = false;
+    SaveButtonFlag = false;
 }
 
 void ShowFlymaster()

@@ -1,11 +1,6 @@
 #include "mainprogram/devices/flymaster/formflymastersd.h"
 
-#include "mainprogram/instruments/clock.h"
 #include "mainprogram/instruments/comportlists.h"
-#include "mainprogram/instruments/devicetimer.h"
-#include "mainprogram/instruments/devicewait.h"
-#include "mainprogram/instruments/flymaster/flymasterconversation.h"
-#include "mainprogram/devices/flymaster/flymasterigc.h"
 #include "mainprogram/flight/settingskeys/flymaster.h"
 
 #include <QCheckBox>
@@ -21,8 +16,6 @@ namespace {
 
 constexpr char PortSearchText[] = "Flymaster";
 constexpr char NoPortText[] = "no FlymasterSD conn.";
-constexpr char NoDataText[] = "*** no data received ***";
-constexpr char InterruptedText[] = "Datenübertragung unterbrochen";
 
 const QStringList Instructions = {
     QStringLiteral("Anleitung"),
@@ -57,13 +50,8 @@ DeviceWindowStyle SdStyle()
         return FindComPorts(name);
     };
     s.ItemWithoutNumber = DeviceWindowStyle::NoNumber::FailedTest;
-    s.WatchdogMs = FlymasterSdTextWatchdogMs;
-    // The "Tx:" lines of "Zeige RxTx" stay above the answer.
-    s.EvaluationClearsMemo = false;
-    // Packets are answered between two passes of the collection: short
-    // passes keep the download going.
-    s.PollMs = WaitStepMs;
-    s.RemainderAsLastLine = false;
+    // The driver reads the port and watches the line.
+    s.Watch = DeviceWindowStyle::Watchdog::Driver;
     s.ClearPanelBeforeErrors = false;
     s.ReportAlmostFull = false;
     s.MemoClearAt = 0;
@@ -73,25 +61,20 @@ DeviceWindowStyle SdStyle()
 
 } // namespace
 
-FlymasterSdState &flymasterSd()
-{
-    static FlymasterSdState state;
-    return state;
-}
-
-FlymasterReadout &TFormFlymasterSD::readout()
-{
-    return flymasterSd();
-}
-
 TFormFlymasterSD::TFormFlymasterSD()
     : TFlymasterWindow(SdStyle(), Instructions)
-    , m_flymaster(std::make_unique<FlymasterConversation>(conversation()))
+    , m_driver(std::make_unique<FlymasterDriver>(*Port, FlymasterLine::Serial))
 {
     setObjectName(QStringLiteral("TFormFlymasterSD"));
     // The list waits for an identified instrument.
     ButtonTracklist->setEnabled(false);
     Label1->hide();
+
+    FlymasterListener listener;
+    wireDriver(listener, QStringLiteral("Rx: "), true);
+    listener.block = [this](int, int) { showBlockCount(); };
+    m_driver->setListener(std::move(listener));
+    m_driver->conversation().setProgress([this](qint64 received) { countReceived(received); });
 }
 
 TFormFlymasterSD::~TFormFlymasterSD() = default;
@@ -99,29 +82,20 @@ TFormFlymasterSD::~TFormFlymasterSD() = default;
 void TFormFlymasterSD::FormShow()
 {
     TDeviceWindow::FormShow();
-    flymasterSd() = FlymasterSdState();
+    resetReadout();
     ButtonEnable();
 }
 
-// ---- Sending
-
-QString TFormFlymasterSD::Checksum(const QString &text) const
+void TFormFlymasterSD::countReceived(qint64 received)
 {
-    return QLatin1Char('*') + FlymasterChecksum(text);
+    const qint64 chunk = received - m_received;
+    m_received = received;
+    ShowReceived(chunk, m_countBefore + received);
 }
 
-void TFormFlymasterSD::SendFlymaster(const QString &sentence)
+void TFormFlymasterSD::HideFlightList()
 {
-    SetPanelText(2, QString());
-    m_flymaster->sendSentence(sentence);
-    if (cbRxTx->isChecked())
-        AddMemoLine(QStringLiteral("Tx: ") + FlymasterSentenceText(sentence));
-}
-
-void TFormFlymasterSD::SendByte(quint8 value)
-{
-    m_flymaster->sendAnswer(value);
-    flymasterSd().LastAnswerMs = deviceClock().nowMs();
+    CheckListBoxFlights->hide();
 }
 
 // ---- Commands
@@ -135,6 +109,9 @@ bool TFormFlymasterSD::startCommand()
     ComboBoxCom->setEnabled(false);
     BitBtnRefresh->setEnabled(false);
     ButtonAuswertung->hide();
+    m_countBefore = RxByteCount;
+    m_received = 0;
+    m_driver->conversation().resetReceived();
     return true;
 }
 
@@ -142,22 +119,51 @@ void TFormFlymasterSD::ButtonSNClick()
 {
     if (!startCommand())
         return;
-    flymasterSd().BinaryMode = false;
-    SendFlymaster(QString::fromLatin1(FlymasterIdentifySentence));
+    showReply(RunOperation([this](OperationContext &ctx) { return m_driver->identify(ctx); }), false);
 }
 
 void TFormFlymasterSD::ButtonTracklistClick()
 {
     if (!startCommand())
         return;
-    flymasterSd().BinaryMode = false;
-    SendFlymaster(QString::fromLatin1(FlymasterListSentence));
-    FlightListRequested = true;
+    showReply(RunOperation([this](OperationContext &ctx) { return m_driver->listFlights(ctx); }), true);
+}
+
+void TFormFlymasterSD::showReply(const DeviceResult<FlymasterTextReply> &reply, bool list)
+{
+    if (!reply && reply.error().Kind == DeviceErrorKind::Cancelled)
+        return;
+    SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
+    if (!reply) {
+        ReportPortFailure(reply.error().Text);
+        ButtonEnable();
+        return;
+    }
+    if (PanelText(2).isEmpty())
+        SetPanelText(2, T(QStringLiteral("Datenübertragung abgeschlossen")));
+    const QStringList &lines = reply->Lines;
+    if (lines.isEmpty()) {
+        SetPanelText(2, QString::fromLatin1(FlymasterNoDataText));
+        ButtonEnable();
+        return;
+    }
+    if (reply->Identified)
+        ButtonTracklist->setEnabled(true);
+    if (list && lines.first().contains(QLatin1String(FlymasterListReply)))
+        startFlightList();
+    for (const QString &line : lines) {
+        Memo1->appendPlainText(line);
+        if (SaveButtonFlag)
+            ButtonAuswertung->show();
+        if (list)
+            addFlightListLine(line);
+    }
+    SaveButtonFlag = false;
+    ButtonEnable();
 }
 
 void TFormFlymasterSD::CheckListBoxFlightsClick(int row)
 {
-    FlymasterSdState &st = flymasterSd();
     const std::optional<QString> line = takeClickedFlight(row);
     if (!line)
         return;
@@ -165,133 +171,23 @@ void TFormFlymasterSD::CheckListBoxFlightsClick(int row)
         return;
     Memo1->clear();
     SetPanelText(2, QString());
-    Timer1->start(FlymasterSdDownloadWatchdogMs);
-    const QString command = FlymasterDownloadCommand(*line);
-    st.BinaryMode = true;
-    st.BlockCounter = 0;
-    st.DownloadEnded = false;
     SetPanelText(0, WaitingText);
-    st.Session.StartDownload();
-    st.SaveButtonFlag = true;
-    st.LastAnswerMs = deviceClock().nowMs();
-    SendFlymaster(command);
-}
-
-// ---- Reception
-
-void TFormFlymasterSD::RxData()
-{
-    FlymasterSdState &st = flymasterSd();
-    if (!st.BinaryMode)
+    SaveButtonFlag = true;
+    const DeviceStatus got =
+        RunOperation([this, &line](OperationContext &ctx) { return m_driver->download(ctx, *line); });
+    if (!got && got.error().Kind == DeviceErrorKind::Cancelled)
         return;
-    for (int length; !st.DownloadEnded && (length = FlymasterPacketLength(RxBuffer)) > 0;) {
-        const QByteArray packet = RxBuffer.left(length);
-        RxBuffer.remove(0, length);
-        packetReceived(packet);
-    }
-    // Nothing follows the end packet.
-    if (st.DownloadEnded)
-        RxBuffer.clear();
-}
-
-void TFormFlymasterSD::packetReceived(const QByteArray &packet)
-{
-    FlymasterSdState &st = flymasterSd();
-    ++st.BlockCounter;
-    showBlockCount();
-    FlymasterDecodeResult r;
-    switch (m_flymaster->handlePacket(st.Session, packet, r)) {
-    case FlymasterPacketVerdict::EndOfFlight:
-        st.DownloadEnded = true;
-        Timer1->stop();
-        ButtonAuswertung->show();
-        ButtonEnable();
-        break;
-    case FlymasterPacketVerdict::Rejected:
-        st.LastAnswerMs = deviceClock().nowMs();
-        break;
-    case FlymasterPacketVerdict::Accepted:
-        st.LastAnswerMs = deviceClock().nowMs();
-        if (r.FlightInformation) {
-            CheckListBoxFlights->hide();
-            Memo1->show();
-        }
-        if (cbRxTx->isChecked())
-            for (const FlymasterDecodeResult::StoredFix &fix : r.Stored)
-                if (fix.FromKeyPosition)
-                    AddMemoLine(QStringLiteral("Rx: ") + FlymasterFixText(fix.Key));
-        break;
-    }
-}
-
-void TFormFlymasterSD::Timer1Timer()
-{
-    if (flymasterSd().BinaryMode)
-        binaryEvaluation();
-    else
-        TDeviceWindow::Timer1Timer();
-}
-
-// After a reception has ended (the line quiet) and when the watchdog fires.
-void TFormFlymasterSD::binaryEvaluation()
-{
-    FlymasterSdState &st = flymasterSd();
-    Timer1->stop();
     SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
-    if (st.DownloadEnded)
-        return;
-    if (!RxBuffer.isEmpty()) {
-        // The line fell quiet inside a packet: ask for it again.
-        RxBuffer.clear();
-        ++st.BlockCounter;
-        showBlockCount();
-        SendByte(FlymasterReject);
-        Timer1->start(FlymasterSdAnswerWatchdogMs);
-        return;
+    if (got) {
+        ButtonAuswertung->show();
+    } else if (got.error().Kind == DeviceErrorKind::Port) {
+        ReportPortFailure(got.error().Text);
+    } else if (got.error().Text == QLatin1String(FlymasterNoDataText)) {
+        SetPanelText(2, got.error().Text);
+    } else {
+        reportDownloadEnd(T(got.error().Text));
     }
-    if (st.BlockCounter == 0) {
-        SetPanelText(2, QString::fromLatin1(NoDataText));
-        ButtonEnable();
-        return;
-    }
-    const qint64 quiet = deviceClock().nowMs() - st.LastAnswerMs;
-    if (quiet < FlymasterSdAnswerWatchdogMs) {
-        Timer1->start(static_cast<int>(FlymasterSdAnswerWatchdogMs - quiet));
-        return;
-    }
-    reportDownloadEnd(T(QString::fromUtf8(InterruptedText)));
     ButtonEnable();
-}
-
-void TFormFlymasterSD::Evaluate()
-{
-    FlymasterSdState &st = flymasterSd();
-    const QString first = RxLines.value(0);
-    if (first.contains(QLatin1String(FlymasterIdentifyReply))) {
-        st.Identification = FlymasterSdIdentification(first);
-        st.Session.Device.DeviceName = FlymasterDeviceName(st.Identification);
-        ButtonTracklist->setEnabled(true);
-    }
-    const bool list = FlightListRequested;
-    if (list && first.contains(QLatin1String(FlymasterListReply)))
-        startFlightList();
-    for (const QString &line : std::as_const(RxLines)) {
-        if (st.SaveButtonFlag)
-            ButtonAuswertung->show();
-        if (list)
-            addFlightListLine(line);
-    }
-    st.SaveButtonFlag = false;
-}
-
-void TFormFlymasterSD::NoAnswer()
-{
-    SetPanelText(2, QString::fromLatin1(NoDataText));
-}
-
-void TFormFlymasterSD::HideFlightList()
-{
-    CheckListBoxFlights->hide();
 }
 
 void ShowFlymasterSD()

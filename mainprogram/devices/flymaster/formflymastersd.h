@@ -4,33 +4,13 @@
 //
 // The user identifies the instrument ("S-Nr. auslesen"), fetches its flight
 // list ("Trackliste auslesen"), clicks a flight to download it and saves it
-// as a signed IGC file ("igc-Datei speichern"). Text replies are collected
-// until the line is quiet and then evaluated; a download is a stream of
-// binary packets, each answered as soon as it is complete, so the instrument
-// sends the next one at once (the packet handling of the shared Flymaster
-// conversation). A watchdog after every answer ends a download whose
-// instrument has fallen silent.
+// as a signed IGC file ("igc-Datei speichern"). The conversation is the
+// Flymaster driver's on the window's port (flymasterdriver.h); the window
+// shows what it reports. Closing the window stops a command.
 
 #include "mainprogram/devices/flymaster/flymasterwindow.h"
 
 #include <memory>
-
-class FlymasterConversation;
-
-// Watchdog of a text command and of the first packet of a download.
-constexpr int FlymasterSdTextWatchdogMs = 500;
-constexpr int FlymasterSdDownloadWatchdogMs = 600;
-// Silence after an answer to a packet that ends the download.
-constexpr int FlymasterSdAnswerWatchdogMs = 3000;
-
-// The window's unit state: what it knows of the instrument and of the
-// download; starts again when the window is shown.
-struct FlymasterSdState : FlymasterReadout {
-    bool BinaryMode = false;       // a download is running (packets expected)
-    bool DownloadEnded = false;    // the end packet arrived
-    qint64 LastAnswerMs = 0;       // device clock of the last command or answer byte
-};
-FlymasterSdState &flymasterSd();
 
 class TFormFlymasterSD : public TFlymasterWindow {
     Q_OBJECT
@@ -43,27 +23,23 @@ public:
     void ButtonSNClick() override;
     void ButtonTracklistClick() override;
     void CheckListBoxFlightsClick(int row) override;
-    void Timer1Timer() override;
 
-    // Sentence + "*" + checksum + CR LF; echoed with "Tx: " while cbRxTx is ticked.
-    void SendFlymaster(const QString &sentence);
-    void SendByte(quint8 value);
+    FlymasterDriver &driver() override { return *m_driver; }
 
 protected:
-    FlymasterReadout &readout() override;
-    QString Checksum(const QString &text) const override;
-    void RxData() override;
-    void Evaluate() override;
-    void NoAnswer() override;
     void HideFlightList() override;
 
 private:
+    // checkCOM, and the port choice locked while the window holds the port.
     bool startCommand();
-    void packetReceived(const QByteArray &packet);
-    void binaryEvaluation();
+    // A text reply as the evaluation shows it.
+    void showReply(const DeviceResult<FlymasterTextReply> &reply, bool list);
+    // Panels 0 and 1 count what the driver receives.
+    void countReceived(qint64 received);
 
-    // The conversation shared with the B1 Nav window, over the serial port.
-    std::unique_ptr<FlymasterConversation> m_flymaster;
+    std::unique_ptr<FlymasterDriver> m_driver;
+    qint64 m_countBefore = 0;   // RxByteCount when the command began
+    qint64 m_received = 0;      // of the command so far
 };
 
 void ShowFlymasterSD();

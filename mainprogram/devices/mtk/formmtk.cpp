@@ -1,15 +1,7 @@
 #include "mainprogram/devices/mtk/formmtk.h"
 
-#include "mainprogram/instruments/devicekeys.h"
-#include "mainprogram/devices/loggerwindow.h"
-#include "mainprogram/instruments/devicetimer.h"
-#include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/devices/trackchoice.h"
-#include "mainprogram/flight/settingsstore.h"
-#include "mainprogram/windowbase/handlerguard.h"
-#include "platform/codepage.h"
-#include "platform/paths.h"
-#include "platform/prompt.h"
+#include "platform/datetime.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,21 +14,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 namespace {
 
-constexpr char Section[] = "MTK";
 constexpr int DefaultBaudIndex = 4;           // 115200 baud
 
 DeviceWindowStyle MtkStyle()
 {
-    DeviceWindowStyle s = DeviceWindowStyle::Logger(QString::fromLatin1(Section), QStringLiteral("MTK Logger "));
-    s.WaitingDevice = QStringLiteral(" MTK GPS");
-    s.BaudRate = 57600;
-    s.Watch = DeviceWindowStyle::Watchdog::Driver;
-    s.WaitingTextInPanel = true;
-    s.HideCommandsWhenPortFails = false;
+    DeviceWindowStyle s = LoggerStyle(QStringLiteral("MTK"), QStringLiteral("MTK Logger "), QStringLiteral(" MTK GPS"), 57600);
     s.ClosingCommand = QStringLiteral("$PMTK314,-1");
     return s;
 }
@@ -71,44 +56,22 @@ std::vector<TIgcFix> MtkIgcFixes(const std::vector<TMtkFix> &fixes, const std::f
 }
 
 TFormMTK::TFormMTK()
-    : TDeviceWindow(MtkStyle())
+    : TLoggerWindow(MtkStyle())
 {
     setObjectName(QStringLiteral("TFormMTK"));
     setMinimumSize(650, 320);
-    bnDownload = addCommandButton(QStringLiteral("bnDownload"), QStringLiteral("Tracks auslesen"), [this] { bnDownloadClick(); });
-    bnConfig = addCommandButton(QStringLiteral("bnConfig"), QStringLiteral("Logger einstellen"), [this] { bnConfigClick(); });
-    bnErase = addCommandButton(QStringLiteral("bnErase"), QStringLiteral("Logger Trk löschen"), [this] { bnEraseClick(); });
-
-    auto *row = new QHBoxLayout;
-    ComboBoxBaud = new QComboBox(this);
-    ComboBoxBaud->setObjectName(QStringLiteral("ComboBoxBaud"));
-    ComboBoxBaud->addItems({QStringLiteral("4800 bpi"), QStringLiteral("9600 bpi"), QStringLiteral("19200 bpi"),
-                            QStringLiteral("56700 bpi"), QStringLiteral("115200 bpi")});
-    ComboBoxBaud->setCurrentIndex(-1);
-    Baud = std::make_unique<BaudChoice>(ComboBoxBaud, VaComm1, std::vector<int>{4800, 9600, 19200, 57600, 115200}, QString::fromLatin1(Section),
-                                        DefaultBaudIndex);
-    connect(ComboBoxBaud, &QComboBox::activated, this, guarded([this](int) { VaComm1Open(); }));
-    connect(VaComm1, &DevicePort::opened, this, guarded(this, &TFormMTK::VaComm1Open));
-    SpinEditSec = new QSpinBox(this);
-    SpinEditSec->setObjectName(QStringLiteral("SpinEditSec"));
-    SpinEditSec->setRange(1, 20);
-    SpinEditSec->setValue(5);
-    Label1->setText(QStringLiteral("sec"));   // the base's label line serves as the unit
+    addTransferButtons([this] { bnDownloadClick(); }, [this] { bnConfigClick(); }, [this] { bnEraseClick(); });
+    addBaudChoice({QStringLiteral("4800 bpi"), QStringLiteral("9600 bpi"), QStringLiteral("19200 bpi"),
+                   QStringLiteral("56700 bpi"), QStringLiteral("115200 bpi")},
+                  {4800, 9600, 19200, 57600, 115200}, DefaultBaudIndex);
+    addIntervalChoice();
     cbSat = new QCheckBox(QStringLiteral("Satellitendaten"), this);
     cbSat->setObjectName(QStringLiteral("cbSat"));
-    row->addWidget(ComboBoxBaud);
-    row->addSpacing(16);
-    row->addWidget(SpinEditSec);
-    row->addWidget(Label1);
-    row->addWidget(cbSat);
-    row->addStretch();
-    Content->addLayout(row);
-
-    Tracks = new TTrackChoice(this);
-    connect(Tracks->bnFertig, &QPushButton::clicked, this, guarded(this, &TFormMTK::bnFertigClick));
+    SettingsRow()->insertWidget(SettingsRow()->count() - 1, cbSat);
+    addTrackChoice(TrackChoiceForm::WithSpan, [this] { bnFertigClick(); });
 
     m_driver = std::make_unique<MtkDriver>(*Port);
-    wireOperation();
+    wireOperation(&m_driver->conversation());
 }
 
 TFormMTK::~TFormMTK() = default;
@@ -124,30 +87,6 @@ void TFormMTK::FormShow()
 }
 
 QString TFormMTK::Checksum(const QString &text) const { return MtkChecksum(text); }
-
-void TFormMTK::PortChanged(bool opened)
-{
-    if (opened)
-        Baud->Restore();
-}
-
-void TFormMTK::VaComm1Open()
-{
-    Baud->Apply();
-}
-
-void TFormMTK::wireOperation()
-{
-    OperationContext &ctx = Operation();
-    ctx.onMessage = [this](const QString &line) { AddMemoLine(line); };
-    ctx.onStatus = [this](const QString &text) { SetPanelText(2, text); };
-    ctx.onProgress = [this](qint64 done, qint64 total) {
-        ProgressBar1->setRange(0, int(total));
-        ProgressBar1->setValue(int(done));
-        ProgressBar1->show();
-    };
-    m_driver->conversation().setProgress([this](qint64 received) { ShowReceived(received - RxByteCount, received); });
-}
 
 // ---- Commands
 
@@ -213,34 +152,10 @@ void TFormMTK::bnEraseClick()
     ButtonEnable();
 }
 
-void TFormMTK::showFailure(const DeviceError &error)
-{
-    switch (error.Kind) {
-    case DeviceErrorKind::Corrupt:
-        SetPanelText(2, error.Text);
-        AddMemoLine(error.Text);
-        break;
-    case DeviceErrorKind::Port:
-        ReportPortFailure(error.Text);
-        break;
-    case DeviceErrorKind::Cancelled:
-        break;
-    default:
-        // Silence or a lost line, as the idle watchdog reports it.
-        SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
-        if (PanelText(2).isEmpty() && !LogDecoded)
-            SetPanelText(2, T(QStringLiteral("Datenübertragung Timeout")));
-        break;
-    }
-    ProgressBar1->hide();
-    ButtonEnable();
-}
-
 void TFormMTK::Auswerten()
 {
     QApplication::beep();
     LogDecoded = true;
-    DecodingStarted = true;
     AddMemoLine(T(QStringLiteral("Auswerten")));
     const MtkDecodeResult r = MtkDecodeLog(RawLog);
     if (r.InvalidPattern) {
@@ -271,13 +186,8 @@ void TFormMTK::bnFertigClick()
         layout.IRecord = QStringLiteral("I013637SIU");
     const std::vector<TIgcFix> fixes =
         MtkIgcFixes(Fixes, [this](const TMtkFix &f) { return Tracks->Writes(f.Track, f.Time); }, satellites);
-    const IgcFromFixesResult r = WriteIgcFromFixes(layout, fixes);
-    ReportWrittenIgc(*this, r);
-    if (r.Status == IgcFromFixesStatus::Cancelled) {
-        Tracks->UntickAll();
-    }
+    const IgcFromFixesResult r = SaveTickedTracks(layout, fixes);
     SetPanelText(2, QStringLiteral("file saved: ") + (r.FileName.isEmpty() ? QString() : QFileInfo(r.FileName).fileName()));
-    Tracks->HideSave();
 }
 
 void ShowMTK() { ShowDeviceWindow<TFormMTK>(); }

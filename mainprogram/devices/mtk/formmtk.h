@@ -8,8 +8,7 @@
 // file, with the satellites in use (F records and a SIU field) when the log
 // holds them.
 
-#include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/devices/igcfromfixes.h"
+#include "mainprogram/devices/loggerwindow.h"
 #include "mainprogram/instruments/mtk/mtkdriver.h"
 #include "mainprogram/instruments/mtk/mtklog.h"
 
@@ -18,10 +17,6 @@
 #include <vector>
 
 class QCheckBox;
-class BaudChoice;
-class QComboBox;
-class QSpinBox;
-class TTrackChoice;
 
 // The writer's fixes of the chosen MTK fixes: an F record (time and the
 // numbers in use) before a fix whose satellites differ from the last F
@@ -29,7 +24,7 @@ class TTrackChoice;
 std::vector<TIgcFix> MtkIgcFixes(const std::vector<TMtkFix> &fixes, const std::function<bool(const TMtkFix &)> &chosen,
                                  bool satellites);
 
-class TFormMTK : public TDeviceWindow {
+class TFormMTK : public TLoggerWindow {
     Q_OBJECT
 public:
     TFormMTK();
@@ -37,15 +32,8 @@ public:
 
     void FormShow() override;
 
-    QComboBox *ComboBoxBaud = nullptr;
-    QPushButton *bnDownload = nullptr;
-    QPushButton *bnConfig = nullptr;
-    QPushButton *bnErase = nullptr;
     QCheckBox *cbSat = nullptr;
-    QSpinBox *SpinEditSec = nullptr;
-    TTrackChoice *Tracks = nullptr;
 
-    void VaComm1Open();
     void bnDownloadClick();
     void bnConfigClick();
     void bnEraseClick();
@@ -55,20 +43,12 @@ public:
     int SectorCount = 0;
     QByteArray RawLog;
     QString FirmwareRelease;
-    bool LogDecoded = false;
     std::vector<TMtkFix> Fixes;
-
-    std::unique_ptr<BaudChoice> Baud;
 
 protected:
     QString Checksum(const QString &text) const override;
-    void PortChanged(bool opened) override;
 
 private:
-    // What the driver reports goes to the memo, the progress bar and panel 2.
-    void wireOperation();
-    // A download, erase or configuration that failed: what the window shows.
-    void showFailure(const DeviceError &error);
     void Auswerten();
 
     std::unique_ptr<MtkDriver> m_driver;

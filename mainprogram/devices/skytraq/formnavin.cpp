@@ -1,18 +1,14 @@
 #include "mainprogram/devices/skytraq/formnavin.h"
 
-#include "mainprogram/instruments/clock.h"
-#include "mainprogram/instruments/comportlists.h"
-#include "mainprogram/instruments/devicekeys.h"
-#include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/devices/igcfromfixes.h"
-#include "mainprogram/devices/loggerwindow.h"
-#include "mainprogram/instruments/portcatalog.h"
-#include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/devices/trackchoice.h"
 #include "mainprogram/flight/geodesy.h"
-#include "mainprogram/flight/settingsstore.h"
+#include "mainprogram/instruments/comdeviceport.h"
+#include "mainprogram/instruments/comportlists.h"
+#include "mainprogram/instruments/devicewait.h"
+#include "mainprogram/instruments/fixplausibility.h"
+#include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/windowbase/handlerguard.h"
-#include "platform/prompt.h"
 #include "platform/rtl.h"
 
 #include <QApplication>
@@ -25,33 +21,22 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
-#include <QVBoxLayout>
 
 namespace {
 
-constexpr char Section[] = "NAVIN";
 constexpr int DefaultBaudIndex = 4;           // 57600 baud
 constexpr int Baud115200Index = 5;
 constexpr int StartBaud = 38400;
 constexpr int ReceiveBuffer = 32768;
-constexpr int QueryPauseMs = 50;
-constexpr int AttemptPauseMs = 600;
-constexpr int Attempts = 4;
 constexpr int SearchPauseMs = 100;
 constexpr int SearchClosePauseMs = 50;
-constexpr int IdPauseMs = 100;
-constexpr int MinFirmwareText = 5;
-constexpr int MinIdText = 2;
 
 DeviceWindowStyle NavinStyle(int mode)
 {
-    DeviceWindowStyle s = DeviceWindowStyle::Logger(
-        QString::fromLatin1(Section),
-        mode == NavinMiniHomer ? QStringLiteral("NAVIN miniHomer ") : QStringLiteral("Skytraq Venus 5/6 "));
-    s.WaitingDevice = QStringLiteral(" NAVIN GPS");
-    s.BaudRate = StartBaud;
+    DeviceWindowStyle s = LoggerStyle(
+        QStringLiteral("NAVIN"), mode == NavinMiniHomer ? QStringLiteral("NAVIN miniHomer ") : QStringLiteral("Skytraq Venus 5/6 "),
+        QStringLiteral(" NAVIN GPS"), StartBaud);
     s.ReceiveBufferSize = ReceiveBuffer;
-    s.HideCommandsWhenPortFails = false;
     if (mode == NavinMiniHomer)
         s.PortSearch = [] { return FindComPorts(QStringLiteral("Prolific")); };
     else if (mode == NavinSkytraqVenus)
@@ -63,39 +48,29 @@ QString Hex2(int value) { return QString::number(value & 0xFF, 16).toUpper().rig
 
 } // namespace
 
-NavinState &navinState()
-{
-    static NavinState state;
-    return state;
-}
-
 QString NavinSpeedField(int speed)
 {
     return QString::number(qBound(0, speed, 999)).rightJustified(3, QLatin1Char('0'));
 }
 
 TFormNAVIN::TFormNAVIN(int mode)
-    : TDeviceWindow(NavinStyle(mode))
+    : TLoggerWindow(NavinStyle(mode))
+    , m_driver(std::make_unique<SkytraqDriver>(*Port))
     , Mode(mode)
-    , Link(*Port)
+    , Link(m_driver->link())
 {
     setObjectName(QStringLiteral("TFormNAVIN"));
     setMinimumSize(650, 320);
-    // The window polls the port itself.
-    disconnect(Port, &DevicePort::readyRead, this, nullptr);
-    connect(VaComm1, &DevicePort::opened, this, guarded(this, &TFormNAVIN::VaComm1Open));
-    connect(VaComm1, &DevicePort::receiveBufferAlmostFull, this, guarded([this] {
-                Port->purge();
-                SetPanelText(2, QStringLiteral("Rx Buffer overfow, data lost!"));
-            }));
-    connect(BitBtnRefresh, &QPushButton::clicked, this, guarded([this] {
-                int n = 0;
-                BitBtnAuto->setEnabled(ComPortNumberFromName(ComboBoxCom->itemText(0), n));
-            }));
+    connectGuarded(VaComm1, &DevicePort::receiveBufferAlmostFull, this, [this] {
+        Port->purge();
+        SetPanelText(2, QStringLiteral("Rx Buffer overfow, data lost!"));
+    });
+    connectGuarded(BitBtnRefresh, &QPushButton::clicked, this, [this] {
+        int n = 0;
+        BitBtnAuto->setEnabled(ComPortNumberFromName(ComboBoxCom->itemText(0), n));
+    });
 
-    bnDownload = addButton(QStringLiteral("bnDownload"), QStringLiteral("Tracks auslesen"), [this] { bnDownloadClick(); });
-    bnConfig = addButton(QStringLiteral("bnConfig"), QStringLiteral("Logger einstellen"), [this] { bnConfigClick(); });
-    bnErase = addButton(QStringLiteral("bnErase"), QStringLiteral("Logger Trk löschen"), [this] { bnEraseClick(); });
+    addTransferButtons([this] { bnDownloadClick(); }, [this] { bnConfigClick(); }, [this] { bnEraseClick(); });
     bnGetFirmwareVersion = addButton(QStringLiteral("bnGetFirmwareVersion"), QStringLiteral("FW?"),
                                      [this] { bnGetFirmwareVersionClick(); });
     bnSet115200 = addButton(QStringLiteral("bnSet115200"), QStringLiteral("115200"), [this] { bnSet115200Click(); });
@@ -103,41 +78,29 @@ TFormNAVIN::TFormNAVIN(int mode)
     bnGetID = addButton(QStringLiteral("bnGetID"), QStringLiteral("ID?"), [this] { bnGetIDClick(); });
     bn0x76 = addButton(QStringLiteral("bn0x76"), QStringLiteral("0x76"), [this] { bn0x76Click(); });
 
-    auto *row = new QHBoxLayout;
-    ComboBoxBaud = new QComboBox(this);
-    ComboBoxBaud->setObjectName(QStringLiteral("ComboBoxBaud"));
-    ComboBoxBaud->addItems({QStringLiteral("4800 bpi"), QStringLiteral("9600 bpi"), QStringLiteral("19200 bpi"),
-                            QStringLiteral("38400 bpi"), QStringLiteral("56700 bpi"), QStringLiteral("115200 bpi")});
-    ComboBoxBaud->setCurrentIndex(-1);
-    Baud = std::make_unique<BaudChoice>(ComboBoxBaud, VaComm1, std::vector<int>{4800, 9600, 19200, 38400, 57600, 115200}, QString::fromLatin1(Section),
-                                        DefaultBaudIndex);
-    connect(ComboBoxBaud, &QComboBox::activated, this, guarded([this](int) { VaComm1Open(); }));
+    addBaudChoice({QStringLiteral("4800 bpi"), QStringLiteral("9600 bpi"), QStringLiteral("19200 bpi"),
+                   QStringLiteral("38400 bpi"), QStringLiteral("56700 bpi"), QStringLiteral("115200 bpi")},
+                  {4800, 9600, 19200, 38400, 57600, 115200}, DefaultBaudIndex);
     BitBtnAuto = new QPushButton(QStringLiteral("Auto"), this);
     BitBtnAuto->setObjectName(QStringLiteral("BitBtnAuto"));
-    connect(BitBtnAuto, &QPushButton::clicked, this, guarded(this, &TFormNAVIN::bnAutoClick));
-    SpinEditSec = new QSpinBox(this);
-    SpinEditSec->setObjectName(QStringLiteral("SpinEditSec"));
-    SpinEditSec->setRange(1, 20);
-    SpinEditSec->setValue(5);
-    Label1->setText(QStringLiteral("sec"));   // the base's label line serves as the unit
+    connectGuarded(BitBtnAuto, &QPushButton::clicked, this, &TFormNAVIN::bnAutoClick);
+    SettingsRow()->insertWidget(1, BitBtnAuto);
+    addIntervalChoice();
     cbLog = new QCheckBox(QStringLiteral("Logging enable"), this);
     cbLog->setObjectName(QStringLiteral("cbLog"));
     cbLog->setChecked(true);
-    row->addWidget(ComboBoxBaud);
-    row->addWidget(BitBtnAuto);
-    row->addSpacing(16);
-    row->addWidget(SpinEditSec);
-    row->addWidget(Label1);
-    row->addWidget(cbLog);
-    row->addStretch();
-    Content->addLayout(row);
-
-    Tracks = new TTrackChoice(this);
-    connect(Tracks->bnFertig, &QPushButton::clicked, this, guarded(this, &TFormNAVIN::bnFertigClick));
+    SettingsRow()->insertWidget(SettingsRow()->count() - 1, cbLog);
+    addTrackChoice(TrackChoiceForm::WithSpan, [this] { bnFertigClick(); });
 
     Panel3 = new QLabel(StatusBar1);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     StatusBar1->addWidget(Panel3, 1);
+
+    wireOperation(nullptr, true);
+    Link.setBytesShown([this](qint64 waiting, qint64 received) {
+        SetPanelText(0, BytesInBufferText + QStringLiteral(": ") + QString::number(waiting));
+        SetPanelText(1, BytesReceivedText + QStringLiteral(": ") + QString::number(received));
+    });
 }
 
 TFormNAVIN::~TFormNAVIN() = default;
@@ -162,18 +125,7 @@ void TFormNAVIN::FormShow()
     bnGetID->setVisible(Mode == NavinMiniHomer);
 }
 
-// ---- Port and baud rate
-
-void TFormNAVIN::PortChanged(bool opened)
-{
-    if (opened)
-        Baud->Restore();
-}
-
-void TFormNAVIN::VaComm1Open()
-{
-    Baud->Apply();
-}
+// ---- Port
 
 bool TFormNAVIN::NavinCheckCOM()
 {
@@ -192,91 +144,49 @@ bool TFormNAVIN::NavinCheckCOM()
     return true;
 }
 
-// ---- The exchange
+// ---- Commands
 
-void TFormNAVIN::sendNavin(const QByteArray &payload)
+DeviceStatus TFormNAVIN::runCommand(const QByteArray &payload, bool query)
 {
-    SetPanelText(2, QString());
-    Link.send(payload);
+    const DeviceStatus sent =
+        RunOperation([&](OperationContext &ctx) { return m_driver->command(ctx, payload, query); });
+    showLogStatus();
+    if (!sent && sent.error().Kind == DeviceErrorKind::Port)
+        ReportPortFailure(sent.error().Text);
+    return sent;
 }
 
-void TFormNAVIN::receive()
-{
-    Link.receive();
-    for (const QString &line : Link.takeLines())
-        AddMemoLine(line);
-    if (!Link.PanelText.isEmpty())
-        SetPanelText(2, Link.PanelText);
-    SetPanelText(0, BytesInBufferText + QStringLiteral(": 0"));
-    SetPanelText(1, BytesReceivedText + QStringLiteral(": ") + QString::number(Link.BytesReceived));
-    if (Link.LogStatusReplies != m_statusReplies) {
-        m_statusReplies = Link.LogStatusReplies;
-        SpinEditSec->setValue(int(qBound<uint32_t>(1, Link.LogStatus.MinLogTimeSec, 20)));
-        cbLog->setChecked(Link.LogStatus.Logging);
-        bnDownload->setEnabled(true);
-    }
-}
-
-void TFormNAVIN::command(const QByteArray &payload, bool query)
-{
-    sendNavin(payload);
-    receive();
-    receive();
-    if (query) {
-        deviceClock().sleep(QueryPauseMs);
-        receive();
-    }
-}
-
-void TFormNAVIN::setTransferButtons(bool on)
-{
-    bnDownload->setEnabled(on);
-    bnConfig->setEnabled(on);
-    bnErase->setEnabled(on);
-}
-
-// ---- Single commands
-
-void TFormNAVIN::bnGetFirmwareVersionClick()
+void TFormNAVIN::singleCommand(const QByteArray &payload, bool query)
 {
     if (!NavinCheckCOM())
         return;
     Memo1->clear();
-    command(SkytraqVersionQuery(), true);
+    runCommand(payload, query);
 }
+
+void TFormNAVIN::showLogStatus()
+{
+    if (Link.LogStatusReplies == m_statusReplies)
+        return;
+    m_statusReplies = Link.LogStatusReplies;
+    SpinEditSec->setValue(int(qBound<uint32_t>(1, Link.LogStatus.MinLogTimeSec, 20)));
+    cbLog->setChecked(Link.LogStatus.Logging);
+    bnDownload->setEnabled(true);
+}
+
+void TFormNAVIN::bnGetFirmwareVersionClick() { singleCommand(SkytraqVersionQuery(), true); }
+void TFormNAVIN::bnGetLogStatusClick() { singleCommand(SkytraqLogStatusQuery(), true); }
+void TFormNAVIN::bnGetIDClick() { singleCommand(SkytraqIdQuery(), true); }
+void TFormNAVIN::bn0x76Click() { singleCommand(SkytraqQuery76(), true); }
 
 void TFormNAVIN::bnSet115200Click()
 {
     if (!NavinCheckCOM())
         return;
     Memo1->clear();
-    command(SkytraqSet115200(), false);
+    runCommand(SkytraqSet115200(), false);
     // The open port keeps its rate; the next opening applies the choice.
     ComboBoxBaud->setCurrentIndex(Baud115200Index);
-}
-
-void TFormNAVIN::bnGetLogStatusClick()
-{
-    if (!NavinCheckCOM())
-        return;
-    Memo1->clear();
-    command(SkytraqLogStatusQuery(), true);
-}
-
-void TFormNAVIN::bnGetIDClick()
-{
-    if (!NavinCheckCOM())
-        return;
-    Memo1->clear();
-    command(SkytraqIdQuery(), true);
-}
-
-void TFormNAVIN::bn0x76Click()
-{
-    if (!NavinCheckCOM())
-        return;
-    Memo1->clear();
-    command(SkytraqQuery76(), true);
 }
 
 void TFormNAVIN::bnConfigClick()
@@ -285,32 +195,41 @@ void TFormNAVIN::bnConfigClick()
         return;
     Tracks->Label2->hide();
     Memo1->clear();
-    command(SkytraqLogConfig(uint32_t(SpinEditSec->value()), cbLog->isChecked()), false);
+    runCommand(SkytraqLogConfig(uint32_t(SpinEditSec->value()), cbLog->isChecked()), false);
 }
 
 void TFormNAVIN::bnEraseClick()
 {
     setTransferButtons(false);
-    const bool confirmed = ConfirmTrackErase(*this);
-    if (!confirmed) {
+    if (!ConfirmTrackErase(*this) || !NavinCheckCOM()) {
         // Nothing was sent: the buttons come back at once.
         setTransferButtons(true);
         return;
     }
-    if (!NavinCheckCOM()) {
+    const DeviceStatus erased = RunOperation([this](OperationContext &ctx) { return m_driver->erase(ctx); });
+    if (!erased && erased.error().Kind == DeviceErrorKind::Port) {
+        ReportPortFailure(erased.error().Text);
         setTransferButtons(true);
-        return;
     }
-    sendNavin(SkytraqClearLog());
-    AddMemoLine(QStringLiteral("Erasing flash, please wait..."));
-    receive();
-    receive();
+    // Otherwise the buttons stay disabled until a log status or a decoding.
 }
 
 // ---- Auto search
 
 void TFormNAVIN::bnAutoClick()
 {
+    RunOperation([this](OperationContext &ctx) {
+        autoSearch(ctx);
+        return 0;
+    });
+}
+
+void TFormNAVIN::autoSearch(OperationContext &ctx)
+{
+    auto pause = [&ctx](int ms) {
+        WaitUntil([&ctx] { return ctx.cancelled(); }, ms);
+        return ctx.cancelled();
+    };
     Link.DeviceFound = false;
     VaComm1->close();
     BitBtnRefreshClick();
@@ -321,19 +240,24 @@ void TFormNAVIN::bnAutoClick()
             ComboBoxBaud->setCurrentIndex(b);
             if (Port->isOpen())
                 Port->purge();
-            deviceClock().processMessages(SearchPauseMs);
+            if (pause(SearchPauseMs))
+                return;
             VaComm1Open();
             VaComm1->close();
-            deviceClock().sleep(SearchClosePauseMs);
-            if (!NavinCheckCOM())
-                break;   // this port cannot be opened: the next one
+            if (pause(SearchClosePauseMs) || !NavinCheckCOM())
+                break;   // stopped, or this port cannot be opened: the next one
             Memo1->clear();
-            command(SkytraqVersionQuery(), true);
+            m_driver->command(ctx, SkytraqVersionQuery(), true);
+            if (ctx.cancelled())
+                return;
             if (Link.DeviceFound)
                 return;
             AddMemoLine(T(QStringLiteral("bitte warten")));
-            deviceClock().processMessages(SearchPauseMs);
+            if (pause(SearchPauseMs))
+                return;
         }
+        if (ctx.cancelled())
+            return;
     }
     AddMemoLine(QStringLiteral("miniHomer nicht gefunden"));
 }
@@ -342,64 +266,34 @@ void TFormNAVIN::bnAutoClick()
 
 void TFormNAVIN::bnDownloadClick()
 {
-    for (int attempt = 0; Link.FirmwareInfo.size() < MinFirmwareText; ++attempt) {
-        if (attempt == Attempts) {
-            SetPanelText(2, T(QStringLiteral("Fehler: Kann Firmware-Info nicht lesen")));
-            return;
-        }
-        bnGetFirmwareVersionClick();
-        if (!Port->isOpen())
-            return;
-        deviceClock().processMessages(AttemptPauseMs);
-    }
-    if (Mode == NavinMiniHomer) {
-        bn0x76Click();
-        deviceClock().sleep(IdPauseMs);
-        Link.IdString.clear();
-        for (int attempt = 0; Link.IdString.size() < MinIdText; ++attempt) {
-            if (attempt == Attempts) {
-                SetPanelText(2, T(QStringLiteral("Fehler: Kann ID-String nicht lesen")));
-                Link.IdString = QStringLiteral("no ID-String");
-                break;
-            }
-            bnGetIDClick();
-            deviceClock().processMessages(0);
-        }
-        deviceClock().sleep(AttemptPauseMs);
-    }
-    for (int attempt = 0; Link.LogStatus.SectorsLeft < 0; ++attempt) {
-        if (attempt == Attempts) {
-            SetPanelText(2, T(QStringLiteral("Fehler: Kann Log-Status nicht lesen")));
-            return;
-        }
-        bnGetLogStatusClick();
-        deviceClock().processMessages(AttemptPauseMs);
-    }
-    SectorCount = SkytraqSectorCount(Link.LogStatus);
-
-    Fixes.clear();
-    Link.BytesReceived = 0;
-    Tracks->HideAll();
     if (!NavinCheckCOM())
         return;
+    Fixes.clear();
+    Tracks->HideAll();
     setTransferButtons(false);
-    readLog();
-}
-
-void TFormNAVIN::readLog()
-{
-    ProgressBar1->setRange(0, SectorCount);
-    ProgressBar1->setValue(0);
-    ProgressBar1->show();
-    const SkytraqLogRead read = Link.readLog(SectorCount, [this](int sector) {
-        ProgressBar1->setValue(sector);
-        SetPanelText(0, BytesInBufferText + QStringLiteral(": ") + QString::number(Port->bytesWaiting()));
-        SetPanelText(1, BytesReceivedText + QStringLiteral(": ") + QString::number(Link.BytesReceived));
-        deviceClock().processMessages(0);
+    const DeviceResult<SkytraqDownload> got = RunOperation([this](OperationContext &ctx) {
+        // Every command of the download starts on an empty memo, as the
+        // single commands do.
+        return m_driver->download(ctx, Mode == NavinMiniHomer, [this] { Memo1->clear(); });
     });
-    for (const QString &line : Link.takeLines())
-        AddMemoLine(line);
-    SetPanelText(1, BytesReceivedText + QStringLiteral(": ") + QString::number(Link.BytesReceived));
+    showLogStatus();
+    if (!got) {
+        switch (got.error().Kind) {
+        case DeviceErrorKind::Cancelled:
+            return;
+        case DeviceErrorKind::Port:
+            ReportPortFailure(got.error().Text);
+            break;
+        default:
+            SetPanelText(2, T(got.error().Text));
+            break;
+        }
+        ProgressBar1->hide();
+        setTransferButtons(true);
+        return;
+    }
+    SectorCount = got->SectorCount;
+    const SkytraqLogRead &read = got->Read;
     if (read.ReadError)
         SetPanelText(2, QStringLiteral("Read error, data lost"));
     VaComm1->close();
@@ -444,6 +338,7 @@ void TFormNAVIN::Auswerten(const QByteArray &raw)
         fix.Speed = f.Speed;
         Fixes.push_back(fix);
     }
+    LogDecoded = true;
     Tracks->SetEntries(TrackEntries(Fixes));
     Tracks->ShowList();
     setTransferButtons(true);
@@ -451,6 +346,8 @@ void TFormNAVIN::Auswerten(const QByteArray &raw)
     Memo1->clear();
     if (decoded.UnknownEntry)
         AddMemoLine(QStringLiteral("unkown storage header type"));
+    if (decoded.Dropped > 0)
+        AddMemoLine(DroppedFixesLine(decoded.Dropped, [this](const QString &german) { return T(german); }));
 }
 
 // ---- IGC file
@@ -474,22 +371,9 @@ void TFormNAVIN::bnFertigClick()
         fix.Extensions = NavinSpeedField(f.Speed);
         fixes.push_back(fix);
     }
-    const IgcFromFixesResult r = WriteIgcFromFixes(layout, fixes);
-    ReportWrittenIgc(*this, r);
-    if (r.Status == IgcFromFixesStatus::Cancelled) {
-        Tracks->UntickAll();
-    }
-    Tracks->HideSave();
+    SaveTickedTracks(layout, fixes);
 }
 
-void ShowNAVIN()
-{
-    navinState().NavinDeviceMode = NavinMiniHomer;
-    ShowDeviceWindow<TFormNAVIN>();
-}
+void ShowNAVIN() { ShowDeviceWindow<TFormNAVIN>(NavinMiniHomer); }
 
-void ShowSkytraq()
-{
-    navinState().NavinDeviceMode = NavinSkytraqVenus;
-    ShowDeviceWindow<TFormNAVIN>();
-}
+void ShowSkytraq() { ShowDeviceWindow<TFormNAVIN>(NavinSkytraqVenus); }

@@ -2,33 +2,24 @@
 // The read-out window of the SkyTraq Venus loggers: NAVIN miniHomer (mode 1)
 // and SkyTraq Venus 5/6 (mode 2).
 //
-// Unlike the other logger windows it polls: each command is sent and its
-// acknowledgement and answer are taken by SkytraqLink::receive (two or three
-// calls); the port's receive events are not used. The download reads the
-// firmware (and the miniHomer's ID), the log status, then the used sectors
-// of the log flash; the decoded fixes are offered as tracks to tick
-// (trackchoice.h) and written as a signed IGC file with the ground speed.
+// The driver (skytraqdriver.h) sends each command and polls its
+// acknowledgement and answer; the window shows what the replies set. The
+// download reads the firmware (and the miniHomer's ID), the log status,
+// then the used sectors of the log flash; the decoded fixes are offered as
+// tracks to tick (trackchoice.h) and written as a signed IGC file with the
+// ground speed.
 
-#include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/instruments/skytraq/skytraqlink.h"
+#include "mainprogram/devices/loggerwindow.h"
+#include "mainprogram/instruments/skytraq/skytraqdriver.h"
 #include "mainprogram/instruments/skytraq/skytraqlog.h"
 
 #include <memory>
 #include <vector>
 
-class BaudChoice;
-class QComboBox;
 class QCheckBox;
 class QLabel;
-class QSpinBox;
-class TTrackChoice;
 
 enum NavinDeviceModes { NavinMiniHomer = 1, NavinSkytraqVenus = 2 };
-
-struct NavinState {
-    int NavinDeviceMode = NavinMiniHomer;   // set by the show routines
-};
-NavinState &navinState();
 
 // A decoded fix as the window keeps it: the altitude above the geoid.
 struct TNavinFix {
@@ -44,32 +35,28 @@ struct TNavinFix {
 // The B record's ground-speed field: three digits, at most 999.
 QString NavinSpeedField(int speed);
 
-class TFormNAVIN : public TDeviceWindow {
+class TFormNAVIN : public TLoggerWindow {
     Q_OBJECT
+    // Before Link, which refers into it.
+    std::unique_ptr<SkytraqDriver> m_driver;
+
 public:
-    explicit TFormNAVIN(int mode = navinState().NavinDeviceMode);
+    explicit TFormNAVIN(int mode);
     ~TFormNAVIN() override;
 
     void FormShow() override;
 
     // ---- Controls
-    QComboBox *ComboBoxBaud = nullptr;
     QPushButton *BitBtnAuto = nullptr;
-    QPushButton *bnDownload = nullptr;
-    QSpinBox *SpinEditSec = nullptr;
     QCheckBox *cbLog = nullptr;
-    QPushButton *bnConfig = nullptr;
-    QPushButton *bnErase = nullptr;
     QPushButton *bnGetFirmwareVersion = nullptr;
     QPushButton *bnSet115200 = nullptr;
     QPushButton *bnGetLogStatus = nullptr;
     QPushButton *bnGetID = nullptr;
     QPushButton *bn0x76 = nullptr;
     QLabel *Panel3 = nullptr;            // altitude reference
-    TTrackChoice *Tracks = nullptr;
 
     // ---- Handlers
-    void VaComm1Open();
     void bnAutoClick();
     void bnDownloadClick();
     void bnConfigClick();
@@ -85,25 +72,20 @@ public:
 
     // ---- State
     const int Mode;
-    SkytraqLink Link;
+    // What the replies set: firmware, ID, log status (kept while the window is open).
+    SkytraqLink &Link;
     int SectorCount = 0;
     std::vector<TNavinFix> Fixes;
     QString BytesInBufferText, BytesReceivedText, WaitText;
 
-
-    std::unique_ptr<BaudChoice> Baud;
-
-protected:
-    void PortChanged(bool opened) override;
-
 private:
-    void sendNavin(const QByteArray &payload);
-    void receive();
-    // Sends, receives twice and, for a query, a third time after 50 ms.
-    void command(const QByteArray &payload, bool query);
-    void readLog();
+    // A single command of the buttons: the memo cleared, the command run.
+    void singleCommand(const QByteArray &payload, bool query);
+    DeviceStatus runCommand(const QByteArray &payload, bool query);
+    // A log status that came: interval, logging switch, the download enabled.
+    void showLogStatus();
+    void autoSearch(OperationContext &ctx);
     void Auswerten(const QByteArray &raw);
-    void setTransferButtons(bool on);
 
     int m_statusReplies = 0;
 };

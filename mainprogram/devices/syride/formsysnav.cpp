@@ -1,12 +1,14 @@
 #include "mainprogram/devices/syride/formsysnav.h"
 
-#include "mainprogram/instruments/conversation.h"
 #include "mainprogram/devices/devicewindow.h"
+#include "mainprogram/devices/inputgate.h"
+#include "mainprogram/instruments/devicetimer.h"
+#include "mainprogram/instruments/fixplausibility.h"
 #include "mainprogram/instruments/syride/syrideflight.h"
-#include "mainprogram/instruments/syride/syridelink.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/translation.h"
 #include "mainprogram/windowbase/formtranslation.h"
+#include "mainprogram/windowbase/handlerguard.h"
 #include "platform/inouterror.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
@@ -26,7 +28,6 @@
 #include <QPushButton>
 #include <QSet>
 #include <QStatusBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,6 +35,7 @@ namespace {
 constexpr char NoDeviceText[] = "Kein Gerät ausgewählt";
 constexpr char Kind3Text[] =
     "Die Speicheradresse der Flüge dieses Geräts ist nicht bekannt, der Flug kann nicht gespeichert werden";
+constexpr char NoFixText[] = "Der Flug enthält keine Trackpunkte, keine IGC-Datei geschrieben";
 
 bool WriteWholeFile(const QString &name, const QByteArray &bytes)
 {
@@ -43,13 +45,8 @@ bool WriteWholeFile(const QString &name, const QByteArray &bytes)
 
 } // namespace
 
-SyrideState &syride()
-{
-    static SyrideState state;
-    return state;
-}
-
-TFormSysnav::TFormSysnav()
+TFormSysnav::TFormSysnav(std::shared_ptr<SyrideDriver> driver)
+    : m_driver(std::move(driver))
 {
     setObjectName(QStringLiteral("TFormSysnav"));
     resize(690, 428);
@@ -93,7 +90,7 @@ TFormSysnav::TFormSysnav()
     }
     BitBtnClose = new QPushButton(QStringLiteral("Schließen"), this);
     BitBtnClose->setObjectName(QStringLiteral("BitBtnClose"));
-    HidCtl = new QTimer(this);
+    HidCtl = new DeviceTimer(this);
     HidCtl->setObjectName(QStringLiteral("HidCtl"));
     HidCtl->setInterval(SyrideEnumerateMs);
 
@@ -118,19 +115,32 @@ TFormSysnav::TFormSysnav()
     main->addLayout(bottom);
     main->addWidget(StatusBar1);
 
-    connect(ListBoxDevices, &QListWidget::itemClicked, this, [this] { ListBoxDevicesClick(); });
-    connect(bnDevInfo, &QPushButton::clicked, this, [this] { bnDevInfoClick(); });
-    connect(bnDeleteSession, &QPushButton::clicked, this, [this] { bnDeleteSessionClick(); });
-    connect(bnSaveIGC, &QPushButton::clicked, this, [this] { bnSaveIGCClick(); });
-    connect(HistoryListBox, &QListWidget::itemDoubleClicked, this, [this] { HistoryListBoxDblClick(); });
-    connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::accept);
-    connect(HidCtl, &QTimer::timeout, this, [this] { HidCtlPoll(); });
+    connectGuarded(ListBoxDevices, &QListWidget::itemClicked, this, [this] { ListBoxDevicesClick(); });
+    connectGuarded(bnDevInfo, &QPushButton::clicked, this, [this] { bnDevInfoClick(); });
+    connectGuarded(bnDeleteSession, &QPushButton::clicked, this, [this] { bnDeleteSessionClick(); });
+    connectGuarded(bnSaveIGC, &QPushButton::clicked, this, [this] { bnSaveIGCClick(); });
+    connectGuarded(HistoryListBox, &QListWidget::itemDoubleClicked, this, [this] { HistoryListBoxDblClick(); });
+    connectGuarded(BitBtnClose, &QPushButton::clicked, this, [this] { accept(); });
+    connectGuarded(HidCtl, &DeviceTimer::timeout, this, [this] {
+        HidCtlPoll();
+        HidCtl->start();
+    });
+
+    m_operation.onMessage = [this](const QString &line) { AddHistoryLine(line); };
+    m_operation.onProgress = [this](qint64 done, qint64 total) {
+        ProgressBar1->setMaximum(int(qMin<qint64>(total, INT_MAX)));
+        ProgressBar1->setValue(int(qMin<qint64>(done, INT_MAX)));
+        ProgressBar1->repaint();
+    };
 
     FlightFileFolder = rtl::TempFolder();
     MemoTrack->clear();
 }
 
-TFormSysnav::~TFormSysnav() = default;
+TFormSysnav::~TFormSysnav()
+{
+    m_operation.cancel();
+}
 
 QString TFormSysnav::T(const QString &german) const
 {
@@ -154,9 +164,32 @@ void TFormSysnav::FormShow()
     HistoryListBox->hide();
     loadedFlight().IgcDownloaded = false;
     // The first device change comes once the window exists.
-    m_present = ListHidDevices(0);
+    m_present = ScanSyrideDevices().All;
     HidCtlDeviceChange();
     HidCtl->start();
+}
+
+void TFormSysnav::done(int result)
+{
+    m_operation.cancel();
+    HidCtl->stop();
+    QDialog::done(result);
+}
+
+template <class Op>
+auto TFormSysnav::runOperation(Op &&op)
+{
+    std::unique_ptr<InputGate> gate;
+    if (m_operationDepth == 0) {
+        m_operation.reset();
+        gate = std::make_unique<InputGate>(QList<QWidget *>{BitBtnClose});
+    }
+    ++m_operationDepth;
+    struct Leave {
+        int &depth;
+        ~Leave() { --depth; }
+    } leave{m_operationDepth};
+    return op(m_operation);
 }
 
 // ---- Device list
@@ -177,7 +210,7 @@ void TFormSysnav::HidCtlDeviceChange()
 
 void TFormSysnav::HidCtlPoll()
 {
-    const QList<HidDeviceEntry> now = ListHidDevices(0);
+    const QList<HidDeviceEntry> now = ScanSyrideDevices().All;
     QSet<QString> before, after;
     for (const HidDeviceEntry &d : std::as_const(m_present))
         before << d.Path;
@@ -193,9 +226,9 @@ void TFormSysnav::HidCtlPoll()
             AddHistoryLine(QStringLiteral("Removal of ") + HidDeviceName(d));
             setPanel(0, QString());
             // The flights of a device that went away are no longer offered.
-            SyrideState &s = syride();
-            if (s.CurrentHidDevice && s.CurrentHidDevice->Path == d.Path) {
-                s.CurrentHidDevice.reset();
+            const std::optional<HidDeviceEntry> &current = m_driver->device();
+            if (current && current->Path == d.Path) {
+                m_driver->selectDevice(std::nullopt);
                 clearFlightList();
             }
         }
@@ -205,49 +238,44 @@ void TFormSysnav::HidCtlPoll()
 
 void TFormSysnav::ListBoxDevicesClick()
 {
-    SyrideState &s = syride();
-    const std::optional<HidDeviceEntry> before = s.CurrentHidDevice;
-    s.CurrentHidDevice.reset();
+    const std::optional<HidDeviceEntry> before = m_driver->device();
     const int row = ListBoxDevices->currentRow();
     if (row >= 0 && row < m_listed.size()) {
         const HidDeviceEntry &d = m_listed[row];
-        s.CurrentHidDevice = d;
-        s.SyrideDeviceKind = SyrideDeviceKind(d.ProductId);
+        m_driver->selectDevice(d);
         AddHistoryLine(QStringLiteral("Selection of ") + HidDeviceName(d));
         setPanel(0, HidDeviceName(d));
+    } else {
+        m_driver->selectDevice(std::nullopt);
     }
-    if (!before || !s.CurrentHidDevice || before->Path != s.CurrentHidDevice->Path)
+    const std::optional<HidDeviceEntry> &now = m_driver->device();
+    if (!before || !now || before->Path != now->Path)
         clearFlightList();
 }
 
 void TFormSysnav::clearFlightList()
 {
     ListBoxSessions->clear();
-    syride().SyrideFlights.clear();
+    m_driver->clearFlights();
 }
 
 bool TFormSysnav::selectedPresent()
 {
-    const SyrideState &s = syride();
+    const std::optional<HidDeviceEntry> &current = m_driver->device();
     bool present = false;
-    if (s.CurrentHidDevice)
+    if (current)
         for (const HidDeviceEntry &d : std::as_const(m_present))
-            present = present || d.Path == s.CurrentHidDevice->Path;
+            present = present || d.Path == current->Path;
     if (!present)
         MemoTrack->appendPlainText(T(QString::fromUtf8(NoDeviceText)));
     return present;
 }
 
-std::unique_ptr<HidDevicePort> TFormSysnav::openPort()
+void TFormSysnav::fail(const DeviceError &error)
 {
-    auto port = std::make_unique<HidDevicePort>();
-    port->setPath(syride().CurrentHidDevice->Path);
-    if (!port->open()) {
-        AddHistoryLine(QStringLiteral("OPEN ERROR: ") + port->errorText());
-        fail(T(QStringLiteral("Das Gerät lässt sich nicht öffnen")) + QStringLiteral(": ") + port->errorText());
-        return nullptr;
-    }
-    return port;
+    // A command stopped by closing the window says nothing.
+    if (error.Kind != DeviceErrorKind::Cancelled)
+        fail(T(error.Text));
 }
 
 void TFormSysnav::fail(const QString &text)
@@ -269,13 +297,12 @@ void TFormSysnav::AddHistoryLines(const QStringList &lines)
         return;
     HistoryListBox->addItems(lines);
     const QFontMetrics metrics(HistoryListBox->font());
-    int widest = 0;
     // The widest of many lines is the longest one, near enough.
     const QString *longest = &lines.first();
     for (const QString &l : lines)
         if (l.size() > longest->size())
             longest = &l;
-    widest = metrics.horizontalAdvance(*longest) + 16;
+    const int widest = metrics.horizontalAdvance(*longest) + 16;
     if (widest > HistoryListBox->property("scrollRange").toInt()) {
         HistoryListBox->setProperty("scrollRange", widest);
         HistoryListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -295,22 +322,15 @@ void TFormSysnav::bnDevInfoClick()
     if (!selectedPresent())
         return;
     clearFlightList();
-    std::unique_ptr<HidDevicePort> port = openPort();
-    if (!port)
-        return;
-    SyrideState &s = syride();
-    SyrideLink link(*port, [this](const QString &line) { AddHistoryLine(line); });
-    const SyrideListing list = link.readFlightList(s.SyrideDeviceKind);
-    if (list.Failure != SyrideFailure::None) {
-        fail(T(SyrideFailureText(list.Failure)));
-        return;
-    }
-    s.SyrideSerial = list.Serial;
-    s.SyrideFirmwareMajor = list.Major;
-    s.SyrideFirmwareMinor = list.Minor;
-    s.QneRecorded = list.Qne;
-    s.SyrideFlights = list.Flights;
-    ListBoxSessions->addItems(list.Items);
+    const DeviceResult<QStringList> items = runOperation([this](OperationContext &ctx) -> DeviceResult<QStringList> {
+        const DeviceStatus info = m_driver->readDeviceInfo(ctx);
+        if (!info)
+            return info.error();
+        return m_driver->readSessions(ctx);
+    });
+    if (!items)
+        return fail(items.error());
+    ListBoxSessions->addItems(*items);
 }
 
 void TFormSysnav::bnDeleteSessionClick()
@@ -320,30 +340,22 @@ void TFormSysnav::bnDeleteSessionClick()
         return;
     if (!selectedPresent())
         return;
-    {
-        std::unique_ptr<HidDevicePort> port = openPort();
-        if (!port)
-            return;
-        SyrideLink link(*port, [this](const QString &line) { AddHistoryLine(line); });
-        SyrideFailure failure = SyrideFailure::None;
-        if (!link.deleteFlight(quint8(row), failure)) {
-            fail(T(failure == SyrideFailure::None ? QStringLiteral("Der Track wurde nicht gelöscht")
-                                                  : SyrideFailureText(failure)));
-            return;
-        }
-    }
+    const DeviceStatus deleted =
+        runOperation([this, row](OperationContext &ctx) { return m_driver->deleteSession(ctx, quint8(row)); });
+    if (!deleted)
+        return fail(deleted.error());
     bnDevInfoClick();
 }
 
 void TFormSysnav::bnSaveIGCClick()
 {
     const int row = ListBoxSessions->currentRow();
-    if (ListBoxSessions->count() == 0 || row < 0 || row >= syride().SyrideFlights.size())
+    if (ListBoxSessions->count() == 0 || row < 0 || row >= m_driver->flights().size())
         return;
     MemoTrack->clear();
     if (!selectedPresent())
         return;
-    const TSyrideFlight flight = syride().SyrideFlights[row];
+    const TSyrideFlight flight = m_driver->flights()[row];
     if (!flight.AddressKnown) {
         MemoTrack->appendPlainText(T(QString::fromUtf8(Kind3Text)));
         return;
@@ -353,43 +365,36 @@ void TFormSysnav::bnSaveIGCClick()
 
 void TFormSysnav::USB_ReadFlight_NAVV3(const TSyrideFlight &flight)
 {
-    SyrideState &s = syride();
     setPanel(1, QString());
     ProgressBar1->setValue(0);
     ProgressBar1->setMaximum(int(qMin<quint32>(flight.FlightSize, INT_MAX)));
     AddHistoryLine(QStringLiteral("Read flight  %1  %2").arg(flight.FlightAddress).arg(flight.FlightSize));
 
-    std::unique_ptr<HidDevicePort> port = openPort();
-    if (!port)
-        return;
-    SyrideLink link(*port, [this](const QString &line) { AddHistoryLine(line); });
-    const SyrideDownload d = link.download(flight.FlightAddress, flight.FlightSize, [this](quint32 requested) {
-        ProgressBar1->setValue(int(qMin<quint32>(requested, INT_MAX)));
-        ProgressBar1->repaint();
-    });
-    port.reset();
-    if (d.Failure != SyrideFailure::None) {
-        fail(T(SyrideFailureText(d.Failure)));
-        return;
-    }
+    const DeviceResult<QByteArray> data =
+        runOperation([this, &flight](OperationContext &ctx) { return m_driver->download(ctx, flight); });
+    if (!data)
+        return fail(data.error());
 
     const QString srdName = QDir(FlightFileFolder).filePath(QString::fromLatin1(SyrideSrdName));
     const QString sreName = QDir(FlightFileFolder).filePath(QString::fromLatin1(SyrideSreName));
-    if (!WriteWholeFile(srdName, d.Data))
+    if (!WriteWholeFile(srdName, *data))
         throw rtl::EInOutError(srdName + QStringLiteral(": the file cannot be written"));
 
     // Expansion (its lines into the memo), then the decoding.
-    const SyrideExpansion e = ExpandSyrideFlight(d.Data, s.SyrideDeviceKind, flight.StartTime);
+    const SyrideExpansion e = ExpandSyrideFlight(*data, m_driver->kind(), flight.StartTime);
     MemoTrack->clear();
     MemoTrack->setPlainText(e.Lines.join(QLatin1Char('\n')));
     if (!WriteWholeFile(sreName, e.Expanded))
         throw rtl::EInOutError(sreName + QStringLiteral(": the file cannot be written"));
     AddHistoryLine(QString::number(e.Expanded.size()));
-    const SyrideDecoded decoded = DecodeSyrideFlight(e.Expanded, s.QneRecorded);
-    if (!decoded.HasHeader || decoded.Fixes.empty()) {
-        fail(T(QStringLiteral("Der Flug enthält keine Trackpunkte, keine IGC-Datei geschrieben")));
-        return;
+    const SyrideDecoded decoded = DecodeSyrideFlight(e.Expanded, m_driver->qneRecorded());
+    if (decoded.Dropped > 0) {
+        const QString dropped = DroppedFixesLine(decoded.Dropped, [this](const QString &german) { return T(german); });
+        MemoTrack->appendPlainText(dropped);
+        AddHistoryLine(dropped);
     }
+    if (!decoded.HasHeader || decoded.Fixes.empty())
+        return fail(T(QString::fromUtf8(NoFixText)));
     AddHistoryLine(rtl::DateTimeToStr(decoded.Start));
     AddHistoryLine(QString::number(decoded.HeaderRest));
     AddHistoryLines(decoded.Lines);
@@ -398,16 +403,16 @@ void TFormSysnav::USB_ReadFlight_NAVV3(const TSyrideFlight &flight)
     fixes.reserve(decoded.Fixes.size());
     for (const TSyrideFix &f : decoded.Fixes)
         fixes.push_back(SyrideIgcFix(f));
-    const IgcFromFixesResult r =
-        WriteIgcFromFixes(SyrideIgcLayout(s.SyrideDeviceKind, s.SyrideSerial, decoded.Version, cbPrec->isChecked()), fixes);
+    const IgcFromFixesResult r = WriteIgcFromFixes(
+        SyrideIgcLayout(m_driver->kind(), m_driver->serial(), decoded.Version, cbPrec->isChecked()), fixes);
     if (r.Status != IgcFromFixesStatus::Written)
         return;
     setPanel(1, QStringLiteral("IGC-Datei geschrieben mit G-Record:  ") + QFileInfo(r.FileName).fileName());
 }
 
-void ShowSyrideV3()
+void ShowSyrideV3(const std::shared_ptr<SyrideDriver> &kept)
 {
-    TFormSysnav window;
+    TFormSysnav window(kept);
     window.FormShow();
     RunDeviceWindow(window);
 }

@@ -4,18 +4,23 @@
 // the instrument, lists its flights ("Trackliste lesen"), deletes one or
 // saves one as a signed IGC file. The device list is enumerated again every
 // second; a change of the devices present rebuilds it and logs their
-// arrival or removal. The conversation is SyrideLink's; the flight files
-// ("Syride_datafile.srd", ".sre") go to the program's private temp folder.
+// arrival or removal. The conversation is the Syride driver's
+// (syridedriver.h), which also keeps the chosen device and its flights from
+// one showing of the window to the next (the show routine's driver). While
+// a command runs, only the close button takes input, and closing stops the
+// command. The flight files ("Syride_datafile.srd", ".sre") go to the
+// program's private temp folder.
 
 #include "mainprogram/instruments/hidport.h"
-#include "mainprogram/instruments/syride/syrideprotocol.h"
+#include "mainprogram/instruments/operation.h"
+#include "mainprogram/instruments/syride/syridedriver.h"
 
 #include <QDialog>
 #include <QList>
 #include <QStringList>
 #include <memory>
-#include <optional>
 
+class DeviceTimer;
 class QCheckBox;
 class QLabel;
 class QListWidget;
@@ -23,30 +28,18 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
-class QTimer;
-class HidDevicePort;
 
 constexpr int SyrideEnumerateMs = 1000;
 inline constexpr char SyrideTextSection[] = "Volantrix3";
 inline constexpr char SyrideSrdName[] = "Syride_datafile.srd";
 inline constexpr char SyrideSreName[] = "Syride_datafile.sre";
 
-// The unit's state, kept while the program runs.
-struct SyrideState {
-    std::optional<HidDeviceEntry> CurrentHidDevice;
-    int SyrideDeviceKind = 0;
-    quint32 SyrideSerial = 0;
-    quint32 SyrideFirmwareMajor = 0;
-    quint32 SyrideFirmwareMinor = 0;
-    bool QneRecorded = false;
-    QList<TSyrideFlight> SyrideFlights;
-};
-SyrideState &syride();
-
 class TFormSysnav : public QDialog {
     Q_OBJECT
 public:
-    TFormSysnav();
+    // `driver`: the one the show routine keeps (the chosen device and its
+    // flights survive the window), or a fresh one.
+    explicit TFormSysnav(std::shared_ptr<SyrideDriver> driver = std::make_shared<SyrideDriver>());
     ~TFormSysnav() override;
 
     void FormShow();
@@ -64,9 +57,11 @@ public:
     QProgressBar *ProgressBar1 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     QPushButton *BitBtnClose = nullptr;
-    QTimer *HidCtl = nullptr;   // the enumeration every second
+    DeviceTimer *HidCtl = nullptr;   // the enumeration every second
 
+    SyrideDriver &driver() { return *m_driver; }
     QString PanelText(int index) const;
+    bool OperationRunning() const { return m_operationDepth > 0; }
 
     // ---- Handlers, public so that a test raises them as the events would.
     void HidCtlDeviceChange();
@@ -83,18 +78,31 @@ public:
     // The folder of the flight files.
     QString FlightFileFolder;
 
+protected:
+    // Closing stops the running command.
+    void done(int result) override;
+
 private:
     QString T(const QString &german) const;
     void setPanel(int index, const QString &text);
     bool selectedPresent();
     void clearFlightList();
+    void fail(const DeviceError &error);
     void fail(const QString &text);
     void USB_ReadFlight_NAVV3(const TSyrideFlight &flight);
-    std::unique_ptr<HidDevicePort> openPort();
+    // Runs one driver operation: meanwhile only the close button takes
+    // input, and closing ends the operation within one wait slice.
+    template <class Op>
+    auto runOperation(Op &&op);
 
+    std::shared_ptr<SyrideDriver> m_driver;
+    OperationContext m_operation;
+    int m_operationDepth = 0;
     QList<HidDeviceEntry> m_present;       // devices of the last enumeration
     QList<HidDeviceEntry> m_listed;        // the items of ListBoxDevices
     QList<QLabel *> m_panels;
 };
 
-void ShowSyrideV3();
+// The show routine; `kept` is the driver the device menu keeps for the
+// window's next showing.
+void ShowSyrideV3(const std::shared_ptr<SyrideDriver> &kept);

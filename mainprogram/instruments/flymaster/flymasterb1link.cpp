@@ -1,9 +1,5 @@
 #include "mainprogram/instruments/flymaster/flymasterb1link.h"
 
-#include "mainprogram/instruments/conversation.h"
-#include "mainprogram/instruments/d2xxport.h"
-#include "mainprogram/instruments/flymaster/flymasterconversation.h"
-
 #include <QFileInfo>
 
 namespace {
@@ -12,47 +8,17 @@ constexpr char DriverAddresses[] = "https://ftdichip.com/drivers/d2xx-drivers/ a
 
 } // namespace
 
-QString FlymasterB1DriverMissingText()
+QString FlymasterB1DriverMissingText(const QString &libraryFile)
 {
-    return QFileInfo(ftdi().LibraryName).fileName() + QStringLiteral(" not found. Please install D2XX-driver from ")
+    return QFileInfo(libraryFile).fileName() + QStringLiteral(" not found. Please install D2XX-driver from ")
            + QString::fromLatin1(DriverAddresses);
 }
 
-FlymasterB1Search SearchFlymasterB1(const QString &serialLabel, const QString &descriptionLabel)
-{
-    FlymasterB1Search s;
-    FtdiState &ft = ftdi();
-    GetFTDeviceCount();
-    ft.FtHandle = 0;
-    s.Count = ft.FtDeviceCount;
-    for (quint32 i = 0; i < s.Count; ++i) {
-        QString text = QStringLiteral("Device %1(%2)").arg(i + 1).arg(s.Count);
-        s.Status = GetFTDeviceSerialNo(i);
-        if (s.Status != FT_OK) {
-            s.FailedStep = 1;
-            return s;
-        }
-        text += serialLabel + ft.FtDeviceString;
-        s.Status = GetFTDeviceDescription(i);
-        if (s.Status != FT_OK) {
-            s.FailedStep = 2;
-            return s;
-        }
-        text += descriptionLabel + ft.FtDeviceString;
-        if (text.contains(QLatin1String(FlymasterB1DeviceDescription))) {
-            s.MatchIndex = i;
-            s.MatchText = text;
-            ++s.Matches;
-        }
-    }
-    return s;
-}
-
 FlymasterB1Link::FlymasterB1Link()
-    : m_port(std::make_unique<D2xxDevicePort>())
-    , m_conversation(std::make_unique<DeviceConversation>(*m_port))
-    , m_flymaster(std::make_unique<FlymasterConversation>(*m_conversation))
+    : m_port(std::make_unique<FtdiDevicePort>(m_bus))
+    , m_driver(std::make_unique<FlymasterDriver>(*m_port, FlymasterLine::D2xx))
 {
+    m_port->setWriteTimeout(FlymasterB1WriteTimeoutMs);
 }
 
 FlymasterB1Link::~FlymasterB1Link()
@@ -60,73 +26,68 @@ FlymasterB1Link::~FlymasterB1Link()
     close();
 }
 
-void FlymasterB1Link::setSerialNumber(const QString &serial)
+QString FlymasterB1Link::driverMissingText() const
 {
-    m_port->setSerialNumber(serial);
+    return FlymasterB1DriverMissingText(m_bus.library().file());
 }
 
-QString FlymasterB1Link::serialNumber() const
+FlymasterB1Search FlymasterB1Link::search(const QString &serialLabel, const QString &descriptionLabel)
 {
-    return m_port->serialNumber();
+    FlymasterB1Search s;
+    s.Status = m_bus.deviceCount(s.Count);
+    if (s.Status != FT_OK)
+        s.Count = 0;
+    for (quint32 i = 0; i < s.Count; ++i) {
+        QString text = QStringLiteral("Device %1(%2)").arg(i + 1).arg(s.Count);
+        QString serial;
+        s.Status = m_bus.serialNumber(i, serial);
+        if (s.Status != FT_OK) {
+            s.FailedStep = 1;
+            s.Reason = D2xxStatusName(s.Status);
+            return s;
+        }
+        text += serialLabel + serial;
+        QString description;
+        s.Status = m_bus.description(i, description);
+        if (s.Status != FT_OK) {
+            s.FailedStep = 2;
+            s.Reason = D2xxStatusName(s.Status);
+            return s;
+        }
+        text += descriptionLabel + description;
+        if (text.contains(QLatin1String(FlymasterB1DeviceDescription))) {
+            s.MatchIndex = i;
+            s.MatchText = text;
+            ++s.Matches;
+        }
+    }
+    s.Status = FT_OK;
+    return s;
 }
 
-bool FlymasterB1Link::isOpen() const
+bool FlymasterB1Link::takeDevice(quint32 index, int &failedStep, QString &error)
 {
-    return m_port->isOpen();
-}
-
-bool FlymasterB1Link::open()
-{
-    return m_port->open();
-}
-
-void FlymasterB1Link::close()
-{
-    m_port->close();
-}
-
-FT_STATUS FlymasterB1Link::lastStatus() const
-{
-    return m_port->lastStatus();
-}
-
-FT_STATUS FlymasterB1Link::takeDevice(quint32 index, int &failedStep)
-{
-    const FT_STATUS status = GetFTDeviceSerialNo(index);
+    QString serial;
+    const FT_STATUS status = m_bus.serialNumber(index, serial);
     if (status != FT_OK) {
         failedStep = 3;
-        return status;
+        error = D2xxStatusName(status);
+        return false;
     }
     close();
-    setSerialNumber(ftdi().FtDeviceString);
-    if (!open()) {
+    m_port->setSerialNumber(serial);
+    if (!m_port->open()) {
         failedStep = 4;
-        return lastStatus();
+        error = m_port->errorText();
+        return false;
     }
     failedStep = 0;
-    return FT_OK;
+    error.clear();
+    return true;
 }
 
 bool FlymasterB1Link::openForSentence(int writeTimeoutMs)
 {
-    // The handle of the last opening is closed first: the driver must not
-    // see it again.
-    close();
-    if (!open())
-        return false;
     m_port->setWriteTimeout(writeTimeoutMs);
-    m_port->setBaudRate(FlymasterBaudRate);
-    m_port->purge();
-    return true;
-}
-
-bool FlymasterB1Link::writeSentence(const QString &sentence)
-{
-    return m_flymaster->sendSentence(sentence);
-}
-
-void FlymasterB1Link::wakeUp()
-{
-    if (isOpen())
-        m_flymaster->wakeUp();
+    return m_driver->openForSentence();
 }

@@ -1,10 +1,8 @@
 #include "mainprogram/instruments/flymaster/flymasterupload.h"
 
 #include "mainprogram/flight/translation.h"
-#include "mainprogram/instruments/clock.h"
 #include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/instruments/flymaster/flymasterb1link.h"
-#include "mainprogram/instruments/flymaster/flymasterconversation.h"
 #include "mainprogram/instruments/upload/uploadsentences.h"
 #include "platform/codepage.h"
 
@@ -27,6 +25,23 @@ QByteArray FirstLine(const QByteArray &answer)
     return end < 0 ? QByteArray() : answer.left(end);
 }
 
+// A driver's failure on an SD port the window opened: a port that is gone
+// now went away during the operation.
+DeviceError SdFailure(const DevicePort &port, const DeviceError &error)
+{
+    if (error.Kind == DeviceErrorKind::Port && !port.isOpen())
+        return UploadPortError(port, true);
+    return error;
+}
+
+// One waypoint through the driver; its progress of the one sentence stays
+// out of the window's count of the waypoints.
+DeviceResult<FlymasterUploadResult> sendOne(FlymasterDriver &fm, OperationContext &ctx, const TWpt &w)
+{
+    UploadMute mute(ctx);
+    return fm.sendWaypoints(ctx, {PfmwprSentence(w)});
+}
+
 } // namespace
 
 // ---- SD: waypoints
@@ -34,9 +49,15 @@ QByteArray FirstLine(const QByteArray &answer)
 FlymasterSdWaypointUpload::FlymasterSdWaypointUpload(DevicePort &port, UploadListener listener, QString section)
     : WaypointUpload(std::move(section), std::move(listener))
     , m_port(port)
-    , m_c(port)
-    , m_pacer(m_c, WatchdogMs, AnswerLength, AnswerMs)
+    , m_fm(port, FlymasterLine::Serial)
 {
+    m_heard.sent = [this](const QString &text) { m_txBytes += text.size() + 2; };
+    m_fm.setListener(m_heard);
+}
+
+DeviceError FlymasterSdWaypointUpload::failure(const DeviceError &error) const
+{
+    return SdFailure(m_port, error);
 }
 
 void FlymasterSdWaypointUpload::evaluate(OperationContext &ctx, const QByteArray &answer)
@@ -55,119 +76,78 @@ void FlymasterSdWaypointUpload::evaluate(OperationContext &ctx, const QByteArray
     EvaluatePfmwplLine(line, m_tally, memo);
     for (const QString &l : memo)
         ctx.message(l);
-    ++m_answers;
-}
-
-bool FlymasterSdWaypointUpload::settle(OperationContext &ctx, DeviceError &error)
-{
-    QByteArray answer;
-    bool timedOut = false;
-    if (!m_pacer.settle(answer, timedOut, error))
-        return false;
-    if (timedOut) {
-        m_timedOut = true;
-        m_out.panel(1, device() + QStringLiteral(" Timeout"));
-    } else if (!answer.isEmpty()) {
-        evaluate(ctx, answer);
-    }
-    return true;
-}
-
-bool FlymasterSdWaypointUpload::sendSentence(OperationContext &ctx, const QString &sentence, DeviceError &error)
-{
-    m_port.setBaudRate(FlymasterBaudRate);
-    m_out.panel(0, QString());
-    if (!settle(ctx, error))
-        return false;
-    const QByteArray line = NmeaLine(sentence);
-    if (!m_c.send(line)) {
-        error = UploadFailure(m_c, true);
-        return false;
-    }
-    m_txBytes += line.size();
-    m_pacer.sent();
-    UploadPause(m_c, PauseMs);
-    if (m_c.cancelled()) {
-        error = CancelledError();
-        return false;
-    }
-    return true;
 }
 
 DeviceStatus FlymasterSdWaypointUpload::send(OperationContext &ctx, const std::vector<TWpt> &list)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
-    m_timedOut = false;
     if (list.empty())
         return {};
     if (!m_port.isOpen())
         return UploadPortError(m_port, false);
     m_port.read();
-    m_pacer.answered();
-    const int count = int(list.size());
-    DeviceError error;
-    for (int i = 1; i <= count; ++i) {
-        announce(ctx, i, count);
-        if (m_timedOut)
-            return DeviceError{DeviceErrorKind::NoAnswer, QStringLiteral("***Abbruch wegen Timeout***")};
-        if (!sendSentence(ctx, PfmwprSentence(list[size_t(i - 1)]), error))
-            return error;
-        UploadPause(m_c, PauseMs);
-    }
-    // The last waypoint's answer too: a send nobody heard is no success.
-    if (!settle(ctx, error))
-        return error;
-    if (m_timedOut)
+    QStringList sentences;
+    for (const TWpt &w : list)
+        sentences << PfmwprSentence(w);
+    // Each waypoint announced as the driver takes it up, each answer shown
+    // as it comes.
+    const auto progress = ctx.onProgress;
+    ctx.onProgress = [&](qint64 i, qint64 count) {
+        m_out.clearMemo();
+        ctx.message(announceLine(i, count));
+        m_out.panel(0, QString());
+        if (progress)
+            progress(i, count);
+    };
+    FlymasterListener heard = m_heard;
+    heard.answer = [&](const QByteArray &answer) {
+        if (answer.isEmpty())
+            m_out.panel(1, device() + QStringLiteral(" Timeout"));
+        else
+            evaluate(ctx, answer);
+    };
+    m_fm.setListener(heard);
+    const DeviceResult<FlymasterUploadResult> sent = m_fm.sendWaypoints(ctx, sentences);
+    m_fm.setListener(m_heard);
+    ctx.onProgress = progress;
+    if (!sent)
+        return failure(sent.error());
+    // A waypoint nobody heard stops the send after the next one; the last
+    // one's silence is no success either.
+    if (sent->TimedOut)
         return DeviceError{DeviceErrorKind::NoAnswer, UploadTimeoutText()};
     return {};
 }
 
 DeviceStatus FlymasterSdWaypointUpload::identify(OperationContext &ctx)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
-    m_timedOut = false;
     if (!m_port.isOpen())
         return UploadPortError(m_port, false);
     m_port.read();
-    m_pacer.answered();
-    DeviceError error;
-    if (!sendSentence(ctx, QString::fromLatin1(FlymasterIdentify), error))
-        return error;
-    UploadPause(m_c, PauseMs);
-    if (!settle(ctx, error))
-        return error;
-    if (m_timedOut)
+    m_out.panel(0, QString());
+    const DeviceResult<QByteArray> answer = m_fm.askIdentity(ctx);
+    if (!answer)
+        return failure(answer.error());
+    if (answer->isEmpty()) {
+        m_out.panel(1, device() + QStringLiteral(" Timeout"));
         return noAnswer();
+    }
+    evaluate(ctx, *answer);
     return {};
 }
 
 DeviceResult<ReadBackTally> FlymasterSdWaypointUpload::readBack(OperationContext &ctx)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
-    m_timedOut = false;
     if (!m_port.isOpen())
         return UploadPortError(m_port, false);
     m_port.read();
-    m_pacer.answered();
     m_tally = ReadBackTally();
     m_rxBytes = 0;
-    DeviceError error;
-    const qint64 start = deviceClock().nowMs();
-    if (!sendSentence(ctx, QString::fromLatin1(FlymasterWaypointList), error))
-        return error;
-    UploadPause(m_c, PauseMs);
-    m_pacer.answered();
+    m_out.panel(0, QString());
     // Every line of the list, until the instrument has been quiet.
-    const int left = int(std::max<qint64>(0, start + WatchdogMs - deviceClock().nowMs()));
-    m_c.waitUntil([&] { return m_port.bytesWaiting() > 0 || !m_port.isOpen(); }, left);
-    QByteArray text;
-    UploadCollectUntilQuiet(m_c, ListQuietMs, [&] {
-        const QByteArray bytes = m_port.read();
-        text += bytes;
-        return qint64(bytes.size());
-    });
-    if (m_c.cancelled())
-        return CancelledError();
+    const DeviceResult<QByteArray> list = m_fm.readWaypoints(ctx);
+    if (!list)
+        return failure(list.error());
+    const QByteArray &text = *list;
     if (text.isEmpty()) {
         if (!m_port.isOpen())
             return UploadPortError(m_port, true);
@@ -190,111 +170,84 @@ FlymasterB1WaypointUpload::FlymasterB1WaypointUpload(DevicePort &port, UploadLis
                                                      QString device)
     : WaypointUpload(std::move(device), std::move(listener))
     , m_port(port)
-    , m_c(port)
     , m_link(link)
+    , m_own(link ? nullptr : std::make_unique<FlymasterDriver>(port, FlymasterLine::D2xx))
+    , m_fm(link ? link->driver() : *m_own)
 {
-}
-
-void FlymasterB1WaypointUpload::close()
-{
-    m_port.close();
+    if (m_link)
+        m_link->port().setWriteTimeout(FlymasterB1WriteTimeoutMs);
+    FlymasterListener heard;
+    heard.sent = [this](const QString &text) { m_txBytes += text.size(); };
+    heard.identifyAttempt = [this](const QByteArray &reply) {
+        m_out.panel(0, QString());
+        m_out.panel(1, UploadReceivedText(reply.size()));
+    };
+    m_fm.setListener(std::move(heard));
 }
 
 bool FlymasterB1WaypointUpload::openAndSend(const QString &sentence, QString &failure)
 {
     m_out.panel(0, QString());
-    bool opened = false;
-    if (m_link) {
-        opened = m_link->openForSentence(WriteTimeoutMs);
-    } else {
-        m_port.close();
-        opened = m_port.open();
-        if (opened) {
-            m_port.setBaudRate(FlymasterBaudRate);
-            m_port.purge();
-        }
-    }
-    if (!opened) {
-        failure = QStringLiteral("Error: ") + m_port.errorText() + QStringLiteral(" @SendFlymaster");
+    if (!m_fm.openForSentence()) {
+        failure = m_fm.openError();
         m_out.panel(2, failure);
         return false;
     }
-    if (!FlymasterConversation(m_c).sendSentence(sentence)) {
+    if (!m_fm.sendSentence(sentence)) {
         failure = QStringLiteral("Write error");
         m_out.panel(2, failure);
         return false;
     }
-    m_txBytes += sentence.size();
     return true;
 }
 
-QByteArray FlymasterB1WaypointUpload::readAnswer(OperationContext &ctx, int bytes, int timeoutMs)
+DeviceStatus FlymasterB1WaypointUpload::search(OperationContext &ctx, bool &several)
 {
-    const QByteArray answer = m_c.readUpTo(bytes, timeoutMs);
-    m_rxBytes += answer.size();
-    if (!answer.isEmpty())
-        ctx.message(AnswerText(answer));
-    return answer;
+    FtdiBus &bus = m_link->bus();
+    if (!bus.present())
+        return DeviceError{DeviceErrorKind::Refused, m_link->driverMissingText()};
+    bus.load();
+    // The driver's own error boxes stay silent while the bus is searched.
+    bus.setReportErrors(false);
+    const FlymasterB1Search found = m_link->search(QStringLiteral(" | "), QStringLiteral(" | "));
+    bool located = false;
+    if (found.FailedStep == 0 && found.Matches > 0) {
+        int step = 0;
+        QString error;
+        located = m_link->takeDevice(found.MatchIndex, step, error);
+        if (located) {
+            m_link->port().purge();
+            m_link->close();
+        }
+    }
+    bus.setReportErrors(true);
+    // A failing query ends the search without a word.
+    if (found.FailedStep != 0 || (found.Matches > 0 && !located))
+        return DeviceError{DeviceErrorKind::NoAnswer, QString()};
+    if (!located) {
+        m_out.panel(2, T(QStringLiteral("Flymaster nicht gefunden")));
+        return DeviceError{DeviceErrorKind::NoAnswer, QString()};
+    }
+    ctx.message(found.MatchText + QStringLiteral(": ") + T(QStringLiteral("Flymaster gefunden")));
+    several = found.Matches > 1;
+    if (several)
+        m_out.panel(2, T(QStringLiteral("mehr als ein Gerät angeschlossen")));
+    return {};
 }
 
 DeviceStatus FlymasterB1WaypointUpload::prepare(OperationContext &ctx)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
     m_found = false;
     bool several = false;
-    if (m_link) {
-        if (!FTD2XXLibraryPresent())
-            return DeviceError{DeviceErrorKind::Refused, FlymasterB1DriverMissingText()};
-        LoadFTD2XXLibrary();
-        FtdiState &ft = ftdi();
-        // The driver's own error boxes stay silent while the bus is searched.
-        ft.FtReportErrors = false;
-        const FlymasterB1Search found = SearchFlymasterB1(QStringLiteral(" | "), QStringLiteral(" | "));
-        bool located = false;
-        if (found.FailedStep == 0 && found.Matches > 0) {
-            int step = 0;
-            located = m_link->takeDevice(found.MatchIndex, step) == FT_OK;
-            if (located) {
-                m_port.purge();
-                close();
-            }
-        }
-        // A failing query ends the search without a word.
-        if (found.FailedStep != 0 || (found.Matches > 0 && !located)) {
-            ft.FtReportErrors = true;
-            return DeviceError{DeviceErrorKind::NoAnswer, QString()};
-        }
-        if (!located) {
-            ft.FtReportErrors = true;
-            m_out.panel(2, T(QStringLiteral("Flymaster nicht gefunden")));
-            return DeviceError{DeviceErrorKind::NoAnswer, QString()};
-        }
-        ctx.message(found.MatchText + QStringLiteral(": ") + T(QStringLiteral("Flymaster gefunden")));
-        several = found.Matches > 1;
-        if (several)
-            m_out.panel(2, T(QStringLiteral("mehr als ein Gerät angeschlossen")));
-        ft.FtReportErrors = true;
-    }
+    if (m_link)
+        if (const DeviceStatus searched = search(ctx, several); !searched)
+            return searched;
     // A sleeping instrument is woken and asked again.
-    QByteArray answer;
-    for (int attempt = 0; attempt < IdentifyTries && answer.isEmpty() && !m_c.cancelled(); ++attempt) {
-        QString failure;
-        if (openAndSend(QString::fromLatin1(FlymasterIdentify), failure))
-            UploadPause(m_c, AnswerPauseMs);
-        answer = m_c.readUpTo(ReadChunk, ReadTimeoutMs);
-        m_out.panel(0, QString());
-        m_out.panel(1, UploadReceivedText(answer.size()));
-        if (answer.isEmpty()) {
-            if (m_port.isOpen())
-                FlymasterConversation(m_c).wakeUp();
-            close();
-        }
-    }
-    ctx.message(AnswerText(answer));
-    close();
-    if (m_c.cancelled())
-        return CancelledError();
-    if (answer.isEmpty()) {
+    const DeviceResult<QByteArray> answer = m_fm.identifyWaking(ctx, IdentifyTries);
+    if (!answer)
+        return answer.error();
+    ctx.message(AnswerText(*answer));
+    if (answer->isEmpty()) {
         m_out.panel(2, T(QStringLiteral("Communication error")));
         return DeviceError{DeviceErrorKind::NoAnswer, QString()};
     }
@@ -306,67 +259,72 @@ DeviceStatus FlymasterB1WaypointUpload::prepare(OperationContext &ctx)
 
 DeviceStatus FlymasterB1WaypointUpload::send(OperationContext &ctx, const std::vector<TWpt> &list)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
     const int count = int(list.size());
     for (int i = 1; i <= count; ++i) {
         announce(ctx, i, count);
-        QString failure;
+        m_out.panel(0, QString());
+        const DeviceResult<FlymasterUploadResult> sent = sendOne(m_fm, ctx, list[size_t(i - 1)]);
         // An instrument that cannot be opened or written ends the send.
-        if (!openAndSend(PfmwprSentence(list[size_t(i - 1)]), failure)) {
-            close();
-            return DeviceError{DeviceErrorKind::Failed, failure};
+        if (!sent) {
+            if (sent.error().Kind == DeviceErrorKind::Port) {
+                m_out.panel(2, sent.error().Text);
+                return DeviceError{DeviceErrorKind::Failed, sent.error().Text};
+            }
+            return sent.error();
         }
-        const QByteArray answer = readAnswer(ctx, WaypointAnswerBytes, WaypointReadTimeoutMs);
-        close();
-        if (m_c.cancelled())
-            return CancelledError();
+        const QByteArray answer = sent->Answers.value(0);
         if (answer.isEmpty())
             return noAnswer();
+        m_rxBytes += answer.size();
+        ctx.message(AnswerText(answer));
     }
     return {};
 }
 
 DeviceStatus FlymasterB1WaypointUpload::identify(OperationContext &ctx)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
+    DeviceConversation &c = m_fm.conversation();
+    DeviceConversation::OperationScope scope(c, ctx);
     QString failure;
     if (!openAndSend(QString::fromLatin1(FlymasterIdentify), failure)) {
-        close();
+        m_fm.finishSentence();
         return DeviceError{DeviceErrorKind::Failed, failure};
     }
-    UploadPause(m_c, AnswerPauseMs);
-    m_rxBytes = 0;
-    const QByteArray answer = readAnswer(ctx, ReadChunk, ReadTimeoutMs);
+    UploadPause(c, FlymasterUploadPauseMs);
+    const QByteArray answer = c.readUpTo(ReadChunk, ReadTimeoutMs);
+    m_fm.finishSentence();
+    m_rxBytes = answer.size();
+    if (!answer.isEmpty())
+        ctx.message(AnswerText(answer));
     m_out.panel(0, QString());
     m_out.panel(1, UploadReceivedText(answer.size()));
-    close();
-    if (m_c.cancelled())
+    if (c.cancelled())
         return CancelledError();
     return answer.isEmpty() ? DeviceStatus(noAnswer()) : DeviceStatus();
 }
 
 DeviceResult<ReadBackTally> FlymasterB1WaypointUpload::readBack(OperationContext &ctx)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
+    DeviceConversation &c = m_fm.conversation();
+    DeviceConversation::OperationScope scope(c, ctx);
     m_rxBytes = 0;
     QString failure;
     if (!openAndSend(QString::fromLatin1(FlymasterWaypointList), failure)) {
-        close();
+        m_fm.finishSentence();
         return DeviceError{DeviceErrorKind::Failed, failure};
     }
-    UploadPause(m_c, AnswerPauseMs);
+    UploadPause(c, FlymasterUploadPauseMs);
     // The list ends when the instrument has been silent for a read's time-out.
     qint64 before = 0;
-    const QByteArray text =
-        FlymasterConversation(m_c).readReply(ReadChunk, ReadTimeoutMs, MaxListBytes, [&](qint64 total) {
-            m_rxBytes += total - before;
-            m_out.panel(0, UploadBufferText(total - before));
-            m_out.panel(1, UploadReceivedText(m_rxBytes));
-            before = total;
-        });
-    close();
+    const QByteArray text = m_fm.readReply(ReadChunk, ReadTimeoutMs, MaxListBytes, [&](qint64 total) {
+        m_rxBytes += total - before;
+        m_out.panel(0, UploadBufferText(total - before));
+        m_out.panel(1, UploadReceivedText(m_rxBytes));
+        before = total;
+    });
+    m_fm.finishSentence();
     m_out.panel(0, QString());
-    if (m_c.cancelled())
+    if (c.cancelled())
         return CancelledError();
     if (text.isEmpty())
         return noAnswer();
@@ -383,57 +341,39 @@ DeviceResult<ReadBackTally> FlymasterB1WaypointUpload::readBack(OperationContext
 
 FlymasterSdAirspaceUpload::FlymasterSdAirspaceUpload(DevicePort &port, UploadListener listener)
     : m_port(port)
-    , m_c(port)
+    , m_fm(port, FlymasterLine::Serial)
     , m_out(std::move(listener))
-    , m_pacer(m_c, WatchdogMs, FlymasterSdWaypointUpload::AnswerLength, FlymasterSdWaypointUpload::AnswerMs)
 {
 }
 
-bool FlymasterSdAirspaceUpload::settle(DeviceError &error)
+DeviceStatus FlymasterSdAirspaceUpload::send(OperationContext &ctx, const QStringList &sentences)
 {
-    QByteArray answer;
-    bool timedOut = false;
-    if (!m_pacer.settle(answer, timedOut, error))
-        return false;
-    if (timedOut) {
-        m_out.panel(1, QStringLiteral("Flymaster SD Timeout"));
-    } else if (!answer.isEmpty()) {
+    if (!m_port.isOpen())
+        return UploadPortError(m_port, false);
+    m_port.read();
+    m_answers = 0;
+    FlymasterListener heard;
+    heard.sent = [&](const QString &text) {
+        m_out.panel(0, QString());
+        ctx.message(text);
+    };
+    // Each answer as it comes: the first line of it in the device memo.
+    heard.answer = [this](const QByteArray &answer) {
+        if (answer.isEmpty()) {
+            m_out.panel(1, QStringLiteral("Flymaster SD Timeout"));
+            return;
+        }
         m_out.panel(3, QStringLiteral("rcv"));
         m_out.panel(0, rtl::Decode(answer, rtl::CodePage::Cp1252));
         m_out.panel(1, UploadReceivedText(answer.size()));
         m_out.deviceMemo(rtl::Decode(FirstLine(answer), rtl::CodePage::Cp1252));
         ++m_answers;
-    }
-    return true;
-}
-
-DeviceStatus FlymasterSdAirspaceUpload::send(OperationContext &ctx, const QStringList &sentences)
-{
-    DeviceConversation::OperationScope scope(m_c, ctx);
-    if (!m_port.isOpen())
-        return UploadPortError(m_port, false);
-    m_port.read();
-    m_pacer.answered();
-    m_answers = 0;
-    DeviceError error;
-    for (int i = 0; i < sentences.size(); ++i) {
-        m_port.setBaudRate(FlymasterBaudRate);
-        m_out.panel(0, QString());
-        ctx.message(NmeaText(sentences[i]));
-        if (!settle(error))
-            return error;
-        if (!m_c.send(NmeaLine(sentences[i])))
-            return UploadFailure(m_c, true);
-        m_pacer.sent();
-        UploadPause(m_c, PauseMs);
-        // The erase of the first sentence takes the instrument a moment more.
-        if (i == 0)
-            UploadPause(m_c, PauseMs);
-        if (m_c.cancelled())
-            return CancelledError();
-    }
-    if (!settle(error))
-        return error;
+    };
+    m_fm.setListener(std::move(heard));
+    const DeviceResult<FlymasterUploadResult> sent = m_fm.sendAirspace(ctx, sentences);
+    m_fm.setListener({});
+    if (!sent)
+        return SdFailure(m_port, sent.error());
     // The sequence always goes out whole; none of it answered is no success.
     if (m_answers == 0 && !sentences.isEmpty())
         return DeviceError{DeviceErrorKind::NoAnswer, UploadNoAnswerText(QStringLiteral("Flymaster SD"))};

@@ -20,24 +20,21 @@
 //   device memo.
 //
 // An instrument that answers none of its sentences ends the operation with
-// "<device> antwortet nicht!".
+// "<device> antwortet nicht!". The conversation itself is the Flymaster
+// driver's (flymasterdriver.h); these objects show what it sends and hears.
 
-#include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/flymaster/flymasterdriver.h"
 #include "mainprogram/instruments/upload/waypointupload.h"
 
 #include <QStringList>
+#include <memory>
 
 class DevicePort;
 class FlymasterB1Link;
 
 class FlymasterSdWaypointUpload : public WaypointUpload {
 public:
-    static constexpr int WatchdogMs = 2000;
-    static constexpr int AnswerLength = 7;
-    static constexpr int AnswerMs = 1000;
-    static constexpr int PauseMs = 100;
-    // The waypoint list ends once the instrument has been quiet this long.
-    static constexpr int ListQuietMs = 1000;
+    static constexpr int WatchdogMs = FlymasterSdUploadWatchdogMs;
 
     FlymasterSdWaypointUpload(DevicePort &port, UploadListener listener,
                               QString section = QStringLiteral("Flymaster SD"));
@@ -47,34 +44,29 @@ public:
     DeviceResult<ReadBackTally> readBack(OperationContext &ctx) override;
 
 private:
-    // Waits for the answer to the sentence before (evaluated), then writes.
-    bool sendSentence(OperationContext &ctx, const QString &sentence, DeviceError &error);
-    bool settle(OperationContext &ctx, DeviceError &error);
+    // An answer shown in the panels and its lines evaluated.
     void evaluate(OperationContext &ctx, const QByteArray &answer);
+    // A driver error as the window shows it (a port that went away is the
+    // cable's).
+    DeviceError failure(const DeviceError &error) const;
 
     DevicePort &m_port;
-    DeviceConversation m_c;
-    AnswerPacer m_pacer;
-    bool m_timedOut = false;
-    int m_answers = 0;
+    FlymasterDriver m_fm;
+    FlymasterListener m_heard;   // what the driver tells between operations
     ReadBackTally m_tally;
 };
 
 class FlymasterB1WaypointUpload : public WaypointUpload {
 public:
-    static constexpr int WriteTimeoutMs = 100;
-    static constexpr int ReadTimeoutMs = 500;
-    static constexpr int WaypointReadTimeoutMs = 2000;
-    static constexpr int WaypointAnswerBytes = 33;
+    static constexpr int ReadTimeoutMs = FlymasterB1UploadReadMs;
     static constexpr int ReadChunk = 100;
-    static constexpr int AnswerPauseMs = 100;
     static constexpr int IdentifyTries = 5;
     // A waypoint list longer than this is no list: the reading stops there.
     static constexpr int MaxListBytes = 1 << 20;
 
     // `port`: the instrument, opened for every sentence. `link`: the D2XX
-    // link whose bus prepare() searches and whose port `port` is; without
-    // one the port is taken to be the instrument.
+    // link whose bus prepare() searches and whose port and driver are the
+    // instrument's; without one the port is taken to be the instrument.
     FlymasterB1WaypointUpload(DevicePort &port, UploadListener listener, FlymasterB1Link *link = nullptr,
                               QString device = QStringLiteral("Flymaster B1nav"));
 
@@ -92,20 +84,19 @@ private:
     // Opens the instrument for a sentence (57600 baud, buffers purged) and
     // writes it; the failure's text is in panel 2.
     bool openAndSend(const QString &sentence, QString &failure);
-    void close();
-    // The instrument's answer, read and shown; empty when none came.
-    QByteArray readAnswer(OperationContext &ctx, int bytes, int timeoutMs);
+    // The search on the FTDI bus; NoAnswer or Refused when it ends there.
+    DeviceStatus search(OperationContext &ctx, bool &several);
 
     DevicePort &m_port;
-    DeviceConversation m_c;
     FlymasterB1Link *m_link;
+    std::unique_ptr<FlymasterDriver> m_own;
+    FlymasterDriver &m_fm;
     bool m_found = false;
 };
 
 class FlymasterSdAirspaceUpload {
 public:
-    static constexpr int WatchdogMs = FlymasterSdWaypointUpload::WatchdogMs;
-    static constexpr int PauseMs = FlymasterSdWaypointUpload::PauseMs;
+    static constexpr int WatchdogMs = FlymasterSdUploadWatchdogMs;
 
     FlymasterSdAirspaceUpload(DevicePort &port, UploadListener listener);
 
@@ -114,11 +105,8 @@ public:
     int answers() const { return m_answers; }
 
 private:
-    bool settle(DeviceError &error);
-
     DevicePort &m_port;
-    DeviceConversation m_c;
+    FlymasterDriver m_fm;
     UploadListener m_out;
-    AnswerPacer m_pacer;
     int m_answers = 0;
 };

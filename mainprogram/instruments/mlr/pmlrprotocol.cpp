@@ -417,6 +417,8 @@ PmlrStreamResult DecodePmlrStream(const QByteArray &stream, PmlrFlavour flavour)
             continue;
         }
         const PmlrLineResult r = rx.HandleLine(line);
+        if (r.Record && !r.Cut)
+            ++result.Records;
         if (r.Damaged)
             ++result.Damaged;
         if (r.Special == PmlrSpecial::End) {

@@ -194,6 +194,7 @@ struct PmlrStreamResult {
     PmlrIdentification Identification;
     std::vector<TDownloadedFix> Fixes;
     bool Complete = false;        // an end record came with nothing missing
+    int Records = 0;              // record lines of the stream
     int Damaged = 0;
     std::vector<int> Missing;
 };

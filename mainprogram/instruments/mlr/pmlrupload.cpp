@@ -6,21 +6,28 @@
 
 using Translate::T;
 
-DeviceStatus SendMlrSentence(DeviceConversation &conversation, OperationContext &ctx, const UploadListener &out,
-                             const QString &sentence, qint64 &sentBytes)
+DeviceStatus SendMlrSentences(PmlrDriver &driver, OperationContext &ctx, const UploadListener &out,
+                              const QStringList &sentences, qint64 &sentBytes)
 {
-    const QByteArray line = NmeaLine(sentence);
+    const qint64 before = sentBytes;
     out.panel(2, QString());
-    if (!conversation.send(line))
-        return UploadFailure(conversation, true);
-    ctx.message(NmeaText(sentence));
-    sentBytes += line.size();
-    out.panel(0, UploadSentText(sentBytes));
-    out.panel(2, T(QStringLiteral("Tx-Puffer leer")));
-    out.panel(3, T(QStringLiteral("warten")));
-    UploadPause(conversation, MlrSentencePauseMs);
+    const DeviceStatus sent =
+        driver.sendSentences(ctx, sentences, [&](const QString &line, qint64 bytes) {
+            ctx.message(line);
+            sentBytes = before + bytes;
+            out.panel(0, UploadSentText(sentBytes));
+            out.panel(2, T(QStringLiteral("Tx-Puffer leer")));
+            out.panel(3, T(QStringLiteral("warten")));
+        });
     out.panel(3, QString());
-    if (conversation.cancelled())
+    if (!sent) {
+        const DevicePort &port = driver.conversation().port();
+        if (sent.error().Kind == DeviceErrorKind::Port && !port.isOpen())
+            return UploadPortError(port, true);
+        return sent;
+    }
+    // The pause after the last sentence was cut short by the stop.
+    if (driver.conversation().cancelled())
         return CancelledError();
     return {};
 }
@@ -31,57 +38,44 @@ MlrWaypointUpload::MlrWaypointUpload(DevicePort &port, UploadListener listener, 
                                      bool withAltitude)
     : WaypointUpload(section, std::move(listener))
     , m_port(port)
-    , m_c(port)
+    , m_mlr(port, PmlrMlrTimings(), m_state)
     , m_withAltitude(withAltitude)
 {
     m_port.setBaudRate(MlrSendBaud);
 }
 
-bool MlrWaypointUpload::writeCommand(const char *sentence)
+DeviceError MlrWaypointUpload::failure(const DeviceError &error) const
 {
-    return m_c.send(QByteArray(sentence) + "\r\n");
+    if (error.Kind == DeviceErrorKind::Port && !m_port.isOpen())
+        return UploadPortError(m_port, true);
+    return error;
 }
 
-qint64 MlrWaypointUpload::take(OperationContext &ctx, MlrAnswerReader::Result &all)
+void MlrWaypointUpload::show(OperationContext &ctx, const QByteArray &bytes, const MlrAnswerReader::Result &piece)
 {
-    const QByteArray bytes = m_port.read();
-    if (bytes.isEmpty())
-        return 0;
     m_out.panel(3, T(QStringLiteral("rcv")));
     m_rxBytes += bytes.size();
     m_out.panel(1, UploadReceivedText(m_rxBytes));
-    const MlrAnswerReader::Result r = m_reader.Feed(bytes, m_tally);
-    if (r.EndRecord)
-        m_port.setBaudRate(MlrSendBaud);
-    for (int i = 0; i < r.EndOfCommunication; ++i)
-        writeCommand(MlrEndOfCommunication);
-    for (const QString &line : r.Memo)
+    for (const QString &line : piece.Memo)
         ctx.message(line);
-    all.Identified = all.Identified || r.Identified;
-    all.StartRecord = all.StartRecord || r.StartRecord;
-    all.EndRecord = all.EndRecord || r.EndRecord;
-    all.CorruptRecords += r.CorruptRecords;
-    return bytes.size();
 }
 
 DeviceStatus MlrWaypointUpload::send(OperationContext &ctx, const std::vector<TWpt> &list)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
     m_reader.Restart();
     if (list.empty())
         return {};
     if (!m_port.isOpen())
-        return UploadFailure(m_c, false);
+        return UploadPortError(m_port, false);
     m_port.read();
-    m_port.setBaudRate(MlrSendBaud);
-    UploadPause(m_c, SettleMs);
     const int count = int(list.size());
     for (int i = 1; i <= count; ++i) {
         announce(ctx, i, count);
-        qint64 sent = m_txBytes;
+        // The progress is the waypoints', not the one sentence's.
+        const auto progress = std::exchange(ctx.onProgress, nullptr);
         const DeviceStatus s =
-            SendMlrSentence(m_c, ctx, m_out, GpwplSentence(list[size_t(i - 1)], m_withAltitude), sent);
-        m_txBytes = sent;
+            SendMlrSentences(m_mlr, ctx, m_out, {GpwplSentence(list[size_t(i - 1)], m_withAltitude)}, m_txBytes);
+        ctx.onProgress = progress;
         if (!s)
             return s;
     }
@@ -90,80 +84,53 @@ DeviceStatus MlrWaypointUpload::send(OperationContext &ctx, const std::vector<TW
 
 DeviceStatus MlrWaypointUpload::identify(OperationContext &ctx)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
     if (!m_port.isOpen())
-        return UploadFailure(m_c, false);
-    m_reader.Restart();
-    m_port.read();
-    m_port.setBaudRate(MlrSendBaud);
+        return UploadPortError(m_port, false);
     m_rxBytes = 0;
-    if (!writeCommand(MlrIdentify))
-        return UploadFailure(m_c, true);
+    const auto piece = [&](const QByteArray &bytes, const MlrAnswerReader::Result &r) { show(ctx, bytes, r); };
     ctx.message(T(QStringLiteral("Warten auf Antwort von")) + u' ' + device());
-    MlrAnswerReader::Result all;
-    m_c.waitUntil([&] { return take(ctx, all) > 0 || !m_port.isOpen(); }, AnswerWatchdogMs);
-    if (m_rxBytes > 0)
-        UploadCollectUntilQuiet(m_c, AnswerQuietMs, [&] { return take(ctx, all); });
-    if (m_c.cancelled())
-        return CancelledError();
-    if (!all.Identified)
-        return m_port.isOpen() ? noAnswer() : UploadFailure(m_c, true);
+    const DeviceResult<PmlrDriver::Answer> answer =
+        m_mlr.askIdentification(ctx, m_reader, m_tally, AnswerWatchdogMs, AnswerQuietMs, piece);
+    if (!answer)
+        return failure(answer.error());
+    if (!answer->Identified)
+        return noAnswer();
     return {};
 }
 
 DeviceResult<ReadBackTally> MlrWaypointUpload::readBack(OperationContext &ctx)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
     if (!m_port.isOpen())
-        return UploadFailure(m_c, false);
-    m_reader.Restart();
+        return UploadPortError(m_port, false);
     m_tally = ReadBackTally();
     m_rxBytes = 0;
-    m_port.read();
-    m_port.setBaudRate(MlrSendBaud);
-    if (!writeCommand(MlrWaypointList))
-        return UploadFailure(m_c, true);
     ctx.message(T(QStringLiteral("Warten auf Antwort von")) + u' ' + device());
-    UploadPause(m_c, SwitchPauseMs);
-    m_port.setBaudRate(MlrListBaud);
-    MlrAnswerReader::Result all;
-    while (!all.EndRecord && !m_c.cancelled() && m_port.isOpen()) {
-        if (take(ctx, all) > 0)
-            continue;
-        if (!m_port.waitForBytes(1, ListIdleMs, [this] { return m_c.cancelled(); }) && m_port.bytesWaiting() == 0)
-            break;
-    }
-    if (all.CorruptRecords > 0)
+    int corrupt = 0;
+    const auto piece = [&](const QByteArray &bytes, const MlrAnswerReader::Result &r) {
+        corrupt += r.CorruptRecords;
+        show(ctx, bytes, r);
+    };
+    const DeviceResult<PmlrDriver::Answer> answer = m_mlr.readWaypoints(ctx, m_reader, m_tally, ListIdleMs, piece);
+    if (corrupt > 0)
         ctx.message(T(QStringLiteral("Fehlerhafte Records verworfen")) + QStringLiteral(": ")
-                    + QString::number(all.CorruptRecords));
-    if (all.EndRecord)
+                    + QString::number(corrupt));
+    if (!answer)
+        return failure(answer.error());
+    if (answer->EndRecord)
         return m_tally;
-    if (m_c.cancelled())
-        return CancelledError();
-    if (!m_port.isOpen())
-        return UploadFailure(m_c, true);
-    // Silence: the line goes back to the speed of the commands.
-    m_port.setBaudRate(MlrSendBaud);
-    if (m_rxBytes == 0)
+    if (answer->Bytes == 0)
         return noAnswer();
     return DeviceError{DeviceErrorKind::NoAnswer, T(QStringLiteral("Datenübertragung Timeout"))};
 }
 
 DeviceStatus MlrWaypointUpload::erase(OperationContext &ctx)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
     m_reader.Restart();
     if (!m_port.isOpen())
-        return UploadFailure(m_c, false);
-    m_port.setBaudRate(MlrSendBaud);
-    UploadPause(m_c, SwitchPauseMs);
-    if (m_c.cancelled())
-        return CancelledError();
-    if (!writeCommand(MlrResetAndErase))
-        return UploadFailure(m_c, true);
-    UploadPause(m_c, ErasePauseMs);
-    if (m_c.cancelled())
-        return CancelledError();
+        return UploadPortError(m_port, false);
+    const DeviceStatus erased = m_mlr.resetAndErase(ctx);
+    if (!erased)
+        return failure(erased.error());
     ctx.message(UploadDoneText());
     return {};
 }
@@ -172,7 +139,7 @@ DeviceStatus MlrWaypointUpload::erase(OperationContext &ctx)
 
 MlrAirspaceUpload::MlrAirspaceUpload(DevicePort &port, UploadListener listener)
     : m_port(port)
-    , m_c(port)
+    , m_mlr(port, PmlrMlrTimings(), m_state)
     , m_out(std::move(listener))
 {
     m_port.setBaudRate(MlrAirspaceBaud);
@@ -180,13 +147,8 @@ MlrAirspaceUpload::MlrAirspaceUpload(DevicePort &port, UploadListener listener)
 
 DeviceStatus MlrAirspaceUpload::send(OperationContext &ctx, const QStringList &sentences)
 {
-    DeviceConversation::OperationScope scope(m_c, ctx);
     if (!m_port.isOpen())
         return UploadPortError(m_port, false);
-    m_port.setBaudRate(MlrAirspaceBaud);
     m_sentBytes = 0;
-    for (const QString &sentence : sentences)
-        if (DeviceStatus s = SendMlrSentence(m_c, ctx, m_out, sentence, m_sentBytes); !s)
-            return s;
-    return {};
+    return SendMlrSentences(m_mlr, ctx, m_out, sentences, m_sentBytes);
 }

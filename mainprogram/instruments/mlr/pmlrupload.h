@@ -15,8 +15,11 @@
 // An identification or a read-back that gets no answer ends with "<section>
 // antwortet nicht!"; a read-back that stops before "FIN" with
 // "Datenübertragung Timeout", the line back at 4800 baud either way.
+//
+// The conversation is the PMLR driver's (pmlrdriver.h); these objects show
+// what it sends and hears.
 
-#include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/mlr/pmlrdriver.h"
 #include "mainprogram/instruments/upload/uploadsentences.h"
 #include "mainprogram/instruments/upload/waypointupload.h"
 
@@ -24,21 +27,15 @@
 
 class DevicePort;
 
-// One "$GPWPL" sentence with its checksum: written, shown in the memo,
-// counted (panel 0) and followed by the instrument's pause. The write
-// returns once the bytes have left, so the transmit buffer is empty then
-// (panel 2 "Tx-Puffer leer").
-constexpr int MlrSentencePauseMs = 500;
-DeviceStatus SendMlrSentence(DeviceConversation &conversation, OperationContext &ctx, const UploadListener &out,
-                             const QString &sentence, qint64 &sentBytes);
+// "$GPWPL" sentences through the driver, each shown in the memo as it
+// went, counted in panel 0 (from `sentBytes` on) and followed by the
+// instrument's pause. The write returns once the bytes have left, so the
+// transmit buffer is empty then (panel 2 "Tx-Puffer leer").
+DeviceStatus SendMlrSentences(PmlrDriver &driver, OperationContext &ctx, const UploadListener &out,
+                              const QStringList &sentences, qint64 &sentBytes);
 
 class MlrWaypointUpload : public WaypointUpload {
 public:
-    // After the baud rate is set, before the first sentence.
-    static constexpr int SettleMs = 20;
-    // Before the list's speed is set, and before the erase.
-    static constexpr int SwitchPauseMs = 100;
-    static constexpr int ErasePauseMs = 500;
     // An identification begins within this and ends once the line has been
     // quiet for AnswerQuietMs.
     static constexpr int AnswerWatchdogMs = 2000;
@@ -56,13 +53,14 @@ public:
     DeviceStatus erase(OperationContext &ctx) override;
 
 private:
-    // What came, through the reader; the answers it asks for are sent. The
-    // bytes taken.
-    qint64 take(OperationContext &ctx, MlrAnswerReader::Result &all);
-    bool writeCommand(const char *sentence);
+    // A piece of an answer shown: "rcv", the bytes received, its memo lines.
+    void show(OperationContext &ctx, const QByteArray &bytes, const MlrAnswerReader::Result &piece);
+    // A driver's failure; a port that was not open says nothing.
+    DeviceError failure(const DeviceError &error) const;
 
     DevicePort &m_port;
-    DeviceConversation m_c;
+    PmlrReadOutState m_state;
+    PmlrDriver m_mlr;
     bool m_withAltitude;
     MlrAnswerReader m_reader;
     ReadBackTally m_tally;
@@ -78,7 +76,8 @@ public:
 
 private:
     DevicePort &m_port;
-    DeviceConversation m_c;
+    PmlrReadOutState m_state;
+    PmlrDriver m_mlr;
     UploadListener m_out;
     qint64 m_sentBytes = 0;
 };

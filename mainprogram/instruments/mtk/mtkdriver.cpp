@@ -19,6 +19,16 @@ constexpr char BadDataText[] = "Error: bad data, download stopped";
 constexpr char WrongSectorText[] = "Error: Wrong sector";
 constexpr char TimeoutText[] = "Datenübertragung Timeout";
 
+// The acknowledgements and what they say.
+struct Acknowledgement {
+    const char *Ack;
+    const char *Text;
+};
+constexpr Acknowledgement Acknowledgements[] = {
+    {"$PMTK001,182,1,2", "Setup log control failed"}, {"$PMTK001,182,1,3", "Setup log control OK"},
+    {"$PMTK001,182,4,2", "Log on failed"},            {"$PMTK001,182,4,3", "Log on OK"},
+    {"$PMTK001,182,5,2", "Log off failed"},           {"$PMTK001,182,6,3", "Flash erase OK"}};
+
 DeviceError LineError(DeviceConversation::LineWait wait, const DevicePort &port)
 {
     switch (wait) {
@@ -35,13 +45,7 @@ DeviceError LineError(DeviceConversation::LineWait wait, const DevicePort &port)
 
 QString MtkAcknowledgementText(const QByteArray &line)
 {
-    static const struct {
-        const char *Ack;
-        const char *Text;
-    } acks[] = {{"$PMTK001,182,1,2", "Setup log control failed"}, {"$PMTK001,182,1,3", "Setup log control OK"},
-                {"$PMTK001,182,4,2", "Log on failed"},            {"$PMTK001,182,4,3", "Log on OK"},
-                {"$PMTK001,182,5,2", "Log off failed"},           {"$PMTK001,182,6,3", "Flash erase OK"}};
-    for (const auto &a : acks)
+    for (const Acknowledgement &a : Acknowledgements)
         if (line.startsWith(a.Ack))
             return QLatin1String(a.Text);
     return {};

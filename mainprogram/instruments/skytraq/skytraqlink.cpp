@@ -32,13 +32,13 @@ bool SkytraqLink::fill(QByteArray &r, int target, qint64 t0, int limitMs)
         const int missing = target - int(r.size());
         if (waiting > 0 && missing > 0)
             r += m_port.read(std::min(waiting, missing));
-        if (elapsed(t0) > limitMs)
+        if (elapsed(t0) > limitMs || stopped())
             return false;
         if (r.size() >= target)
             return true;
         if (waiting <= 0 && !m_port.isOpen())
             return false;
-        m_port.waitForBytes(1, int(limitMs - elapsed(t0)) + 1);
+        m_port.waitForBytes(1, int(limitMs - elapsed(t0)) + 1, [this] { return stopped(); });
     }
 }
 
@@ -58,8 +58,16 @@ bool SkytraqLink::skipLine(QByteArray &r, qint64 t0, int limitMs)
     }
 }
 
+void SkytraqLink::showBytes(qint64 waiting)
+{
+    if (m_shown)
+        m_shown(waiting, BytesReceived);
+}
+
 void SkytraqLink::breakLine(const char *prefix, const QByteArray &r)
 {
+    if (stopped())
+        return;   // no message of a wait that was stopped
     QString line = QLatin1String(prefix) + QString::number(r.size()) + QLatin1Char(' ');
     if (!r.isEmpty())
         line += hexByte(r.back());
@@ -70,12 +78,12 @@ void SkytraqLink::receive()
 {
     const qint64 t0 = deviceClock().nowMs();
     QByteArray r;
-    m_port.waitForBytes(2, SkytraqMessageLimitMs);
-    if (!fill(r, 2, t0, SkytraqMessageLimitMs)) {
+    m_port.waitForBytes(2, SkytraqMessageLimitMs, [this] { return stopped(); });
+    if (fill(r, 2, t0, SkytraqMessageLimitMs))
+        receiveRest(r, t0);
+    else
         breakLine("Break1: ", r);
-        return;
-    }
-    receiveRest(r, t0);
+    showBytes(0);
 }
 
 void SkytraqLink::receiveRest(QByteArray &r, qint64 t0)
@@ -175,9 +183,10 @@ QByteArray SkytraqLink::readBlock(int count)
             last = k;
             since = deviceClock().nowMs();
         }
-        if (k >= count || deviceClock().nowMs() - since > LogQuietMs || (!m_port.isOpen() && k == last))
+        if (k >= count || deviceClock().nowMs() - since > LogQuietMs || (!m_port.isOpen() && k == last) || stopped())
             break;
-        m_port.waitForBytes(k + 1, LogQuietMs + 1 - int(deviceClock().nowMs() - since));
+        showBytes(k);
+        m_port.waitForBytes(k + 1, LogQuietMs + 1 - int(deviceClock().nowMs() - since), [this] { return stopped(); });
     }
     return m_port.read(count);
 }
@@ -193,7 +202,7 @@ SkytraqLogRead SkytraqLink::readLog(int sectorCount, const std::function<void(in
     for (int i = 0; i < MessagesBeforeLog; ++i) {
         const qint64 t0 = deviceClock().nowMs();
         QByteArray r;
-        m_port.waitForBytes(2, SkytraqMessageLimitMs);
+        m_port.waitForBytes(2, SkytraqMessageLimitMs, [this] { return stopped(); });
         if (!fill(r, 2, t0, SkytraqMessageLimitMs)) {
             start = r;
             break;
@@ -219,7 +228,10 @@ SkytraqLogRead SkytraqLink::readLog(int sectorCount, const std::function<void(in
             deviceClock().sleep(ReadErrorPauseMs);
         }
         BytesReceived += sector.size();
+        showBytes(m_port.bytesWaiting());
         result.RawLog += sector;
+        if (stopped())
+            return result;
     }
     const QByteArray trailer = readBlock(SkytraqLogTrailerSize);
     result.Computed = SkytraqChecksum(result.RawLog);

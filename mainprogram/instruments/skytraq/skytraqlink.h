@@ -34,6 +34,13 @@ class SkytraqLink {
 public:
     explicit SkytraqLink(DevicePort &port) : m_port(port) {}
 
+    // Ends every wait at once while it holds (the operation was stopped);
+    // receive() then gives up without a line.
+    void setStop(std::function<bool()> stop) { m_stop = std::move(stop); }
+    // The counts a window shows: bytes waiting in the port, bytes received
+    // since the last reset; told after each message and each sector.
+    void setBytesShown(std::function<void(qint64 waiting, qint64 received)> shown) { m_shown = std::move(shown); }
+
     // Discards what waits and sends the payload framed; clears the panel text.
     bool send(const QByteArray &payload);
     // Takes one message (or one NMEA line, or one line of anything else) and
@@ -67,6 +74,11 @@ private:
     void breakLine(const char *prefix, const QByteArray &r);
     void handle(const QByteArray &payload, bool checksumOk);
 
+    bool stopped() const { return m_stop && m_stop(); }
+    void showBytes(qint64 waiting);
+
     DevicePort &m_port;
     QStringList m_lines;
+    std::function<bool()> m_stop;
+    std::function<void(qint64, qint64)> m_shown;
 };

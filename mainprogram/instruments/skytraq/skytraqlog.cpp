@@ -1,6 +1,7 @@
 #include "mainprogram/instruments/skytraq/skytraqlog.h"
 
 #include "mainprogram/flight/geodesy.h"
+#include "mainprogram/instruments/fixplausibility.h"
 
 #include <algorithm>
 #include <array>
@@ -65,7 +66,8 @@ SkytraqDecodeResult SkytraqDecodeLog(const QByteArray &raw, rtl::TDateTime today
     int fixesInTrack = 0;
     const rtl::TDateTime epoch = gpsEpoch();
 
-    for (qsizetype p = 0; p < size - 2;) {
+    qsizetype p = 0;
+    while (p < size - 2) {
         const uint16_t w = u16BigEndian(data + p);
         const int type = w >> 13;
         const int speed = w & SpeedMask;
@@ -105,6 +107,10 @@ SkytraqDecodeResult SkytraqDecodeLog(const QByteArray &raw, rtl::TDateTime today
         const rtl::TDateTime t = GpsToUtc(gps);
 
         const TVector3 geo = EcefToGeodetic({double(x), double(y), double(z)});
+        if (!IsPlausibleFixRadians(geo[0], geo[1], geo[2], t, today)) {
+            ++result.Dropped;
+            continue;
+        }
         ++fixesInTrack;
         if (!result.Fixes.empty() && t - result.Fixes.back().Time > SkytraqNewTrackGapDays) {
             ++track;
@@ -112,6 +118,7 @@ SkytraqDecodeResult SkytraqDecodeLog(const QByteArray &raw, rtl::TDateTime today
         }
         result.Fixes.push_back({geo[0], geo[1], t, geo[2], track, fixesInTrack, speed});
     }
+    result.LeftOver = size - p;
     return result;
 }
 

@@ -37,10 +37,17 @@ struct SkytraqDecodeResult {
     // An entry type the decoder does not know ended the decoding ("unkown
     // storage header type"); the fixes before it are kept.
     bool UnknownEntry = false;
+    // Fixes left out because they lie outside the earth's ranges.
+    int Dropped = 0;
+    // Bytes at the end that hold no whole entry (an entry cut off, or the
+    // last word), or from an unknown entry on.
+    qsizetype LeftOver = 0;
 };
 
-// `today` is the date (and time) the roll-over rule measures from. An entry
-// that would run past the end of the data ends the decoding.
+// `today` is the moment (UTC) the roll-over rule measures from, and the
+// latest fix time allowed is a day after it. An entry that would run past
+// the end of the data ends the decoding. A fix that cannot lie on the earth
+// (fixplausibility.h) is left out and counted; it starts no track.
 SkytraqDecodeResult SkytraqDecodeLog(const QByteArray &raw, rtl::TDateTime today);
 
 // GPS time to UTC: GPS - UTC was 13 s from 1999, 14 from 2006, 15 from 2009,

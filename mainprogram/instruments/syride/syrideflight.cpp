@@ -1,8 +1,11 @@
 #include "mainprogram/instruments/syride/syrideflight.h"
 
+#include "mainprogram/instruments/fixplausibility.h"
 #include "mainprogram/instruments/syride/syrideprotocol.h"
 #include "mainprogram/flight/geodesy.h"
 #include "platform/rtl.h"
+
+#include <cmath>
 
 namespace {
 
@@ -99,11 +102,18 @@ SyrideExpansion ExpandSyrideFlight(const QByteArray &srd, int kind, quint32 star
     return e;
 }
 
-SyrideDecoded DecodeSyrideFlight(const QByteArray &sre, bool qne, bool withLines)
+bool SyrideFixPlausible(const TSyrideFix &fix, bool qne, rtl::TDateTime nowUtc)
+{
+    return IsPlausibleFix(fix.Lat, fix.Lon, fix.GpsAlt, fix.Time, nowUtc)
+        && (!qne || (fix.PressureAlt >= LowestFixHeightM && fix.PressureAlt <= HighestFixHeightM));
+}
+
+SyrideDecoded DecodeSyrideFlight(const QByteArray &sre, bool qne, bool withLines, std::optional<rtl::TDateTime> nowUtc)
 {
     SyrideDecoded d;
     if (sre.size() < SyrideFileHeaderBytes)
         return d;
+    const rtl::TDateTime now = nowUtc ? *nowUtc : rtl::NowUtc();
     d.HasHeader = true;
     d.Version = QString::number(quint8(sre[0])) + QLatin1Char('.') + QString::number(quint8(sre[1]));
     d.Start = UnixSecondsToDateTime(Be(sre, 2, 4));
@@ -129,6 +139,10 @@ SyrideDecoded DecodeSyrideFlight(const QByteArray &sre, bool qne, bool withLines
         f.Temperature = qint8(sre[pos + 2]);
         f.Climb = qint8(sre[pos + 3]);
         pos += 9;
+        if (!SyrideFixPlausible(f, qne, now)) {
+            ++d.Dropped;
+            continue;
+        }
         if (withLines) {
             QString line;
             line.reserve(112);

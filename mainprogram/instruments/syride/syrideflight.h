@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 constexpr int SyrideFileHeaderBytes = 8;
@@ -50,16 +51,25 @@ struct TSyrideFix {
     qint8 Climb = 0;               // five times the climb
 };
 
+// Whether a decoded fix can lie on the earth (fixplausibility.h), with the
+// pressure altitude in the same range where the records carry one. Garbage
+// in the flight memory decodes to fixes outside these.
+bool SyrideFixPlausible(const TSyrideFix &fix, bool qne, rtl::TDateTime nowUtc);
+
 struct SyrideDecoded {
     QString Version;               // "3.16"
     rtl::TDateTime Start = 0;
     quint16 HeaderRest = 0;        // bytes 6-7
-    std::vector<TSyrideFix> Fixes;
-    QStringList Lines;             // "lat:... lon:... alt:..."
+    std::vector<TSyrideFix> Fixes; // the plausible ones
+    QStringList Lines;             // "lat:... lon:... alt:..." of those
+    int Dropped = 0;               // records that decoded to no plausible fix
     bool HasHeader = false;
 };
-// Decodes an expanded file; `qne` as the device reported.
-SyrideDecoded DecodeSyrideFlight(const QByteArray &sre, bool qne, bool withLines = true);
+// Decodes an expanded file; `qne` as the device reported. Fixes that are
+// not plausible (SyrideFixPlausible, measured against `nowUtc`, the current
+// time when not given) are counted, not kept.
+SyrideDecoded DecodeSyrideFlight(const QByteArray &sre, bool qne, bool withLines = true,
+                                 std::optional<rtl::TDateTime> nowUtc = std::nullopt);
 
 // ---- IGC
 

@@ -153,9 +153,14 @@ void WaypointUpload::announce(OperationContext &ctx, int i, int count, bool keep
 {
     if (!keepMemo)
         m_out.clearMemo();
-    ctx.message(T(QStringLiteral("Sende WPT")) + u' ' + QString::number(i) + u' ' + T(QStringLiteral("von")) + u' '
-                + QString::number(count));
+    ctx.message(announceLine(i, count));
     ctx.progress(i, count);
+}
+
+QString WaypointUpload::announceLine(qint64 i, qint64 count)
+{
+    return T(QStringLiteral("Sende WPT")) + u' ' + QString::number(i) + u' ' + T(QStringLiteral("von")) + u' '
+           + QString::number(count);
 }
 
 void WaypointUpload::countSent(qint64 bytes)

@@ -191,6 +191,7 @@ protected:
     // "Sende WPT i von n" (after clearing the memo unless `keepMemo`) and the
     // progress.
     void announce(OperationContext &ctx, int i, int count, bool keepMemo = false) const;
+    static QString announceLine(qint64 i, qint64 count);
     // Adds to the bytes sent and shows them (panel 0).
     void countSent(qint64 bytes);
     DeviceError noAnswer() const;

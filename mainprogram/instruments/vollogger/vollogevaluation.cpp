@@ -46,12 +46,6 @@ bool TwoDigits(const QString &line, int start, int &value)
 
 } // namespace
 
-VolLogState &volLog()
-{
-    static VolLogState state;
-    return state;
-}
-
 // ---- Status
 
 VolLogStatusResult VolLogEvaluateStatus(const QByteArray &answer)

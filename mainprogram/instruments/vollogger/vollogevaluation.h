@@ -23,9 +23,9 @@
 
 enum class VolLogMode { None, Tracks, Hex };
 
-// The read-out window's unit state: the lines of the last evaluated answer
-// (a track download until the next command clears them), the track list
-// made from them and the data-flash pages of the last status answer.
+// What the read-out window keeps: the lines of the last evaluated answer (a
+// track download until the next command clears them), the track list made
+// from them and the data-flash pages of the last status answer.
 struct VolLogState {
     QStringList Lines;                         // VolLogLines, 0-based
     std::vector<rtl::TDateTime> TrackStart;    // start of track n at n - 1
@@ -34,7 +34,6 @@ struct VolLogState {
     bool Usb = false;                          // the A record names "USB"
     VolLogMode Mode = VolLogMode::None;
 };
-VolLogState &volLog();
 
 // ---- Status and command answers
 

@@ -1,6 +1,7 @@
 #include "mainprogram/instruments/wintec/wintecmemory.h"
 
 #include "mainprogram/flight/geodesy.h"
+#include "mainprogram/instruments/fixplausibility.h"
 
 #include <algorithm>
 
@@ -57,10 +58,12 @@ int WintecLogPlan::BlockCount() const
 
 int WintecLogPlan::BlockAddress(int block) const
 {
-    qint64 address = qint64(LogStart) + qint64(block - 1) * WintecBlockSize;
-    const qint64 size = qint64(MemoryEnd) - MemoryStart;
-    if (address >= MemoryEnd && size > 0)
-        address = MemoryStart + (address - MemoryEnd) % size;
+    qint64 address = LogStart;
+    for (int b = 1; b < block; ++b) {
+        address += WintecBlockSize;
+        if (address > MemoryEnd)
+            address = MemoryStart;
+    }
     return int(address);
 }
 
@@ -116,7 +119,7 @@ bool WintecPackedTime(uint32_t packed, rtl::TDateTime &t)
     return true;
 }
 
-WintecDecodeResult WintecDecode(const QByteArray &data, int recordCount)
+WintecDecodeResult WintecDecode(const QByteArray &data, int recordCount, rtl::TDateTime nowUtc)
 {
     WintecDecodeResult result;
     const int count = std::min<qsizetype>(recordCount, data.size() / WintecRecordSize);
@@ -153,6 +156,10 @@ WintecDecodeResult WintecDecode(const QByteArray &data, int recordCount)
         fix.Time = last;
         fix.GnssAlt = int16_t(u16(data, p + 14));
         fix.Track = track;
+        if (!IsPlausibleFixRadians(fix.Lat, fix.Lon, fix.GnssAlt, fix.Time, nowUtc)) {
+            ++result.Dropped;
+            continue;
+        }
         result.Fixes.push_back(fix);
     }
     return result;

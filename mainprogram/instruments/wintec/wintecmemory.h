@@ -24,7 +24,8 @@ constexpr int WintecRecordSize = 16;
 
 // The log from log start to log end; once the ring has wrapped (log end
 // below log start), from log start to memory end and from memory start to
-// log end. Memory end is the first address past the memory.
+// log end. Each block is asked for 4096 bytes after the one before; an
+// address above memory end starts again at memory start.
 struct WintecLogPlan {
     int LogStart = 0, LogEnd = 0, MemoryStart = 0, MemoryEnd = 0;
 
@@ -70,12 +71,15 @@ struct WintecDecodeResult {
     // One line per record with an impossible date: its bytes in hex, the date
     // and time as stored (the point keeps the time before it).
     QStringList Reports;
+    // Points left out because they lie outside the earth's ranges.
+    int Dropped = 0;
 };
 
 // The first `recordCount` records of the data (at most as many as it
 // holds). The first record always starts track 1; an empty record is
-// skipped.
-WintecDecodeResult WintecDecode(const QByteArray &data, int recordCount);
+// skipped, and so is a point that cannot be a fix on the earth
+// (fixplausibility.h, times up to a day after `nowUtc`), which is counted.
+WintecDecodeResult WintecDecode(const QByteArray &data, int recordCount, rtl::TDateTime nowUtc);
 
 // "2011-01-05T09:19:05Z 47.123456 11.123456 1234" (UTC, degrees, metres).
 QString WintecDumpLine(const TWintecFix &fix);

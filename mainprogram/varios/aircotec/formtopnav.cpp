@@ -40,11 +40,7 @@ DeviceWindowStyle Style()
     s.RetestAtEnd = false;
     s.PortStaysOpen = true;
     s.ItemWithoutNumber = DeviceWindowStyle::NoNumber::FailedTest;
-    s.Watch = DeviceWindowStyle::Watchdog::EvaluateAfterQuiet;
-    s.QuietMs = TopNavQuietMs;
-    s.PollMs = 10;
-    s.Lines = DeviceWindowStyle::LineEnd::None;
-    s.KeepLines = false;
+    s.Watch = DeviceWindowStyle::Watchdog::Driver;
     s.ErrorsToMemo = true;
     s.ErrorsToPanel = true;
     s.ClearPanelBeforeErrors = false;
@@ -75,41 +71,40 @@ const QStringList Instructions = {
 
 } // namespace
 
-TopNavUnitState &topNavState()
-{
-    static TopNavUnitState state;
-    return state;
-}
-
 TFormTopNav::TFormTopNav()
     : TDeviceWindow(Style())
+    , m_driver(std::make_unique<TopNavDriver>(*Port))
 {
     setObjectName(QStringLiteral("TFormTopNav"));
     Memo1->setFont(QFont(QString::fromLatin1(MemoFont)));
     ShowRx->setText(QStringLiteral("Zeige RX"));
     ButtonAuswertung = addButton(QStringLiteral("ButtonAuswertung"), QStringLiteral("igc-Datei speichern"), [this] {
-        ListPanel->ARecord = topNavState().ARecord;
-        ListPanel->DatumCode = topNavState().Datum;
+        ListPanel->ARecord = m_state.ARecord;
+        ListPanel->DatumCode = m_state.Datum;
         ListPanel->ButtonIGCClick();
     });
     ButtonAuswertung->hide();
     ComboBoxBaud = new QComboBox(this);
     ComboBoxBaud->setObjectName(QStringLiteral("ComboBoxBaud"));
     ComboBoxBaud->addItems({QStringLiteral("19200 bps"), QStringLiteral("57600 bps")});
-    connect(ComboBoxBaud, &QComboBox::activated, this, guarded([this](int) { ComboBoxBaudChange(); }));
+    connectGuarded(ComboBoxBaud, &QComboBox::activated, this, [this](int) { ComboBoxBaudChange(); });
     Content->addWidget(ComboBoxBaud);
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setStyleSheet(QStringLiteral("color: red"));
     Label2->hide();
     Content->addWidget(Label2);
-    ListPanel = new TFixListPanel(this, DownloadedFixWindow::TopNav, topNavState().Fixes, {ButtonAuswertung, Label2});
+    ListPanel = new TFixListPanel(this, DownloadedFixWindow::TopNav, m_state.Fixes, {ButtonAuswertung, Label2});
     // A line error counts as a fault of the transfer.
-    connect(Port, &DevicePort::lineError, this, [](quint32 mask) {
+    connectGuarded(Port, &DevicePort::lineError, this, [this](quint32 mask) {
         if (!LineErrorTexts(mask).isEmpty())
-            topNavState().Error = true;
+            m_state.Error = true;
     });
+    // The instrument starts the transfer: its first bytes start the reception.
+    connectGuarded(Port, &DevicePort::readyRead, this, &TFormTopNav::VaComm1RxChar);
 }
+
+TFormTopNav::~TFormTopNav() = default;
 
 void TFormTopNav::FormShow()
 {
@@ -122,16 +117,13 @@ void TFormTopNav::FormShow()
     Memo1->clear();
     for (const QString &line : Instructions)
         Memo1->appendPlainText(line.isEmpty() ? line : T(line) + QLatin1Char('.'));
-    TopNavUnitState &st = topNavState();
-    st.ARecord.clear();
-    st.Error = false;
-    m_seen = RxBuffer.size();
-    m_transfer = false;
+    m_state.ARecord.clear();
+    m_state.Error = false;
 }
 
 void TFormTopNav::applySpeed()
 {
-    VaComm1->setBaudRate(Speeds[ComboBoxBaud->currentIndex() == 0 ? 0 : 1]);
+    m_driver->setSpeed(Speeds[ComboBoxBaud->currentIndex() == 0 ? 0 : 1]);
 }
 
 void TFormTopNav::ComboBoxBaudChange()
@@ -144,28 +136,27 @@ void TFormTopNav::ComboBoxBaudChange()
 
 // ---- Reception
 
-void TFormTopNav::RxData()
+void TFormTopNav::VaComm1RxChar()
 {
-    if (!m_transfer) {
-        m_transfer = true;
-        Memo1->clear();
-        SetPanelText(2, QString());
-    }
-    RawLogBytes(RxBuffer.mid(m_seen));
-    m_seen = RxBuffer.size();
-    SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(RxBuffer.size()));
-}
-
-void TFormTopNav::Timer1Timer()
-{
-    // Only the end of a reception evaluates; the window arms no watchdog.
-    if (!m_transfer)
+    if (OperationRunning() || !Port->isOpen() || Port->bytesWaiting() == 0)
         return;
-    m_transfer = false;
+    Memo1->clear();
+    SetPanelText(2, QString());
+    const DeviceResult<TopNavReceived> r = RunOperation([this](OperationContext &ctx) {
+        return m_driver->receive(ctx, [this](const QByteArray &chunk, qint64 buffered) {
+            SetPanelText(0, BytesInBufferCaption + QStringLiteral(": ") + QString::number(chunk.size()));
+            SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(buffered));
+            RawLogBytes(chunk);
+        });
+    });
+    if (!r)
+        return;   // stopped by closing the window, or nothing came after all
     SetPanelText(0, QString());
-    if (!topNavState().Error)
+    if (!m_state.Error)
         SetPanelText(2, T(QStringLiteral("Datenübertragung fehlerfrei beendet")));
-    Auswerten();
+    Auswerten(*r);
+    if (r->CableGone)
+        ReportPortFailure(Port->errorText());
 }
 
 void TFormTopNav::Anzeigen(const QString &text)
@@ -184,12 +175,12 @@ void TFormTopNav::Fehlermeldung(const QString &text)
 {
     Anzeigen(text);
     SetPanelText(2, text);
-    topNavState().Error = true;
+    m_state.Error = true;
 }
 
-void TFormTopNav::Auswerten()
+void TFormTopNav::Auswerten(const TopNavReceived &received)
 {
-    TopNavUnitState &st = topNavState();
+    TopNavUnitState &st = m_state;
     Memo1->clear();
     ProgressBar1->setValue(0);
     ProgressBar1->show();
@@ -198,12 +189,10 @@ void TFormTopNav::Auswerten()
     BitBtnRefresh->hide();
     if (ShowRx->isChecked()) {
         Memo1->setFont(QFont(QString::fromLatin1(MemoFont)));
-        Memo1->appendPlainText(QString::fromLatin1(RxBuffer));
+        Memo1->appendPlainText(QString::fromLatin1(received.Raw));
     }
 
-    const TopNavTransfer t = DecodeTopNavTransfer(RxBuffer);
-    RxBuffer = t.Rest;
-    m_seen = RxBuffer.size();
+    const TopNavTransfer &t = received.Transfer;
     const auto stop = [this] { ProgressBar1->hide(); };
     switch (t.Status) {
     case TopNavStatus::NoData:

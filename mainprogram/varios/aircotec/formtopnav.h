@@ -2,15 +2,18 @@
 // The read-out window of the aircotec TopNavigator and XC-Trainer.
 //
 // The host sends nothing: once a port is chosen the window listens, and the
-// pilot starts the transfer on the instrument. When the line has been quiet
-// for a quarter of a second the transfer is decoded (topnavprotocol.h), its
-// header shown and every fault reported in the memo, the status bar and the
-// read-out log; the fixes go to the listing of fixlistpanel.h and from there
-// into a signed IGC file.
+// pilot starts the transfer on the instrument. Its first bytes start the
+// driver's reception (topnavdriver.h), which takes the transfer until the
+// line has been quiet for a quarter of a second and decodes it; the window
+// shows the header and reports every fault in the memo, the status bar and
+// the read-out log; the fixes go to the listing of fixlistpanel.h and from
+// there into a signed IGC file. Closing the window stops a reception.
 
 #include "mainprogram/devices/devicewindow.h"
 #include "mainprogram/devices/igcfromfixes.h"
+#include "mainprogram/instruments/aircotec/topnavdriver.h"
 
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -18,7 +21,7 @@ class QLabel;
 class QPushButton;
 class TFixListPanel;
 
-// The unit state: it lives as long as the program.
+// What the window keeps of the last transfer.
 struct TopNavUnitState {
     std::vector<TDownloadedFix> Fixes;
     QString ARecord;
@@ -27,10 +30,7 @@ struct TopNavUnitState {
     int Interval = 0;
     bool Error = false;        // set by every reported fault until shown again
 };
-TopNavUnitState &topNavState();
 
-// The quiet time that ends a transfer (0.000003 day).
-constexpr int TopNavQuietMs = 259;
 // Memo1 keeps at most this many characters.
 constexpr int TopNavMemoLimit = 10000;
 
@@ -38,6 +38,7 @@ class TFormTopNav : public TDeviceWindow {
     Q_OBJECT
 public:
     TFormTopNav();
+    ~TFormTopNav() override;
 
     void FormShow() override;
 
@@ -46,20 +47,21 @@ public:
     QLabel *Label2 = nullptr;
     TFixListPanel *ListPanel = nullptr;
 
+    TopNavUnitState &State() { return m_state; }
+    TopNavDriver &Driver() { return *m_driver; }
+
     void ComboBoxBaudChange();
-    void Auswerten();
+    // The first bytes of a transfer: receives it and evaluates it.
+    void VaComm1RxChar();
+    void Auswerten(const TopNavReceived &received);
     void Fehlermeldung(const QString &text);
     void Anzeigen(const QString &text);
-    void Timer1Timer() override;
-
-protected:
-    void RxData() override;
 
 private:
     void applySpeed();
 
-    qsizetype m_seen = 0;          // bytes of RxBuffer already logged
-    bool m_transfer = false;       // a transfer is being received
+    TopNavUnitState m_state;
+    std::unique_ptr<TopNavDriver> m_driver;
 };
 
 void ShowTopNav();

@@ -15,13 +15,15 @@ DeviceWindowStyle Frame()
 {
     DeviceWindowStyle s = DeviceWindowStyle::Instrument(QString::fromLatin1(SettingsKeys::MLR::Section),
                                                         QStringLiteral("MLR/Log_it! "), QStringLiteral("MLR / Log_it!"));
-    s.BaudRate = 4800;
+    s.BaudRate = PmlrIdentifySpeed;
     s.Dtr = true;
     s.Rts = false;
+    // A text without a port number tests nothing and stores nothing.
+    s.ItemWithoutNumber = DeviceWindowStyle::NoNumber::FailedTest;
+    s.HideCommandsWhenPortFails = false;
     s.RetestAtEnd = false;
     s.PortStaysOpen = true;
-    s.Watch = DeviceWindowStyle::Watchdog::WindowOwned;
-    s.Lines = DeviceWindowStyle::LineEnd::None;
+    s.Watch = DeviceWindowStyle::Watchdog::Driver;
     s.ErrorsToMemoOnlyWithShowRx = true;
     s.ErrorsToPanel = false;
     s.ReportAlmostFull = false;
@@ -30,10 +32,10 @@ DeviceWindowStyle Frame()
     return s;
 }
 
-PmlrWindowStyle Style()
+PmlrPanel MlrPanel()
 {
-    PmlrWindowStyle s;
-    s.Flavour = PmlrFlavour::Mlr;
+    PmlrPanel s;
+    s.Timings = PmlrMlrTimings();
     s.SpeedKey = QString::fromLatin1(SettingsKeys::MLR::ComSpeed);
     s.DefaultSpeed = 1;
     s.DeviceText = QStringLiteral("MLR / Log_it! ");
@@ -56,32 +58,21 @@ PmlrWindowStyle Style()
         QStringLiteral("Dann weiter mit dem Button <igc-Datei speichern>"),
         QString(),
     };
-    s.IdentifyWatchdogMs = 1500;
     s.NmeaHintMs = 3000;
-    s.ReadOutWatchdogMs = 2000;
-    s.RecordWatchdogMs = 1500;
     s.MemoLimitInLines = true;
     s.MemoLimitIdentify = 50;
     s.MemoLimitReadOut = 40;
     s.MemoLimitEvaluation = 100;
     s.WakeUpOnOpen = true;
-    s.SpeedSwitchByTimer = false;
-    s.SpeedSwitchMs = 104;
-    s.StartButtonByTimer = false;
     s.StartButtonDelayMs = 864;
+    s.HidePortChooserWhenBusy = true;
     return s;
 }
 
 } // namespace
 
-PmlrUnitState &mlrState()
-{
-    static PmlrUnitState state;
-    return state;
-}
-
-TFormMLR::TFormMLR()
-    : TPmlrWindow(Frame(), Style(), mlrState())
+TFormMLR::TFormMLR(PmlrUnitState *state)
+    : TPmlrWindow(Frame(), MlrPanel(), state)
 {
     setObjectName(QStringLiteral("TFormMLR"));
     ButtonErase = addButton(QStringLiteral("ButtonErase"), QStringLiteral("Lösche Log_it! Flash"),
@@ -97,8 +88,8 @@ void TFormMLR::FillSpeeds(PmlrKind kind)
                                 QStringLiteral("57600 bps")});
     else
         ComboBoxBaud->addItems({QStringLiteral("19200 bps"), QStringLiteral("38400 bps")});
-    const int stored = settingsObjects().SettingsIni.ReadInteger(style().SettingsSection, PmlrStyle().SpeedKey,
-                                                                 PmlrStyle().DefaultSpeed);
+    const int stored = settingsObjects().SettingsIni.ReadInteger(style().SettingsSection, Panel().SpeedKey,
+                                                                 Panel().DefaultSpeed);
     ComboBoxBaud->setCurrentIndex(stored >= 0 && stored < ComboBoxBaud->count() ? stored : 0);
 }
 
@@ -111,24 +102,40 @@ int TFormMLR::ChosenSpeed() const
 void TFormMLR::ShowIdentifiedButtons()
 {
     TPmlrWindow::ShowIdentifiedButtons();
-    if (State().Kind == PmlrKind::LogIt)
-        ButtonErase->show();
+    ButtonErase->setVisible(State().ReadOut.Kind == PmlrKind::LogIt);
+}
+
+void TFormMLR::HideButtons()
+{
+    // The erase is a command like the others: never in the middle of one.
+    TPmlrWindow::HideButtons();
+    ButtonErase->hide();
+}
+
+void TFormMLR::CommunicationEnded()
+{
+    ButtonErase->hide();
 }
 
 DownloadedFixWindow TFormMLR::ListKind() const
 {
-    return State().Kind == PmlrKind::LogIt ? DownloadedFixWindow::LogIt : DownloadedFixWindow::Mlr;
+    return State().ReadOut.Kind == PmlrKind::LogIt ? DownloadedFixWindow::LogIt : DownloadedFixWindow::Mlr;
 }
 
 void TFormMLR::ButtonEraseClick()
 {
+    if (OperationRunning())
+        return;
     if (rtl::Confirm(T(QStringLiteral("Soll der Track-Speicher des Log_it! wirklich gelöscht werden?")),
                      rtl::Ok | rtl::Cancel, T(QStringLiteral("Löschen bestätigen")))
-        == rtl::Ok)
-        SendSentence(PmlrEraseSentence);
+        != rtl::Ok)
+        return;
+    const DeviceStatus erased = Driver().eraseTrackMemory();
+    if (!erased && erased.error().Kind == DeviceErrorKind::Port)
+        ReportPortFailure(erased.error().Text);
 }
 
-void ShowMLR()
+void ShowMLR(PmlrUnitState &state)
 {
-    ShowDeviceWindow<TFormMLR>();
+    ShowDeviceWindow<TFormMLR>(&state);
 }

@@ -1,11 +1,9 @@
 #include "mainprogram/varios/mlr/pmlrwindow.h"
 
-#include "mainprogram/instruments/clock.h"
-#include "mainprogram/instruments/conversation.h"
-#include "mainprogram/instruments/deviceport.h"
-#include "mainprogram/instruments/devicetimer.h"
 #include "mainprogram/devices/fixlistpanel.h"
 #include "mainprogram/flight/settingsstore.h"
+#include "mainprogram/instruments/deviceport.h"
+#include "mainprogram/instruments/devicetimer.h"
 #include "mainprogram/windowbase/handlerguard.h"
 
 #include <QCheckBox>
@@ -21,24 +19,19 @@
 
 namespace {
 
-// The line speed of the identification and of every end of a read-out.
-constexpr int IdentifySpeed = 4800;
 // The share of decoded fixes that the memo shows: one in (records - 2) *
 // 26 / 100.
 constexpr int ShownFixesPercent = 26;
-constexpr char WakeUp[] = "\n\r";
-// The watchdog's interval after "Com Abbruch" (it stays off).
-constexpr int AbortWatchdogMs = 500;
 
 } // namespace
 
-TPmlrWindow::TPmlrWindow(const DeviceWindowStyle &frame, const PmlrWindowStyle &style, PmlrUnitState &state)
+TPmlrWindow::TPmlrWindow(const DeviceWindowStyle &frame, const PmlrPanel &panel, PmlrUnitState *state)
     : TDeviceWindow(frame)
-    , m_pmlr(style)
-    , m_state(state)
+    , m_panel(panel)
+    , m_ownState(state ? nullptr : std::make_unique<PmlrUnitState>())
+    , m_state(state ? state : m_ownState.get())
 {
-    if (m_state.Receiver.Flavour() != m_pmlr.Flavour)
-        m_state.Receiver = PmlrReceiver(m_pmlr.Flavour);
+    m_driver = std::make_unique<PmlrDriver>(*Port, m_panel.Timings, m_state->ReadOut);
     BitBtnRefresh->hide();
     ButtonSN = addButton(QStringLiteral("ButtonSN"), QStringLiteral("S-Nr. auslesen"), [this] { ButtonSNClick(); });
     ButtonStart = addButton(QStringLiteral("ButtonStart"), QStringLiteral("Track auslesen"),
@@ -48,7 +41,7 @@ TPmlrWindow::TPmlrWindow(const DeviceWindowStyle &frame, const PmlrWindowStyle &
     ComAbbruch = addButton(QStringLiteral("ComAbbruch"), QStringLiteral("Com Abbruch"), [this] { ComAbbruchClick(); });
     ComboBoxBaud = new QComboBox(this);
     ComboBoxBaud->setObjectName(QStringLiteral("ComboBoxBaud"));
-    connect(ComboBoxBaud, &QComboBox::activated, this, guarded([this](int) { ComboBoxBaudChange(); }));
+    connectGuarded(ComboBoxBaud, &QComboBox::activated, this, [this](int) { ComboBoxBaudChange(); });
     Content->addWidget(ComboBoxBaud);
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -58,38 +51,103 @@ TPmlrWindow::TPmlrWindow(const DeviceWindowStyle &frame, const PmlrWindowStyle &
 
     Timer2 = new DeviceTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
-    connect(Timer2, &DeviceTimer::timeout, this, guarded(this, &TPmlrWindow::Timer2Timer));
+    connectGuarded(Timer2, &DeviceTimer::timeout, this, &TPmlrWindow::Timer2Timer);
     Timer3 = new DeviceTimer(this);
     Timer3->setObjectName(QStringLiteral("Timer3"));
-    Timer3->setInterval(m_pmlr.StartButtonDelayMs);
-    connect(Timer3, &DeviceTimer::timeout, this, guarded(this, &TPmlrWindow::Timer3Timer));
-    Timer1->setInterval(m_pmlr.ReadOutWatchdogMs);
+    Timer3->setInterval(m_panel.StartButtonDelayMs);
+    connectGuarded(Timer3, &DeviceTimer::timeout, this, &TPmlrWindow::Timer3Timer);
 
-    for (QWidget *w : {static_cast<QWidget *>(ButtonStart), static_cast<QWidget *>(ButtonAuswertung),
-                       static_cast<QWidget *>(ComAbbruch), static_cast<QWidget *>(ComboBoxBaud),
-                       static_cast<QWidget *>(Label2)})
+    for (QWidget *w : std::initializer_list<QWidget *>{ButtonStart, ButtonAuswertung, ComAbbruch, ComboBoxBaud, Label2})
         w->hide();
+    wireDriver();
 }
+
+TPmlrWindow::~TPmlrWindow() = default;
 
 void TPmlrWindow::FormShow()
 {
     TDeviceWindow::FormShow();
     Memo1->clear();
-    for (const QString &line : std::as_const(m_pmlr.Instructions))
+    for (const QString &line : std::as_const(m_panel.Instructions))
         Memo1->appendPlainText(line.isEmpty() ? line : T(line));
-    PmlrUnitState &st = m_state;
-    st.WaitingForIdentification = false;
-    st.Receiving = false;
+    PmlrReadOutState &st = m_state->ReadOut;
     st.Receiver.Error = false;
     st.ARecord.clear();
-    st.ReadOut = false;
 }
 
-// ---- Port and sending
+// ---- What the driver reports
+
+void TPmlrWindow::wireDriver()
+{
+    PmlrEvents &e = m_driver->events;
+    e.Line = [this](const QByteArray &line) {
+        if (m_state->Echoing && ShowRx->isChecked()) {
+            Memo1->appendPlainText(QString::fromLatin1(line));
+            trimMemo();
+        }
+        if (m_panel.ReadOutLog)
+            RawLog(QStringLiteral("von COM: ") + QString::fromLatin1(line));
+        if (line.contains(PmlrIdentificationTag))
+            Timer2->stop();
+    };
+    e.Waiting = [this](qsizetype waiting) {
+        Label1->setText(T(QStringLiteral("Bytes im Puffer")) + QStringLiteral(": ") + QString::number(waiting));
+    };
+    e.Record = [this](const PmlrLineResult &r) { onRecord(r); };
+    e.Pass = [this](int) {
+        Memo1->clear();
+        Label1->setText(m_panel.WaitingReadOut);
+        HideButtons();
+        ComAbbruch->show();
+        m_state->MemoLimit = m_panel.MemoLimitReadOut;
+    };
+}
+
+void TPmlrWindow::onRecord(const PmlrLineResult &r)
+{
+    ++m_recordLines;
+    if (r.Cut)
+        return;
+    if (r.Damaged)
+        Anzeigen(QStringLiteral("Checksummenfehler"));
+    if (r.EndChecksumIgnored)
+        Anzeigen(QStringLiteral("Checksumme unvollständig, Fehler ignoriert"));
+    const bool echoing = m_state->Echoing;
+    if (echoing)
+        Anzeigen(T(QStringLiteral("Satz empfangen")) + QStringLiteral(": ") + QString::number(r.Wrap) + QLatin1Char('/')
+                 + QString::number(r.Low));
+    switch (r.Special) {
+    case PmlrSpecial::None:
+        break;
+    case PmlrSpecial::Start:
+        Memo1->clear();
+        if (echoing)
+            Anzeigen(T(QStringLiteral("StartRecord empfangen")));
+        break;
+    case PmlrSpecial::End:
+        Anzeigen(T(QStringLiteral("EndeRecord empfangen")));
+        if (!r.Missing.empty() && m_panel.ReadOutLog) {
+            QString list = QStringLiteral("Fehlende Records:");
+            for (const int n : r.Missing)
+                list += QStringLiteral(" #") + QString::number(n);
+            RawLog(list + QStringLiteral(" *Ende Liste"));
+        }
+        break;
+    case PmlrSpecial::Empty:
+        Anzeigen(QStringLiteral("Fehler: Leeren Record empfangen. Abbruch!!"));
+        break;
+    }
+    if (r.Stored && m_panel.ReadOutLog)
+        RawLog(QStringLiteral("Record akzeptiert: ") + QString::number(r.Number));
+    if (m_panel.RecordsReadLabel)
+        Label1->setText(T(QStringLiteral("Records gelesen")) + QStringLiteral(": ") + QString::number(m_recordLines));
+}
+
+// ---- Port and memo
 
 void TPmlrWindow::PortChanged(bool opened)
 {
-    if (opened && m_pmlr.ReadOutLog)
+    if (opened && m_panel.ReadOutLog)
         RawLog(QStringLiteral("Open Port Com") + QString::number(VaComm1->portNumber()));
 }
 
@@ -100,52 +158,48 @@ bool TPmlrWindow::checkPort()
     ComboBoxCom->hide();
     ShowRx->show();
     if (!Port->open()) {
+        // Nothing can be sent: the chooser comes back for another port.
         ComboBoxCom->show();
+        ComboBoxCom->setEnabled(true);
         LabelComErr->show();
         SetPanelText(2, Port->errorText());
         return false;
     }
-    if (m_pmlr.WakeUpOnOpen)
-        conversation().send(QByteArray(WakeUp));
+    LabelComErr->hide();
+    if (m_panel.WakeUpOnOpen)
+        m_driver->wakeUp();
     return true;
 }
 
 void TPmlrWindow::HideButtons()
 {
-    for (QWidget *w : {static_cast<QWidget *>(ButtonStart), static_cast<QWidget *>(ButtonAuswertung),
-                       static_cast<QWidget *>(ButtonSN), static_cast<QWidget *>(Label2)})
+    for (QWidget *w : std::initializer_list<QWidget *>{ButtonStart, ButtonAuswertung, ButtonSN, Label2})
         w->hide();
-    if (m_pmlr.Flavour == PmlrFlavour::Mlr)
+    if (m_panel.HidePortChooserWhenBusy)
         ComboBoxCom->hide();
-    Timer1->start();
 }
 
-void TPmlrWindow::SendSentence(const char *sentence)
+void TPmlrWindow::ShowIdentifiedButtons()
 {
-    SendSentence(QByteArray(sentence));
-}
-
-void TPmlrWindow::SendSentence(const QByteArray &sentence)
-{
-    Send(QString::fromLatin1(sentence));
+    ButtonStart->show();
 }
 
 void TPmlrWindow::Anzeigen(const QString &text)
 {
     Memo1->appendPlainText(text);
     trimMemo();
-    if (m_pmlr.ReadOutLog)
+    if (m_panel.ReadOutLog)
         RawLog(text);
 }
 
 void TPmlrWindow::trimMemo()
 {
     QTextDocument *doc = Memo1->document();
-    const int limit = m_state.MemoLimit;
+    const int limit = m_state->MemoLimit;
     const auto tooLong = [&] {
         if (doc->blockCount() <= 1)
             return false;
-        return m_pmlr.MemoLimitInLines ? doc->blockCount() > limit : doc->characterCount() - 1 > limit;
+        return m_panel.MemoLimitInLines ? doc->blockCount() > limit : doc->characterCount() - 1 > limit;
     };
     while (tooLong()) {
         QTextCursor c(doc->firstBlock());
@@ -158,65 +212,45 @@ void TPmlrWindow::trimMemo()
 
 void TPmlrWindow::ButtonSNClick()
 {
-    if (!checkPort())
+    if (OperationRunning() || !checkPort())
         return;
-    PmlrUnitState &st = m_state;
-    RxBuffer.clear();
-    st.Split.Clear();
     Memo1->clear();
-    st.WaitingForIdentification = true;
-    st.Receiving = true;
-    st.Complete = false;
-    st.ReadOut = false;
     HideButtons();
-    Timer1->start(m_pmlr.IdentifyWatchdogMs);
-    if (m_pmlr.NmeaHintMs > 0)
-        Timer2->start(m_pmlr.NmeaHintMs);
-    SendSentence(PmlrIdentifySentence);
-    Label1->setText(T(QStringLiteral("Warten auf Antwort von")) + m_pmlr.WaitingIdentify);
+    Timer3->stop();
+    if (m_panel.NmeaHintMs > 0)
+        Timer2->start(m_panel.NmeaHintMs);
+    Label1->setText(T(QStringLiteral("Warten auf Antwort von")) + m_panel.WaitingIdentify);
     Label1->show();
     ComAbbruch->show();
-    st.Echoing = true;
-    st.MemoLimit = m_pmlr.MemoLimitIdentify;
+    m_state->Echoing = true;
+    m_state->MemoLimit = m_panel.MemoLimitIdentify;
+    m_abortRequested = false;
+    const DeviceResult<PmlrIdentification> id =
+        RunOperation([this](OperationContext &ctx) { return m_driver->identify(ctx); }, {ComAbbruch});
+    if (id) {
+        identified(*id);
+        return;
+    }
+    if (stopped(id.error()))
+        return;
+    evaluate(DeviceResult<PmlrReadOut>(id.error()), true);
 }
 
-void TPmlrWindow::identification(const QByteArray &line)
+void TPmlrWindow::identified(const PmlrIdentification &id)
 {
-    PmlrUnitState &st = m_state;
-    Timer1->stop();
-    const PmlrIdentification id = ParsePmlrIdentification(line, m_pmlr.Flavour);
-    if (!id.IsIdentification)
-        return;
-    if (m_pmlr.NmeaHintMs > 0)
-        Timer2->stop();
-    if (m_pmlr.Flavour == PmlrFlavour::Renschler && !id.ChecksumOk)
+    const PmlrReadOutState &st = m_state->ReadOut;
+    Timer2->stop();
+    if (m_panel.Timings.Flavour == PmlrFlavour::Renschler && !id.ChecksumOk)
         Anzeigen(PmlrChecksumReport(id));
-    if (!id.Accepted)
-        return;
-    st.Kind = id.Kind;
-    st.ARecord = id.ARecord;
-    if (m_pmlr.ReadOutLog)
+    if (m_panel.ReadOutLog)
         RawLog(QStringLiteral("ARecord erzeugt: ") + st.ARecord);
     FillSpeeds(id.Kind);
     ComboBoxBaud->show();
     Label1->setText(QStringLiteral("ARecord: ") + st.ARecord);
-    SendSentence(PmlrEndSentence);
-    st.Complete = true;
-    st.Receiving = false;
-    st.WaitingForIdentification = false;
-    if (m_pmlr.StartButtonByTimer) {
-        Timer3->start(m_pmlr.StartButtonDelayMs);
+    if (!m_panel.HidePortChooserWhenBusy)
         ComboBoxCom->hide();
-    } else {
-        // The instrument needs this long before it takes the next sentence.
-        deviceClock().sleep(m_pmlr.StartButtonDelayMs);
-        ShowIdentifiedButtons();
-    }
-}
-
-void TPmlrWindow::ShowIdentifiedButtons()
-{
-    ButtonStart->show();
+    // The instrument takes the next sentence a moment later.
+    Timer3->start(m_panel.StartButtonDelayMs);
 }
 
 void TPmlrWindow::Timer3Timer()
@@ -225,204 +259,97 @@ void TPmlrWindow::Timer3Timer()
     ShowIdentifiedButtons();
 }
 
-// ---- Read-out
-
-void TPmlrWindow::ButtonStartClick()
-{
-    startReadOut(true);
-}
-
-void TPmlrWindow::startReadOut(bool byUser)
-{
-    PmlrUnitState &st = m_state;
-    Memo1->clear();
-    st.Split.Clear();
-    RxBuffer.clear();
-    SendSentence(PmlrReadOutSentence(ChosenSpeed()));
-    st.Receiving = true;
-    st.Complete = false;
-    if (m_pmlr.SpeedSwitchByTimer) {
-        Timer2->start(m_pmlr.SpeedSwitchMs);
-    } else {
-        // The sentence must have left at the old speed.
-        deviceClock().sleep(m_pmlr.SpeedSwitchMs);
-        switchSpeed();
-    }
-    Label1->setText(m_pmlr.WaitingReadOut);
-    Label1->show();
-    HideButtons();
-    Timer1->start(m_pmlr.ReadOutWatchdogMs);
-    ComAbbruch->show();
-    st.MemoLimit = m_pmlr.MemoLimitReadOut;
-    // A read-out after one with gaps keeps the table, so that this pass
-    // fills them.
-    const bool fresh = !st.Receiver.Error;
-    st.Receiver.StartReadOut(fresh);
-    if (fresh)
-        st.Echoing = true;
-    if (byUser) {
-        st.Passes = 1;
-        st.RecordLines = 0;
-    } else {
-        ++st.Passes;
-    }
-    st.ReadOut = true;
-}
-
-void TPmlrWindow::switchSpeed()
-{
-    VaComm1->setBaudRate(ChosenSpeed());
-}
-
 void TPmlrWindow::Timer2Timer()
 {
     Timer2->stop();
-    if (m_pmlr.SpeedSwitchByTimer) {
-        switchSpeed();
-        if (!Port->isOpen())
-            Port->open();
-        return;
-    }
     Memo1->appendPlainText(
         QLatin1Char(' ')
         + T(QStringLiteral("Bitte SERIELLER PORT, DATENEINGANG auf NMEA stellen und noch einmal versuchen")));
 }
 
-// ---- Reception
+// ---- Read-out
 
-void TPmlrWindow::RxData()
+void TPmlrWindow::ButtonStartClick()
 {
-    PmlrUnitState &st = m_state;
-    if (!st.Receiving) {
-        RxBuffer.clear();
+    if (OperationRunning() || !checkPort())
         return;
-    }
-    st.Split.Append(RxBuffer);
-    RxBuffer.clear();
-    Label1->setText(T(QStringLiteral("Bytes im Puffer")) + QStringLiteral(": ")
-                    + QString::number(st.Split.Rest().size()));
-    for (QByteArray line; st.Receiving && st.Split.Next(line);) {
-        if (st.Echoing && ShowRx->isChecked()) {
-            Memo1->appendPlainText(QString::fromLatin1(line));
-            trimMemo();
-        }
-        if (m_pmlr.ReadOutLog)
-            RawLog(QStringLiteral("von COM: ") + QString::fromLatin1(line));
-        if (st.WaitingForIdentification)
-            identification(line);
-        else
-            record(line);
-    }
+    Timer3->stop();
+    m_recordLines = 0;
+    m_driver->events.Pass(1);
+    // A read-out after one with gaps keeps the table, so that this pass
+    // fills them.
+    if (!m_state->ReadOut.Receiver.Error)
+        m_state->Echoing = true;
+    m_abortRequested = false;
+    const int baud = ChosenSpeed();
+    const DeviceResult<PmlrReadOut> r =
+        RunOperation([this, baud](OperationContext &ctx) { return m_driver->readOut(ctx, baud); }, {ComAbbruch});
+    if (!r && stopped(r.error()))
+        return;
+    evaluate(r, false);
 }
 
-void TPmlrWindow::record(const QByteArray &line)
+bool TPmlrWindow::stopped(const DeviceError &error)
 {
-    PmlrUnitState &st = m_state;
-    const PmlrLineResult r = st.Receiver.HandleLine(line);
-    if (!r.Record)
-        return;
-    ++st.RecordLines;
-    Timer1->start(m_pmlr.RecordWatchdogMs);
-    if (r.Cut)
-        return;
-    if (r.Damaged)
-        Anzeigen(QStringLiteral("Checksummenfehler"));
-    if (r.EndChecksumIgnored)
-        Anzeigen(QStringLiteral("Checksumme unvollständig, Fehler ignoriert"));
-    if (st.Echoing)
-        Anzeigen(T(QStringLiteral("Satz empfangen")) + QStringLiteral(": ") + QString::number(r.Wrap)
-                 + QLatin1Char('/') + QString::number(r.Low));
-
-    switch (r.Special) {
-    case PmlrSpecial::None:
-        break;
-    case PmlrSpecial::Start:
-        Memo1->clear();
-        if (st.Echoing)
-            Anzeigen(T(QStringLiteral("StartRecord empfangen")));
-        break;
-    case PmlrSpecial::End:
-        Anzeigen(T(QStringLiteral("EndeRecord empfangen")));
-        if (r.Missing.empty()) {
-            if (m_pmlr.Flavour == PmlrFlavour::Renschler || st.Kind != PmlrKind::LogIt)
-                SendSentence(PmlrEndSentence);
-            st.Receiving = false;
-            st.Complete = true;
-        } else if (m_pmlr.ReadOutLog) {
-            QString list = QStringLiteral("Fehlende Records:");
-            for (const int n : r.Missing)
-                list += QStringLiteral(" #") + QString::number(n);
-            RawLog(list + QStringLiteral(" *Ende Liste"));
-        } else if (st.Kind == PmlrKind::LogIt && st.Passes < m_pmlr.MaxPasses) {
-            // The Log_it! sends its memory once more; the kept table takes
-            // the records that were missing.
-            Timer1->stop();
-            VaComm1->setBaudRate(IdentifySpeed);
-            startReadOut(false);
-        }
-        break;
-    case PmlrSpecial::Empty:
-        Anzeigen(QStringLiteral("Fehler: Leeren Record empfangen. Abbruch!!"));
-        SendSentence(PmlrEndSentence);
-        st.Receiving = false;
-        st.Complete = true;
-        break;
+    switch (error.Kind) {
+    case DeviceErrorKind::Cancelled:
+        // "Com Abbruch" ends the communication; a closing window only stops.
+        if (m_abortRequested)
+            abortShown();
+        return true;
+    case DeviceErrorKind::Port:
+    case DeviceErrorKind::Failed:
+        Timer2->stop();
+        ComAbbruch->hide();
+        ReportPortFailure(error.Text);
+        ButtonSN->show();
+        return true;
+    default:
+        return false;
     }
-    if (r.Stored && m_pmlr.ReadOutLog)
-        RawLog(QStringLiteral("Record akzeptiert: ") + QString::number(r.Number));
-    if (m_pmlr.RecordsReadLabel)
-        Label1->setText(T(QStringLiteral("Records gelesen")) + QStringLiteral(": ") + QString::number(st.RecordLines));
 }
 
 // ---- Evaluation
 
-void TPmlrWindow::Timer1Timer()
+void TPmlrWindow::evaluate(const DeviceResult<PmlrReadOut> &r, bool identification)
 {
-    Auswerten();
-}
-
-void TPmlrWindow::Auswerten()
-{
-    PmlrUnitState &st = m_state;
-    PmlrReceiver &rx = st.Receiver;
-    const bool readOut = st.ReadOut;
-    const bool incomplete = readOut && (!st.Complete || rx.Error);
-    st.ReadOut = false;
-    st.Receiving = false;
+    PmlrUnitState &st = *m_state;
+    const PmlrReceiver &rx = st.ReadOut.Receiver;
     Label2->hide();
-    if (incomplete && st.RecordLines > 0) {
+    if (r && (!r->Complete || rx.Error) && r->RecordLines > 0) {
         Label2->setText(T(QString::fromUtf8(PmlrIncompleteText)));
         Label2->show();
     }
-    rx.MaxRecord = std::max(rx.MaxRecord - 1, 0);
     ComAbbruch->hide();
-    st.MemoLimit = m_pmlr.MemoLimitEvaluation;
+    st.MemoLimit = m_panel.MemoLimitEvaluation;
     Label1->clear();
     ProgressBar1->setValue(0);
     ProgressBar1->show();
-    if (m_pmlr.PleaseWait)
+    if (m_panel.PleaseWait)
         Anzeigen(T(QStringLiteral("bitte warten")));
-    Timer1->stop();
-    Timer1->setInterval(m_pmlr.ReadOutWatchdogMs);
     ButtonSN->show();
     ComboBoxBaud->hide();
-    if (m_pmlr.Flavour == PmlrFlavour::Mlr)
+    if (m_panel.HidePortChooserWhenBusy)
         ComboBoxCom->hide();
-    VaComm1->setBaudRate(IdentifySpeed);
-    SendSentence(PmlrEndSentence);
 
-    const bool nothing = !readOut || (st.RecordLines == 0 && st.Split.Empty() && !st.Complete);
-    if (nothing) {
-        Anzeigen(m_pmlr.DeviceText + T(QStringLiteral("antwortet nicht")) + QStringLiteral("!!!"));
+    if (!r) {
+        // The read-out has ended the communication; an identification that
+        // got no answer ends it here.
+        if (identification && Port->isOpen())
+            m_driver->abort();
+        Anzeigen(m_panel.DeviceText + T(QStringLiteral("antwortet nicht")) + QStringLiteral("!!!"));
+        if (r.error().Kind == DeviceErrorKind::CableGone)
+            ReportPortFailure(r.error().Text);
         st.Fixes.clear();
     } else {
-        const int last = std::max(rx.MaxRecord, 1);
-        st.Fixes = DecodePmlrRecords(rx.Table, rx.MaxRecord, m_pmlr.Flavour,
+        const int maxRecord = rx.MaxRecord;
+        const int last = std::max(maxRecord, 1);
+        st.Fixes = DecodePmlrRecords(rx.Table, maxRecord, m_panel.Timings.Flavour,
                                      [this, last](int n) { ProgressBar1->setValue(n * 100 / last); });
-        const int every = std::max((rx.MaxRecord - 2) * ShownFixesPercent / 100, 1);
+        const int every = std::max((maxRecord - 2) * ShownFixesPercent / 100, 1);
         if (every > 1) {
-            const QString interval =
-                T(QStringLiteral("Intervall der angezeigten Trackpunkte")) + QStringLiteral(": ") + QString::number(every);
+            const QString interval = T(QStringLiteral("Intervall der angezeigten Trackpunkte")) + QStringLiteral(": ")
+                                     + QString::number(every);
             Memo1->clear();
             if (Label2->isHidden()) {
                 Label2->setText(interval);
@@ -435,16 +362,15 @@ void TPmlrWindow::Auswerten()
         for (size_t i = 0; i < st.Fixes.size(); i += static_cast<size_t>(every))
             Anzeigen(PmlrFixMemoLine(st.Fixes[i], point));
     }
+    // Also after "antwortet nicht": the list stays empty.
     if (st.Fixes.size() < 2) {
-        if (!nothing) {
-            Label2->setText(T(QStringLiteral("Dieser Track enthält keine Datenpunkte")) + QStringLiteral("!!"));
-            Label2->show();
-        }
+        Label2->setText(T(QStringLiteral("Dieser Track enthält keine Datenpunkte")) + QStringLiteral("!!"));
+        Label2->show();
     } else {
         ButtonAuswertung->show();
     }
     ProgressBar1->hide();
-    if (st.ARecord.size() > 1)
+    if (st.ReadOut.ARecord.size() > 1)
         ShowIdentifiedButtons();
 }
 
@@ -452,26 +378,35 @@ void TPmlrWindow::Auswerten()
 
 void TPmlrWindow::ComAbbruchClick()
 {
+    if (OperationRunning()) {
+        m_abortRequested = true;
+        StopOperation();
+        return;
+    }
     if (!checkPort())
         return;
-    PmlrUnitState &st = m_state;
+    abortShown();
+}
+
+void TPmlrWindow::abortShown()
+{
+    m_abortRequested = false;
     Memo1->clear();
-    VaComm1->setBaudRate(IdentifySpeed);
-    Timer1->stop();
-    Timer1->setInterval(AbortWatchdogMs);
-    SendSentence(PmlrEndSentence);
-    Label1->setText(m_pmlr.AbortText);
+    m_driver->abort();
+    Label1->setText(m_panel.AbortText);
     Label1->show();
     ComAbbruch->hide();
-    st.Receiving = false;
-    st.ReadOut = false;
+    Timer3->stop();
     ButtonSN->show();
     ButtonStart->hide();
+    CommunicationEnded();
 }
+
+void TPmlrWindow::CommunicationEnded() {}
 
 void TPmlrWindow::ComboBoxBaudChange()
 {
-    settingsObjects().SettingsIni.WriteInteger(style().SettingsSection, m_pmlr.SpeedKey, ComboBoxBaud->currentIndex());
+    settingsObjects().SettingsIni.WriteInteger(style().SettingsSection, m_panel.SpeedKey, ComboBoxBaud->currentIndex());
 }
 
 QList<QWidget *> TPmlrWindow::ListingHides() const
@@ -482,7 +417,7 @@ QList<QWidget *> TPmlrWindow::ListingHides() const
 void TPmlrWindow::ButtonAuswertungClick()
 {
     delete ListPanel;
-    ListPanel = new TFixListPanel(this, ListKind(), m_state.Fixes, ListingHides());
-    ListPanel->ARecord = m_state.ARecord;
+    ListPanel = new TFixListPanel(this, ListKind(), m_state->Fixes, ListingHides());
+    ListPanel->ARecord = m_state->ReadOut.ARecord;
     ListPanel->ButtonIGCClick();
 }

@@ -1,22 +1,21 @@
 #pragma once
-// The read-out window of the "$PMLR" instruments: what the MLR and Log_it!
-// window (formmlr.h) and the Renschler SOL and CoMo window (renschler.h)
-// share.
+// The read-out window of the "$PMLR" instruments: one window for the MLR
+// family, configured per maker by a panel (PmlrPanel) and a class each for
+// what only one of them has (formmlr.h: the Log_it!'s erase button;
+// renschler.h: the mouse wheel on the fix list).
 //
-// "S-Nr. auslesen" asks for the identification and builds the A record;
-// "Track auslesen" sends the read-out sentence for the chosen speed,
-// switches the line and receives the record stream, each record restarting
-// the watchdog (Timer1), whose expiry evaluates the read-out: the record
-// table is decoded into the fix list, which the listing of fixlistpanel.h
-// turns into a signed IGC file. "Com Abbruch" ends a conversation. What the
-// two windows do differently is data (PmlrWindowStyle): texts, watchdogs,
-// memo limits, how the speed is switched, how the read-out button comes
-// back, the read-out log, the automatic repetition of a Log_it! read-out
-// with missing records.
+// "S-Nr. auslesen" runs the driver's identification (pmlrdriver.h) and
+// builds the A record; "Track auslesen" runs its read-out at the chosen
+// speed; the window echoes and logs what the driver reports on the way and
+// evaluates what it returns: the record table decoded into the fix list,
+// which the listing of fixlistpanel.h turns into a signed IGC file. "Com
+// Abbruch" stops a running conversation and ends the communication; closing
+// the window stops it too.
 
 #include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/instruments/mlr/pmlrprotocol.h"
+#include "mainprogram/instruments/mlr/pmlrdriver.h"
 
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -24,8 +23,9 @@ class QLabel;
 class QPushButton;
 class TFixListPanel;
 
-struct PmlrWindowStyle {
-    PmlrFlavour Flavour = PmlrFlavour::Mlr;
+// What differs between the makers' windows.
+struct PmlrPanel {
+    PmlrTimings Timings;
     QString SpeedKey;                 // "COM Speed MLR", "COM Speed Renschler"
     int DefaultSpeed = 1;             // list position when none is stored
     QString DeviceText;               // before "antwortet nicht" ("MLR / Log_it! ")
@@ -33,42 +33,26 @@ struct PmlrWindowStyle {
     QString WaitingReadOut;           // whole, translated
     QString AbortText;                // whole, translated
     QStringList Instructions;         // Memo1 when shown, each line translated
-    int IdentifyWatchdogMs = 1500;
-    int NmeaHintMs = 0;               // > 0: the hint when no identification came
-    int ReadOutWatchdogMs = 2000;
-    int RecordWatchdogMs = 1500;
+    int NmeaHintMs = 0;               // > 0: the hint when no identification came in this time
     bool MemoLimitInLines = true;     // else in characters
     int MemoLimitIdentify = 50;
     int MemoLimitReadOut = 40;
     int MemoLimitEvaluation = 100;
     bool WakeUpOnOpen = true;         // LF CR after the port has opened
-    bool SpeedSwitchByTimer = false;  // one-shot Timer2 (else a busy wait)
-    int SpeedSwitchMs = 104;
-    bool StartButtonByTimer = false;  // Timer3 (else a busy wait)
-    int StartButtonDelayMs = 864;
+    int StartButtonDelayMs = 864;     // the identified instrument takes a read-out this much later
+    bool HidePortChooserWhenBusy = true;   // the MLR hides it with the commands (else at the identification)
     bool ReadOutLog = false;          // the window writes its read-out log
     bool PleaseWait = false;          // "bitte warten" when the evaluation starts
     bool RecordsReadLabel = false;    // "Records gelesen: n" while receiving
-    // Passes of a read-out that a Log_it! runs by itself while records are
-    // missing.
-    int MaxPasses = 3;
 };
 
-// The unit state of one window class; it lives as long as the program, so
-// that a read-out with gaps can be repeated in a later showing.
+// What a window keeps of its instrument: the conversation's state and the
+// fixes of the last read-out. The MLR window keeps it from one showing to
+// the next (the registry owns it); the Renschler window's goes with it.
 struct PmlrUnitState {
-    bool WaitingForIdentification = false;
-    bool Receiving = false;
-    bool Echoing = false;
-    bool Complete = false;
-    bool ReadOut = false;             // a read-out (not an identification) is running
-    int RecordLines = 0;              // record lines of this read-out, all passes
-    int Passes = 0;                   // passes of this read-out
-    PmlrKind Kind = PmlrKind::Mlr;
-    QString ARecord;
-    PmlrReceiver Receiver;
-    PmlrSplitter Split;
+    PmlrReadOutState ReadOut;
     std::vector<TDownloadedFix> Fixes;
+    bool Echoing = false;
     int MemoLimit = 50;
 };
 
@@ -78,7 +62,9 @@ inline constexpr char PmlrIncompleteText[] = "Es ist Übertragungsfehler aufgetr
 class TPmlrWindow : public TDeviceWindow {
     Q_OBJECT
 public:
-    TPmlrWindow(const DeviceWindowStyle &frame, const PmlrWindowStyle &style, PmlrUnitState &state);
+    // `state` null: the window keeps its own.
+    TPmlrWindow(const DeviceWindowStyle &frame, const PmlrPanel &panel, PmlrUnitState *state);
+    ~TPmlrWindow() override;
 
     void FormShow() override;
 
@@ -88,52 +74,62 @@ public:
     QPushButton *ComAbbruch = nullptr;
     QComboBox *ComboBoxBaud = nullptr;
     QLabel *Label2 = nullptr;
-    DeviceTimer *Timer2 = nullptr;
-    DeviceTimer *Timer3 = nullptr;
+    DeviceTimer *Timer2 = nullptr;    // the hint when no identification came
+    DeviceTimer *Timer3 = nullptr;    // "Track auslesen" once the instrument is ready
     // Made when the fixes are listed (the Log_it! lists its satellites).
     TFixListPanel *ListPanel = nullptr;
 
-    PmlrUnitState &State() const { return m_state; }
-    const PmlrWindowStyle &PmlrStyle() const { return m_pmlr; }
+    PmlrUnitState &State() const { return *m_state; }
+    const PmlrPanel &Panel() const { return m_panel; }
+    PmlrDriver &Driver() const { return *m_driver; }
 
     void ButtonSNClick();
     void ButtonStartClick();
     void ButtonAuswertungClick();
     void ComAbbruchClick();
     void ComboBoxBaudChange();
-    void Auswerten();
     void Timer2Timer();
     void Timer3Timer();
-    void Timer1Timer() override;
 
     // Appends to Memo1 within the current limit (and to the log).
     void Anzeigen(const QString &text);
 
 protected:
-    void RxData() override;
     void PortChanged(bool opened) override;
     // The list of speeds once the instrument is known.
     virtual void FillSpeeds(PmlrKind kind) = 0;
     // The speed chosen in ComboBoxBaud.
     virtual int ChosenSpeed() const = 0;
-    // After the buttons of an identified instrument are shown.
+    // The buttons of an identified instrument.
     virtual void ShowIdentifiedButtons();
+    // Hides the commands while the instrument is busy.
+    virtual void HideButtons();
     virtual DownloadedFixWindow ListKind() const = 0;
     // The hide list of the listing (download controls).
     virtual QList<QWidget *> ListingHides() const;
+    // "Com Abbruch" has ended the communication.
+    virtual void CommunicationEnded();
 
+    // Opens the port for a command when it is closed; false (and the chooser
+    // back) when it cannot be opened.
     bool checkPort();
-    void HideButtons();
-    void SendSentence(const char *sentence);
-    void SendSentence(const QByteArray &sentence);
 
 private:
-    void identification(const QByteArray &line);
-    void record(const QByteArray &line);
-    void startReadOut(bool byUser);
-    void switchSpeed();
+    void wireDriver();
+    void onRecord(const PmlrLineResult &r);
+    void identified(const PmlrIdentification &id);
+    // A stopped, failed or finished conversation: what the window shows.
+    bool stopped(const DeviceError &error);
+    // `identification`: the identification got no answer (the driver has
+    // not ended the communication yet).
+    void evaluate(const DeviceResult<PmlrReadOut> &r, bool identification);
+    void abortShown();
     void trimMemo();
 
-    PmlrWindowStyle m_pmlr;
-    PmlrUnitState &m_state;
+    PmlrPanel m_panel;
+    std::unique_ptr<PmlrUnitState> m_ownState;
+    PmlrUnitState *m_state;
+    std::unique_ptr<PmlrDriver> m_driver;
+    bool m_abortRequested = false;
+    int m_recordLines = 0;
 };

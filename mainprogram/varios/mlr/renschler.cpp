@@ -26,8 +26,7 @@ DeviceWindowStyle Frame()
     s.SelectFirstWhenNoMatch = false;
     s.RetestAtEnd = false;
     s.PortStaysOpen = false;
-    s.Watch = DeviceWindowStyle::Watchdog::WindowOwned;
-    s.Lines = DeviceWindowStyle::LineEnd::None;
+    s.Watch = DeviceWindowStyle::Watchdog::Driver;
     s.ErrorsToPanel = false;
     s.ReportAlmostFull = false;
     s.MemoClearAt = 0;
@@ -42,10 +41,10 @@ DeviceWindowStyle Frame()
     return s;
 }
 
-PmlrWindowStyle Style()
+PmlrPanel RenschlerPanel()
 {
-    PmlrWindowStyle s;
-    s.Flavour = PmlrFlavour::Renschler;
+    PmlrPanel s;
+    s.Timings = PmlrRenschlerTimings();
     s.SpeedKey = QString::fromLatin1(SettingsKeys::Renschler::ComSpeed);
     s.DefaultSpeed = 0;
     s.DeviceText = QStringLiteral("Renschler SOL ");
@@ -72,19 +71,14 @@ PmlrWindowStyle Style()
         QStringLiteral("Bei älteren Renschler-Geräten können falsche Checksummen an zwei Stellen auftreten"),
         QStringLiteral("Diese werden ignoriert"),
     };
-    s.IdentifyWatchdogMs = 10000;
     s.NmeaHintMs = 0;
-    s.ReadOutWatchdogMs = 10000;
-    s.RecordWatchdogMs = 1500;
     s.MemoLimitInLines = false;
     s.MemoLimitIdentify = 500;
     s.MemoLimitReadOut = 400;
     s.MemoLimitEvaluation = 1000;
     s.WakeUpOnOpen = false;
-    s.SpeedSwitchByTimer = true;
-    s.SpeedSwitchMs = 100;
-    s.StartButtonByTimer = true;
     s.StartButtonDelayMs = 1000;
+    s.HidePortChooserWhenBusy = false;
     s.ReadOutLog = true;
     s.PleaseWait = true;
     s.RecordsReadLabel = true;
@@ -93,14 +87,8 @@ PmlrWindowStyle Style()
 
 } // namespace
 
-PmlrUnitState &renschlerState()
-{
-    static PmlrUnitState state;
-    return state;
-}
-
 TRenschler::TRenschler()
-    : TPmlrWindow(Frame(), Style(), renschlerState())
+    : TPmlrWindow(Frame(), RenschlerPanel(), nullptr)
 {
     setObjectName(QStringLiteral("TRenschler"));
     ComboBoxBaud->addItems({QStringLiteral("19200 bps"), QStringLiteral("38400 bps")});
@@ -108,19 +96,20 @@ TRenschler::TRenschler()
     ButtonSN->setEnabled(false);
 }
 
-TRenschler::~TRenschler()
+void TRenschler::done(int result)
 {
-    // The table and the fixes go with the window.
+    TPmlrWindow::done(result);
+    // Closing empties the record table and the fix list.
     PmlrUnitState &st = State();
-    st.Receiver.Table.clear();
-    st.Receiver.MaxRecord = 0;
+    st.ReadOut.Receiver.Table.clear();
+    st.ReadOut.Receiver.MaxRecord = 0;
     st.Fixes.clear();
 }
 
 void TRenschler::FormShow()
 {
-    const int stored = settingsObjects().SettingsIni.ReadInteger(style().SettingsSection, PmlrStyle().SpeedKey,
-                                                                 PmlrStyle().DefaultSpeed);
+    const int stored = settingsObjects().SettingsIni.ReadInteger(style().SettingsSection, Panel().SpeedKey,
+                                                                 Panel().DefaultSpeed);
     ComboBoxBaud->setCurrentIndex(stored == 1 ? 1 : 0);
     TPmlrWindow::FormShow();
 }

@@ -76,6 +76,8 @@ public:
     int XctDelay = XctDelayDefaultMs;
     // The B1 Nav was found on the FTDI bus and answered.
     bool FlymasterFound = false;
+    // The B1 Nav on the FTDI bus.
+    FlymasterB1Link &flymasterB1() { return *m_b1; }
     // The symbol of the Garmin records, from the icon chooser.
     quint16 GarminSymbol = 0;
 

@@ -3,7 +3,7 @@
 #include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/flight/settingskeys/vollog.h"
 #include "mainprogram/flight/settingsstore.h"
-#include "mainprogram/varios/vollogger/vollogsetsender.h"
+#include "mainprogram/instruments/vollogger/volloggerdriver.h"
 #include "mainprogram/windowbase/handlerguard.h"
 #include "platform/prompt.h"
 #include "platform/rtl.h"
@@ -116,18 +116,14 @@ TSetVLG::TSetVLG(QWidget *parent)
     buttons->addWidget(ButtonOK);
     top->addLayout(buttons);
 
-    connect(ButtonSend, &QPushButton::clicked, this, guarded(this, &TSetVLG::ButtonSendClick));
-    connect(ButtonOK, &QPushButton::clicked, this, guarded([this] { done(QDialog::Accepted); }));
+    connectGuarded(ButtonSend, &QPushButton::clicked, this, &TSetVLG::ButtonSendClick);
+    connectGuarded(ButtonOK, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
     for (QLineEdit *e : {EditPilot, EditGliderType, EditGliderID, EditReserve})
-        connect(e, &QLineEdit::textChanged, this, guarded([this](const QString &) { EditChange(); }));
+        connectGuarded(e, &QLineEdit::textChanged, this, [this](const QString &) { EditChange(); });
     for (QSpinBox *s : {SpinEditInterval, SpinEditPowerDown})
-        connect(s, &QSpinBox::valueChanged, this, guarded([this](int) { EditChange(); }));
+        connectGuarded(s, &QSpinBox::valueChanged, this, [this](int) { EditChange(); });
 
-    Sender->onStatus = [this](const QString &text) { Label11->setText(text); };
-    Sender->onFailed = [this](const QString &error) {
-        Label11->setText(error);
-        ButtonSend->show();
-    };
+    Operation().onStatus = [this](const QString &text) { Label11->setText(text); };
 }
 
 TSetVLG::~TSetVLG() = default;
@@ -150,6 +146,19 @@ void TSetVLG::FormShow()
 
 void TSetVLG::ButtonSendClick()
 {
+    // A click while the table is written starts it again.
+    if (Sending()) {
+        restartSending();
+        return;
+    }
+    do {
+        if (!sendOnce())
+            return;
+    } while (sendTable(m_table, ButtonSend, ButtonOK, Label11));
+}
+
+bool TSetVLG::sendOnce()
+{
     if (CheckBoxLCD->isChecked()
         && rtl::Confirm(QStringLiteral("Bitte nochmals prüfen, ob der LCD wirklich aktiviert werden soll. Nicht "
                                        "vorhandene LCD auch nicht aktivieren!"))
@@ -168,7 +177,7 @@ void TSetVLG::ButtonSendClick()
 
     ButtonSend->hide();
     if (!openLink(Label11, ButtonSend))
-        return;
+        return false;
     VolLogSettings values;
     values.Pilot = EditPilot->text();
     values.GliderType = EditGliderType->text();
@@ -177,8 +186,9 @@ void TSetVLG::ButtonSendClick()
     values.MinInterval = SpinEditInterval->value();
     values.PowerDown = SpinEditPowerDown->value();
     values.Lcd = CheckBoxLCD->isChecked();
-    Sender->start(VolLogSettingsTable(values));
+    m_table = VolLogSettingsTable(values);
     ButtonSend->show();
+    return true;
 }
 
 void TSetVLG::EditChange()

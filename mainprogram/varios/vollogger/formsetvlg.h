@@ -9,6 +9,8 @@
 
 #include "mainprogram/varios/vollogger/formvollogset.h"
 
+#include <vector>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -40,6 +42,13 @@ public:
 
     void ButtonSendClick();
     void EditChange();
+
+private:
+    // The values stored, the port opened and the table built; false when
+    // the port cannot be opened.
+    bool sendOnce();
+
+    std::vector<VolLogSetEntry> m_table;
 };
 
 void ShowSetVLG();

@@ -4,7 +4,7 @@
 #include "mainprogram/flight/settingskeys/vollog.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/instruments/vollogger/vollogprotocol.h"
-#include "mainprogram/varios/vollogger/vollogsetsender.h"
+#include "mainprogram/instruments/vollogger/volloggerdriver.h"
 #include "mainprogram/windowbase/handlerguard.h"
 #include "platform/codepage.h"
 #include "platform/prompt.h"
@@ -119,21 +119,16 @@ TFormVLGAufgabe::TFormVLGAufgabe(QWidget *parent)
     buttons->addWidget(ButtonOK);
     top->addLayout(buttons);
 
-    connect(ButtonSend, &QPushButton::clicked, this, guarded(this, &TFormVLGAufgabe::ButtonSendClick));
-    connect(ButtonOK, &QPushButton::clicked, this, guarded([this] { done(QDialog::Accepted); }));
-    connect(ButtonDMS, &QPushButton::clicked, this, guarded(this, &TFormVLGAufgabe::ButtonDMSClick));
-    connect(SpinEditUTC, &QSpinBox::valueChanged, this, guarded([this](int) { SpinEditUTCChange(); }));
+    connectGuarded(ButtonSend, &QPushButton::clicked, this, &TFormVLGAufgabe::ButtonSendClick);
+    connectGuarded(ButtonOK, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    connectGuarded(ButtonDMS, &QPushButton::clicked, this, &TFormVLGAufgabe::ButtonDMSClick);
+    connectGuarded(SpinEditUTC, &QSpinBox::valueChanged, this, [this](int) { SpinEditUTCChange(); });
 
-    Sender->onStatus = [this](const QString &text) { Label1->setText(text); };
-    Sender->onQuiet = [this](int sent) {
-        ProgressBar1->setValue(sent);
+    Operation().onStatus = [this](const QString &text) { Label1->setText(text); };
+    Operation().onProgress = [this](qint64 sent, qint64) {
+        ProgressBar1->setValue(int(sent));
         if (sent >= VolLogDeclarationBytes)
             ProgressBar1->hide();
-    };
-    Sender->onFailed = [this](const QString &error) {
-        Label1->setText(error);
-        ProgressBar1->hide();
-        ButtonSend->show();
     };
 }
 
@@ -148,9 +143,24 @@ void TFormVLGAufgabe::FormShow()
 
 void TFormVLGAufgabe::ButtonSendClick()
 {
+    // A click while the declaration is written starts it again.
+    if (Sending()) {
+        restartSending();
+        return;
+    }
+    std::vector<VolLogSetEntry> table;
+    do {
+        if (!buildTable(table))
+            return;
+    } while (sendTable(table, ButtonSend, ButtonOK, Label1));
+    ProgressBar1->hide();
+}
+
+bool TFormVLGAufgabe::buildTable(std::vector<VolLogSetEntry> &table)
+{
     ButtonSend->hide();
     if (!openLink(Label1, ButtonSend))
-        return;
+        return false;
     ProgressBar1->setMaximum(VolLogDeclarationBytes);
     ProgressBar1->setValue(0);
     ProgressBar1->show();
@@ -163,14 +173,15 @@ void TFormVLGAufgabe::ButtonSendClick()
     d.TurnpointCount = SpinEditWP->value();
     d.Comment = EditKommentar->text();
     const QByteArray text = VolLogDeclarationText(d);
+    ButtonSend->show();
     if (text.size() > VolLogDeclarationBytes) {
         Label1->setText(QStringLiteral("Aufgabe erfordert ") + QString::number(text.size())
                         + QStringLiteral(" Bytes. Max zulässig: 270. Bitte anpassen, z.B. Kommentare entfernen!"));
         ProgressBar1->hide();
-    } else {
-        Sender->start(VolLogDeclarationTable(text));
+        return false;
     }
-    ButtonSend->show();
+    table = VolLogDeclarationTable(text);
+    return true;
 }
 
 void TFormVLGAufgabe::SpinEditUTCChange()

@@ -12,6 +12,7 @@
 #include "platform/datetime.h"
 
 #include <functional>
+#include <vector>
 
 class QDateEdit;
 class QLabel;
@@ -50,6 +51,11 @@ public:
     void ButtonSendClick();
     void SpinEditUTCChange();
     void ButtonDMSClick();
+
+private:
+    // The port opened and the declaration's table built; false when the
+    // port cannot be opened or the declaration is too long (said in Label1).
+    bool buildTable(std::vector<VolLogSetEntry> &table);
 };
 
 void ShowVLGAufgabe();

@@ -37,7 +37,6 @@ constexpr char DefaultLogName[] = "VLGlog.txt";
 constexpr char DefaultHexName[] = "VolLoggerHex.txt";
 constexpr char LogDialogTitle[] = "Filename für LogFile VolLogger";
 constexpr char LogDialogFilter[] = "Textdatei|*.txt";
-constexpr char WakeUp[] = "\n\r";
 
 DeviceWindowStyle VolLogStyle()
 {
@@ -49,13 +48,7 @@ DeviceWindowStyle VolLogStyle()
     s.Ports = DeviceWindowStyle::PortList::FixedWithErrorItem;
     s.ErrorItemText = QStringLiteral("COM ???");
     s.FixedPorts = VolLogPortCount;
-    s.WatchdogMs = VolLogTracksWatchdogMs;
-    s.PollMs = WaitStepMs;
-    // The answer is evaluated as one text by the command's mode.
-    s.Lines = DeviceWindowStyle::LineEnd::None;
-    s.KeepLines = false;
-    s.RemainderAsLastLine = false;
-    s.CountPerCommand = true;
+    s.Watch = DeviceWindowStyle::Watchdog::Driver;
     s.ReportAlmostFull = false;
     s.MemoClearAt = 0;
     // Every evaluated line goes into the log, opened (emptied) when shown;
@@ -83,6 +76,7 @@ QByteArray LogBytes(const QStringList &lines)
 
 TVolLog::TVolLog()
     : TDeviceWindow(VolLogStyle())
+    , m_driver(std::make_unique<VolLoggerDriver>(*Port))
 {
     setObjectName(QStringLiteral("TVolLog"));
     BitBtnRefresh->hide();
@@ -104,7 +98,7 @@ TVolLog::TVolLog()
 
     ComboBoxBaud = new QComboBox(this);
     ComboBoxBaud->setObjectName(QStringLiteral("ComboBoxBaud"));
-    connect(ComboBoxBaud, &QComboBox::activated, this, guarded([this](int) { ComboBoxBaudClick(); }));
+    connectGuarded(ComboBoxBaud, &QComboBox::activated, this, [this](int) { ComboBoxBaudClick(); });
     Label3 = new QLabel(this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->hide();
@@ -121,10 +115,10 @@ TVolLog::TVolLog()
     CheckListBoxTrack = new QListWidget(this);
     CheckListBoxTrack->setObjectName(QStringLiteral("CheckListBoxTrack"));
     CheckListBoxTrack->hide();
-    connect(CheckListBoxTrack, &QListWidget::itemClicked, this,
-            guarded([this](QListWidgetItem *item) { CheckListBoxTrackClickCheck(CheckListBoxTrack->row(item)); }));
-    connect(CheckListBoxTrack, &QListWidget::itemChanged, this,
-            guarded([this](QListWidgetItem *item) { CheckListBoxTrackClickCheck(CheckListBoxTrack->row(item)); }));
+    connectGuarded(CheckListBoxTrack, &QListWidget::itemClicked, this,
+                   [this](QListWidgetItem *item) { CheckListBoxTrackClickCheck(CheckListBoxTrack->row(item)); });
+    connectGuarded(CheckListBoxTrack, &QListWidget::itemChanged, this,
+                   [this](QListWidgetItem *item) { CheckListBoxTrackClickCheck(CheckListBoxTrack->row(item)); });
     Content->addWidget(CheckListBoxTrack, 1);
 
     CheckBoxNamen = new QCheckBox(
@@ -132,7 +126,7 @@ TVolLog::TVolLog()
     CheckBoxNamen->setObjectName(QStringLiteral("CheckBoxNamen"));
     CheckBoxNamen->setChecked(true);
     CheckBoxNamen->hide();
-    connect(CheckBoxNamen, &QCheckBox::clicked, this, guarded([this](bool) { CheckBoxNamenClick(); }));
+    connectGuarded(CheckBoxNamen, &QCheckBox::clicked, this, [this](bool) { CheckBoxNamenClick(); });
     Content->addWidget(CheckBoxNamen);
 
     Memo2 = new QPlainTextEdit(this);
@@ -148,7 +142,15 @@ TVolLog::TVolLog()
     Memo2->hide();
     Content->addWidget(Memo2);
 
-    Timer1->setInterval(VolLogTracksWatchdogMs);
+    // What the logger sends goes to the panels and the progress bar.
+    OperationContext &ctx = Operation();
+    ctx.onProgress = [this](qint64 received, qint64) {
+        ShowReceived(received - RxByteCount, received);
+        if (m_state.Pages > 0) {
+            ProgressBar1->show();
+            ProgressBar1->setValue(VolLogProgressPercent(m_state.Mode, received, m_state.Pages));
+        }
+    };
 }
 
 TVolLog::~TVolLog() = default;
@@ -161,7 +163,7 @@ void TVolLog::FormShow()
     const QString section = QString::fromLatin1(VolLog::Section);
     m_test = ini.ReadBool(section, QString::fromLatin1(VolLog::Test), false);
     m_hiddenFeatures = ini.ReadBool(QString::fromLatin1(Global::Section), QString::fromLatin1(Global::HiddenFeatures), false);
-    VolLogState &st = volLog();
+    VolLogState &st = m_state;
     st.Pages = 0;
     st.Usb = false;
     st.Mode = VolLogMode::None;
@@ -223,17 +225,18 @@ void TVolLog::ComboBoxBaudClick()
 
 bool TVolLog::checkCOM()
 {
-    volLog().Mode = VolLogMode::None;
-    RxBuffer.clear();
+    m_state.Mode = VolLogMode::None;
     RxByteCount = 0;
     if (!Port->isOpen()) {
         if (!Port->open()) {
+            // The port box stays for another choice.
             LabelComErr->show();
             SetPanelText(2, Port->errorText());
             return false;
         }
-        Port->write(QByteArray(WakeUp));
+        m_driver->wakeUp();
     }
+    LabelComErr->hide();
     ComboBoxCom->hide();
     Label3->setText(T(QStringLiteral("Verbunden mit")) + QLatin1Char(' ') + ComboBoxCom->currentText());
     Label3->show();
@@ -247,7 +250,6 @@ void TVolLog::ButtonDisable()
         b->hide();
     ComboBoxBaud->hide();
     Label2->hide();
-    Timer1->start();
 }
 
 void TVolLog::Startlesen()
@@ -260,28 +262,44 @@ void TVolLog::Startlesen()
     SetPanelText(2, QString());
 }
 
+void TVolLog::run(VolLogCmd command, int speedIndex, int watchdogMs)
+{
+    const DeviceResult<QByteArray> answer = RunOperation([&](OperationContext &ctx) {
+        return m_driver->command(ctx, command, speedIndex, watchdogMs,
+                                 [&ctx](const QByteArray &, qint64 total) { ctx.progress(total, 0); });
+    });
+    if (!answer && answer.error().Kind == DeviceErrorKind::Cancelled)
+        return;   // the window closes
+    if (!answer && answer.error().Kind == DeviceErrorKind::Port) {
+        ReportPortFailure(answer.error().Text);
+        showCommands();
+        return;
+    }
+    Auswerten(answer);
+}
+
 void TVolLog::ButtonOnClick()
 {
-    if (!checkCOM())
+    if (OperationRunning() || !checkCOM())
         return;
     setFontSize8();
     Memo1->setPlainText(QStringLiteral("Schalte VolLogger ein / Reset\n"));
-    VolLogSendCommand(conversation(), VolLogCommand(VolLogCmd::On));
-    // The answer is evaluated when it comes; no watchdog waits for it.
-    Timer1->setInterval(VolLogOnWatchdogMs);
+    run(VolLogCmd::On, 0, VolLogSwitchWatchdogMs);
 }
 
 void TVolLog::ButtonOffClick()
 {
-    if (!checkCOM())
+    if (OperationRunning() || !checkCOM())
         return;
     setFontSize8();
     Memo1->setPlainText(QStringLiteral("Schalte VolLogger aus"));
-    VolLogSendCommand(conversation(), VolLogCommand(VolLogCmd::Off));
+    run(VolLogCmd::Off, 0, VolLogSwitchWatchdogMs);
 }
 
 void TVolLog::ButtonBATClick()
 {
+    if (OperationRunning())
+        return;
     setFontSize8();
     // Until a status answer names the glider ID.
     const auto enable = [this](bool on) {
@@ -293,22 +311,21 @@ void TVolLog::ButtonBATClick()
         enable(true);
         return;
     }
-    Timer1->setInterval(VolLogStatusWatchdogMs);
-    VolLogSendCommand(conversation(), VolLogCommand(VolLogCmd::Status));
     Startlesen();
+    run(VolLogCmd::Status, 0, VolLogStatusWatchdogMs);
 }
 
 void TVolLog::ButtonStartClick()
 {
+    if (OperationRunning())
+        return;
     setFontSize8();
     if (!checkCOM())
         return;
-    Timer1->setInterval(VolLogTracksWatchdogMs);
-    volLog().Lines.clear();
-    volLog().Mode = VolLogMode::Tracks;
+    m_state.Lines.clear();
+    m_state.Mode = VolLogMode::Tracks;
     Startlesen();
-    const int speed = ComboBoxBaud->currentIndex();
-    VolLogSendCommand(conversation(), VolLogCommand(VolLogCmd::Tracks, speed), speed);
+    run(VolLogCmd::Tracks, ComboBoxBaud->currentIndex(), VolLogTracksWatchdogMs);
 }
 
 QString TVolLog::hexFileName() const
@@ -320,6 +337,8 @@ QString TVolLog::hexFileName() const
 
 void TVolLog::ButtonHexClick()
 {
+    if (OperationRunning())
+        return;
     setFontSize8();
     QFile hex(rtl::NormalizePath(hexFileName()));
     if (!hex.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -330,16 +349,16 @@ void TVolLog::ButtonHexClick()
     hex.close();
     if (!checkCOM())
         return;
-    volLog().Lines.clear();
-    volLog().Mode = VolLogMode::Hex;
-    Timer1->setInterval(VolLogHexWatchdogMs);
+    m_state.Lines.clear();
+    m_state.Mode = VolLogMode::Hex;
     Startlesen();
-    const int speed = ComboBoxBaud->currentIndex();
-    VolLogSendCommand(conversation(), VolLogCommand(VolLogCmd::Hex, speed), speed);
+    run(VolLogCmd::Hex, ComboBoxBaud->currentIndex(), VolLogHexWatchdogMs);
 }
 
 void TVolLog::ButtonDelClick()
 {
+    if (OperationRunning())
+        return;
     setFontSize8();
     const rtl::Button answer =
         rtl::Confirm(T(QStringLiteral("Sollen alle Trackdaten im Logger wirklich gelöscht werden")) + QLatin1Char('?'),
@@ -348,16 +367,17 @@ void TVolLog::ButtonDelClick()
         return;
     if (!checkCOM())
         return;
-    VolLogSendCommand(conversation(), VolLogCommand(VolLogCmd::Erase));
-    Timer1->setInterval(VolLogEraseWatchdogMs);
-    volLog().Lines.clear();
+    m_state.Lines.clear();
     Memo1->clear();
     ButtonDisable();
     SetPanelText(0, QStringLiteral("Warten auf Antwort von VolLogger"));
+    run(VolLogCmd::Erase, 0, VolLogEraseWatchdogMs);
 }
 
 void TVolLog::ButtonSetClick()
 {
+    if (OperationRunning())
+        return;
     setFontSize8();
     Port->close();
     DeviceDelayMs(VolLogPortPauseMs);
@@ -367,6 +387,8 @@ void TVolLog::ButtonSetClick()
 
 void TVolLog::ButtonTaskClick()
 {
+    if (OperationRunning())
+        return;
     setFontSize8();
     Port->close();
     DeviceDelayMs(VolLogPortPauseMs);
@@ -374,57 +396,36 @@ void TVolLog::ButtonTaskClick()
     ButtonOnClick();
 }
 
-// ---- Reception and evaluation
+// ---- Evaluation
 
-void TVolLog::RxData()
-{
-    const VolLogState &st = volLog();
-    if (st.Pages > 0) {
-        ProgressBar1->show();
-        ProgressBar1->setValue(VolLogProgressPercent(st.Mode, RxBuffer.size(), st.Pages));
-    }
-}
-
-void TVolLog::Timer1Timer()
-{
-    Auswerten();
-}
-
-void TVolLog::Auswerten()
+void TVolLog::Auswerten(const DeviceResult<QByteArray> &answer)
 {
     SetPanelText(0, BytesInBufferCaption + QStringLiteral(": 0"));
     ProgressBar1->show();
-    Timer1->stop();
-    Timer1->setInterval(VolLogTracksWatchdogMs);
-    VaComm1->setBaudRate(VolLogCommandBaud);
-
-    const QByteArray answer = RxBuffer;
-    if (answer.isEmpty()) {
+    if (!answer) {
         Memo1->appendPlainText(T(QStringLiteral("VolLogger antwortet nicht")) + QStringLiteral("!!!\n"));
     } else {
-        switch (volLog().Mode) {
+        switch (m_state.Mode) {
         case VolLogMode::None:
-            evaluateStatus(answer);
+            evaluateStatus(*answer);
             break;
         case VolLogMode::Tracks:
-            evaluateTracks(answer);
+            evaluateTracks(*answer);
             break;
         case VolLogMode::Hex:
-            evaluateHex(answer);
+            evaluateHex(*answer);
             break;
         }
     }
+    m_state.Mode = VolLogMode::None;
     showCommands();
     ProgressBar1->hide();
 }
 
 void TVolLog::evaluateStatus(const QByteArray &answer)
 {
-    VolLogState &st = volLog();
+    VolLogState &st = m_state;
     const VolLogStatusResult r = VolLogEvaluateStatus(answer);
-    // An unended rest stays for the next part of the answer.
-    const qsizetype lastEnd = answer.lastIndexOf("\r\n");
-    RxBuffer = lastEnd < 0 ? answer : answer.mid(lastEnd + 2);
     st.Lines += r.Lines;
     if (r.Pages)
         st.Pages = *r.Pages;
@@ -440,9 +441,8 @@ void TVolLog::evaluateStatus(const QByteArray &answer)
 
 void TVolLog::evaluateTracks(const QByteArray &answer)
 {
-    VolLogState &st = volLog();
+    VolLogState &st = m_state;
     const VolLogTrackResult r = VolLogEvaluateTracks(answer);
-    RxBuffer.clear();
     if (r.Step > 1) {
         Label2->setText(T(QStringLiteral("nur jeder")) + QLatin1Char(' ') + QString::number(r.Step)
                         + QStringLiteral(". ") + T(QStringLiteral("B-Record wird hier angezeigt")) + QLatin1Char('!'));
@@ -458,7 +458,6 @@ void TVolLog::evaluateTracks(const QByteArray &answer)
 
 void TVolLog::evaluateHex(const QByteArray &answer)
 {
-    RxBuffer.clear();
     const QString name = hexFileName();
     QFile hex(rtl::NormalizePath(name));
     if (!hex.open(QIODevice::WriteOnly | QIODevice::Truncate) || hex.write(VolLogHexDump(answer)) < 0) {
@@ -481,7 +480,7 @@ void TVolLog::ButtonAuswertungClick()
         b->hide();
     ComboBoxBaud->hide();
 
-    VolLogState &st = volLog();
+    VolLogState &st = m_state;
     m_tracks = VolLogListTracks(st.Lines);
     st.ARecord = m_tracks.ARecord;
     st.Usb = m_tracks.Usb;
@@ -515,7 +514,7 @@ void TVolLog::CheckListBoxTrackClickCheck(int row)
 
 void TVolLog::CheckBoxNamenClick()
 {
-    Memo2->setVisible(!CheckBoxNamen->isChecked() && volLog().Usb);
+    Memo2->setVisible(!CheckBoxNamen->isChecked() && m_state.Usb);
 }
 
 void TVolLog::ButtonFertigClick()
@@ -529,7 +528,7 @@ void TVolLog::ButtonFertigClick()
         if (CheckListBoxTrack->item(i)->checkState() == Qt::Checked)
             chosen = i;
 
-    const VolLogSaveResult r = VolLogSaveTrack(volLog().Lines, m_tracks, chosen + 1, keepNames);
+    const VolLogSaveResult r = VolLogSaveTrack(m_state.Lines, m_tracks, chosen + 1, keepNames);
     switch (r.Status) {
     case VolLogSaveStatus::Written:
         Label1->setStyleSheet(QStringLiteral("color: red"));

@@ -8,14 +8,18 @@
 // tracks; one of them becomes an IGC file, with the logger's own G record
 // when its names are kept, else signed by the program.
 //
-// Every command goes out at 4800 baud; a download's answer comes at the
-// chosen speed (vollogprotocol.h). An answer is collected until the line is
-// quiet and evaluated by the mode of its command (vollogevaluation.h); a
-// watchdog per command ends one that got no answer. Every evaluated line
-// goes into the log file "Filename Vollog".
+// Every command is one operation of the driver (volloggerdriver.h): sent at
+// 4800 baud, a download's answer at the chosen speed, the answer taken until
+// the line is quiet, a watchdog per command for one that gets no answer.
+// The window evaluates the answer by the mode of its command
+// (vollogevaluation.h); every evaluated line goes into the log file
+// "Filename Vollog". Closing the window stops a command.
 
 #include "mainprogram/devices/devicewindow.h"
 #include "mainprogram/instruments/vollogger/vollogevaluation.h"
+#include "mainprogram/instruments/vollogger/volloggerdriver.h"
+
+#include <memory>
 
 class QComboBox;
 class QCheckBox;
@@ -25,12 +29,6 @@ class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 
-// Watchdogs of the commands.
-constexpr int VolLogOnWatchdogMs = 5500;
-constexpr int VolLogStatusWatchdogMs = 3500;
-constexpr int VolLogTracksWatchdogMs = 1500;
-constexpr int VolLogHexWatchdogMs = 3500;
-constexpr int VolLogEraseWatchdogMs = 1000;
 // The pause after closing the port before another window opens it.
 constexpr int VolLogPortPauseMs = 500;
 constexpr int VolLogPortCount = 20;
@@ -75,9 +73,6 @@ public:
     void CheckListBoxTrackClickCheck(int row);
     void CheckBoxNamenClick();
     void ButtonFertigClick();
-    // The evaluation of an answer, also run by the watchdog.
-    void Auswerten();
-    void Timer1Timer() override;
 
     // Prepares the port for a command (opened once, LF CR to wake the
     // logger); false when it cannot be opened.
@@ -85,11 +80,17 @@ public:
     void Startlesen();
     void ButtonDisable();
 
+    VolLogState &State() { return m_state; }
+    VolLoggerDriver &Driver() { return *m_driver; }
+
 protected:
-    void RxData() override;
     void PortChanged(bool opened) override;
 
 private:
+    // Runs the command and evaluates its answer.
+    void run(VolLogCmd command, int speedIndex, int watchdogMs);
+    // The evaluation of an answer, or of none.
+    void Auswerten(const DeviceResult<QByteArray> &answer);
     void setFontSize8();
     void showCommands();
     void evaluateStatus(const QByteArray &answer);
@@ -100,7 +101,9 @@ private:
     bool m_test = false;
     bool m_hiddenFeatures = false;
     bool m_portOk = false;
+    VolLogState m_state;
     VolLogTrackList m_tracks;
+    std::unique_ptr<VolLoggerDriver> m_driver;
 };
 
 void ShowVolLogger();

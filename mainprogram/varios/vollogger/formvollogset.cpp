@@ -1,9 +1,12 @@
 #include "mainprogram/varios/vollogger/formvollogset.h"
 
+#include "mainprogram/devices/inputgate.h"
+#include "mainprogram/flight/settingskeys/vollog.h"
+#include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/instruments/clock.h"
-#include "mainprogram/instruments/seriallink.h"
-#include "mainprogram/instruments/serialport.h"
-#include "mainprogram/varios/vollogger/vollogsetsender.h"
+#include "mainprogram/instruments/comdeviceport.h"
+#include "mainprogram/instruments/devicekeys.h"
+#include "mainprogram/instruments/vollogger/volloggerdriver.h"
 #include "platform/prompt.h"
 
 #include <QLabel>
@@ -11,13 +14,14 @@
 
 TVolLogSetWindow::TVolLogSetWindow(int quietMs, int closePauseMs, QWidget *parent)
     : QDialog(parent)
+    , m_quietMs(quietMs)
     , m_closePauseMs(closePauseMs)
 {
-    VaComm2 = new SerialLink(this);
+    VaComm2 = new ComDevicePort(this);
     VaComm2->setObjectName(QStringLiteral("VaComm2"));
     VaComm2->setBaudRate(VolLogCommandBaud);
-    m_port = new SerialDevicePort(*VaComm2, this);
-    Sender = new VolLogSetSender(*m_port, quietMs, this);
+    VaComm2->setFlowControl(DeviceFlowControl::None);
+    m_driver = std::make_unique<VolLoggerDriver>(*VaComm2);
 }
 
 TVolLogSetWindow::~TVolLogSetWindow()
@@ -27,7 +31,12 @@ TVolLogSetWindow::~TVolLogSetWindow()
 
 bool TVolLogSetWindow::openLink(QLabel *label, QPushButton *send)
 {
-    if (VolLogOpenSetLink(*VaComm2))
+    if (VaComm2->isOpen())
+        return true;
+    VaComm2->setPortNumber(settingsObjects().SettingsIni.ReadInteger(
+        QString::fromLatin1(SettingsKeys::VolLog::Section), QString::fromLatin1(SettingsKeys::Device::COM_Port), 1));
+    VaComm2->setBaudRate(VolLogCommandBaud);
+    if (VaComm2->open())
         return true;
     // Nothing can be sent: say why and give the button back.
     label->setText(VaComm2->errorText());
@@ -35,12 +44,37 @@ bool TVolLogSetWindow::openLink(QLabel *label, QPushButton *send)
     return false;
 }
 
+bool TVolLogSetWindow::sendTable(const std::vector<VolLogSetEntry> &entries, QPushButton *send, QPushButton *close,
+                                 QLabel *label)
+{
+    m_operation.reset();
+    m_restart = false;
+    m_sending = true;
+    DeviceStatus sent;
+    {
+        InputGate gate({send, close});
+        sent = m_driver->writeMemory(m_operation, entries, m_quietMs);
+    }
+    m_sending = false;
+    if (!sent && sent.error().Kind == DeviceErrorKind::Port) {
+        label->setText(sent.error().Text);
+        send->show();
+    }
+    return !sent && sent.error().Kind == DeviceErrorKind::Cancelled && m_restart && !m_closed;
+}
+
+void TVolLogSetWindow::restartSending()
+{
+    m_restart = true;
+    m_operation.cancel();
+}
+
 void TVolLogSetWindow::FormClose()
 {
     if (m_closed)
         return;
     m_closed = true;
-    Sender->stop();
+    m_operation.cancel();
     if (VaComm2->isOpen()) {
         VaComm2->close();
         if (m_closePauseMs > 0)

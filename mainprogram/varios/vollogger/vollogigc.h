@@ -7,8 +7,8 @@
 // dialog, and either keeps the logger's G record (the pilot's names kept) or
 // drops it to be signed by the program.
 //
-//   const VolLogTrackList list = VolLogListTracks(volLog().Lines);
-//   const VolLogIgcFile f = VolLogIgcLines(volLog().Lines, list, 2, keepNames, header, rtl::Now());
+//   const VolLogTrackList list = VolLogListTracks(state.Lines);
+//   const VolLogIgcFile f = VolLogIgcLines(state.Lines, list, 2, keepNames, header, rtl::Now());
 //   write f.Lines; if (f.SignBySystem) SignIgcFile(...);
 
 #include "mainprogram/instruments/vollogger/vollogevaluation.h"

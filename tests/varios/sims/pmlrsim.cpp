@@ -104,29 +104,26 @@ QByteArray IdentificationLine(const QByteArray &identity, const QByteArray &chec
     return "$" + body + "*" + cs + "\r\n";
 }
 
-Instrument::Instrument(testkit::PtyInstrument &line, const Options &options, std::vector<Fix> track)
-    : m_options(options)
+Instrument::Instrument(testkit::InstrumentLine &line, const Options &options, std::vector<Fix> track)
+    : m_line(line)
+    , m_options(options)
     , m_track(std::move(track))
 {
-    m_send = [&line](const QByteArray &bytes, int delayMs) { line.send(bytes, delayMs); };
-    m_detach = [&line] { line.onBytes(nullptr); };
-    m_baud = [&line] { return line.baudRate(); };
-    line.onBytes([this](testkit::PtyInstrument &, const QByteArray &bytes) { onBytes(bytes); });
+    m_line.setBytesHandler([this](const QByteArray &bytes) { onBytes(bytes); });
 }
 
 Instrument::Instrument(MemoryPort &end, const Options &options, std::vector<Fix> track)
-    : m_options(options)
+    : m_ownLine(std::make_unique<testkit::MemoryInstrumentLine>(end))
+    , m_line(*m_ownLine)
+    , m_options(options)
     , m_track(std::move(track))
 {
-    m_send = [&end](const QByteArray &bytes, int delayMs) { end.send(bytes, delayMs); };
-    m_detach = [&end] { end.onReceived = nullptr; };
-    m_baud = [&end] { return end.baudRate(); };
-    end.onReceived = [this](const QByteArray &bytes) { onBytes(bytes); };
+    m_line.setBytesHandler([this](const QByteArray &bytes) { onBytes(bytes); });
 }
 
 Instrument::~Instrument()
 {
-    m_detach();
+    m_line.setBytesHandler(nullptr);
 }
 
 QList<QByteArray> Instrument::sentences() const
@@ -176,7 +173,7 @@ void Instrument::onBytes(const QByteArray &bytes)
 
 void Instrument::onSentence(const QByteArray &line, const QByteArray &raw)
 {
-    const int baud = m_baud();
+    const int baud = m_line.baudRate();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_sentences << line;
@@ -188,10 +185,10 @@ void Instrument::onSentence(const QByteArray &line, const QByteArray &raw)
         ++m_identifications;
         if (m_options.NmeaOnly) {
             for (int i = 0; i < 3; ++i)
-                m_send("$GPRMC,101500,A,4730.000,N,01115.000,E,0.0,0.0,030311,,*1C\r\n", m_options.ReplyDelayMs);
+                m_line.send("$GPRMC,101500,A,4730.000,N,01115.000,E,0.0,0.0,030311,,*1C\r\n", m_options.ReplyDelayMs);
             return;
         }
-        m_send(IdentificationLine(m_options.Identity, m_options.IdChecksum), m_options.ReplyDelayMs);
+        m_line.send(IdentificationLine(m_options.Identity, m_options.IdChecksum), m_options.ReplyDelayMs);
     } else if (line.startsWith("$PMLR,24,02,01")) {
         sendPass();
     } else if (line == "$PMLR,24,02,0301,039B") {
@@ -254,13 +251,13 @@ void Instrument::sendPass()
     const int pass = ++m_passes;
     const int perRecord = qMax(m_options.FixesPerRecord, 1);
     int delay = m_options.ReplyDelayMs;
+    int number = 2;
     auto put = [&](const QByteArray &record) {
-        m_send(record + "\r\n", delay);
+        m_line.send(record + "\r\n", delay);
         delay += m_options.RecordSpacingMs;
         ++m_recordsSent;
     };
     put(Record(1, 'T', "DEBUT"));
-    int number = 2;
     int dataSent = 0;
     for (size_t i = 0; i < m_track.size(); i += size_t(perRecord), ++number) {
         if (m_options.StopAfterRecords >= 0 && dataSent >= m_options.StopAfterRecords)
@@ -294,13 +291,13 @@ void Instrument::sendWaypointList()
 {
     QList<Waypoint> list = waypoints();
     int delay = m_options.ReplyDelayMs;
-    m_send(Record(1, 'T', "DEBUT") + "\r\n", delay);
+    m_line.send(Record(1, 'T', "DEBUT") + "\r\n", delay);
     QByteArray body;
     body.append(char(0)).append(char(list.size()));
     for (const Waypoint &w : list)
         body += Padded(w.Name, 6) + Padded(w.Description, 16);
-    m_send(Record(2, 'W', body) + "\r\n", delay);
-    m_send(Record(3, 'T', "FIN") + "\r\n", delay);
+    m_line.send(Record(2, 'W', body) + "\r\n", delay);
+    m_line.send(Record(3, 'T', "FIN") + "\r\n", delay);
 }
 
 } // namespace pmlrsim

@@ -2,8 +2,8 @@
 // A simulated "$PMLR" instrument (MLR, Log_it!, SKYTRAXX, Renschler SOL and
 // CoMo) for the vario tests.
 //
-// It serves a testkit::PtyInstrument (the windows on a pseudo-terminal) or
-// the instrument end of an in-memory port pair (memoryport.h). It is
+// It serves any instrument line (instrumentline.h): the far end of an
+// in-memory port in virtual time, or a pseudo-terminal. It is
 // written from the protocol's tables alone, with its own framing and sums,
 // so that it checks the program's receiver rather than mirroring it:
 //
@@ -31,10 +31,11 @@
 // record in place of the end, a stop half-way. A record whose first fix
 // number is 0x0D0A carries CR LF inside its data.
 //
-// Callbacks run on the instrument's thread (none on a memory port); the
-// counters may be read from the test's thread at any time.
+// A pulled cable is the line's own (InstrumentLine::pullCable). Callbacks
+// run on the instrument's thread (none on a memory port); the counters may
+// be read from the test's thread at any time.
 
-#include "ptyinstrument.h"
+#include "instrumentline.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -42,6 +43,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -104,7 +106,7 @@ struct Waypoint {
 
 class Instrument {
 public:
-    Instrument(testkit::PtyInstrument &line, const Options &options, std::vector<Fix> track);
+    Instrument(testkit::InstrumentLine &line, const Options &options, std::vector<Fix> track);
     Instrument(MemoryPort &end, const Options &options, std::vector<Fix> track);
     ~Instrument();
     Instrument(const Instrument &) = delete;
@@ -132,9 +134,8 @@ private:
     void sendPass();
     void sendWaypointList();
 
-    std::function<void(const QByteArray &bytes, int delayMs)> m_send;
-    std::function<void()> m_detach;
-    std::function<int()> m_baud;
+    std::unique_ptr<testkit::MemoryInstrumentLine> m_ownLine;
+    testkit::InstrumentLine &m_line;
     Options m_options;
     std::vector<Fix> m_track;
     QByteArray m_lineBuffer;

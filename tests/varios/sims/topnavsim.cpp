@@ -88,11 +88,13 @@ QByteArray Transfer(const Options &o, const std::vector<Fix> &fixes)
     return t;
 }
 
-void SendTransfer(testkit::PtyInstrument &line, const QByteArray &transfer, int chunk, int spacingMs)
+void SendTransfer(testkit::InstrumentLine &line, const QByteArray &transfer, int chunk, int spacingMs, int delayMs,
+                  qsizetype stopAfter)
 {
-    int delay = 0;
-    for (qsizetype at = 0; at < transfer.size(); at += chunk, delay += spacingMs)
-        line.send(transfer.mid(at, chunk), delay);
+    const QByteArray sent = stopAfter >= 0 ? transfer.left(stopAfter) : transfer;
+    int delay = delayMs;
+    for (qsizetype at = 0; at < sent.size(); at += chunk, delay += spacingMs)
+        line.send(sent.mid(at, chunk), delay);
 }
 
 // ---- Waypoint intake
@@ -174,9 +176,10 @@ void WaypointTaker::take(const QByteArray &r)
     }
     if (m_options.Silent)
         return;
-    const QByteArray ok = "OK\r\n";
-    m_line.send(number == m_options.CorruptedAnswer ? testkit::PtyInstrument::corrupted(ok, 1) : ok,
-                m_options.ReplyDelayMs);
+    QByteArray ok = "OK\r\n";
+    if (number == m_options.CorruptedAnswer)
+        ok[1] = char(~ok[1]);
+    m_line.send(ok, m_options.ReplyDelayMs);
 }
 
 QList<QByteArray> WaypointTaker::records() const

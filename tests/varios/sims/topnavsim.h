@@ -1,7 +1,9 @@
 #pragma once
-// A simulated aircotec TopNavigator or XC-Trainer for the vario tests: the
-// transfer it sends by itself when the pilot starts it, written from the
-// transfer's tables (its own hex fields and checksums):
+// A simulated aircotec TopNavigator or XC-Trainer for the vario tests, on
+// any instrument line (instrumentline.h: an in-memory port in virtual time
+// or a pseudo-terminal): the transfer it sends by itself when the pilot
+// starts it, written from the transfer's tables (its own hex fields and
+// checksums):
 //
 //   [noise] "@" tn|xc <firmware 4> <serial hex 4> "00" YYMMDDhhmmss
 //   <datum hex 2> <points hex 4> <interval hex 2> <altitude kind> "00" <xor> CR LF
@@ -18,7 +20,7 @@
 //   <lat div 10, 24 bits LE> <lon div 10, 24 bits LE> <xor of bytes 3 .. 28> CR LF
 // each confirmed with "OK" CR LF, or not at all when it is silent.
 
-#include "ptyinstrument.h"
+#include "instrumentline.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -67,8 +69,10 @@ QByteArray RecordLine(const Fix &fix, bool longForm);
 QByteArray Hex24(int value);
 
 // Sends the transfer in pieces of `chunk` bytes, `spacingMs` apart, as a
-// serial line would deliver it.
-void SendTransfer(testkit::PtyInstrument &line, const QByteArray &transfer, int chunk = 512, int spacingMs = 2);
+// serial line would deliver it, from `delayMs` on; `stopAfter` >= 0: only
+// that many bytes (the pilot stopped it, or the cable was pulled).
+void SendTransfer(testkit::InstrumentLine &line, const QByteArray &transfer, int chunk = 512, int spacingMs = 2,
+                  int delayMs = 0, qsizetype stopAfter = -1);
 
 // ---- Waypoint intake
 

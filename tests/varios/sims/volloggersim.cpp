@@ -1,7 +1,6 @@
 #include "volloggersim.h"
 
-#include <QElapsedTimer>
-#include <QThread>
+#include "mainprogram/instruments/clock.h"
 
 namespace volloggersim {
 
@@ -63,14 +62,19 @@ int BaudOfIndex(int index)
     return index >= 0 && index < 6 ? Bauds[index] : 0;
 }
 
-Logger::Logger(testkit::PtyInstrument &line, const Options &options)
-    : m_options(options)
+Logger::Logger(testkit::InstrumentLine &line, const Options &options)
+    : m_line(line)
+    , m_timers(std::make_unique<QObject>())
+    , m_options(options)
 {
     if (m_options.Tracks.isEmpty())
         m_options.Tracks = TwoTracks();
-    line.setSilent(options.Silent);
-    m_detach = [&line] { line.onBytes(nullptr); };
-    line.onBytes([this](testkit::PtyInstrument &self, const QByteArray &chunk) { bytes(self, chunk); });
+    m_line.setBytesHandler([this](const QByteArray &chunk) { bytes(chunk); });
+}
+
+Logger::~Logger()
+{
+    m_line.setBytesHandler(nullptr);
 }
 
 QList<QByteArray> Logger::commands() const
@@ -97,7 +101,7 @@ int Logger::erased() const
     return m_erased;
 }
 
-void Logger::bytes(testkit::PtyInstrument &self, const QByteArray &chunk)
+void Logger::bytes(const QByteArray &chunk)
 {
     m_buffer += chunk;
     for (;;) {
@@ -122,8 +126,9 @@ void Logger::bytes(testkit::PtyInstrument &self, const QByteArray &chunk)
                     m_memory[address] = quint8(s[15]);
                 n = ++m_sets;
             }
-            if (m_options.AnswerSet && (m_options.SetAnswersUntil < 0 || n <= m_options.SetAnswersUntil))
-                self.send("SET OK\r\n", 10);
+            if (!m_options.Silent && m_options.AnswerSet
+                && (m_options.SetAnswersUntil < 0 || n <= m_options.SetAnswersUntil))
+                m_line.send("SET OK\r\n", 10);
             continue;
         }
         const qsizetype end = m_buffer.indexOf("\r\n");
@@ -131,46 +136,47 @@ void Logger::bytes(testkit::PtyInstrument &self, const QByteArray &chunk)
             return;
         const QByteArray line = m_buffer.left(end);
         m_buffer.remove(0, end + 2);
-        command(self, line);
+        command(line);
     }
 }
 
-void Logger::command(testkit::PtyInstrument &self, const QByteArray &line)
+void Logger::command(const QByteArray &line)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_commands << line;
     }
+    if (m_options.Silent)
+        return;
     if (line == "$PVLG,ON") {
-        self.send("VolLogger ON\r\n", 20);
+        m_line.send("VolLogger ON\r\n", 20);
     } else if (line == "$PVLG,OFF") {
-        self.send("VolLogger OFF\r\n", 20);
+        m_line.send("VolLogger OFF\r\n", 20);
     } else if (line == "$PVLG,STA") {
-        self.send(StatusAnswer(m_options.PageField), 20);
+        m_line.send(StatusAnswer(m_options.PageField), 20);
     } else if (line == "$PVLG,DEL") {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             ++m_erased;
         }
-        self.send("DATAFLASH ERASED\r\n", 50);
+        m_line.send("DATAFLASH ERASED\r\n", 50);
     } else if (line.startsWith("$PVLG,IGC,") || line.startsWith("$PVLG,HEX,")) {
         const int requested = BaudOfIndex(line.mid(10).toInt());
         const int talks = m_options.StaysAt4800 ? 4800 : requested;
+        const QByteArray answer = line.startsWith("$PVLG,IGC,") ? m_options.Tracks : m_options.Hex;
         // The program switches its line after the command; the answer is
         // heard only on a line at the speed the logger talks at.
-        QElapsedTimer t;
-        t.start();
-        while (self.baudRate() != requested && t.elapsed() < m_options.SpeedWaitMs)
-            QThread::msleep(2);
-        if (self.baudRate() != talks)
-            return;
-        const QByteArray answer = line.startsWith("$PVLG,IGC,") ? m_options.Tracks : m_options.Hex;
-        if (m_options.PauseHalfWayMs > 0) {
-            self.send(answer.left(answer.size() / 2), 5);
-            self.send(answer.mid(answer.size() / 2), m_options.PauseHalfWayMs);
-        } else {
-            self.send(answer, 5);
-        }
+        DeviceClock &clock = deviceClock();
+        clock.callAt(clock.nowMs() + m_options.SpeedWaitMs, m_timers.get(), [this, talks, answer] {
+            if (m_line.baudRate() != talks)
+                return;
+            if (m_options.PauseHalfWayMs > 0) {
+                m_line.send(answer.left(answer.size() / 2), 5);
+                m_line.send(answer.mid(answer.size() / 2), m_options.PauseHalfWayMs);
+            } else {
+                m_line.send(answer, 5);
+            }
+        });
     }
 }
 

@@ -1,28 +1,30 @@
 #pragma once
-// A simulated VolLogger on a pseudo-terminal, written from the logger's
-// protocol: "$PVLG" commands at 4800 baud, each ended by CR LF.
+// A simulated VolLogger on an instrument line (instrumentline.h; an
+// in-memory port in virtual time), written from the logger's protocol:
+// "$PVLG" commands at 4800 baud, each ended by CR LF.
 //
 // - "$PVLG,ON", "$PVLG,OFF": one line of answer.
 // - "$PVLG,STA": status lines, among them "DATAFLASH USED: " with the page
 //   count in characters 17 to 24 and "GLIDERID: ...".
 // - "$PVLG,IGC,n" and "$PVLG,HEX,n": the tracks (or the data flash) at the
-//   speed of index n. The simulator reads the pseudo-terminal's baud rate:
-//   it waits for the program to switch, and its answer is heard only when
-//   the line then runs at the speed the logger talks at.
+//   speed of index n. The logger gives the program its time to switch the
+//   line (SpeedWaitMs on the device clock's schedule) and then talks; it is
+//   heard only when the line runs at the speed it talks at.
 // - "$PVLG,DEL": erases the tracks and says so.
 // - "$PVLG,SET,AAAA,b": one byte into the settings memory, recorded; each
 //   answered with "SET OK" or not at all.
 //
-//   testkit::PtyInstrument line;
-//   line.registerComPort(7);
-//   volloggersim::Logger sim(line, options);
+//   testkit::MemoryComPort port(7);
+//   volloggersim::Logger sim(port.line, options);
 
-#include <functional>
-#include "ptyinstrument.h"
+#include "instrumentline.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QObject>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 namespace volloggersim {
@@ -35,8 +37,8 @@ struct Options {
     QByteArray Hex;                   // the memory dump
     bool AnswerSet = true;            // answers "$PVLG,SET" sentences
     int SetAnswersUntil = -1;         // answers only the first n SET sentences (-1: all)
-    int SpeedWaitMs = 3000;           // how long it waits for the line's speed (real time)
-    int PauseHalfWayMs = 0;           // > 0: the download stops half-way for this long (real time)
+    int SpeedWaitMs = 300;            // when it talks after a download command (device clock)
+    int PauseHalfWayMs = 0;           // > 0: the download stops half-way for this long
 };
 
 // The logger's own IGC text of two tracks, each with its A record ("AVLG"),
@@ -49,8 +51,8 @@ int BaudOfIndex(int index);
 
 class Logger {
 public:
-    Logger(testkit::PtyInstrument &line, const Options &options);
-    ~Logger() { if (m_detach) m_detach(); }
+    Logger(testkit::InstrumentLine &line, const Options &options);
+    ~Logger();
     Logger(const Logger &) = delete;
     Logger &operator=(const Logger &) = delete;
 
@@ -62,11 +64,12 @@ public:
     int erased() const;
 
 private:
-    // Drops the handler when the simulator goes, before the line does.
-    std::function<void()> m_detach;
-    void bytes(testkit::PtyInstrument &self, const QByteArray &chunk);
-    void command(testkit::PtyInstrument &self, const QByteArray &line);
+    void bytes(const QByteArray &chunk);
+    void command(const QByteArray &line);
 
+    testkit::InstrumentLine &m_line;
+    // Owns the timed answers: they go with the simulator.
+    std::unique_ptr<QObject> m_timers;
     Options m_options;
     mutable std::mutex m_mutex;
     QByteArray m_buffer;

@@ -117,7 +117,7 @@ TEST(MlrAirspace, SentencesReachTheInstrumentHalfASecondApart)
     MlrAirspaceUpload upload(pair.program, out);
     const qint64 start = clock.nowMs();
     EXPECT_TRUE(upload.send(ctx, MlrAirspaceSentences(a, All(a))));
-    EXPECT_GE(clock.nowMs() - start, 5 * MlrSentencePauseMs);
+    EXPECT_GE(clock.nowMs() - start, 5 * PmlrSentencePauseMs);
     EXPECT_EQ(pair.instrument.baudRate(), MlrAirspaceBaud);
     EXPECT_TRUE(sim.faults().isEmpty()) << sim.faults().join(u'\n').toStdString();
     const QList<MlrMapSim::Point> got = sim.points();

@@ -243,7 +243,7 @@ TEST_F(UploadsTest, FlymasterSdSilentDamagedAndCut)
     EXPECT_EQ(memo.last(), QStringLiteral("Sende WPT 2 von 2"));
     line.setLineHandler(nullptr);
 
-    flymastersim::Instrument sim(pair.instrument, flymastersim::Options(), {});
+    flymastersim::Instrument sim(line, flymastersim::Options(), {});
     PullCableAt(QStringLiteral("Sende WPT 2"));
     ExpectError(up.send(ctx, Numbered(3)), DeviceErrorKind::CableGone);
     // One before, two, and the first of these three.
@@ -274,7 +274,7 @@ TEST_F(UploadsTest, FlymasterB1SilentDamagedAndCut)
         flymastersim::Options sleeping;
         sleeping.NeedsWakeUp = true;
         sleeping.WakeUpLinesNeeded = 4;
-        flymastersim::Instrument sim(pair.instrument, sleeping, {});
+        flymastersim::Instrument sim(line, sleeping, {});
         EXPECT_TRUE(up.prepare(ctx));
         EXPECT_TRUE(up.sendReady());
         EXPECT_EQ(sim.wakeUps(), 4);

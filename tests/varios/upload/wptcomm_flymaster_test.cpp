@@ -50,14 +50,13 @@ protected:
     void SetUp() override
     {
         VarioWindowTest::SetUp();
-        ResetFtdiState();
         CallFake("FakeFtd2xxReset");
-        ftdi().LibraryName = FakeLibrary;
+        D2xxLibraryFile() = FakeLibrary;
         LoadWaypoints({});
     }
     void TearDown() override
     {
-        ResetFtdiState();
+        D2xxLibraryFile() = QString::fromLatin1(DefaultFTD2XXLibraryName);
         qunsetenv("FAKE_FTD2XX_DEVICES");
         qunsetenv("FAKE_FTD2XX_TIMEOUT_SCALE");
         LoadWaypoints({});
@@ -122,7 +121,7 @@ TEST_F(WptCommFlymasterTest, B1NavWokenFoundSentAndReadBack)
     EXPECT_TRUE(w.bnAskID->isVisibleTo(&w));
     EXPECT_FALSE(w.ComboBoxCom->isVisibleTo(&w));
     EXPECT_FALSE(w.BitBtnRefresh->isVisibleTo(&w));
-    EXPECT_TRUE(ftdi().FtReportErrors);
+    EXPECT_TRUE(w.flymasterB1().bus().reportErrors());
 
     w.bnSendWPT->click();
     EXPECT_EQ(Memo(w).last(), QStringLiteral("***Fertig***"));
@@ -188,8 +187,7 @@ TEST_F(WptCommFlymasterTest, B1NavSearchOutcomes)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SetDevices(c.devices);
-        ResetFtdiState();
-        ftdi().LibraryName = c.library ? FakeLibrary : QStringLiteral("/nonexistent/libftd2xx.so");
+        D2xxLibraryFile() = c.library ? FakeLibrary : QStringLiteral("/nonexistent/libftd2xx.so");
         b1Line.setSilent(c.silent);
         // Unanswered reads need not last their whole time-out.
         qputenv("FAKE_FTD2XX_TIMEOUT_SCALE", c.silent ? "0.1" : "1");
@@ -235,13 +233,15 @@ TEST_F(WptCommFlymasterTest, ReadBackVerdictsOfB1NavAndSd)
             options.Waypoints = c.held;
             testkit::MemoryComPort sdPort(SdPort, QStringLiteral("Flymaster SD"));
             std::optional<testkit::FakeDeviceClock> clock;
+            std::optional<testkit::MemoryInstrumentLine> sdLine;
             std::optional<flymastersim::Instrument> sim;
             if (item == B1Item) {
                 sim.emplace(b1Line, options, std::vector<flymastersim::Flight>{});
                 SetDevices({Device("FTB1NAV1")});
             } else {
                 clock.emplace();
-                sim.emplace(sdPort.instrument, options, std::vector<flymastersim::Flight>{});
+                sdLine.emplace(sdPort.instrument);
+                sim.emplace(*sdLine, options, std::vector<flymastersim::Flight>{});
                 settingsObjects().SettingsIni.WriteInteger(QStringLiteral("Flymaster SD"), QStringLiteral("COM Port"),
                                                            SdPort);
             }

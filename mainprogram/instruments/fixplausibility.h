@@ -1,0 +1,39 @@
+#pragma once
+// Whether a decoded fix can be a fix on the earth at all.
+//
+// A logger's memory decoded from damaged or foreign bytes gives fixes at
+// latitudes beyond the poles, kilometres up in space or in the year 2106.
+// Such a fix is neither listed nor written: the decoders leave it out and
+// count it, and the read-out tells how many were dropped.
+//
+//   if (!IsPlausibleFix(latDeg, lonDeg, heightM, timeUtc, nowUtc)) { ++dropped; continue; }
+//   ...
+//   if (dropped > 0)
+//       memo << DroppedFixesLine(dropped, [&](const QString &german) { return T(german); });
+//
+// The ranges: latitude -90 .. 90 degrees, longitude -180 .. 180 degrees, a
+// height of -1,000 .. 20,000 m, a time from 1 January 1990 (UTC) to one day
+// after `nowUtc`. A value that is not a number is outside every range.
+
+#include "platform/datetime.h"
+
+#include <QString>
+#include <functional>
+
+inline constexpr double LowestFixHeightM = -1000;
+inline constexpr double HighestFixHeightM = 20000;
+// The latest fix time allowed, in days after the present moment.
+inline constexpr double FixTimeAheadDays = 1;
+
+// 1 January 1990, 00:00 UTC.
+rtl::TDateTime EarliestFixTime();
+
+// Coordinates in degrees, north and east positive.
+bool IsPlausibleFix(double latDeg, double lonDeg, double heightM, rtl::TDateTime timeUtc, rtl::TDateTime nowUtc);
+// The same with the coordinates in radians.
+bool IsPlausibleFixRadians(double latRad, double lonRad, double heightM, rtl::TDateTime timeUtc, rtl::TDateTime nowUtc);
+
+// The read-out's line "<n> Punkte mit unmöglicher Position, Höhe oder Zeit
+// verworfen"; `translate` turns the German text into the window's language.
+inline constexpr char DroppedFixesText[] = "Punkte mit unmöglicher Position, Höhe oder Zeit verworfen";
+QString DroppedFixesLine(int dropped, const std::function<QString(const QString &german)> &translate = {});

@@ -1,0 +1,367 @@
+#include "mainprogram/instruments/mlr/pmlrdriver.h"
+
+#include "mainprogram/instruments/clock.h"
+#include "mainprogram/instruments/deviceport.h"
+#include "mainprogram/instruments/upload/waypointupload.h"
+#include "mainprogram/instruments/upload/wptuploadtext.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr char WakeUpBytes[] = "\n\r";
+constexpr char NoAnswerText[] = "antwortet nicht";
+constexpr char NotALogItText[] = "Nur ein Log_it! löscht seinen Track-Speicher";
+// A wait without a deadline looks at the line in slices of this length.
+constexpr int OpenWaitSliceMs = 1000;
+
+DeviceError PortError(const DevicePort &port)
+{
+    return {DeviceErrorKind::Port, port.errorText()};
+}
+
+} // namespace
+
+PmlrTimings PmlrMlrTimings()
+{
+    return {};
+}
+
+PmlrTimings PmlrRenschlerTimings()
+{
+    PmlrTimings t;
+    t.Flavour = PmlrFlavour::Renschler;
+    t.IdentifyWatchdogMs = 10000;
+    t.ReadOutWatchdogMs = 10000;
+    t.RecordWatchdogMs = 1500;
+    t.SpeedSwitchMs = 100;
+    return t;
+}
+
+PmlrDriver::PmlrDriver(DevicePort &port, const PmlrTimings &timings, PmlrReadOutState &state)
+    : m_port(port)
+    , m_conversation(port)
+    , m_timings(timings)
+    , m_state(state)
+{
+    if (m_state.Receiver.Flavour() != m_timings.Flavour)
+        m_state.Receiver = PmlrReceiver(m_timings.Flavour);
+}
+
+bool PmlrDriver::wakeUp()
+{
+    return m_conversation.send(QByteArray(WakeUpBytes));
+}
+
+bool PmlrDriver::sendSentence(const QByteArray &sentence)
+{
+    return m_conversation.send(sentence + "\r\n");
+}
+
+void PmlrDriver::pause(int ms)
+{
+    m_conversation.waitUntil([] { return false; }, ms);
+}
+
+PmlrDriver::Wait PmlrDriver::fill(qint64 deadline)
+{
+    DeviceClock &clock = deviceClock();
+    for (;;) {
+        if (m_conversation.cancelled())
+            return Wait::Cancelled;
+        if (m_port.bytesWaiting() > 0) {
+            m_split.Append(m_conversation.readUpTo(m_port.bytesWaiting(), 0));
+            if (events.Waiting)
+                events.Waiting(m_split.Rest().size());
+            return Wait::Bytes;
+        }
+        if (!m_port.isOpen())
+            return Wait::Closed;
+        const qint64 left = deadline < 0 ? OpenWaitSliceMs : deadline - clock.nowMs();
+        if (left <= 0)
+            return Wait::Quiet;
+        m_port.waitForBytes(1, int(left), [this] { return m_conversation.cancelled(); });
+    }
+}
+
+// ---- Identification
+
+DeviceResult<PmlrIdentification> PmlrDriver::identify(OperationContext &ctx)
+{
+    DeviceConversation::OperationScope scope(m_conversation, ctx);
+    m_split.Clear();
+    m_port.read();   // what came before the question is no answer to it
+    m_state.Complete = false;
+    if (!sendSentence(PmlrIdentifySentence))
+        return PortError(m_port);
+    // Any line, even one that is no identification, stops the watchdog: the
+    // instrument talks, and the window tells the user what to set.
+    const qint64 deadline = deviceClock().nowMs() + m_timings.IdentifyWatchdogMs;
+    bool talked = false;
+    for (;;) {
+        for (QByteArray line; m_split.Next(line);) {
+            talked = true;
+            if (events.Line)
+                events.Line(line);
+            const PmlrIdentification id = ParsePmlrIdentification(line, m_timings.Flavour);
+            if (!id.IsIdentification || !id.Accepted)
+                continue;
+            m_state.Kind = id.Kind;
+            m_state.ARecord = id.ARecord;
+            sendSentence(PmlrEndSentence);
+            m_state.Complete = true;
+            m_split.Clear();
+            return id;
+        }
+        switch (fill(talked ? -1 : deadline)) {
+        case Wait::Bytes:
+            break;
+        case Wait::Cancelled:
+            return CancelledError();
+        case Wait::Closed:
+            return DeviceError{DeviceErrorKind::CableGone, m_port.errorText()};
+        case Wait::Quiet:
+            return DeviceError{DeviceErrorKind::NoAnswer, QString::fromUtf8(NoAnswerText)};
+        }
+    }
+}
+
+// ---- Read-out
+
+DeviceResult<PmlrReadOut> PmlrDriver::readOut(OperationContext &ctx, int baud)
+{
+    DeviceConversation::OperationScope scope(m_conversation, ctx);
+    DeviceClock &clock = deviceClock();
+    PmlrReceiver &rx = m_state.Receiver;
+    PmlrReadOut out;
+    m_state.Complete = false;
+
+    // One pass: the sentence at the line's speed, the line at the new one; a
+    // repetition after a pass with gaps keeps the table.
+    const auto beginPass = [&]() -> bool {
+        m_split.Clear();
+        m_port.read();
+        if (!sendSentence(PmlrReadOutSentence(baud)))
+            return false;
+        pause(m_timings.SpeedSwitchMs);
+        m_port.setBaudRate(baud);
+        rx.StartReadOut(!rx.Error);
+        ++out.Passes;
+        return true;
+    };
+    if (PmlrReadOutSentence(baud).isEmpty())
+        return DeviceError{DeviceErrorKind::Failed, QStringLiteral("%1 Baud").arg(baud)};
+    if (!beginPass())
+        return PortError(m_port);
+
+    qint64 deadline = clock.nowMs() + m_timings.ReadOutWatchdogMs;
+    bool ended = false;
+    while (!ended) {
+        for (QByteArray line; !ended && m_split.Next(line);) {
+            if (events.Line)
+                events.Line(line);
+            const PmlrLineResult r = rx.HandleLine(line);
+            if (!r.Record)
+                continue;
+            ++out.RecordLines;
+            deadline = clock.nowMs() + m_timings.RecordWatchdogMs;
+            if (events.Record)
+                events.Record(r);
+            if (r.Cut)
+                continue;
+            if (r.Special == PmlrSpecial::Empty) {
+                sendSentence(PmlrEndSentence);
+                out.Complete = true;
+                ended = true;
+            } else if (r.Special == PmlrSpecial::End) {
+                if (r.Missing.empty()) {
+                    // A Log_it! gets its end sentence only when the read-out ends.
+                    if (m_timings.Flavour == PmlrFlavour::Renschler || m_state.Kind != PmlrKind::LogIt)
+                        sendSentence(PmlrEndSentence);
+                    out.Complete = true;
+                    ended = true;
+                } else if (m_timings.Flavour == PmlrFlavour::Mlr && m_state.Kind == PmlrKind::LogIt
+                           && out.Passes < m_timings.MaxPasses) {
+                    // The Log_it! sends its memory once more; the kept table
+                    // takes the records that were missing.
+                    m_port.setBaudRate(PmlrIdentifySpeed);
+                    if (events.Pass)
+                        events.Pass(out.Passes + 1);
+                    if (!beginPass())
+                        return PortError(m_port);
+                    deadline = clock.nowMs() + m_timings.ReadOutWatchdogMs;
+                }
+            }
+        }
+        if (ended)
+            break;
+        switch (fill(deadline)) {
+        case Wait::Bytes:
+            break;
+        case Wait::Cancelled:
+            return CancelledError();
+        case Wait::Closed:
+            out.CableGone = true;
+            ended = true;
+            break;
+        case Wait::Quiet:
+            ended = true;
+            break;
+        }
+    }
+
+    out.Rest = !m_split.Empty();
+    // The highest record is the end record's number.
+    rx.MaxRecord = std::max(rx.MaxRecord - 1, 0);
+    m_state.Complete = out.Complete;
+    m_port.setBaudRate(PmlrIdentifySpeed);
+    if (m_port.isOpen())
+        sendSentence(PmlrEndSentence);
+    if (out.RecordLines == 0 && !out.Rest && !out.Complete)
+        return DeviceError{out.CableGone ? DeviceErrorKind::CableGone : DeviceErrorKind::NoAnswer,
+                           QString::fromUtf8(NoAnswerText)};
+    return out;
+}
+
+DeviceStatus PmlrDriver::abort()
+{
+    m_split.Clear();
+    m_port.setBaudRate(PmlrIdentifySpeed);
+    if (!sendSentence(PmlrEndSentence))
+        return PortError(m_port);
+    return {};
+}
+
+DeviceStatus PmlrDriver::eraseTrackMemory()
+{
+    if (m_state.Kind != PmlrKind::LogIt || m_state.ARecord.isEmpty())
+        return DeviceError{DeviceErrorKind::Refused, QString::fromUtf8(NotALogItText)};
+    if (!sendSentence(PmlrEraseSentence))
+        return PortError(m_port);
+    return {};
+}
+
+// ---- Sentences of the uploads
+
+DeviceStatus PmlrDriver::sendSentences(OperationContext &ctx, const QStringList &sentences,
+                                       const std::function<void(const QString &, qint64)> &sent)
+{
+    DeviceConversation::OperationScope scope(m_conversation, ctx);
+    m_port.setBaudRate(PmlrIdentifySpeed);
+    qint64 bytes = 0;
+    int done = 0;
+    for (const QString &sentence : sentences) {
+        if (m_conversation.cancelled())
+            return CancelledError();
+        const QByteArray line = NmeaLine(sentence);
+        if (!m_conversation.send(line))
+            return PortError(m_port);
+        bytes += line.size();
+        if (sent)
+            sent(NmeaText(sentence), bytes);
+        ctx.progress(++done, sentences.size());
+        pause(PmlrSentencePauseMs);
+    }
+    return {};
+}
+
+// ---- The waypoint transfer window
+
+namespace {
+
+// Before the list's speed is set, and before and after the erase.
+constexpr int SwitchPauseMs = 100;
+constexpr int ErasePauseMs = 500;
+
+} // namespace
+
+DeviceError PmlrDriver::failure() const
+{
+    if (m_conversation.cancelled())
+        return CancelledError();
+    if (!m_port.isOpen())
+        return {DeviceErrorKind::CableGone, m_port.errorText()};
+    return PortError(m_port);
+}
+
+qint64 PmlrDriver::takeAnswer(MlrAnswerReader &reader, ReadBackTally &tally, Answer &all, const AnswerPiece &piece)
+{
+    const QByteArray bytes = m_port.read();
+    if (bytes.isEmpty())
+        return 0;
+    const MlrAnswerReader::Result r = reader.Feed(bytes, tally);
+    if (r.EndRecord)
+        m_port.setBaudRate(PmlrIdentifySpeed);
+    for (int i = 0; i < r.EndOfCommunication; ++i)
+        sendSentence(MlrEndOfCommunication);
+    all.Bytes += bytes.size();
+    all.Identified = all.Identified || r.Identified;
+    all.EndRecord = all.EndRecord || r.EndRecord;
+    all.CorruptRecords += r.CorruptRecords;
+    if (piece)
+        piece(bytes, r);
+    return bytes.size();
+}
+
+DeviceResult<PmlrDriver::Answer> PmlrDriver::askIdentification(OperationContext &ctx, MlrAnswerReader &reader,
+                                                               ReadBackTally &tally, int watchdogMs, int quietMs,
+                                                               const AnswerPiece &piece)
+{
+    DeviceConversation::OperationScope scope(m_conversation, ctx);
+    reader.Restart();
+    m_port.read();
+    m_port.setBaudRate(PmlrIdentifySpeed);
+    if (!sendSentence(MlrIdentify))
+        return failure();
+    Answer all;
+    m_conversation.waitUntil([&] { return takeAnswer(reader, tally, all, piece) > 0 || !m_port.isOpen(); },
+                             watchdogMs);
+    if (all.Bytes > 0)
+        UploadCollectUntilQuiet(m_conversation, quietMs, [&] { return takeAnswer(reader, tally, all, piece); });
+    if (m_conversation.cancelled() || (!all.Identified && !m_port.isOpen()))
+        return failure();
+    return all;
+}
+
+DeviceResult<PmlrDriver::Answer> PmlrDriver::readWaypoints(OperationContext &ctx, MlrAnswerReader &reader,
+                                                           ReadBackTally &tally, int idleMs, const AnswerPiece &piece)
+{
+    DeviceConversation::OperationScope scope(m_conversation, ctx);
+    reader.Restart();
+    m_port.read();
+    m_port.setBaudRate(PmlrIdentifySpeed);
+    if (!sendSentence(MlrWaypointList))
+        return failure();
+    pause(SwitchPauseMs);
+    m_port.setBaudRate(MlrListBaud);
+    Answer all;
+    while (!all.EndRecord && !m_conversation.cancelled() && m_port.isOpen()) {
+        if (takeAnswer(reader, tally, all, piece) > 0)
+            continue;
+        if (!m_port.waitForBytes(1, idleMs, [this] { return m_conversation.cancelled(); })
+            && m_port.bytesWaiting() == 0)
+            break;
+    }
+    if (all.EndRecord)
+        return all;
+    if (m_conversation.cancelled() || !m_port.isOpen())
+        return failure();
+    // Silence: the line goes back to the speed of the commands.
+    m_port.setBaudRate(PmlrIdentifySpeed);
+    return all;
+}
+
+DeviceStatus PmlrDriver::resetAndErase(OperationContext &ctx)
+{
+    DeviceConversation::OperationScope scope(m_conversation, ctx);
+    m_port.setBaudRate(PmlrIdentifySpeed);
+    pause(SwitchPauseMs);
+    if (m_conversation.cancelled())
+        return CancelledError();
+    if (!sendSentence(MlrResetAndErase))
+        return failure();
+    pause(ErasePauseMs);
+    if (m_conversation.cancelled())
+        return CancelledError();
+    return {};
+}

@@ -1,0 +1,183 @@
+#pragma once
+// The conversation with a "$PMLR" instrument over its port: the MLR and
+// Log_it! loggers, the SKYTRAXX variometer and the Renschler SOL and CoMo
+// (pmlrprotocol.h holds the sentences, the records and the decoder).
+//
+// identify() asks for the identification and answers it with the end
+// sentence; readOut() sends the read-out sentence for a line speed,
+// switches the line and takes the record stream into the receiver of the
+// read-out state until the end record or the record watchdog, then returns
+// the line to 4800 baud and ends the communication. A Log_it! whose end
+// record leaves records missing is asked again (the kept table takes the
+// missing ones), at most MaxPasses times. What comes on the way is told
+// through the events (every line, every record), so that a window can echo
+// and log it:
+//
+//   PmlrReadOutState state;
+//   PmlrDriver mlr(port, PmlrMlrTimings(), state);
+//   const DeviceResult<PmlrIdentification> id = mlr.identify(ctx);
+//   if (!id) ...                                   // NoAnswer, CableGone, Cancelled
+//   const DeviceResult<PmlrReadOut> r = mlr.readOut(ctx, 38400);
+//   if (r) fixes = DecodePmlrRecords(state.Receiver.Table, state.Receiver.MaxRecord, PmlrFlavour::Mlr);
+//
+// The waypoint and airspace uploads send "$GPWPL" sentences with
+// sendSentences(); the waypoint transfer window asks for the identification
+// and the waypoint list with askIdentification() and readWaypoints(), whose
+// answers go through the window's MlrAnswerReader (uploadsentences.h: the
+// records between "DEBUT" and "FIN"), and resets the instrument with
+// resetAndErase().
+
+#include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/mlr/pmlrprotocol.h"
+#include "mainprogram/instruments/operation.h"
+#include "mainprogram/instruments/upload/uploadsentences.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class DevicePort;
+
+// The waits of one window's conversation, on the device clock.
+struct PmlrTimings {
+    PmlrFlavour Flavour = PmlrFlavour::Mlr;
+    // No line at all after the identify sentence.
+    int IdentifyWatchdogMs = 1500;
+    // No record after the read-out sentence.
+    int ReadOutWatchdogMs = 2000;
+    // No record after the last one.
+    int RecordWatchdogMs = 1500;
+    // The read-out sentence leaves at the old speed before the line changes.
+    int SpeedSwitchMs = 104;
+    // Passes of a Log_it! read-out while its end record leaves records missing.
+    int MaxPasses = 3;
+};
+PmlrTimings PmlrMlrTimings();
+PmlrTimings PmlrRenschlerTimings();
+
+// The line speed of the identification and between read-outs.
+constexpr int PmlrIdentifySpeed = 4800;
+// The instrument takes one "$GPWPL" sentence in this time.
+constexpr int PmlrSentencePauseMs = 500;
+
+// What the conversation keeps from one command to the next: the instrument
+// identified last and the records of the read-out, kept after a read-out
+// with gaps so that the next one fills them.
+struct PmlrReadOutState {
+    PmlrReceiver Receiver;
+    PmlrKind Kind = PmlrKind::Mlr;
+    QString ARecord;        // empty until an identification was accepted
+    bool Complete = false;  // the last command ended as it should
+};
+
+// How a read-out ended (one that brought nothing is the error NoAnswer).
+struct PmlrReadOut {
+    bool Complete = false;   // an end record with nothing missing, or an empty record
+    int RecordLines = 0;     // record lines of all passes
+    int Passes = 0;
+    bool Rest = false;       // part of a line waited when it ended
+    bool CableGone = false;  // the line went away in the middle
+};
+
+// What comes on the way, as it comes.
+struct PmlrEvents {
+    // Every line the instrument sent (without its CR LF).
+    std::function<void(const QByteArray &line)> Line;
+    // A record line after its checks.
+    std::function<void(const PmlrLineResult &record)> Record;
+    // Bytes waiting after the last CR LF, after every read.
+    std::function<void(qsizetype waiting)> Waiting;
+    // A Log_it! pass begins again (pass 2, 3 ...).
+    std::function<void(int pass)> Pass;
+};
+
+class PmlrDriver {
+public:
+    PmlrDriver(DevicePort &port, const PmlrTimings &timings, PmlrReadOutState &state);
+    PmlrDriver(const PmlrDriver &) = delete;
+    PmlrDriver &operator=(const PmlrDriver &) = delete;
+
+    DeviceConversation &conversation() { return m_conversation; }
+    const PmlrTimings &timings() const { return m_timings; }
+    PmlrReadOutState &state() { return m_state; }
+    PmlrEvents events;
+
+    // LF CR: wakes the instrument's line after the port opened.
+    bool wakeUp();
+
+    // The identification. Lines that are none wait on (the watchdog counts
+    // only while nothing came at all); the MLR flavour passes over a wrong
+    // checksum unless it is "?:", the Renschler one takes it. Accepted: the
+    // kind and the A record go into the state and the end sentence follows.
+    // Errors: NoAnswer (no line within IdentifyWatchdogMs), CableGone,
+    // Cancelled, Port.
+    DeviceResult<PmlrIdentification> identify(OperationContext &ctx);
+
+    // A read-out at `baud` (the read-out sentences' speeds). It starts from an
+    // empty table unless the last one left records missing or damaged. At its
+    // end the line goes back to 4800 baud and the end sentence is sent, and
+    // the highest record (the end record's number) is left out of the table's
+    // range. Errors: NoAnswer (no record and no part of one), Cancelled, Port.
+    DeviceResult<PmlrReadOut> readOut(OperationContext &ctx, int baud);
+
+    // "Com Abbruch": 4800 baud and the end sentence.
+    DeviceStatus abort();
+    // The Log_it!'s track memory erased; refused for any other instrument.
+    DeviceStatus eraseTrackMemory();
+
+    // Sentences ("$GPWPL,...") each with its NMEA checksum and CR LF, at 4800
+    // baud, each followed by the instrument's pause; `sent` after each with
+    // the bytes sent so far. Errors: Port (the port refused, or went away),
+    // Cancelled (stops before the next sentence).
+    DeviceStatus sendSentences(OperationContext &ctx, const QStringList &sentences,
+                               const std::function<void(const QString &line, qint64 sentBytes)> &sent = {});
+
+    bool sendSentence(const QByteArray &sentence);
+
+    // ---- The waypoint transfer window
+
+    // Every piece of an answer: its bytes and what the reader made of them
+    // (the end sentences it asked for are sent, and the line is back at
+    // 4800 baud once the list ended).
+    using AnswerPiece = std::function<void(const QByteArray &bytes, const MlrAnswerReader::Result &piece)>;
+    // What came of all pieces of one command.
+    struct Answer {
+        qint64 Bytes = 0;
+        bool Identified = false;
+        bool EndRecord = false;
+        int CorruptRecords = 0;
+    };
+    // "$PMLR,26,01,01,0339" at 4800 baud; the answer begins within
+    // `watchdogMs` and ends once the line has been quiet `quietMs`. Errors:
+    // Port (the port refused the sentence or went away), Cancelled.
+    DeviceResult<Answer> askIdentification(OperationContext &ctx, MlrAnswerReader &reader, ReadBackTally &tally,
+                                           int watchdogMs, int quietMs, const AnswerPiece &piece);
+    // "$PMLR,24,02,0301,039B" at 4800 baud, then the list at 38400 baud until
+    // its "FIN" or `idleMs` of silence; the line goes back to 4800 baud
+    // either way (unless the port went away). Errors as askIdentification.
+    DeviceResult<Answer> readWaypoints(OperationContext &ctx, MlrAnswerReader &reader, ReadBackTally &tally,
+                                       int idleMs, const AnswerPiece &piece);
+    // "$PML4,": the instrument resets and erases its memory; the pauses
+    // before and after it at 4800 baud. Errors as askIdentification.
+    DeviceStatus resetAndErase(OperationContext &ctx);
+
+private:
+    // What waits is fed to `reader`; the bytes taken.
+    qint64 takeAnswer(MlrAnswerReader &reader, ReadBackTally &tally, Answer &all, const AnswerPiece &piece);
+    // The error of a command that could not go on: the stop, or the port.
+    DeviceError failure() const;
+
+    enum class Wait { Bytes, Quiet, Closed, Cancelled };
+    // Waits for bytes until `deadline` (device clock; < 0: no deadline) and
+    // splits them into lines.
+    Wait fill(qint64 deadline);
+    // A pause that ends early when the operation is stopped.
+    void pause(int ms);
+
+    DevicePort &m_port;
+    DeviceConversation m_conversation;
+    PmlrTimings m_timings;
+    PmlrReadOutState &m_state;
+    PmlrSplitter m_split;
+};

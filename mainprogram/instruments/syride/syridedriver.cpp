@@ -1,0 +1,239 @@
+#include "mainprogram/instruments/syride/syridedriver.h"
+
+#include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/deviceport.h"
+
+#include <functional>
+
+namespace {
+
+DeviceError NoReply(const DevicePort &port)
+{
+    return {port.isOpen() ? DeviceErrorKind::NoAnswer : DeviceErrorKind::CableGone, QString::fromUtf8(SyrideNoReplyText)};
+}
+
+} // namespace
+
+SyrideDeviceScan ScanSyrideDevices()
+{
+    SyrideDeviceScan scan;
+    scan.All = ListHidDevices(0);
+    for (const HidDeviceEntry &d : std::as_const(scan.All))
+        if (d.VendorId == SyrideVendorId)
+            scan.Syride << d;
+    return scan;
+}
+
+SyrideDriver::SyrideDriver() = default;
+
+SyrideDriver::~SyrideDriver()
+{
+    closePort();
+}
+
+void SyrideDriver::selectDevice(const std::optional<HidDeviceEntry> &device)
+{
+    closePort();
+    m_device = device;
+    if (device)
+        m_kind = SyrideDeviceKind(device->ProductId);
+}
+
+// ---- The port of one operation
+
+DeviceStatus SyrideDriver::openPort(OperationContext &ctx)
+{
+    closePort();
+    if (!m_device)
+        return DeviceError{DeviceErrorKind::Port, QString::fromUtf8(SyrideOpenFailedText)};
+    m_port = OpenHidDevice(*m_device);
+    if (!m_port->open()) {
+        const QString why = m_port->errorText();
+        ctx.message(QStringLiteral("OPEN ERROR: ") + why);
+        closePort();
+        return DeviceError{DeviceErrorKind::Port, QString::fromUtf8(SyrideOpenFailedText) + QStringLiteral(": ") + why};
+    }
+    m_conversation = std::make_unique<DeviceConversation>(*m_port);
+    return {};
+}
+
+void SyrideDriver::closePort()
+{
+    m_conversation.reset();
+    if (m_port)
+        m_port->close();
+    m_port.reset();
+}
+
+DeviceResult<QByteArray> SyrideDriver::exchange(OperationContext &ctx, const QByteArray &request, bool ackLine)
+{
+    if (m_conversation->cancelled())
+        return CancelledError();
+    m_port->purge();
+    if (!m_conversation->send(request)) {
+        // hidapi tells a reason but no error code.
+        ctx.message(QStringLiteral("WRITE ERROR: ") + m_port->errorText());
+        return DeviceError{DeviceErrorKind::Port, QString::fromUtf8(SyrideWriteFailedText)};
+    }
+    ctx.message(SyrideWriteLogLine(request));
+    const QByteArray reply = m_conversation->readUpTo(SyrideReportSize, SyrideReadMs);
+    if (m_conversation->cancelled())
+        return CancelledError();
+    if (reply.size() < SyrideReportSize) {
+        ctx.message(QStringLiteral("READ ERROR: %1").arg(m_port->isOpen() ? QStringLiteral("no reply") : m_port->errorText()));
+        return NoReply(*m_port);
+    }
+    ctx.message(SyrideReadLogLine(reply));
+    if (ackLine)
+        ctx.message(SyrideAckLogLine(reply));
+    return reply;
+}
+
+// ---- Operations
+
+namespace {
+
+// The port of an operation is closed however the operation ends.
+class PortScope {
+public:
+    explicit PortScope(std::function<void()> close)
+        : m_close(std::move(close))
+    {
+    }
+    ~PortScope() { m_close(); }
+    PortScope(const PortScope &) = delete;
+    PortScope &operator=(const PortScope &) = delete;
+
+private:
+    std::function<void()> m_close;
+};
+
+} // namespace
+
+DeviceStatus SyrideDriver::readDeviceInfo(OperationContext &ctx)
+{
+    const DeviceStatus opened = openPort(ctx);
+    if (!opened)
+        return opened;
+    const PortScope port([this] { closePort(); });
+    DeviceConversation::OperationScope scope(*m_conversation, ctx);
+
+    const DeviceResult<QByteArray> serial = exchange(ctx, SyrideRequest(SyrideCommand::Serial), true);
+    if (!serial)
+        return serial.error();
+    m_serial = SyrideUInt32(*serial, 1);
+    ctx.message(QStringLiteral("Serial_number: (hex") + QString::fromLatin1(serial->mid(1, 4).toHex().toUpper())
+                + QStringLiteral(") ") + QString::number(m_serial));
+
+    const DeviceResult<QByteArray> firmware = exchange(ctx, SyrideRequest(SyrideCommand::Firmware), true);
+    if (!firmware)
+        return firmware.error();
+    m_major = SyrideUInt32(*firmware, 1);
+    m_minor = SyrideUInt32(*firmware, 5);
+    ctx.message(QStringLiteral("Firmware Version: %1.%2").arg(m_major).arg(m_minor));
+    m_qne = QneRecorded(m_kind, m_major, m_minor);
+    return {};
+}
+
+DeviceResult<QStringList> SyrideDriver::readSessions(OperationContext &ctx)
+{
+    const DeviceStatus opened = openPort(ctx);
+    if (!opened)
+        return opened.error();
+    const PortScope port([this] { closePort(); });
+    DeviceConversation::OperationScope scope(*m_conversation, ctx);
+
+    const DeviceResult<QByteArray> count = exchange(ctx, SyrideRequest(SyrideCommand::FlightCount), true);
+    if (!count)
+        return count.error();
+    const int n = quint8(count->at(1));
+    ctx.message(QStringLiteral("Number of sessions: %1").arg(n));
+
+    QList<TSyrideFlight> flights;
+    QStringList items;
+    for (int i = 0; i < n; ++i) {
+        const DeviceResult<QByteArray> selected = exchange(ctx, SyrideRequest(SyrideCommand::Select, quint8(i)), false);
+        if (!selected)
+            return selected.error();
+        ctx.message(quint8(selected->at(1)) == SyrideAckByte ? QStringLiteral("Session selected")
+                                                              : QStringLiteral("Session select failed"));
+        if (!SyrideListsFlights(m_kind))
+            continue;
+        const DeviceResult<QByteArray> header = exchange(ctx, SyrideRequest(SyrideCommand::Header, quint8(i)), false);
+        if (!header)
+            return header.error();
+        const SyrideFlightHeader h = DecodeSyrideFlightHeader(*header);
+        TSyrideFlight f;
+        f.StartTime = h.StartTime;
+        if (m_kind == 4) {
+            f.FlightAddress = FlightAddress(h.Block);
+            f.AddressKnown = true;
+        }
+        f.FlightSize = FlightSize(h.Duration, m_qne);
+        ctx.message(QStringLiteral("Session structure OK"));
+        const QString text = SyrideFlightText(h);
+        ctx.message(text);
+        flights << f;
+        items << QStringLiteral("Session: %1  ").arg(i, 3) + text;
+    }
+    m_flights = flights;
+    return items;
+}
+
+DeviceResult<QByteArray> SyrideDriver::download(OperationContext &ctx, const TSyrideFlight &flight)
+{
+    const DeviceStatus opened = openPort(ctx);
+    if (!opened)
+        return opened.error();
+    const PortScope port([this] { closePort(); });
+    DeviceConversation::OperationScope scope(*m_conversation, ctx);
+
+    QByteArray data;
+    data.reserve(qsizetype(flight.FlightSize));
+    quint32 address = flight.FlightAddress;
+    quint32 size = flight.FlightSize;
+    quint32 requested = 0;
+    while (size > 0) {
+        const quint8 n = quint8(qMin<quint32>(size, SyrideBlockBytes));
+        requested += n;
+        ctx.progress(requested, flight.FlightSize);
+        QByteArray reply;
+        for (int attempt = 1;; ++attempt) {
+            const DeviceResult<QByteArray> r = exchange(ctx, SyrideMemoryRequest(address, n), false);
+            // A write that failed, a device gone and a stop end the download.
+            if (!r && (r.error().Kind != DeviceErrorKind::NoAnswer))
+                return r.error();
+            if (r && SyrideAcknowledged(*r) && SyrideChecksumOk(*r)) {
+                reply = *r;
+                break;
+            }
+            if (attempt >= SyrideBlockTries)
+                return r ? DeviceError{DeviceErrorKind::Corrupt, QString::fromUtf8(SyrideBlockRejectedText)} : r.error();
+            ctx.message(QStringLiteral("Block %1 wiederholt").arg(address));
+        }
+        data.append(reply.mid(1, n));
+        address += n;
+        size -= n;
+    }
+    return data;
+}
+
+DeviceStatus SyrideDriver::deleteSession(OperationContext &ctx, quint8 flight)
+{
+    const DeviceStatus opened = openPort(ctx);
+    if (!opened)
+        return opened;
+    const PortScope port([this] { closePort(); });
+    DeviceConversation::OperationScope scope(*m_conversation, ctx);
+
+    DeviceError last{DeviceErrorKind::Refused, QString::fromUtf8(SyrideNotDeletedText)};
+    for (int attempt = 1; attempt <= SyrideDeleteTries; ++attempt) {
+        const DeviceResult<QByteArray> r = exchange(ctx, SyrideRequest(SyrideCommand::Delete, flight), false);
+        if (!r && r.error().Kind != DeviceErrorKind::NoAnswer)
+            return r.error();
+        if (r && SyrideAcknowledged(*r))
+            return {};
+        last = r ? DeviceError{DeviceErrorKind::Refused, QString::fromUtf8(SyrideNotDeletedText)} : r.error();
+    }
+    return last;
+}

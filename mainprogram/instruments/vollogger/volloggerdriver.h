@@ -1,0 +1,74 @@
+#pragma once
+// The conversation with a VolLogger over its port (vollogprotocol.h holds
+// the commands and the memory tables, vollogevaluation.h what the answers
+// hold).
+//
+// command() sends one "$PVLG" command at 4800 baud (a download or a memory
+// dump switches the line to the answer's speed 200 ms later), waits for the
+// first byte of the answer within the command's watchdog, takes the answer
+// until the line has been quiet for half a second and returns the line to
+// 4800 baud. writeMemory() writes a table of settings-memory bytes, one
+// sentence per quiet period, so that a logger that answers sets the pace and
+// a silent one still gets every sentence:
+//
+//   VolLoggerDriver vlg(port);
+//   const DeviceResult<QByteArray> status = vlg.command(ctx, VolLogCmd::Status, 0, VolLogStatusWatchdogMs);
+//   if (!status) ...                                    // NoAnswer: "VolLogger antwortet nicht"
+//   vlg.writeMemory(ctx, VolLogSettingsTable(values), VolLogSettingsQuietMs);
+
+#include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/operation.h"
+#include "mainprogram/instruments/vollogger/vollogprotocol.h"
+
+#include <QByteArray>
+#include <functional>
+#include <vector>
+
+class DevicePort;
+
+// The watchdogs of the commands: the answer's first byte comes within them.
+constexpr int VolLogSwitchWatchdogMs = 5500;   // on and off
+constexpr int VolLogStatusWatchdogMs = 3500;
+constexpr int VolLogTracksWatchdogMs = 1500;
+constexpr int VolLogHexWatchdogMs = 3500;
+constexpr int VolLogEraseWatchdogMs = 1000;
+// An answer is complete when no byte came for this long (6.0E-6 days).
+constexpr int VolLogQuietMs = 518;
+
+// The quiet period after each settings-memory sentence.
+constexpr int VolLogSettingsQuietMs = 100;
+constexpr int VolLogDeclarationQuietMs = 75;
+
+inline constexpr char VolLogNoAnswerText[] = "VolLogger antwortet nicht";
+inline constexpr char VolLogAnswerPrefix[] = "Antwort von VolLogger: ";
+inline constexpr char VolLogBytesSentPrefix[] = "Bytes übertragen: ";
+
+class VolLoggerDriver {
+public:
+    explicit VolLoggerDriver(DevicePort &port);
+    VolLoggerDriver(const VolLoggerDriver &) = delete;
+    VolLoggerDriver &operator=(const VolLoggerDriver &) = delete;
+
+    DeviceConversation &conversation() { return m_conversation; }
+
+    // LF CR: wakes the logger's line after the port opened.
+    bool wakeUp();
+
+    // The command and its answer; `received` hears every piece with the
+    // bytes of the answer so far. The speed index counts for Tracks and Hex.
+    // Errors: NoAnswer (no byte within `watchdogMs`), Cancelled, Port.
+    DeviceResult<QByteArray> command(OperationContext &ctx, VolLogCmd command, int speedIndex, int watchdogMs,
+                                     const std::function<void(const QByteArray &chunk, qint64 total)> &received = {});
+
+    // The entries one "$PVLG,SET" sentence each, the next one once no answer
+    // byte came for `quietMs`. The context hears "Bytes übertragen: n" while
+    // an answer comes, "Antwort von VolLogger: ..." or "VolLogger antwortet
+    // nicht" after each quiet period (status), and the entries sent
+    // (progress). Errors: Port (a sentence was refused: the cable went
+    // away), Cancelled (before the next sentence).
+    DeviceStatus writeMemory(OperationContext &ctx, const std::vector<VolLogSetEntry> &entries, int quietMs);
+
+private:
+    DevicePort &m_port;
+    DeviceConversation m_conversation;
+};

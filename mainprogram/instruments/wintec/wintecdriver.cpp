@@ -1,0 +1,207 @@
+#include "mainprogram/instruments/wintec/wintecdriver.h"
+
+#include "mainprogram/instruments/deviceport.h"
+
+#include <iterator>
+
+namespace {
+
+// An unended line longer than this is no answer of the logger.
+constexpr int LongestLine = 256;
+constexpr char Wbt201[] = "WBT201";
+constexpr char TimeoutText[] = "Datenübertragung Timeout";
+
+bool Starts(const QByteArray &line, const char *text) { return line.startsWith(text); }
+
+// The questions before the log: what is asked, how its answer begins
+// (the login's holds it), and where the answer goes.
+struct Question {
+    const char *Ask;
+    const char *Reply;
+    QString WintecDownload::*Text;
+    int WintecLogPlan::*Address;
+};
+const Question Questions[] = {
+    {"@AL", "LoginOK", nullptr, nullptr},
+    {"@AL,07,01", "@AL,07,01", &WintecDownload::Model, nullptr},
+    {"@AL,07,02", "@AL,07,02", &WintecDownload::SecondText, nullptr},
+    {"@AL,05,01", "@AL,05,01", nullptr, &WintecLogPlan::LogStart},
+    {"@AL,05,02", "@AL,05,02", nullptr, &WintecLogPlan::LogEnd},
+    {"@AL,05,09", "@AL,05,09", nullptr, &WintecLogPlan::MemoryStart},
+    {"@AL,05,10", "@AL,05,10", nullptr, &WintecLogPlan::MemoryEnd},
+};
+
+} // namespace
+
+bool WintecIsWbt201(const QString &model) { return model == QLatin1String(Wbt201); }
+
+WintecDriver::WintecDriver(DevicePort &port)
+    : m_port(port)
+    , m_conversation(port)
+{
+}
+
+bool WintecDriver::send(OperationContext &ctx, const QString &line)
+{
+    ctx.status(QString());
+    return m_conversation.sendText(line + QStringLiteral("\r\n"));
+}
+
+DeviceError WintecDriver::waitError(DeviceConversation::LineWait wait) const
+{
+    switch (wait) {
+    case DeviceConversation::LineWait::Cancelled:
+        return CancelledError();
+    case DeviceConversation::LineWait::Closed:
+        return {DeviceErrorKind::CableGone, m_port.errorText()};
+    default:
+        return {DeviceErrorKind::NoAnswer, QString::fromUtf8(TimeoutText)};
+    }
+}
+
+DeviceResult<QByteArray> WintecDriver::nextLine()
+{
+    QByteArray line;
+    const auto wait = m_conversation.readLine(line, DeviceLineEnd::Lf, IdleMs, PartialIdleMs, LongestLine);
+    if (wait != DeviceConversation::LineWait::Line)
+        return waitError(wait);
+    return line;
+}
+
+DeviceResult<WintecDownload> WintecDriver::download(OperationContext &ctx)
+{
+    DeviceConversation::OperationScope scope(m_conversation, ctx);
+    m_conversation.clearLines();
+    m_port.purge();
+    auto failed = [this] { return DeviceError{DeviceErrorKind::Port, m_port.errorText()}; };
+
+    WintecDownload out;
+    if (!send(ctx, QStringLiteral("@AL")))
+        return failed();
+
+    // The login and the questions, each asked once its answer before came;
+    // other lines (a second "LoginOK") are passed over. NMEA chatter
+    // means the logger is not logged in: the login starts again.
+    int logins = 1;
+    for (size_t step = 0; step < std::size(Questions);) {
+        const DeviceResult<QByteArray> next = nextLine();
+        if (!next)
+            return next.error();
+        const QByteArray &line = *next;
+        const QString text = QString::fromLatin1(line);
+        if (Starts(line, "$GP")) {
+            if (++logins > LoginAttempts)
+                return DeviceError{DeviceErrorKind::NoAnswer, QString::fromUtf8(TimeoutText)};
+            step = 0;
+            if (!send(ctx, QStringLiteral("@AL")))
+                return failed();
+            continue;
+        }
+        const Question &q = Questions[step];
+        if (step == 0 ? !line.contains(q.Reply) : !Starts(line, q.Reply))
+            continue;
+        if (q.Text)
+            out.*q.Text = text.mid(10);
+        if (q.Address) {
+            int address = 0;
+            if (!WintecReplyNumber(text, address))
+                return DeviceError{DeviceErrorKind::Corrupt,
+                                   QStringLiteral("'%1' is not a valid integer value").arg(text.mid(10))};
+            out.Plan.*q.Address = address;
+        }
+        if (++step < std::size(Questions) && !send(ctx, QLatin1String(Questions[step].Ask)))
+            return failed();
+    }
+
+    const WintecLogPlan &plan = out.Plan;
+    if (!plan.HasData())
+        return out;
+    const int total = int(plan.Total());
+    const int blocks = plan.BlockCount();
+    const bool wbt201 = WintecIsWbt201(out.Model);
+    out.Data = QByteArray(total, '\0');
+    ctx.message(QStringLiteral("TotalLogPoint: ") + QString::number(plan.RecordCount()));
+    ctx.progress(0, blocks);
+    if (total < WintecBlockSize)
+        ctx.message(QStringLiteral("nur ein Block"));
+
+    for (int block = 1; block <= blocks; ++block) {
+        if (block > 1 && block == blocks)
+            ctx.message(QStringLiteral("jetzt kommt der letzte Block"));
+        if (!send(ctx, WintecBlockRequest(plan.BlockAddress(block))))
+            return failed();
+        QByteArray bytes;
+        const auto wait = m_conversation.readBytes(bytes, plan.BlockSize(block), IdleMs, PartialIdleMs);
+        if (wait != DeviceConversation::LineWait::Line)
+            return waitError(wait);
+        out.Data.replace(qsizetype(block - 1) * WintecBlockSize, bytes.size(), bytes);
+        const QString checksum = WintecBlockChecksum(bytes);
+        ctx.message(QStringLiteral("Block %1 gelesen. cs = %2").arg(block).arg(checksum));
+        ctx.progress(block, blocks);
+
+        // The block's checksum line; after the last block of a model other
+        // than the WBT201 the log is complete without it.
+        const bool last = block == blocks;
+        for (;;) {
+            const DeviceResult<QByteArray> next = nextLine();
+            if (!next) {
+                if (last && !wbt201 && next.error().Kind == DeviceErrorKind::NoAnswer)
+                    return out;
+                return next.error();
+            }
+            if (!Starts(*next, "@AL,CS,"))
+                continue;
+            const QString received = WintecChecksumText(QString::fromLatin1(*next));
+            if (received != checksum) {
+                ctx.message(QStringLiteral("Checksum Error") + checksum + QLatin1Char(' ') + received);
+                ctx.status(QLatin1String(WintecChecksumErrorText));
+                if (wbt201)
+                    return DeviceError{DeviceErrorKind::Corrupt, QLatin1String(WintecChecksumErrorText)};
+            }
+            break;
+        }
+        // A WBT201 says when it is ready for the next block (and that the
+        // last one has gone).
+        while (wbt201) {
+            const DeviceResult<QByteArray> next = nextLine();
+            if (!next)
+                return next.error();
+            if (Starts(*next, "@AL,05,03"))
+                break;
+        }
+    }
+    return out;
+}
+
+DeviceStatus WintecDriver::configure(OperationContext &ctx, int intervalSec)
+{
+    DeviceConversation::OperationScope scope(m_conversation, ctx);
+    m_conversation.clearLines();
+    const QString lines[] = {QStringLiteral("@AL,06,01,3"), QStringLiteral("@AL,06,13,") + QString::number(intervalSec),
+                             QStringLiteral("@AL,06,02,0")};
+    for (const QString &line : lines) {
+        if (&line != &lines[0])
+            m_conversation.waitUntil([] { return false; }, ConfigPauseMs);
+        if (m_conversation.cancelled())
+            return CancelledError();
+        if (!send(ctx, line))
+            return DeviceError{DeviceErrorKind::Port, m_port.errorText()};
+    }
+    return {};
+}
+
+DeviceStatus WintecDriver::erase(OperationContext &ctx)
+{
+    DeviceConversation::OperationScope scope(m_conversation, ctx);
+    m_conversation.clearLines();
+    m_port.purge();
+    if (!send(ctx, QStringLiteral("@AL,05,06")))
+        return DeviceError{DeviceErrorKind::Port, m_port.errorText()};
+    for (;;) {
+        const DeviceResult<QByteArray> next = nextLine();
+        if (!next)
+            return next.error();
+        if (Starts(*next, "@AL,05,06"))
+            return {};
+    }
+}

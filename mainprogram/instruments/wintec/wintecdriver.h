@@ -1,0 +1,86 @@
+#pragma once
+// The conversation with a Wintec logger (WBT-201, WBT-202) over its port:
+// "@AL" command lines ended by CR LF, answers as lines, the log memory in
+// binary blocks between them.
+//
+// download() logs in ("@AL" until "LoginOK"; NMEA chatter is answered by
+// another "@AL"), asks for the model texts and the four memory addresses,
+// then reads the log in blocks of 4096 bytes ("@AL,05,03," + address), each
+// followed by its "@AL,CS," checksum line and, from a WBT201, "@AL,05,03"
+// once it is ready for the next request. The context hears "TotalLogPoint",
+// "nur ein Block", "jetzt kommt der letzte Block", each block's checksum and
+// checksum errors as messages, the block progress, and the status line
+// (cleared by every command, "Checksum Error " after a bad block).
+//
+//   WintecDriver wintec(port);
+//   const DeviceResult<WintecDownload> got = wintec.download(ctx);
+//   if (got && got->Plan.HasData()) decode(got->Data, got->Plan.RecordCount());
+//   else if (!got && got.error().Kind == DeviceErrorKind::NoAnswer) ...   // "Datenübertragung Timeout"
+
+#include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/operation.h"
+#include "mainprogram/instruments/wintec/wintecmemory.h"
+
+#include <QByteArray>
+#include <QString>
+
+class DevicePort;
+
+struct WintecDownload {
+    QString Model;          // the answer to "@AL,07,01" ("WBT201")
+    QString SecondText;     // the answer to "@AL,07,02"
+    WintecLogPlan Plan;     // without data: nothing to read
+    QByteArray Data;        // Plan.Total() bytes of records
+};
+
+inline constexpr char WintecErasedText[] = "Alle Tracks im Gerät wurden gelöscht";
+// The status after a block whose checksum did not match (and the error
+// that stops a WBT201's download).
+inline constexpr char WintecChecksumErrorText[] = "Checksum Error ";
+
+// A WBT201 waits for its "@AL,05,03" before the next block and stops at a
+// bad block; other models read on.
+bool WintecIsWbt201(const QString &model);
+
+class WintecDriver {
+public:
+    // A command that got no answer for this long (device clock) has failed.
+    static constexpr int IdleMs = 3000;
+    // An answer or a block that stops in the middle is waited for this long:
+    // the logger may be busy reading its flash.
+    static constexpr int PartialIdleMs = 10 * IdleMs;
+    // The pause between the lines of the interval setting.
+    static constexpr int ConfigPauseMs = 500;
+    // "@AL" sent this often while the logger only talks NMEA, then the
+    // download gives up as with silence.
+    static constexpr int LoginAttempts = 5;
+
+    explicit WintecDriver(DevicePort &port);
+    WintecDriver(const WintecDriver &) = delete;
+    WintecDriver &operator=(const WintecDriver &) = delete;
+
+    DeviceConversation &conversation() { return m_conversation; }
+
+    // The log memory. Errors: NoAnswer ("Datenübertragung Timeout": silence
+    // for IdleMs, or a WBT201 that does not say it is ready), Corrupt ("'x'
+    // is not a valid integer value" for an address that is no number,
+    // "Checksum Error " when a WBT201's block was bad), CableGone, Cancelled,
+    // Port (a send failed).
+    DeviceResult<WintecDownload> download(OperationContext &ctx);
+    // The recording interval: "@AL,06,01,3", "@AL,06,13," + seconds,
+    // "@AL,06,02,0", half a second apart. Error Port when a send failed.
+    DeviceStatus configure(OperationContext &ctx, int intervalSec);
+    // Erases the log memory and waits for the logger's "@AL,05,06" (the
+    // window says WintecErasedText). Errors as download().
+    DeviceStatus erase(OperationContext &ctx);
+
+    // One command line + CR LF; clears the status line.
+    bool send(OperationContext &ctx, const QString &line);
+
+private:
+    DeviceResult<QByteArray> nextLine();
+    DeviceError waitError(DeviceConversation::LineWait wait) const;
+
+    DevicePort &m_port;
+    DeviceConversation m_conversation;
+};

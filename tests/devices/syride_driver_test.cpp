@@ -1,0 +1,184 @@
+// The Syride driver against the simulated instrument on an in-memory HID
+// port in virtual time: device information, flight list, download, delete,
+// and what goes wrong on the way (silence, corrupt blocks, a pulled cable,
+// a write that fails, a stop).
+
+#include "fakeclock.h"
+#include "mainprogram/instruments/syride/syridedriver.h"
+#include "syridesim.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t Start1 = 1783159200;   // 2026-07-04 10:00:00 UTC
+constexpr uint32_t Start2 = 1783332000;   // 2026-07-06 10:00:00 UTC
+
+class SyrideDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        hidCatalogState().Scan = [] { return QList<HidDeviceEntry>(); };
+        sim.addFlight(Start1, 0, syridesim::Track(90));
+        sim.addFlight(Start2, 1, syridesim::Track(130));
+        const QList<HidDeviceEntry> devices = ListHidDevices(SyrideVendorId);
+        ASSERT_EQ(devices.size(), 1);
+        driver.selectDevice(devices[0]);
+        ctx.onMessage = [this](const QString &line) { log << line; };
+    }
+    void TearDown() override { hidCatalogState().Scan = nullptr; }
+
+    void List()
+    {
+        ASSERT_TRUE(driver.readDeviceInfo(ctx).ok());
+        ASSERT_TRUE(driver.readSessions(ctx).ok());
+    }
+
+    testkit::FakeDeviceClock clock;
+    MemoryHidDevice nav{QStringLiteral("/dev/hidraw3"), SyrideVendorId, 0x5754, QStringLiteral("SYS'Nav"),
+                        QStringLiteral("N42")};
+    SyrideSim sim{nav.line, 4};
+    SyrideDriver driver;
+    OperationContext ctx;
+    QStringList log;
+};
+
+TEST_F(SyrideDriverTest, ReadsTheSessionsAndAFlight)
+{
+    EXPECT_EQ(driver.kind(), 4);
+    ASSERT_TRUE(driver.readDeviceInfo(ctx).ok());
+    EXPECT_EQ(driver.serial(), 123456u);
+    EXPECT_EQ(driver.firmwareMajor(), 3u);
+    EXPECT_EQ(driver.firmwareMinor(), 16u);
+    EXPECT_TRUE(driver.qneRecorded());
+    const DeviceResult<QStringList> items = driver.readSessions(ctx);
+    ASSERT_TRUE(items.ok());
+    ASSERT_EQ(items->size(), 2);
+    EXPECT_TRUE(items->at(1).startsWith(QStringLiteral("Session:   1  Flightdate: ")));
+    ASSERT_EQ(driver.flights().size(), 2);
+    EXPECT_EQ(driver.flights()[1].FlightAddress, syridesim::FlightAddressOf(1));
+    EXPECT_EQ(driver.flights()[1].FlightSize, FlightSize(130, true));
+    EXPECT_TRUE(log.contains(QStringLiteral("Serial_number: (hex40E20100) 123456")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Number of sessions: 2")));
+    EXPECT_TRUE(log.contains(QStringLiteral("ACK --- CheckSum OK")));
+    // The port is open only while an operation runs.
+    EXPECT_EQ(nav.program(), nullptr);
+
+    qint64 lastDone = 0, total = 0;
+    ctx.onProgress = [&](qint64 done, qint64 of) {
+        lastDone = done;
+        total = of;
+    };
+    const DeviceResult<QByteArray> data = driver.download(ctx, driver.flights()[1]);
+    ASSERT_TRUE(data.ok());
+    EXPECT_EQ(*data, sim.Flights[1].Data.left(int(FlightSize(130, true))));
+    EXPECT_EQ(sim.MemoryReads, int((FlightSize(130, true) + 60) / 61));
+    EXPECT_EQ(lastDone, total);
+    EXPECT_EQ(total, qint64(FlightSize(130, true)));
+}
+
+// A NAKed block and a block with a wrong checksum are asked again; a block
+// that stays wrong ends the download.
+TEST_F(SyrideDriverTest, WrongBlocksAreAskedAgain)
+{
+    List();
+    sim.NakReads = {2};
+    sim.BadChecksumReads = {5};
+    ASSERT_TRUE(driver.download(ctx, driver.flights()[0]).ok());
+    EXPECT_EQ(sim.MemoryReads, int((FlightSize(90, true) + 60) / 61) + 2);
+    EXPECT_EQ(log.filter(QStringLiteral("wiederholt")).size(), 2);
+
+    sim.MemoryReads = 0;
+    sim.NakReads = {1, 2, 3};
+    const DeviceResult<QByteArray> bad = driver.download(ctx, driver.flights()[0]);
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error().Kind, DeviceErrorKind::Corrupt);
+    EXPECT_EQ(bad.error().Text, QString::fromUtf8(SyrideBlockRejectedText));
+    EXPECT_EQ(sim.MemoryReads, 4);
+}
+
+// Silence: each exchange waits its time-out once, nothing is taken from an
+// earlier reply. A pulled cable ends the download at once.
+TEST_F(SyrideDriverTest, SilenceAndAPulledCable)
+{
+    List();
+    sim.Silent = true;
+    const qint64 start = clock.nowMs();
+    const DeviceStatus info = driver.readDeviceInfo(ctx);
+    ASSERT_FALSE(info.ok());
+    EXPECT_EQ(info.error().Kind, DeviceErrorKind::NoAnswer);
+    EXPECT_EQ(info.error().Text, QString::fromUtf8(SyrideNoReplyText));
+    EXPECT_EQ(clock.nowMs() - start, SyrideReadMs);
+    EXPECT_EQ(log.last(), QStringLiteral("READ ERROR: no reply"));
+
+    sim.Silent = false;
+    sim.RemoveAfterReads = 5;
+    const DeviceResult<QByteArray> data = driver.download(ctx, driver.flights()[1]);
+    ASSERT_FALSE(data.ok());
+    EXPECT_EQ(data.error().Kind, DeviceErrorKind::CableGone);
+    EXPECT_EQ(data.error().Text, QString::fromUtf8(SyrideNoReplyText));
+    EXPECT_EQ(sim.MemoryReads, 6);
+}
+
+// A write that fails is logged with what the port tells, without an error
+// code the HID layer does not give.
+TEST_F(SyrideDriverTest, WriteErrorShowsNoMadeUpCode)
+{
+    sim.PullAfterReplies = 1;
+    const DeviceStatus info = driver.readDeviceInfo(ctx);
+    ASSERT_FALSE(info.ok());
+    EXPECT_EQ(info.error().Kind, DeviceErrorKind::Port);
+    EXPECT_EQ(info.error().Text, QString::fromUtf8(SyrideWriteFailedText));
+    EXPECT_EQ(driver.serial(), 123456u);   // the first exchange went through
+    EXPECT_EQ(log.filter(QStringLiteral("WRITE ERROR")), QStringList{QStringLiteral("WRITE ERROR: Not connected")});
+}
+
+TEST_F(SyrideDriverTest, DeviceThatDoesNotOpen)
+{
+    HidDeviceEntry lone;
+    lone.Path = QStringLiteral("/dev/hidraw9");
+    lone.VendorId = SyrideVendorId;
+    lone.ProductId = 0x5754;
+    lone.Open = [] { return std::make_unique<MemoryPort>(); };
+    driver.selectDevice(lone);
+    const DeviceStatus info = driver.readDeviceInfo(ctx);
+    ASSERT_FALSE(info.ok());
+    EXPECT_EQ(info.error().Kind, DeviceErrorKind::Port);
+    EXPECT_EQ(info.error().Text, QString::fromUtf8(SyrideOpenFailedText) + QStringLiteral(": Not connected"));
+    EXPECT_EQ(log, QStringList{QStringLiteral("OPEN ERROR: Not connected")});
+}
+
+TEST_F(SyrideDriverTest, DeleteRepeatsAtMostThreeTimes)
+{
+    List();
+    sim.DeleteNaks = 1;
+    ASSERT_TRUE(driver.deleteSession(ctx, 0).ok());
+    EXPECT_EQ(sim.Deletes, 2);
+    EXPECT_EQ(sim.Flights.size(), 1);
+
+    sim.Deletes = 0;
+    sim.DeleteNaks = 10;
+    const DeviceStatus refused = driver.deleteSession(ctx, 0);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().Kind, DeviceErrorKind::Refused);
+    EXPECT_EQ(refused.error().Text, QString::fromUtf8(SyrideNotDeletedText));
+    EXPECT_EQ(sim.Deletes, 3);
+    EXPECT_EQ(sim.Flights.size(), 1);
+}
+
+// A stop ends the download within one wait slice and closes the port.
+TEST_F(SyrideDriverTest, CancelEndsTheDownloadWithinOneSlice)
+{
+    List();
+    sim.ReplyDelayMs = 20;
+    const qint64 cancelAt = clock.nowMs() + 200;
+    clock.callAt(cancelAt, &nav.instrument, [&] { ctx.cancel(); });
+    const DeviceResult<QByteArray> data = driver.download(ctx, driver.flights()[1]);
+    ASSERT_FALSE(data.ok());
+    EXPECT_EQ(data.error().Kind, DeviceErrorKind::Cancelled);
+    EXPECT_LE(clock.nowMs() - cancelAt, DeviceWaitSliceMs);
+    EXPECT_LT(sim.MemoryReads, int((FlightSize(130, true) + 60) / 61));
+    EXPECT_EQ(nav.program(), nullptr);
+}
+
+} // namespace

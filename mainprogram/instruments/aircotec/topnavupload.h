@@ -5,21 +5,17 @@
 // "OK". The next record waits for the answer to the one before, at most a
 // second (its watchdog); after a record without an answer one more goes
 // out, then the send ends with "***Abbruch wegen Timeout***". The
-// instrument needs `delayMs` after each record ("XCT Delay").
+// instrument needs `delayMs` after each record ("XCT Delay"). The
+// conversation is the TopNav driver's (topnavdriver.h).
 
-#include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/aircotec/topnavdriver.h"
 #include "mainprogram/instruments/upload/waypointupload.h"
 
 class DevicePort;
 
 class XctWaypointUpload : public WaypointUpload {
 public:
-    static constexpr int SettleMs = 20;
-    static constexpr int WritePauseMs = 30;
-    static constexpr int WatchdogMs = 1000;
-    // An answer is complete with this many bytes, or this long after its first.
-    static constexpr int AnswerLength = 7;
-    static constexpr int AnswerMs = 1000;
+    static constexpr int WatchdogMs = TopNavUploadWatchdogMs;
 
     XctWaypointUpload(DevicePort &port, UploadListener listener, int delayMs,
                       QString section = QStringLiteral("XCT/TopNav"));
@@ -27,13 +23,10 @@ public:
     DeviceStatus send(OperationContext &ctx, const std::vector<TWpt> &list) override;
 
 private:
-    // The answer to the record before, or its time-out; false when the port
-    // went away or the send was stopped.
-    bool settle(OperationContext &ctx, DeviceError &error);
+    // An answer shown in the panels ("Wpt OK"), or its time-out.
+    void show(const QByteArray &answer);
 
     DevicePort &m_port;
-    DeviceConversation m_c;
+    TopNavDriver m_xct;
     int m_delayMs;
-    AnswerPacer m_pacer;
-    bool m_timedOut = false;
 };

@@ -151,7 +151,7 @@ TFormUploadAirspace::TFormUploadAirspace()
     bnSendFlymasterSD = addButton(QStringLiteral("bnSendFlymasterSD"), QStringLiteral("Senden"),
                                   [this] { bnSendFlymasterSDClick(); });
 
-    connectGuarded(VaComm1, &DevicePort::transmitEmpty, this, &TFormUploadAirspace::VaComm1TxEmpty);
+    connectGuarded(Port, &DevicePort::transmitEmpty, this, &TFormUploadAirspace::VaComm1TxEmpty);
     connectGuarded(ComboBoxDevice, &QComboBox::activated, this, [this](int) { DeviceChange(); });
     connectGuarded(rbPolygone, &QRadioButton::clicked, this, [this](bool) { DeviceChange(); });
     connectGuarded(rbElemente, &QRadioButton::clicked, this, [this](bool) { DeviceChange(); });
@@ -472,8 +472,8 @@ void TFormUploadAirspace::CheckBoxUSBClick()
     SetPanelText(2, QString());
     const bool usb = CheckBoxUSB->isChecked();
     settingsObjects().SettingsIni.WriteBool(Section, KeyUsb, usb);
-    if (usb && VaComm1->isOpen())
-        VaComm1->close();
+    if (usb && Port->isOpen())
+        Port->close();
     applyVisibility();
 }
 

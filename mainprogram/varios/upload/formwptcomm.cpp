@@ -236,9 +236,9 @@ void TWPTcomm::ComboBoxDeviceChange()
     for (int i = 0; i < 3; ++i)
         SetPanel(i, QString());
     Memo1->clear();
-    if (VaComm1->isOpen()) {
-        VaComm1->close();
-        WaitUntil([this] { return !VaComm1->isOpen(); }, PortCloseLimitMs, PortCloseStepMs);
+    if (Port->isOpen()) {
+        Port->close();
+        WaitUntil([this] { return !Port->isOpen(); }, PortCloseLimitMs, PortCloseStepMs);
     }
     const int nDevice = ComboBoxDevice->currentIndex() + 1;
     settingsObjects().SettingsIni.WriteInteger(Section, QStringLiteral("nDevice"), nDevice);
@@ -324,10 +324,10 @@ void TWPTcomm::CheckBoxUSBClick()
     const bool on = CheckBoxUSB->isChecked();
     SetPanel(2, QString());
     settingsObjects().SettingsIni.WriteBool(QStringLiteral("Upload"), QStringLiteral("USB"), on);
-    if (on && VaComm1->isOpen())
-        VaComm1->close();
+    if (on && Port->isOpen())
+        Port->close();
     // Back on the serial link: the stored port is listed and opened again.
-    if (!on && !VaComm1->isOpen())
+    if (!on && !Port->isOpen())
         BitBtnRefreshClick();
     ProgressBar1->hide();
     // The type is read again over the other link.

@@ -4,7 +4,6 @@
 #include "mainprogram/geodata/waypointreader.h"
 #include "mainprogram/instruments/aircotec/topnavupload.h"
 #include "mainprogram/instruments/comportlists.h"
-#include "mainprogram/instruments/d2xxport.h"
 #include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/instruments/flymaster/flymasterb1link.h"
 #include "mainprogram/instruments/flymaster/flymasterupload.h"

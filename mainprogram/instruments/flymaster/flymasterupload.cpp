@@ -185,6 +185,11 @@ FlymasterB1WaypointUpload::FlymasterB1WaypointUpload(DevicePort &port, UploadLis
     m_fm.setListener(std::move(heard));
 }
 
+FlymasterB1WaypointUpload::~FlymasterB1WaypointUpload()
+{
+    m_fm.setListener({});
+}
+
 bool FlymasterB1WaypointUpload::openAndSend(const QString &sentence, QString &failure)
 {
     m_out.panel(0, QString());

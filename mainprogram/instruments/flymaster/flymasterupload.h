@@ -69,6 +69,8 @@ public:
     // instrument's; without one the port is taken to be the instrument.
     FlymasterB1WaypointUpload(DevicePort &port, UploadListener listener, FlymasterB1Link *link = nullptr,
                               QString device = QStringLiteral("Flymaster B1nav"));
+    // The link's driver outlives this: it stops telling it.
+    ~FlymasterB1WaypointUpload() override;
 
     // The search. Errors: Refused with the driver-missing text when the
     // driver library is not there; others with their text in panel 2.

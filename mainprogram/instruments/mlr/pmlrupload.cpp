@@ -68,6 +68,14 @@ DeviceStatus MlrWaypointUpload::send(OperationContext &ctx, const std::vector<TW
     if (!m_port.isOpen())
         return UploadPortError(m_port, false);
     m_port.read();
+    // The line settles at the sentences' speed before the first one.
+    m_port.setBaudRate(MlrSendBaud);
+    {
+        DeviceConversation::OperationScope scope(m_mlr.conversation(), ctx);
+        UploadPause(m_mlr.conversation(), SettleMs);
+        if (m_mlr.conversation().cancelled())
+            return CancelledError();
+    }
     const int count = int(list.size());
     for (int i = 1; i <= count; ++i) {
         announce(ctx, i, count);

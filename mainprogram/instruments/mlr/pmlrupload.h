@@ -36,6 +36,8 @@ DeviceStatus SendMlrSentences(PmlrDriver &driver, OperationContext &ctx, const U
 
 class MlrWaypointUpload : public WaypointUpload {
 public:
+    // After the speed is set, before the first sentence.
+    static constexpr int SettleMs = 20;
     // An identification begins within this and ends once the line has been
     // quiet for AnswerQuietMs.
     static constexpr int AnswerWatchdogMs = 2000;

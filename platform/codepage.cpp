@@ -119,6 +119,20 @@ QByteArray Encode(const QString &text, CodePage cp)
 QStringList SplitLines(const QString &text)
 {
     QStringList lines;
+    for (const QStringView line : SplitLineViews(text))
+        lines.append(line.toString());
+    return lines;
+}
+
+QList<QStringView> SplitLineViews(QStringView text)
+{
+    QList<QStringView> lines;
+    // Room for the lines at once: one per line feed, or per carriage return
+    // in a text without line feeds.
+    qsizetype breaks = text.count(u'\n');
+    if (breaks == 0)
+        breaks = text.count(u'\r');
+    lines.reserve(breaks + 1);
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 class QFile;
 
@@ -31,6 +32,9 @@ QByteArray Encode(const QString &text, CodePage cp = DefaultCodePage());
 
 // Splits at CR LF, LF or a lone CR; a final line break gives no empty line.
 QStringList SplitLines(const QString &text);
+// The same lines as views into the text, for reading a large text without a
+// copy of every line.
+QList<QStringView> SplitLineViews(QStringView text);
 
 // The bytes begin with a UTF-16 byte-order mark (FF FE or FE FF).
 bool HasUtf16Bom(const QByteArray &bytes);

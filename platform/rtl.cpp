@@ -71,7 +71,8 @@ T convertedOrThrow(bool (*tryConvert)(const QString &, T &), const QString &text
 {
     T v{};
     if (!tryConvert(text, v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(kind)));
+        // The text goes into a message box: a very long one shows its beginning.
+        throw EConvertError(QStringLiteral("'%1' is not a valid %2").arg(LineExcerpt(text), QLatin1String(kind)));
     return v;
 }
 
@@ -445,6 +446,17 @@ QString UpperCase(const QString &text)
         if (c >= u'a' && c <= u'z')
             c = QChar(c.unicode() - (u'a' - u'A'));
     return s;
+}
+
+QString LineExcerpt(QStringView line)
+{
+    if (line.size() <= LineExcerptLength)
+        return line.toString();
+    qsizetype n = LineExcerptLength;
+    // A character outside the basic plane is not cut in half.
+    if (line[n - 1].isHighSurrogate())
+        --n;
+    return line.left(n).toString() + QChar(0x2026);
 }
 
 QString FormatFloat(const QString &pattern, double value)

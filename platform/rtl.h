@@ -8,6 +8,7 @@
 // "." as the decimal separator, whatever the user's locale.
 
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <stdexcept>
 
@@ -75,6 +76,12 @@ QString FormatFloat(const QString &pattern, double value);
 // Capitals for a to z only; every other character, accented letters
 // included, stays as it is.
 QString UpperCase(const QString &text);
+
+// What of a file's line reaches a message box or a list: a line of more than
+// LineExcerptLength characters shows its beginning and "…", so that a
+// line of megabytes neither blocks the window nor fills the screen.
+constexpr qsizetype LineExcerptLength = 200;
+QString LineExcerpt(QStringView line);
 
 // Decimal digits of a value: `digits` holds the significant digits without
 // leading zeros, the value is 0.digits x 10^exponent. Rounds half away from

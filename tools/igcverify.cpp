@@ -17,7 +17,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: igcverify FILE...\n");
         return 2;
     }
-    const TDsaPublicKey key = DefaultPublicKey();
+    const DsaVerifier key(DefaultPublicKey());
     int rc = 0;
     for (int i = 1; i < argc; ++i) {
         QFile file(QFile::decodeName(argv[i]));

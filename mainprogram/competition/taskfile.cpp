@@ -17,6 +17,9 @@ namespace {
 
 constexpr int MethodCount = 2;
 constexpr int TaskTypeCount = 8;
+// The longest line read: a value, a name, a description or a database's
+// path. A longer line is a faulty one.
+constexpr qsizetype MaxTaskLineLength = 4096;
 
 struct ReadFailure {
     int Line;
@@ -25,13 +28,16 @@ struct ReadFailure {
 // Hands out the lines one by one and reports where reading stopped.
 class LineReader {
 public:
-    explicit LineReader(QStringList lines) : Lines(std::move(lines)) {}
+    explicit LineReader(const QString &text) : Text(text), Lines(rtl::SplitLineViews(Text)) {}
 
     QString text()
     {
         if (Next >= Lines.size())
             throw ReadFailure{static_cast<int>(Next) + 1};
-        return Lines[Next++];
+        const QStringView l = Lines[Next++];
+        if (l.size() > MaxTaskLineLength)
+            throw ReadFailure{line()};
+        return l.toString();
     }
     int integer()
     {
@@ -65,7 +71,8 @@ public:
     int line() const { return static_cast<int>(Next); }
 
 private:
-    QStringList Lines;
+    const QString Text;   // the views of Lines lie in it
+    QList<QStringView> Lines;
     qsizetype Next = 0;
 };
 
@@ -180,7 +187,7 @@ bool TryReadTimeOfDay(const QString &text, double &fraction)
 TaskFileReadResult ReadTaskFile(const QByteArray &bytes)
 {
     TaskFileReadResult result;
-    LineReader in(rtl::SplitLines(rtl::Decode(bytes)));
+    LineReader in(rtl::Decode(bytes));
     try {
         readInto(in, result.Data, result.FirstUnread);
         result.Ok = true;

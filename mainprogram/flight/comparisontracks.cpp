@@ -4,6 +4,7 @@
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/settingskeys/dateien.h"
 #include "mainprogram/flight/settingsstore.h"
+#include "mainprogram/flight/trackfields.h"
 #include "mainprogram/flight/translation.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -25,14 +26,22 @@ constexpr double MilliMinutesPerDegree = 60000.0;
 
 using Translate::T;
 
+// The longest line taken as a B record (as in the track reader).
+constexpr qsizetype MaxRecordLineLength = 1000;
+
 // Latitude and longitude in radians, rounded to single precision as the
 // slot keeps them. Raises rtl::EConvertError for a record that holds none.
-void positionOf(const QString &line, double &lat, double &lon)
+void positionOf(QStringView line, double &lat, double &lon)
 {
+    if (line.size() > MaxRecordLineLength)
+        throw rtl::EConvertError(QStringLiteral("Line of %1 characters is too long for an IGC record (at most %2)")
+                                     .arg(line.size())
+                                     .arg(MaxRecordLineLength));
     if (line.size() < PositionEnd)
         throw rtl::EConvertError(QStringLiteral("'%1' is not a valid B record").arg(line));
-    const double latDeg = rtl::StrToInt(line.mid(LatDegCol, 2)) + rtl::StrToInt(line.mid(LatMinCol, 5)) / MilliMinutesPerDegree;
-    const double lonDeg = rtl::StrToInt(line.mid(LonDegCol, 3)) + rtl::StrToInt(line.mid(LonMinCol, 5)) / MilliMinutesPerDegree;
+    const auto number = [&](int col, int length) { return trackfields::ToInt(line.mid(col, length)); };
+    const double latDeg = number(LatDegCol, 2) + number(LatMinCol, 5) / MilliMinutesPerDegree;
+    const double lonDeg = number(LonDegCol, 3) + number(LonMinCol, 5) / MilliMinutesPerDegree;
     const bool south = line[LatHemiCol].toUpper() == u'S';
     const bool west = line[LonHemiCol].toUpper() == u'W';
     lat = static_cast<float>((south ? -latDeg : latDeg) * DegToRad);
@@ -41,12 +50,13 @@ void positionOf(const QString &line, double &lat, double &lon)
 
 } // namespace
 
-ComparisonTrackRead ReadComparisonTrack(const QByteArray &bytes, const ReadProgress &progress)
+ComparisonTrackRead ReadComparisonTrack(const QByteArray &bytes, const ReadProgress &progress, int capacity)
 {
     ComparisonTrackRead read;
-    const QStringList lines = rtl::SplitLines(rtl::DecodeFileText(bytes));
+    const QString text = rtl::DecodeFileText(bytes);
+    const QList<QStringView> lines = rtl::SplitLineViews(text);
     const qsizetype lineCount = lines.size();
-    FixCollector kept(ComparisonTrackCapacity);
+    FixCollector kept(capacity);
     int lastPercent = -1;
     for (qsizetype i = 0; i < lineCount; ++i) {
         if (progress) {
@@ -56,7 +66,7 @@ ComparisonTrackRead ReadComparisonTrack(const QByteArray &bytes, const ReadProgr
                 progress(percent);
             }
         }
-        const QString &line = lines[i];
+        const QStringView line = lines[i];
         if (!line.startsWith(u'B'))
             continue;
         ++read.RecordCount;
@@ -66,7 +76,7 @@ ComparisonTrackRead ReadComparisonTrack(const QByteArray &bytes, const ReadProgr
         } catch (const rtl::EConvertError &e) {
             read.Ok = false;
             read.LineNumber = static_cast<int>(i + 1);
-            read.Line = line;
+            read.Line = rtl::LineExcerpt(line);
             read.ErrorText = e.message();
             break;
         }

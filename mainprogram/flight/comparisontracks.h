@@ -40,7 +40,10 @@ struct ComparisonTrackRead {
 };
 
 // Reads the B records of an IGC file's bytes; `progress` gets 0 .. 100.
-ComparisonTrackRead ReadComparisonTrack(const QByteArray &bytes, const ReadProgress &progress = {});
+// `capacity`: points kept at most (a smaller one than the slot's, at least
+// 3, thins short tracks too).
+ComparisonTrackRead ReadComparisonTrack(const QByteArray &bytes, const ReadProgress &progress = {},
+                                        int capacity = ComparisonTrackCapacity);
 
 // The slot after a read: the fixes read replace it; a file without fixes
 // leaves it as it was.

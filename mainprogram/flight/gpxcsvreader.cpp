@@ -16,6 +16,10 @@ using trackfields::ToInt;
 
 namespace {
 
+// The longest point line read: the eleven fields and what a program adds
+// after them take far less; a longer line is reported, not read.
+constexpr qsizetype MaxCsvLineLength = 1000;
+
 // An error of the document's structure or syntax, with the class name the
 // message shows.
 class GpxDocumentError : public std::runtime_error {
@@ -227,12 +231,12 @@ void ReadGpx(const QString &fileName, const QByteArray &bytes, LoadedFlight &lf,
         TrackReadMessage m;
         m.FileName = fileName;
         m.FixIndex = n;
-        m.Line = lastText;
+        m.Line = rtl::LineExcerpt(lastText);
         const auto *doc = dynamic_cast<const GpxDocumentError *>(&e);
         m.ErrorClass = doc ? doc->ClassName : trackfields::ErrorClassName(e);
         m.ErrorText = trackfields::ErrorMessage(e);
         m.EndedReading = true;
-        m.Text = gpxErrorText(lastText, n, m.ErrorClass, m.ErrorText);
+        m.Text = gpxErrorText(m.Line, n, m.ErrorClass, m.ErrorText);
         result.Messages.push_back(std::move(m));
         result.Outcome = TrackReadOutcome::EndedByError;
     }
@@ -251,9 +255,32 @@ void ReadCsv(const QString &fileName, const QByteArray &bytes, LoadedFlight &lf,
     progress(0, lineCount);
     result.Outcome = TrackReadOutcome::Read;
     QString scratch;
+    const auto isPointLine = [](QStringView line) { return !line.isEmpty() && (line[0] == u'T' || line[0] == u'N'); };
     for (qsizetype idx = 0; idx < lineCount; ++idx) {
+        if (lines.span(idx).Length > MaxCsvLineLength) {
+            // Looked at from its beginning only: a point line this long
+            // ends the read like one that does not convert.
+            const QString shown = lines.excerpt(idx);
+            if (!isPointLine(shown))
+                continue;
+            ++result.RecordCount;
+            TrackReadMessage m;
+            m.FileName = fileName;
+            m.LineNumber = static_cast<int>(idx + 1);
+            m.Line = shown;
+            m.ErrorClass = QStringLiteral("EConvertError");
+            m.ErrorText = QStringLiteral("Line %1 of %2 characters is too long for a track point (at most %3)")
+                              .arg(m.LineNumber)
+                              .arg(qsizetype(lines.span(idx).Length))
+                              .arg(MaxCsvLineLength);
+            m.EndedReading = true;
+            m.Text = TrText().lit(m.ErrorText);
+            result.Messages.push_back(std::move(m));
+            result.Outcome = TrackReadOutcome::EndedByError;
+            break;
+        }
         const QStringView line = lines.View(idx, scratch);
-        if (line.isEmpty() || (line[0] != u'T' && line[0] != u'N'))
+        if (!isPointLine(line))
             continue;
         ++result.RecordCount;
         try {
@@ -283,7 +310,7 @@ void ReadCsv(const QString &fileName, const QByteArray &bytes, LoadedFlight &lf,
             TrackReadMessage m;
             m.FileName = fileName;
             m.LineNumber = static_cast<int>(idx + 1);
-            m.Line = line.toString();
+            m.Line = rtl::LineExcerpt(line);
             m.ErrorClass = trackfields::ErrorClassName(e);
             m.ErrorText = trackfields::ErrorMessage(e);
             m.EndedReading = true;

@@ -323,28 +323,47 @@ TDsaSignature DsaSignDigest(const TDsaSigningKey &key, const QByteArray &digest)
     throw EGRecordKeyError(keyError(QStringLiteral("keine gültige Signatur möglich")));
 }
 
-bool DsaVerifyDigest(const TDsaPublicKey &key, const QByteArray &digest, const TDsaSignature &signature)
+struct DsaVerifier::Key {
+    Domain d;
+    Bn y;
+};
+
+DsaVerifier::DsaVerifier(const TDsaPublicKey &key)
 {
     BnCtx ctx = newCtx();
-    Domain d;
-    if (!checkDomain(key.P, key.Q, key.G, d, ctx.get()).isEmpty())
+    auto k = std::make_unique<Key>();
+    if (!checkDomain(key.P, key.Q, key.G, k->d, ctx.get()).isEmpty())
+        return;
+    k->y = fromDecimal(key.Y);
+    if (k->y)
+        m_key = std::move(k);
+}
+
+DsaVerifier::~DsaVerifier() = default;
+
+bool DsaVerifier::Verify(const QByteArray &digest, const TDsaSignature &signature) const
+{
+    if (!m_key)
         return false;
-    Bn y = fromDecimal(key.Y);
-    if (!y)
-        return false;
+    BnCtx ctx = newCtx();
     Bn r = fromBytes(signature.R), s = fromBytes(signature.S), h = fromBytes(digest);
-    const BIGNUM *p = d.p.get(), *q = d.q.get();
+    const BIGNUM *p = m_key->d.p.get(), *q = m_key->d.q.get();
     if (BN_is_zero(r.get()) || BN_is_zero(s.get()) || BN_cmp(r.get(), q) >= 0 || BN_cmp(s.get(), q) >= 0)
         return false;
     Bn w = newBn(), u1 = newBn(), u2 = newBn(), v1 = newBn(), v2 = newBn(), v = newBn();
     check(BN_mod_inverse(w.get(), s.get(), q, ctx.get()) != nullptr);
     check(BN_mod_mul(u1.get(), h.get(), w.get(), q, ctx.get()));
     check(BN_mod_mul(u2.get(), r.get(), w.get(), q, ctx.get()));
-    check(BN_mod_exp(v1.get(), d.g.get(), u1.get(), p, ctx.get()));
-    check(BN_mod_exp(v2.get(), y.get(), u2.get(), p, ctx.get()));
+    check(BN_mod_exp(v1.get(), m_key->d.g.get(), u1.get(), p, ctx.get()));
+    check(BN_mod_exp(v2.get(), m_key->y.get(), u2.get(), p, ctx.get()));
     check(BN_mod_mul(v.get(), v1.get(), v2.get(), p, ctx.get()));
     check(BN_mod(v.get(), v.get(), q, ctx.get()));
     return BN_cmp(v.get(), r.get()) == 0;
+}
+
+bool DsaVerifyDigest(const TDsaPublicKey &key, const QByteArray &digest, const TDsaSignature &signature)
+{
+    return DsaVerifier(key).Verify(digest, signature);
 }
 
 QString SignatureHex(const QByteArray &number)
@@ -384,6 +403,11 @@ void SignIgcFile(const QString &fileName, const TDsaSigningKey &key)
 
 IgcVerifyResult VerifyIgcSignature(const QByteArray &content, const TDsaPublicKey &key)
 {
+    return VerifyIgcSignature(content, DsaVerifier(key));
+}
+
+IgcVerifyResult VerifyIgcSignature(const QByteArray &content, const DsaVerifier &key)
+{
     QList<QByteArray> gLines;
     forEachLine(content, [&](const QByteArray &line) {
         if (line.startsWith(IgcSignatureGPrefix))
@@ -395,7 +419,7 @@ IgcVerifyResult VerifyIgcSignature(const QByteArray &content, const TDsaPublicKe
     TDsaSignature sig;
     if (!parseHexNumber(gLines.at(gLines.size() - 2), sig.R) || !parseHexNumber(gLines.last(), sig.S))
         return {IgcVerifyStatus::Malformed, QStringLiteral("G record is malformed")};
-    if (!DsaVerifyDigest(key, IgcSecurityDigest(content), sig))
+    if (!key.Verify(IgcSecurityDigest(content), sig))
         return {IgcVerifyStatus::Invalid, QStringLiteral("signature does not match: the file was changed or signed with another key")};
     return {IgcVerifyStatus::Valid, QStringLiteral("signature valid")};
 }

@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <stdexcept>
 
 class SettingsStore;
@@ -79,6 +80,26 @@ TDsaSignature DsaSignDigest(const TDsaSigningKey &key, const QByteArray &digest)
 TDsaSignature DsaSignDigestWithK(const TDsaSigningKey &key, const QByteArray &digest, const QByteArray &k);
 bool DsaVerifyDigest(const TDsaPublicKey &key, const QByteArray &digest, const TDsaSignature &signature);
 
+// A public key read and checked once (primes, q | p - 1, g of order q), for
+// checking many signatures: the primality tests cost far more than a
+// signature check, and a key does not change between files.
+class DsaVerifier {
+public:
+    explicit DsaVerifier(const TDsaPublicKey &key);
+    ~DsaVerifier();
+    DsaVerifier(const DsaVerifier &) = delete;
+    DsaVerifier &operator=(const DsaVerifier &) = delete;
+
+    // False for a key that is not a sound 512/160 DSA key: no signature
+    // verifies with it.
+    bool Usable() const { return m_key != nullptr; }
+    bool Verify(const QByteArray &digest, const TDsaSignature &signature) const;
+
+private:
+    struct Key;
+    std::unique_ptr<const Key> m_key;
+};
+
 // Upper-case hex, two digits per byte: the text of a G line after the prefix.
 QString SignatureHex(const QByteArray &number);
 
@@ -96,3 +117,4 @@ struct IgcVerifyResult {
 // Checks the last pair of "GVolantrix " lines of the content against the
 // digest of the content.
 IgcVerifyResult VerifyIgcSignature(const QByteArray &content, const TDsaPublicKey &key);
+IgcVerifyResult VerifyIgcSignature(const QByteArray &content, const DsaVerifier &key);

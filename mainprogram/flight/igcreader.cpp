@@ -27,6 +27,10 @@ constexpr int MaxPilotText = 100;
 const QString PilotFieldName = QStringLiteral("PILOT");
 constexpr int MaxSatsPerFRecord = MaxFRecordSats;
 constexpr char DeclarationNullMarker[] = "C00000000";
+// The longest line read as a record. The format allows 76 characters, and
+// loggers and programs write somewhat longer H and L lines; a line beyond
+// this is no record of any kind and is reported without being looked into.
+constexpr qsizetype MaxIgcLineLength = 1000;
 
 int64_t pow10(int width)
 {
@@ -50,7 +54,7 @@ TrText readErrorText(const QString &errorClass, const QString &message, QStringV
         t.tr(QStringLiteral("Fehler beim Einlesen der IGC-Datei")).lit(u'\n' + errorClass + QStringLiteral(":  ") + message);
     t.lit(QStringLiteral("\n"))
         .tr(QStringLiteral("Letzte gelesene Zeile"))
-        .lit(QStringLiteral(": ") + line.toString() + u'\n')
+        .lit(QStringLiteral(": ") + rtl::LineExcerpt(line) + u'\n')
         .tr(QStringLiteral("Zeilen Nummer in der IGC-Datei"))
         .lit(QStringLiteral(": ") + QString::number(lineNumber));
     return t;
@@ -319,7 +323,7 @@ void IgcReader::Report(const std::exception &e, QStringView line, int lineNumber
     TrackReadMessage m;
     m.FileName = m_fileName;
     m.LineNumber = lineNumber;
-    m.Line = line.toString();
+    m.Line = rtl::LineExcerpt(line);
     m.ErrorClass = trackfields::ErrorClassName(e);
     m.ErrorText = trackfields::ErrorMessage(e);
     m.EndedReading = ends;
@@ -351,15 +355,29 @@ void IgcReader::Read(const QString &fileName, const QByteArray &bytes)
     bool ended = false;
     qsizetype idx = 0;
     for (; idx < lineCount && !ended; ++idx) {
-        const QStringView line = lines.View(idx, scratch);
         const int lineNumber = static_cast<int>(idx + 1);
+        const TextSpan span = lines.span(idx);
+        if (span.Length > MaxIgcLineLength) {
+            // Looked at from its beginning only, the line is never widened
+            // as a whole: a record that is passed over anyway stays so, any
+            // other is reported like a record that does not convert.
+            const QString shown = lines.excerpt(idx);
+            if (KindOf(shown) != RecordKind::Ignored)
+                Report(rtl::EConvertError(QStringLiteral("Line of %1 characters is too long for an IGC record (at most %2)")
+                                              .arg(qsizetype(span.Length))
+                                              .arg(MaxIgcLineLength)),
+                       shown, lineNumber, false);
+            progress(idx + 1);
+            continue;
+        }
+        const QStringView line = lines.View(idx, scratch);
         const RecordKind kind = KindOf(line);
         try {
             switch (kind) {
             case RecordKind::Header: HeaderLine(line); break;
             case RecordKind::I: IRecord(line); break;
             case RecordKind::C: CRecord(line); break;
-            case RecordKind::B: BRecord(line, lines.span(idx), lineNumber); break;
+            case RecordKind::B: BRecord(line, span, lineNumber); break;
             case RecordKind::F: FRecord(line); break;
             case RecordKind::Ignored: break;
             case RecordKind::Other: m_lf.OtherLines.append(line.toString()); break;
@@ -401,7 +419,7 @@ QStringList SplitTrackLines(const QByteArray &bytes, rtl::CodePage codePage)
 TextLines SplitTrackText(const QByteArray &bytes, rtl::CodePage codePage)
 {
     TextLines out;
-    std::vector<TextSpan> spans;
+    QList<TextSpan> spans;
     if (rtl::HasUtf16Bom(bytes)) {
         // A UTF-16 file keeps its decoded text, split like every decoded
         // text (rtl::SplitLines).
@@ -432,7 +450,7 @@ TextLines SplitTrackText(const QByteArray &bytes, rtl::CodePage codePage)
     qsizetype breaks = std::count(data, data + n, '\n');
     if (breaks == 0)
         breaks = std::count(data, data + n, '\r');
-    spans.reserve(static_cast<size_t>(breaks) + 1);
+    spans.reserve(breaks + 1);
     rtl::PrefaultForWrite(spans.data(), spans.capacity() * sizeof(TextSpan));
     qsizetype start = 0;
     while (start < n) {

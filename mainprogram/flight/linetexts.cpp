@@ -1,5 +1,7 @@
 #include "mainprogram/flight/linetexts.h"
 
+#include "platform/rtl.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -21,6 +23,13 @@ TextSpan TextSpan::Mid(qsizetype from) const
     const uint32_t skip = static_cast<uint32_t>(std::clamp<qsizetype>(from, 0, Length));
     s.Start = Start + skip;
     s.Length = Length - skip;
+    return s;
+}
+
+TextSpan TextSpan::Left(qsizetype count) const
+{
+    TextSpan s = *this;
+    s.Length = static_cast<uint32_t>(std::clamp<qsizetype>(count, 0, Length));
     return s;
 }
 
@@ -106,13 +115,19 @@ TextLines &TextLines::operator=(const QStringList &lines)
     clear();
     QString text;
     text.reserve(characters);
-    m_lines.reserve(static_cast<size_t>(lines.size()));
+    m_lines.reserve(lines.size());
     for (const QString &l : lines) {
         m_lines.push_back(TextStore::TextSpanAt(text.size(), l.size()));
         text.append(l);
     }
     m_store.SetWideText(text);
     return *this;
+}
+
+QString TextLines::excerpt(qsizetype i) const
+{
+    QString scratch;
+    return rtl::LineExcerpt(m_store.View(span(i).Left(rtl::LineExcerptLength + 1), scratch));
 }
 
 void TextLines::append(QStringView line)
@@ -123,7 +138,7 @@ void TextLines::append(QStringView line)
 void TextLines::truncate(qsizetype count)
 {
     if (count < size())
-        m_lines.resize(static_cast<size_t>(std::max<qsizetype>(count, 0)));
+        m_lines.resize(std::max<qsizetype>(count, 0));
 }
 
 void TextLines::clear()
@@ -132,7 +147,7 @@ void TextLines::clear()
     m_lines.clear();
 }
 
-void TextLines::assign(TextStore store, std::vector<TextSpan> lines)
+void TextLines::assign(TextStore store, QList<TextSpan> lines)
 {
     m_store = std::move(store);
     m_lines = std::move(lines);

@@ -16,6 +16,7 @@
 #include "platform/codepage.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -31,6 +32,8 @@ struct TextSpan {
 
     // The span without its first `from` characters.
     TextSpan Mid(qsizetype from) const;
+    // The first `count` characters of the span (all of a shorter one).
+    TextSpan Left(qsizetype count) const;
 };
 
 // The bytes of one file in their code page, and a UTF-16 text for what is
@@ -78,13 +81,16 @@ public:
     TextLines(const QStringList &lines) { *this = lines; }   // NOLINT: as the list it replaces
     TextLines &operator=(const QStringList &lines);
 
-    qsizetype size() const { return static_cast<qsizetype>(m_lines.size()); }
-    bool isEmpty() const { return m_lines.empty(); }
+    qsizetype size() const { return m_lines.size(); }
+    bool isEmpty() const { return m_lines.isEmpty(); }
     QString operator[](qsizetype i) const { return m_store.Text(span(i)); }
     QString at(qsizetype i) const { return (*this)[i]; }
     // Line i as a view (see TextStore::View).
     QStringView View(qsizetype i, QString &scratch) const { return m_store.View(span(i), scratch); }
-    TextSpan span(qsizetype i) const { return m_lines[static_cast<size_t>(i)]; }
+    TextSpan span(qsizetype i) const { return m_lines.at(i); }
+    // Line i as a message box or a list shows it (rtl::LineExcerpt), made
+    // from the line's beginning only.
+    QString excerpt(qsizetype i) const;
 
     void append(QStringView line);
     TextLines &operator<<(QStringView line)
@@ -98,7 +104,7 @@ public:
 
     // Lines that lie in the bytes of a file: `store` keeps them, the spans
     // say where.
-    void assign(TextStore store, std::vector<TextSpan> lines);
+    void assign(TextStore store, QList<TextSpan> lines);
 
     // The store the spans lie in.
     const TextStore &store() const { return m_store; }
@@ -140,7 +146,9 @@ public:
 
 private:
     TextStore m_store;
-    std::vector<TextSpan> m_lines;
+    // Shared between copies (the text list of the main window shows the
+    // flight's lines without a copy of them).
+    QList<TextSpan> m_lines;
 };
 
 // One text per fix (BRecordLines): element i is fix i's text, a span of one

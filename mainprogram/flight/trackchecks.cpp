@@ -314,7 +314,8 @@ int FixOfTextLine(const LoadedFlight &lf, int lineIndex)
 {
     if (lineIndex < 0 || lineIndex >= lf.IgcTextLines.size())
         return 0;
-    if (!lf.IgcTextLines[lineIndex].startsWith(u'B'))
+    // The line's beginning only: a line of megabytes is not made whole.
+    if (!lf.IgcTextLines.excerpt(lineIndex).startsWith(u'B'))
         return 0;
     const int n = lf.TrackPointCount;
     if (n < 1)

@@ -6,13 +6,14 @@
 #include "platform/rtl.h"
 
 #include <QImageReader>
+#include <QSysInfo>
+#include <QtEndian>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include <geotiff.h>
 #include <tiffio.h>
@@ -30,6 +31,7 @@ constexpr uint16_t kMaxSamplesPerPixel = 4;
 // Pixels per byte of the file that a compressed map picture reaches at most;
 // a header announcing more than that for a small file is refused unread.
 constexpr qint64 kMaxTiffCompression = 10000;
+constexpr qsizetype kMaxTiffWarningsKept = 5;
 // Above this many canvas pixels per picture pixel the map is not drawn.
 constexpr double kMaxZoom = 3.0;
 
@@ -77,7 +79,17 @@ struct MemoryTiff {
     }
     static int close(thandle_t) { return 0; }
     static toff_t size(thandle_t h) { return static_cast<toff_t>(static_cast<MemoryTiff *>(h)->bytes->size()); }
-    static int map(thandle_t, void **, toff_t *) { return 0; }
+    // The bytes are in memory already: libtiff decodes the strips and tiles
+    // where they lie instead of copying each into a buffer of the size the
+    // file claims for it. It reads mapped bytes only, as it does those of a
+    // file it maps read-only itself.
+    static int map(thandle_t h, void **base, toff_t *size)
+    {
+        const QByteArray &bytes = *static_cast<MemoryTiff *>(h)->bytes;
+        *base = const_cast<char *>(bytes.constData());
+        *size = static_cast<toff_t>(bytes.size());
+        return 1;
+    }
     static void unmap(thandle_t, void *, toff_t) {}
     static int onError(TIFF *, void *user, const char *module, const char *fmt, va_list ap)
     {
@@ -88,9 +100,13 @@ struct MemoryTiff {
             m->error = QString::fromLocal8Bit(module ? module : "TIFF") + QStringLiteral(": ") + QString::fromLocal8Bit(text);
         return 1;
     }
-    // Warnings go into the message too, behind the error, when the reading then fails.
+    // Warnings go into the message too, behind the error, when the reading
+    // then fails: the first few of them, as a damaged file may give one for
+    // every entry of its directory.
     static int onWarning(TIFF *, void *user, const char *module, const char *fmt, va_list ap)
     {
+        if (static_cast<MemoryTiff *>(user)->warnings.size() >= kMaxTiffWarningsKept)
+            return 1;
         char text[512];
         std::vsnprintf(text, sizeof text, fmt, ap);
         static_cast<MemoryTiff *>(user)->warnings << QString::fromLocal8Bit(module ? module : "TIFF") + QStringLiteral(": ") +
@@ -122,7 +138,7 @@ TiffHandle openTiff(MemoryTiff &m)
     TIFFOpenOptionsSetWarningHandlerExtR(opts, &MemoryTiff::onWarning, &m);
     // A few header bytes can claim gigabytes; libtiff refuses larger buffers.
     TIFFOpenOptionsSetMaxSingleMemAlloc(opts, kTiffMaxSingleAllocation);
-    TIFF *t = TIFFClientOpenExt("map", "rm", &m, &MemoryTiff::read, &MemoryTiff::write, &MemoryTiff::seek,
+    TIFF *t = TIFFClientOpenExt("map", "r", &m, &MemoryTiff::read, &MemoryTiff::write, &MemoryTiff::seek,
                                 &MemoryTiff::close, &MemoryTiff::size, &MemoryTiff::map, &MemoryTiff::unmap, opts);
     TIFFOpenOptionsFree(opts);
     return TiffHandle(t);
@@ -159,21 +175,23 @@ QImage ReadTiffPicture(const QByteArray &bytes, QString &error)
         error = QStringLiteral("image of %1 x %2 pixels is too large").arg(w).arg(h);
         return {};
     }
-    std::vector<uint32_t> raster(static_cast<size_t>(w) * h);
-    if (!TIFFReadRGBAImageOriented(t.get(), w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) {
-        error = m.failure(QStringLiteral("TIFF image cannot be decoded"));
-        return {};
-    }
-    QImage img(static_cast<int>(w), static_cast<int>(h), QImage::Format_ARGB32);
+    // libtiff's pixels are 32-bit values with red in the low byte, rows
+    // without gaps: the bytes red, green, blue, alpha of Format_RGBA8888 in
+    // the memory of a little-endian machine. They are decoded into the
+    // picture itself, not into a raster of their own first.
+    QImage img(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGBA8888);
     if (img.isNull()) {
         error = QStringLiteral("image of %1 x %2 pixels is too large").arg(w).arg(h);
         return {};
     }
-    for (uint32_t y = 0; y < h; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(img.scanLine(static_cast<int>(y)));
-        const uint32_t *src = raster.data() + static_cast<size_t>(y) * w;
-        for (uint32_t x = 0; x < w; ++x)
-            line[x] = qRgba(TIFFGetR(src[x]), TIFFGetG(src[x]), TIFFGetB(src[x]), TIFFGetA(src[x]));
+    auto *raster = reinterpret_cast<uint32_t *>(img.bits());
+    if (!TIFFReadRGBAImageOriented(t.get(), w, h, raster, ORIENTATION_TOPLEFT, 0)) {
+        error = m.failure(QStringLiteral("TIFF image cannot be decoded"));
+        return {};
+    }
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian) {
+        for (quint64 i = 0; i < pixels; ++i)
+            raster[i] = qbswap(raster[i]);
     }
     return img;
 }
@@ -309,7 +327,19 @@ GeoTiffCalibration ReadGeoTiffCalibration(const QByteArray &bytes)
     c.Width = static_cast<int32_t>(w);
     c.Height = static_cast<int32_t>(h);
 
-    if (GTIF *g = GTIFNewEx(t.get(), &ignoreGeoKeyError, nullptr)) {
+    uint16_t n = 0;
+    double *scale = nullptr;
+    c.HasScale = TIFFGetField(t.get(), TIFFTAG_GEOPIXELSCALE, &n, &scale) && n >= 2;
+    double *tie = nullptr;
+    c.HasTiepoint = TIFFGetField(t.get(), TIFFTAG_GEOTIEPOINTS, &n, &tie) && n >= 6;
+    // The keys matter only for a picture with a pixel size and a tie point,
+    // and a picture without a key directory has none: libgeotiff is not
+    // asked to set up its key tables for such pictures.
+    uint16_t keyShorts = 0;
+    uint16_t *keyDirectory = nullptr;
+    const bool keysNeeded = c.HasScale && c.HasTiepoint &&
+                            TIFFGetField(t.get(), TIFFTAG_GEOKEYDIRECTORY, &keyShorts, &keyDirectory) && keyShorts > 0;
+    if (GTIF *g = keysNeeded ? GTIFNewEx(t.get(), &ignoreGeoKeyError, nullptr) : nullptr) {
         unsigned short code = 0;
         if (GTIFKeyGetSHORT(g, static_cast<geokey_t>(kAngularUnitsKey), &code, 0, 1) == 1)
             c.AngularUnit = angularUnitFactor(code);
@@ -317,19 +347,10 @@ GeoTiffCalibration ReadGeoTiffCalibration(const QByteArray &bytes)
             c.Geographic = code == kModelTypeGeographic;
         GTIFFree(g);
     }
-    uint16_t n = 0;
-    double *scale = nullptr;
-    double scaleX = 0, scaleY = 0;
-    if (TIFFGetField(t.get(), TIFFTAG_GEOPIXELSCALE, &n, &scale) && n >= 2) {
-        c.HasScale = true;
-        scaleX = scale[0];
-        scaleY = scale[1];
-        c.LonPerPixel = scaleX * c.AngularUnit;
-        c.LatPerPixel = scaleY * c.AngularUnit;
-    }
-    double *tie = nullptr;
-    if (TIFFGetField(t.get(), TIFFTAG_GEOTIEPOINTS, &n, &tie) && n >= 6) {
-        c.HasTiepoint = true;
+    const double scaleX = c.HasScale ? scale[0] : 0, scaleY = c.HasScale ? scale[1] : 0;
+    c.LonPerPixel = scaleX * c.AngularUnit;
+    c.LatPerPixel = scaleY * c.AngularUnit;
+    if (c.HasTiepoint) {
         // The tie point may name any pixel (I, J); the picture's corner lies
         // I pixels west and J pixels north of its position.
         c.TopLon = (tie[3] - tie[0] * scaleX) * c.AngularUnit;

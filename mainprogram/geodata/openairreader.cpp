@@ -5,7 +5,9 @@
 #include "platform/rtl.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <stdexcept>
 
@@ -23,6 +25,9 @@ constexpr double kArcPointsPerRadian = 5.0;
 constexpr double kSmallCircleNm = 10.0;
 constexpr int kSmallCirclePoints = 20;
 constexpr int kLargeCirclePoints = 50;
+// The longest line read as a record: names, limits and coordinates take far
+// less. A longer record is a faulty line; a comment may be of any length.
+constexpr qsizetype MaxOpenAirLineLength = 1000;
 
 const QString kFileSentence = QStringLiteral("Datei für Lufträume nicht gefunden oder fehlerhaft");
 
@@ -113,6 +118,10 @@ struct Reader {
 
     TAirspace &cur() { return list[count]; }
 
+    // Whether line() acts on the line: comments and records it passes over
+    // are never looked into, whatever their length.
+    bool takes(QStringView raw) const;
+
     void addPoint(const TLatLon &p)
     {
         cur().Points.push_back(p);
@@ -140,6 +149,17 @@ QString withoutComment(const QString &text)
 {
     const qsizetype star = text.indexOf(u'*');
     return (star >= 0 ? text.left(star) : text).trimmed();
+}
+
+bool Reader::takes(QStringView raw) const
+{
+    static const char *const starts[] = {"AC", "TO", "TC"};
+    static const char *const inside[] = {"V D", "AN", "AL", "AH", "AT", "DB", "DA", "DC", "DP", "V X="};
+    const auto begins = [raw](const char *keyword) {
+        return raw.startsWith(QLatin1String(keyword), Qt::CaseInsensitive);
+    };
+    return std::any_of(std::begin(starts), std::end(starts), begins)
+           || (inAirspace && std::any_of(std::begin(inside), std::end(inside), begins));
 }
 
 void Reader::line(const QString &raw)
@@ -311,7 +331,7 @@ OpenAirResult ReadOpenAir(const QByteArray &bytes, const QString &fileName, int 
                           const GeodataProgress &progress)
 {
     const QString text = rtl::DecodeFileText(bytes, true);
-    const QStringList lines = rtl::SplitLines(text);
+    const QList<QStringView> lines = rtl::SplitLineViews(text);
     const qint64 total = text.isEmpty() ? 100000 : text.size();
 
     Reader r;
@@ -320,7 +340,7 @@ OpenAirResult ReadOpenAir(const QByteArray &bytes, const QString &fileName, int 
     qint64 read = 0;
     int lastProgress = -1;
     int lineNo = 0;
-    for (const QString &line : lines) {
+    for (const QStringView line : lines) {
         ++lineNo;
         read += line.size();
         const int pos = static_cast<int>(read * 80 / total);
@@ -328,9 +348,15 @@ OpenAirResult ReadOpenAir(const QByteArray &bytes, const QString &fileName, int 
             lastProgress = pos;
             progress(pos);
         }
+        if (!r.takes(line))
+            continue;
         QString kind, error;
         try {
-            r.line(line);
+            if (line.size() > MaxOpenAirLineLength)
+                throw rtl::EConvertError(QStringLiteral("Line of %1 characters is too long for an OpenAir record (at most %2)")
+                                             .arg(line.size())
+                                             .arg(MaxOpenAirLineLength));
+            r.line(line.toString());
             continue;
         } catch (const rtl::EConvertError &e) {
             kind = QStringLiteral("EConvertError");
@@ -353,7 +379,7 @@ OpenAirResult ReadOpenAir(const QByteArray &bytes, const QString &fileName, int 
         m.FileName = fileName;
         m.LineNumber = lineNo;
         m.ErrorText = GeodataErrorText(kind, error);
-        m.Details << line << QStringLiteral("Linie number: %1").arg(lineNo) << m.ErrorText;
+        m.Details << rtl::LineExcerpt(line) << QStringLiteral("Linie number: %1").arg(lineNo) << m.ErrorText;
         result.Messages.push_back(m);
         result.Complete = false;
         break;

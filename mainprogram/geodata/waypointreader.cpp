@@ -10,6 +10,10 @@
 namespace {
 
 constexpr double kMetresPerFoot = 0.3048;
+// The longest line read as a waypoint. A table line with a long description
+// and the user data of the newer columns stays far below; a longer line is
+// a faulty one.
+constexpr qsizetype MaxWaypointLineLength = 4096;
 
 const QString kFileSentence = QStringLiteral("Datei für Wegpunkte nicht gefunden oder fehlerhaft");
 const QString kIncompatibleSentence = QStringLiteral("Fehler, Wegpunktdateiformat nicht kompatibel");
@@ -27,8 +31,16 @@ GeodataMessage lineMessage(const QString &fileName, int lineNo, const QString &l
     m.FileName = fileName;
     m.LineNumber = lineNo;
     m.ErrorText = GeodataErrorText(kind, error);
-    m.Details << line << fileName << m.ErrorText;
+    m.Details << rtl::LineExcerpt(line) << fileName << m.ErrorText;
     return m;
+}
+
+GeodataMessage tooLongMessage(const QString &fileName, int lineNo, QStringView line)
+{
+    return lineMessage(fileName, lineNo, rtl::LineExcerpt(line),
+                       QStringLiteral("Line of %1 characters is too long for a waypoint (at most %2)")
+                           .arg(line.size())
+                           .arg(MaxWaypointLineLength));
 }
 
 // Splits a line of the SeeYou table at commas. A field that begins with a
@@ -190,8 +202,19 @@ WptReadResult ReadCupWaypoints(const QByteArray &bytes, const QString &fileName)
     int colName = -1, colDesc = -1, colElev = -1, colLat = 0, colLon = -1;
     bool header = false;
     int lineNo = 0;
-    for (const QString &line : rtl::SplitLines(rtl::DecodeFileText(bytes, true))) {
+    const QString text = rtl::DecodeFileText(bytes, true);
+    for (const QStringView view : rtl::SplitLineViews(text)) {
         ++lineNo;
+        if (header && view.startsWith(QLatin1String("-----")))
+            break;
+        // Blank lines and "*" comments carry no waypoint.
+        if (header && (view.trimmed().isEmpty() || view.trimmed().startsWith(u'*')))
+            continue;
+        if (view.size() > MaxWaypointLineLength) {
+            r.Messages.push_back(tooLongMessage(fileName, lineNo, view));
+            break;
+        }
+        const QString line = view.toString();
         if (!header) {
             const QStringList fields = splitCupLine(line);
             for (int i = 0; i < fields.size(); ++i) {
@@ -210,11 +233,6 @@ WptReadResult ReadCupWaypoints(const QByteArray &bytes, const QString &fileName)
             header = colLat > 0;
             continue;
         }
-        if (line.startsWith(QLatin1String("-----")))
-            break;
-        // Blank lines and "*" comments carry no waypoint.
-        if (line.trimmed().isEmpty() || line.trimmed().startsWith(u'*'))
-            continue;
         const QStringList fields = splitCupLine(line);
         try {
             const auto field = [&](int col, const char *what) {
@@ -331,8 +349,17 @@ WptReadResult ReadWptWaypoints(const QByteArray &bytes, const QString &fileName)
     WptReadResult r;
     r.Finished = true;
     int lineNo = 0;
-    for (const QString &line : rtl::SplitLines(rtl::DecodeFileText(bytes, false))) {
+    const QString text = rtl::DecodeFileText(bytes, false);
+    for (const QStringView view : rtl::SplitLineViews(text)) {
         ++lineNo;
+        // Only "W" lines are waypoints; the others are passed over unread.
+        if (!view.startsWith(u'W'))
+            continue;
+        if (view.size() > MaxWaypointLineLength) {
+            r.Messages.push_back(tooLongMessage(fileName, lineNo, view));
+            break;
+        }
+        const QString line = view.toString();
         TWpt w;
         try {
             const WptLine kind = compeLine(line, w);
@@ -345,7 +372,7 @@ WptReadResult ReadWptWaypoints(const QByteArray &bytes, const QString &fileName)
                 m.Sentence = kIncompatibleSentence;
                 m.FileName = fileName;
                 m.LineNumber = lineNo;
-                m.Details << line << fileName;
+                m.Details << rtl::LineExcerpt(line) << fileName;
                 r.Messages.push_back(m);
                 break;
             }

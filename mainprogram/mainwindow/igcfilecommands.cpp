@@ -4,11 +4,10 @@
 #include "mainprogram/flight/igcwriter.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/mainformvalues.h"
+#include "mainprogram/mainwindow/textlinelist.h"
 #include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/windowbase/registry.h"
 #include "mainprogram/windowbase/statuslabel.h"
-
-#include <QListWidget>
 
 namespace {
 
@@ -45,10 +44,8 @@ void IGCFilespeichernunter1Click()
         showOnLabel("Label4", QString());
         showOnLabel("Label5", QString());
     }
-    if (QListWidget *list = MainControl<QListWidget>(QStringLiteral("ListBox1"))) {
-        list->clear();
-        list->addItems(flight.IgcTextLines);
-    }
+    if (TextLineList *list = MainControl<TextLineList>(QStringLiteral("ListBox1")))
+        list->setLines(flight.IgcTextLines);
 }
 
 void registerIgcFileCommands()

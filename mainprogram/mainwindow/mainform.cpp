@@ -32,6 +32,7 @@
 #include "mainprogram/map/mapview.h"
 #include "mainprogram/mainwindow/startpicture.h"
 #include "mainprogram/mainwindow/startupprobes.h"
+#include "mainprogram/mainwindow/textlinelist.h"
 #include "mainprogram/map/timage.h"
 #include "mainprogram/views/viewwindows.h"
 #include "mainprogram/geodata/waypointreader.h"
@@ -68,6 +69,9 @@ constexpr int LabelTops[] = {8, 32, 56, 80, 104, 128, 146};
 constexpr int LargeLabelPixels = 15;
 constexpr int SmallLabelPixels = 11;
 constexpr int PanelTop = 170;
+// The map's position line at the top of the panel: the text list's rows and
+// the text box begin below it.
+constexpr int PositionLineHeight = 20;
 constexpr QSize WertungSize(265, 330);
 constexpr QSize PunktinfoSize(137, 92);
 constexpr int FarbkeilHeight = 10;
@@ -312,8 +316,11 @@ void TMainForm::buildControls()
     Split = named(new SplitBar(Client, [this](int dx) { moveSplitter(dx); }), "Split");
     Split->resize(SplitWidth, MapDesignSize);
 
-    ListBox1 = static_cast<QListWidget *>(named(new QListWidget(Client), "ListBox1"));
+    ListBox1 = static_cast<TextLineList *>(named(new TextLineList(Client), "ListBox1"));
     ListBox1->move(LabelLeft, PanelTop);
+    // The rows begin below the map's position line, which shares the top of
+    // the panel with the list (as with RichEdit1 below it).
+    ListBox1->setTopStrip(PositionLineHeight);
     ListBox1->hide();
     RichEdit1 = static_cast<QTextEdit *>(named(new QTextEdit(Client), "RichEdit1"));
     RichEdit1->hide();
@@ -827,7 +834,8 @@ void TMainForm::FormResize()
                           Farbkeil->height());
     ListBox1->resize(std::min(500, cw - mapWidth - 2 * ListBox1->x()), std::max(0, ch - ListBox1->y() - 20));
     Wertung->resize(std::min(WertungSize.width(), cw - mapWidth - 16), Wertung->height());
-    RichEdit1->setGeometry(ListBox1->x(), ListBox1->y() + 20, ListBox1->width(), std::max(0, ListBox1->height() - 20));
+    RichEdit1->setGeometry(ListBox1->x(), ListBox1->y() + PositionLineHeight, ListBox1->width(),
+                           std::max(0, ListBox1->height() - PositionLineHeight));
     runHooks(MainHooks::FormResize);
 }
 

@@ -44,6 +44,7 @@ class QTextEdit;
 class QTimeEdit;
 class QTimer;
 class TImage;
+class TextLineList;
 struct AfterReadView;
 
 // Design size of the client area and of the map.
@@ -136,7 +137,7 @@ public:
     QLabel *LabelProgress = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
     QWidget *Split = nullptr;
-    QListWidget *ListBox1 = nullptr;
+    TextLineList *ListBox1 = nullptr;
     QListWidget *CheckListBoxTrk = nullptr;
     QTextEdit *RichEdit1 = nullptr;
     QTimeEdit *DateTimePicker1 = nullptr;

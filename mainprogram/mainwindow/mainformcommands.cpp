@@ -22,6 +22,7 @@
 #include "mainprogram/map/mapcontroller.h"
 #include "mainprogram/map/mapstate.h"
 #include "mainprogram/mainwindow/settingsfile.h"
+#include "mainprogram/mainwindow/textlinelist.h"
 #include "mainprogram/map/timage.h"
 #include "mainprogram/views/barogramseries.h"
 #include "mainprogram/views/polarseries.h"
@@ -34,7 +35,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>

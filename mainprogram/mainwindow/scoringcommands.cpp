@@ -12,6 +12,7 @@
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
 #include "mainprogram/mainwindow/mainform.h"
+#include "mainprogram/mainwindow/textlinelist.h"
 #include "mainprogram/mainwindow/xccommands.h"
 #include "mainprogram/map/leaguedrawing.h"
 #include "mainprogram/map/mapcommands.h"

@@ -21,6 +21,7 @@
 #include "mainprogram/geodata/elevationgrid.h"
 #include "mainprogram/views/viewwindows.h"
 #include "mainprogram/geodata/waypointreader.h"
+#include "mainprogram/mainwindow/textlinelist.h"
 #include "mainprogram/mainwindow/xccommands.h"
 #include "mainprogram/map/mapsources.h"
 #include "mainprogram/map/timage.h"
@@ -31,7 +32,6 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
 #include <QProgressBar>
 
 namespace {
@@ -104,8 +104,10 @@ void TMainForm::oeffnen1Click()
     const QByteArray bytes = rtl::ReadAllBytes(file);
     file.close();
 
-    // The routes of the previous flight name fixes of this one no more.
+    // The routes of the previous flight name fixes of this one no more, and
+    // the text list lets go of its lines.
     ForgetXcResult();
+    ListBox1->clear();
     forgetCursorInfo();
     for (const QString &name : TrackOpenDisabledMenus())
         Entry(name)->setEnabled(false);
@@ -126,8 +128,7 @@ void TMainForm::oeffnen1Click()
     const TrackReadResult read = ReadTrack(rtl::NormalizePath(fileName), bytes, flight, options);
     HideMainProgress();
 
-    ListBox1->clear();
-    ListBox1->addItems(flight.IgcTextLines);
+    ListBox1->setLines(flight.IgcTextLines);
     for (const TrackReadMessage &m : read.Messages)
         rtl::ShowMessage(m.Text.Translated());
     if (read.PilotLineSeen)

@@ -16,6 +16,7 @@
 #include "mainprogram/flight/xcresult.h"
 #include "mainprogram/mainwindow/forminputn.h"
 #include "mainprogram/mainwindow/mainform.h"
+#include "mainprogram/mainwindow/textlinelist.h"
 #include "mainprogram/map/mapsources.h"
 #include "mainprogram/map/timage.h"
 #include "platform/desktop/application.h"

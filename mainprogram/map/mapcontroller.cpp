@@ -17,12 +17,12 @@
 #include "mainprogram/flight/trackchecks.h"
 #include "mainprogram/flight/translation.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -76,7 +76,7 @@ MapController::MapController(QWidget *Form, MapView *Karte)
     if (m_punktinfo)
         m_punktinfo->installEventFilter(this);
     // The IGC text list marks the fix of the line chosen by a click or a key.
-    if (auto *list = control<QListWidget>("ListBox1")) {
+    if (auto *list = control<QAbstractItemView>("ListBox1")) {
         m_textList = list;
         m_textListViewport = list->viewport();
         list->installEventFilter(this);
@@ -741,20 +741,20 @@ void MapController::Markieren(int Index)
     }
 
     if (ticked("ZeigemarkiertenPunktinIGCFile1")) {
-        if (auto *list = control<QListWidget>("ListBox1")) {
+        if (auto *list = control<QAbstractItemView>("ListBox1")) {
             const int row = f.BRecordLineNumbers[s.RingedPoint] - 1;
-            if (row >= 0 && row < list->count())
-                list->setCurrentRow(row);
+            if (row >= 0 && row < list->model()->rowCount())
+                list->setCurrentIndex(list->model()->index(row, 0));
         }
     }
 }
 
 void MapController::Punkt()
 {
-    auto *list = control<QListWidget>("ListBox1");
+    auto *list = control<QAbstractItemView>("ListBox1");
     if (!list)
         return;
-    const int fix = FixOfTextLine(loadedFlight(), list->currentRow());
+    const int fix = FixOfTextLine(loadedFlight(), list->currentIndex().row());
     if (fix >= 1 && mapState().MapDrawn)
         Markieren(fix);
 }

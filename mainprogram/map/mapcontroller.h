@@ -7,7 +7,7 @@
 // The controller works on the window it is given (the main window) and finds
 // the controls and menu entries there by their object names: the labels
 // Label1 .. Label7 and LabelProgress, the picture controls Punktinfo,
-// Farbkeil and ASVerlInfo, CheckListBoxTrk, ListBox1 (QListWidget), the
+// Farbkeil and ASVerlInfo, CheckListBoxTrk, ListBox1 (a list view), the
 // timers Timer1 and TimerAirspace, the popup menu PopupMenu1 and the menu
 // BerechnenMenu, and the menu entries (QAction) named in the handlers. A
 // control or entry the window does not have is skipped. The map control

@@ -181,3 +181,26 @@ TEST_F(Wizard, AFileCutShortKeepsWhatItDidNotReach)
     EXPECT_DOUBLE_EQ(s.TaskDateUtc, 46200 - 2.0 / 24);
     EXPECT_EQ(s.TaskPointCount, 0);
 }
+
+// A line of megabytes in a task file (the first point's name) is a faulty
+// line like any other: the message names its number and nothing of its
+// text; what was read before it is shown.
+TEST_F(Wizard, AVeryLongLineIsAFaultyLineOfTheTaskFile)
+{
+    TaskFileData d;
+    d.TaskName = "Tag 4";
+    d.TaskType = TaskSpeedrun;
+    d.Points = {point("A", 0.14), point("B", 0.15)};
+    QStringList lines = TaskFileLines(d, "Volantrix_Comp_1");
+    ASSERT_EQ(lines[9], "A");
+    lines[9] = QString(3 << 20, u'A');
+    const QString file = dir.write("tag4.tsk", lines.join("\r\n").toUtf8() + "\r\n");
+    settingsObjects().SettingsIni.WriteString("Competition", "TaskFile", file);
+
+    TFormWettkampf w(WettkampfChange);
+    w.FormShow();
+    EXPECT_EQ(testkit::prompt().texts(), QStringList{"Fehler beim Lesen der Taskdatei! (Zeile 10)"});
+    EXPECT_EQ(w.edTaskName->text(), "Tag 4");
+    EXPECT_EQ(w.ComboBoxTaskTyp->currentIndex(), TaskSpeedrun);
+    EXPECT_EQ(competitionState().TaskPointCount, 0);
+}

@@ -137,6 +137,14 @@ TEST(TaskFile, AFaultyFileNamesItsLineAndKeepsWholePoints)
     r = ReadTaskFile(crlf(lines));
     EXPECT_EQ(r.ErrorLine, 5);
     EXPECT_TRUE(ReadTaskFileAt("/nonexistent/task.tsk").Message.endsWith("/nonexistent/task.tsk"));
+
+    // A line of megabytes is a faulty line: the name of the second point.
+    lines = TaskFileLines(threePointTask(), Title);
+    lines[24] = QString(3 << 20, u'W');
+    r = ReadTaskFile(crlf(lines));
+    EXPECT_EQ(r.ErrorLine, 25);
+    EXPECT_EQ(r.Message, "Fehler beim Lesen der Taskdatei! (Zeile 25)");
+    EXPECT_EQ(r.Data.Points.size(), 1u);
 }
 
 TEST(TaskFile, AFailedWriteReportsItAndTheBackupNeedsTheDatabase)

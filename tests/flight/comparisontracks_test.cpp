@@ -95,6 +95,15 @@ TEST(ComparisonTrack, BadRecordEndsTheReadKeepingTheFixesBefore)
     EXPECT_FALSE(r.ErrorText.isEmpty());
 
     EXPECT_FALSE(ReadComparisonTrack(igc({QStringLiteral("B12000047")})).Ok);
+
+    // A line of megabytes is that bad record, shown by its beginning.
+    const QString huge(3 << 20, u'B');
+    const ComparisonTrackRead longLine = ReadComparisonTrack(igc({bRecord(Lat47), huge, bRecord(Lat47 + 60)}));
+    EXPECT_FALSE(longLine.Ok);
+    EXPECT_EQ(longLine.LineNumber, 4);
+    EXPECT_EQ(longLine.Track.Count, 1);
+    EXPECT_EQ(longLine.Line, huge.left(200) + QChar(0x2026));
+    EXPECT_EQ(longLine.ErrorText, QStringLiteral("Line of 3145728 characters is too long for an IGC record (at most 1000)"));
 }
 
 TEST(ComparisonTrack, LoadCommandAsksReadsReportsAndRedraws)

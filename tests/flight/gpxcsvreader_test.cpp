@@ -224,3 +224,44 @@ TEST(CsvReader, NoPointLinesAndErrors)
         EXPECT_EQ(r.Messages[0].LineNumber, c.line);
     }
 }
+
+// Lines of megabytes: a point line that long ends the read with its number
+// and its beginning; any other line is passed over as before.
+TEST(CsvReader, AVeryLongPointLineEndsTheReadWithItsNumber)
+{
+    const QByteArray huge(3 << 20, '4');
+    auto lf = freshFlight();
+    const TrackReadResult r = ReadTrack(QStringLiteral("t.csv"),
+                                        "X," + huge + "\nT,a,47,8,7,15,2011,10,0,0,1\nT,b," + huge + "\nT,c,47,8,7,15,2011,10,0,2,1\n",
+                                        *lf);
+    EXPECT_EQ(r.Outcome, TrackReadOutcome::EndedByError);
+    EXPECT_EQ(lf->TrackPointCount, 1);
+    ASSERT_EQ(r.Messages.size(), 1u);
+    EXPECT_EQ(r.Messages[0].LineNumber, 3);
+    EXPECT_EQ(r.Messages[0].Line, QStringLiteral("T,b,") + QString(196, u'4') + QChar(0x2026));
+    EXPECT_EQ(r.Messages[0].Text.German(),
+              QStringLiteral("Line 3 of 3145732 characters is too long for a track point (at most 1000)"));
+}
+
+// A track written on one line of megabytes reads like one with a line per
+// point; a value of megabytes is shown by its beginning.
+TEST(GpxReader, AVeryLongLineReadsAndAVeryLongValueIsShownByItsBeginning)
+{
+    QString points;
+    for (int i = 0; i < 30000; ++i)
+        points += trkpt("47.5", "8.5", "500", "2011-07-15T10:00:00Z").trimmed();
+    ASSERT_GT(points.size(), 2 << 20);
+    auto lf = freshFlight();
+    const TrackReadResult oneLine = ReadTrack(QStringLiteral("t.gpx"), gpx(points), *lf);
+    EXPECT_EQ(oneLine.Outcome, TrackReadOutcome::Read);
+    EXPECT_EQ(lf->TrackPointCount, 30000);
+
+    const QByteArray huge(3 << 20, 'x');
+    const TrackReadResult value = ReadTrack(QStringLiteral("t.gpx"), gpx(trkpt("47", "8", huge.constData(), "2011-07-15T10:00:00Z")), *lf);
+    ASSERT_EQ(value.Messages.size(), 1u);
+    const QString shown = QString(200, u'x') + QChar(0x2026);
+    EXPECT_EQ(value.Messages[0].Line, shown);
+    EXPECT_EQ(value.Messages[0].Text.German(), QStringLiteral("GPX Parser Error\n") + shown
+                                                    + QStringLiteral("\nn=1\nEConvertError:  '") + shown
+                                                    + QStringLiteral("' is not a valid floating point value"));
+}

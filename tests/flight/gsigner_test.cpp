@@ -81,6 +81,18 @@ TEST(GSigner, DefaultKeyIsSoundAndMatchesItsPublicKey)
     EXPECT_TRUE(DsaVerifyDigest(DefaultPublicKey(), digest, b));
     // A fresh k for every signature.
     EXPECT_NE(a.R, b.R);
+
+    // The key checked once verifies as the key checked each time; a key
+    // that is no sound DSA key verifies nothing.
+    const DsaVerifier once(DefaultPublicKey());
+    EXPECT_TRUE(once.Usable());
+    EXPECT_TRUE(once.Verify(digest, a));
+    EXPECT_FALSE(once.Verify(QCryptographicHash::hash("flight2", QCryptographicHash::Sha1), a));
+    TDsaPublicKey composite = DefaultPublicKey();
+    composite.Q = QStringLiteral("1176651482574955292392367190484345293312181867092");   // even
+    const DsaVerifier broken(composite);
+    EXPECT_FALSE(broken.Usable());
+    EXPECT_FALSE(broken.Verify(digest, a));
 }
 
 TEST(GSigner, DigestTakesTheSignedLinesEachWithOneLineFeed)

@@ -643,3 +643,50 @@ TEST(IgcReader, PilotNumberFromTheDigitsBeforeTheExtension)
     ReadTrack(QStringLiteral("/tmp/flight.igc"), igc({Header[0], Header[1]}), *lf);
     EXPECT_EQ(lf->TrackPilotNumber, 0);
 }
+
+// A line of megabytes is one faulty line: reported with its number and its
+// beginning only, kept as no record, and the lines after it are read. Up to
+// a thousand characters a line is still a record; a record the reader passes
+// over is passed over whatever its length.
+TEST(IgcReader, AVeryLongLineIsOneFaultyLineShownByItsBeginning)
+{
+    const struct {
+        char record;
+        qsizetype length;
+        bool faulty;
+    } cases[] = {{'B', 3 << 20, true},  {'H', 3 << 20, true}, {'L', 3 << 20, true},
+                 {'L', 1000, false},    {'L', 1001, true},    {'K', 3 << 20, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.record << " " << c.length);
+        const QString line = QLatin1Char(c.record) + QString(c.length - 1, u'B');
+        auto lf = freshFlight();
+        const TrackReadResult r = ReadTrack(QStringLiteral("a.igc"),
+                                            igc({Header[0], line, Header[1], bRec("100000", 47, 0, 'N', 8, 0, 'E'),
+                                                 bRec("100001", 47, 0, 'N', 8, 0, 'E')}),
+                                            *lf);
+        EXPECT_EQ(r.Outcome, TrackReadOutcome::Read);
+        EXPECT_EQ(lf->TrackPointCount, 2);
+        EXPECT_EQ(lf->BRecordLineNumbers[1], 4);
+        // The text list keeps every line of the file.
+        ASSERT_EQ(lf->IgcTextLines.size(), 5);
+        EXPECT_EQ(lf->IgcTextLines.span(1).Length, static_cast<uint32_t>(c.length));
+        if (!c.faulty) {
+            EXPECT_TRUE(r.Messages.empty());
+            EXPECT_EQ(lf->OtherLines, c.record == 'L' ? QStringList{line} : QStringList());
+            continue;
+        }
+        EXPECT_EQ(lf->HeaderLines, QStringList({Header[0], Header[1]}));
+        EXPECT_TRUE(lf->OtherLines.isEmpty());
+        ASSERT_EQ(r.Messages.size(), 1u);
+        const TrackReadMessage &m = r.Messages[0];
+        EXPECT_EQ(m.LineNumber, 2);
+        EXPECT_FALSE(m.EndedReading);
+        EXPECT_EQ(m.Line, line.left(200) + QChar(0x2026));
+        EXPECT_EQ(m.ErrorText,
+                  QStringLiteral("Line of %1 characters is too long for an IGC record (at most 1000)").arg(c.length));
+        EXPECT_EQ(m.Text.German(), QStringLiteral("Fehler beim Einlesen der IGC-Datei\nEConvertError:  ") + m.ErrorText
+                                       + QStringLiteral("\nLetzte gelesene Zeile: ") + m.Line
+                                       + QStringLiteral("\nZeilen Nummer in der IGC-Datei: 2"));
+        EXPECT_EQ(lf->IgcTextLines.excerpt(1), m.Line);
+    }
+}

@@ -5,7 +5,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const TDsaPublicKey key = DefaultPublicKey();
+    // The key is checked once, as a program checking many files does.
+    static const DsaVerifier key(DefaultPublicKey());
     VerifyIgcSignature(FuzzBytes(data, size), key);
     return 0;
 }

@@ -5,6 +5,29 @@
 
 #include "mainprogram/instruments/mtk/mtklog.h"
 
+#include <cstring>
+
+namespace {
+
+constexpr int SectorMarkOffset = 508;
+constexpr int FormatOffset = 2;
+
+// Two sectors of erased flash with their marks, made once: every input
+// writes its log format and records into both and is erased again after,
+// instead of a new pair of 64 KB sectors for each input.
+QByteArray &flash()
+{
+    static QByteArray f = [] {
+        QByteArray made(2 * MtkSectorSize, char(0xFF));
+        for (int s = 0; s < 2; ++s)
+            made.replace(s * MtkSectorSize + SectorMarkOffset, 4, QByteArray(4, char(0xBB)));
+        return made;
+    }();
+    return f;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input = FuzzBytes(data, size);
@@ -12,17 +35,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray chunk;
     MtkParseChunk(input, address, chunk);
 
-    QByteArray sector(MtkHeaderSize, char(0xFF));
-    sector.replace(2, 4, input.left(4).leftJustified(4, '\0'));
-    sector.replace(508, 4, QByteArray(4, char(0xBB)));
-    sector += input.mid(4).left(MtkSectorSize - MtkHeaderSize);
-    sector.append(QByteArray(MtkSectorSize - sector.size(), char(0xFF)));
+    const QByteArray format = input.left(4).leftJustified(4, '\0');
+    const QByteArray records = input.mid(4).left(MtkSectorSize - MtkHeaderSize);
+    QByteArray &image = flash();
+    char *bytes = image.data();
+    for (int s = 0; s < 2; ++s) {
+        std::memcpy(bytes + s * MtkSectorSize + FormatOffset, format.constData(), 4);
+        std::memcpy(bytes + s * MtkSectorSize + MtkHeaderSize, records.constData(), size_t(records.size()));
+    }
     // The second sector continues the first one's track numbering.
-    const MtkDecodeResult result = MtkDecodeLog(sector + sector);
+    const MtkDecodeResult result = MtkDecodeLog(image);
     TrackEntries(result.Fixes);
     // The dump line of the first fixes (formatting every one of a full
     // sector would only slow the campaign down).
     for (size_t i = 0; i < result.Fixes.size() && i < 64; ++i)
         MtkDumpLine(result.Fixes[i]);
+    for (int s = 0; s < 2; ++s)
+        std::memset(bytes + s * MtkSectorSize + MtkHeaderSize, 0xFF, size_t(records.size()));
     return 0;
 }

@@ -247,7 +247,36 @@ TEST(CalibratedMap, HostileValuesAreRefusedBeforeTheyCostAnything)
         EXPECT_TRUE(img.isNull()) << name;
         EXPECT_FALSE(tiffError.isEmpty()) << name;
     }
-    // The picture the test writes still reads.
+    // The picture the test writes still reads, its colours where they were.
     QString fine;
-    EXPECT_FALSE(ReadTiffPicture(testkit::readFile(dir.file(QStringLiteral("h.tif"))), fine).isNull()) << qPrintable(fine);
+    const QImage read = ReadTiffPicture(testkit::readFile(dir.file(QStringLiteral("h.tif"))), fine);
+    ASSERT_EQ(read.size(), QSize(40, 30)) << qPrintable(fine);
+    EXPECT_EQ(read.pixelColor(5, 5), QColor(255, 0, 0));
+    EXPECT_EQ(read.pixelColor(35, 29), QColor(255, 255, 255));
+
+    // A damaged file warns about every entry of its directory: the message
+    // of the failed reading names the error and the first five warnings.
+    QByteArray damaged("II*\0\x08\0\0\0", 8);
+    const auto entry = [&damaged](uint16_t tag, uint16_t type, uint32_t value) {
+        const char e[12] = {char(tag), char(tag >> 8), char(type), 0, 1, 0, 0, 0,
+                            char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
+        damaged.append(e, 12);
+    };
+    const int unknownTags = 30;
+    damaged.append(char(9 + unknownTags)).append('\0');
+    entry(256, 3, 1);
+    entry(257, 3, 1);
+    entry(258, 3, 8);
+    entry(259, 3, 1);
+    entry(262, 3, 5);   // separated colours of one sample: not decodable
+    entry(273, 4, 0);
+    entry(277, 3, 1);
+    entry(278, 3, 1);
+    entry(279, 4, 1);
+    for (int i = 0; i < unknownTags; ++i)
+        entry(static_cast<uint16_t>(40000 + i), 3, 0);
+    damaged.append(4, '\0');
+    QString damagedError;
+    EXPECT_TRUE(ReadTiffPicture(damaged, damagedError).isNull());
+    EXPECT_EQ(damagedError.count(QStringLiteral("; ")), 5) << qPrintable(damagedError);
 }

@@ -268,6 +268,28 @@ TEST(OpenAirReader, FaultyLineStopsReadingAndKeepsTheAirspacesBefore)
                              "EConvertError:  '47:01:00 N 8.5 E' is not a valid OpenAir coordinate"));
 }
 
+// A record line of megabytes is a faulty line, shown by its beginning; a
+// comment may be as long as it likes.
+TEST(OpenAirReader, AVeryLongRecordIsAFaultyLineAndAVeryLongCommentIsNot)
+{
+    const QByteArray huge(3 << 20, 'X');
+    const QByteArray good("AC D\nAN GOOD\nDP 47:00:00 N 008:00:00 E\nDP 47:01:00 N 008:00:00 E\n");
+    const OpenAirResult comment = ReadOpenAir("* " + huge + "\n" + good, QStringLiteral("f.txt"), 1);
+    EXPECT_TRUE(comment.Messages.empty());
+    EXPECT_EQ(comment.Count, 1);
+
+    const OpenAirResult r = ReadOpenAir(good + "AC D\nAN " + huge + "\nDP 47:00:00 N 008:00:00 E\n", QStringLiteral("f.txt"), 1);
+    EXPECT_FALSE(r.Complete);
+    ASSERT_EQ(r.Count, 1);
+    EXPECT_EQ(r.List[1].Name, QStringLiteral("GOOD"));
+    ASSERT_EQ(r.Messages.size(), 1u);
+    EXPECT_EQ(r.Messages[0].LineNumber, 6);
+    EXPECT_EQ(GeodataMessageText(r.Messages[0]),
+              QStringLiteral("Datei für Lufträume nicht gefunden oder fehlerhaft\nAN ") + QString(197, u'X') + QChar(0x2026)
+                  + QStringLiteral("\nLinie number: 6\n"
+                                   "EConvertError:  Line of 3145731 characters is too long for an OpenAir record (at most 1000)"));
+}
+
 TEST(OpenAirReader, Utf8AndSingleByteNamesReadAlike)
 {
     const QString text = QStringLiteral("AC R\nAN MÜNCHEN\nDP 47:00:00 N 008:00:00 E\n");

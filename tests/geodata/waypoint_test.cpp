@@ -67,6 +67,50 @@ TEST(WaypointReader, CupHeaderAndFaultyLines)
     ASSERT_EQ(shortLine.Messages.size(), 1u);
 }
 
+// A waypoint line of megabytes is a faulty line, shown by its beginning;
+// the waypoints before it stay. Lines that are no waypoints are passed over
+// whatever their length.
+TEST(WaypointReader, AVeryLongLineIsAFaultyLineShownByItsBeginning)
+{
+    const QByteArray huge(3 << 20, 'x');
+    const struct {
+        const char *name;
+        QByteArray file;
+        int line;
+        qsizetype length;
+        WptReadResult (*read)(const QByteArray &, const QString &);
+    } cases[] = {
+        {"cup", QByteArray(kCupHeader) + "A,,,4700.000N,00800.000E,500m,,,,,\r\n* " + huge
+                    + "\r\nB,,,4700.000N,00800.000E,500m,,,,,\"" + huge + "\"\r\nC,,,4700.000N,00800.000E,500m,,,,,\r\n",
+         4, huge.size() + 36, ReadCupWaypoints},
+        {"wpt", "G  WGS 84\r\nW  AB A 47.5\xBAN 8.25\xBA" "E 27-MAR-62 00:00:00 1.0\r\nU " + huge + "\r\nW  CD A 47.5\xBAN "
+                    + huge + "\r\n",
+         4, huge.size() + 15, ReadWptWaypoints},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const WptReadResult r = c.read(c.file, QStringLiteral("w"));
+        EXPECT_EQ(r.Count, 1);
+        ASSERT_EQ(r.Messages.size(), 1u);
+        const GeodataMessage &m = r.Messages[0];
+        EXPECT_EQ(m.LineNumber, c.line);
+        ASSERT_EQ(m.Details.size(), 3);
+        EXPECT_EQ(m.Details[0].size(), 201);
+        EXPECT_TRUE(m.Details[0].endsWith(QString(10, u'x') + QChar(0x2026)));
+        EXPECT_EQ(m.ErrorText,
+                  QStringLiteral("EConvertError:  Line of %1 characters is too long for a waypoint (at most 4096)").arg(c.length));
+    }
+
+    // A GPX file has no lines of its own: one line of megabytes is the
+    // common form, and it reads.
+    QByteArray gpx = "<?xml version=\"1.0\"?><gpx>";
+    for (int i = 0; i < 40000; ++i)
+        gpx += "<wpt lat=\"47.5\" lon=\"8.5\"><ele>500</ele><name>P" + QByteArray::number(i) + "</name></wpt>";
+    gpx += "</gpx>";
+    ASSERT_GT(gpx.size(), 2 << 20);
+    EXPECT_EQ(ReadGpxWaypoints(gpx, QStringLiteral("w.gpx")).Count, 40000);
+}
+
 TEST(WaypointReader, OwnWptFormat)
 {
     const WptReadResult r = ReadWptWaypoints("G  WGS 84\r\n"

@@ -6,11 +6,12 @@
 #include "mainprogram/flight/baroclock.h"
 #include "mainprogram/flight/comparisontracks.h"
 #include "mainprogram/mainwindow/formsettings.h"
+#include "mainprogram/mainwindow/textlinelist.h"
 #include "mainprogram/map/mapsources.h"
 #include "mainprogram/map/timage.h"
+#include "platform/codepage.h"
 
 #include <QListWidget>
-#include "platform/codepage.h"
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimeEdit>

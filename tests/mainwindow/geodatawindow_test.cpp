@@ -416,6 +416,39 @@ TEST_F(GeodataWindow, FaultyFilesAreReportedAndWhatWasReadStays)
     EXPECT_FALSE(f.LabelProgress->isVisible());
 }
 
+// A line of megabytes in an airspace or waypoint file: one message box that
+// names the line and shows its beginning; what was read before it stays.
+TEST_F(GeodataWindow, AVeryLongLineIsOneShortMessage)
+{
+    storeLayers();
+    start({SampleFlight});
+    const QByteArray huge(3 << 20, 'X');
+    geo.write(QStringLiteral("long.txt"), Airspaces.left(Airspaces.indexOf("AC D")) + "AC D\r\nAN " + huge + "\r\n");
+    geo.write(QStringLiteral("long.cup"), Waypoints.left(Waypoints.lastIndexOf("\"Alt")) + "\"" + huge + "\"\r\n");
+    geo.write(QStringLiteral("long.wpt"), "G  WGS 84\r\nU  1\r\nW  AB A 47.5\xBAN 8.25\xBA" "E 27-MAR-62 00:00:00 1.0\r\n"
+                                          "W  CD A 47.5\xBAN " + huge + "\r\n");
+    const struct {
+        const char *file;
+        const char *command;
+        const char *record;
+    } cases[] = {{"long.txt", "DateifuerLuftraeumewaehlen1", "an OpenAir record (at most 1000)"},
+                 {"long.cup", "DateifuerWegpunktewaehlen1", "a waypoint (at most 4096)"},
+                 {"long.wpt", "DateifuerWegpunktewaehlen1", "a waypoint (at most 4096)"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        prompt().clear();
+        prompt().answerFile(geo.file(QLatin1String(c.file)));
+        entry(c.command)->trigger();
+        ASSERT_EQ(prompt().messages.size(), 1);
+        const QString text = prompt().texts()[0];
+        EXPECT_LT(text.size(), 600);
+        EXPECT_TRUE(text.contains(QString(100, u'X') + QChar(0x2026))) << qPrintable(text.left(600));
+        EXPECT_TRUE(text.contains(QStringLiteral(" characters is too long for ") + QLatin1String(c.record)));
+    }
+    EXPECT_EQ(airspaceData().AirspaceCount, 1);
+    EXPECT_EQ(waypointData().WptCount, 1);
+}
+
 // The box is as wide as the longest of its lines in the font it is drawn
 // with: a long name is not cut to the width of the limits.
 TEST_F(GeodataWindow, AirspaceBoxFitsItsLongestLine)

@@ -5,10 +5,10 @@
 
 #include "mainprogram/windowbase/formigckonfig.h"
 #include "mainprogram/flight/gsigner.h"
+#include "mainprogram/mainwindow/textlinelist.h"
 #include "platform/codepage.h"
 
 #include <QFile>
-#include <QListWidget>
 #include <QRadioButton>
 #include <QTimeEdit>
 
@@ -55,7 +55,7 @@ TEST_F(MainWindowTest, SavedTrackFromFileIsUnsignedWithTheReason)
     QStringList lines;
     ASSERT_TRUE(rtl::ReadTextFile(saved, lines));
     ASSERT_EQ(f.ListBox1->count(), lines.size());
-    EXPECT_EQ(f.ListBox1->item(lines.size() - 1)->text(), lines.last());
+    EXPECT_EQ(f.ListBox1->text(lines.size() - 1), lines.last());
     EXPECT_EQ(stored("Dateien", "Filename IGC"), saved);
 }
 

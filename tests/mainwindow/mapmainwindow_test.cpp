@@ -4,6 +4,7 @@
 
 #include "mainwindowfixture.h"
 
+#include "mainprogram/mainwindow/textlinelist.h"
 #include "mainprogram/map/mapcommands.h"
 #include "mainprogram/map/mapcontroller.h"
 #include "mainprogram/map/mapinteraction.h"
@@ -13,7 +14,6 @@
 
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
 #include <QPrinter>
 #include <QTest>
 #include <set>
@@ -25,6 +25,15 @@ const QString SampleFlight = QStringLiteral(VTX_SOURCE_ROOT "/samples/sample.igc
 class MapInMainWindow : public MainWindowTest {
 protected:
     MapView *karte() const { return dynamic_cast<MapView *>(form->Karte); }
+    // The sample flight in a shown window large enough for the text list.
+    TextLineList *showSampleTextList()
+    {
+        TMainForm &f = start({SampleFlight});
+        f.resize(1400, 900);
+        f.show();
+        QCoreApplication::processEvents();
+        return f.ListBox1;
+    }
 };
 
 TEST_F(MapInMainWindow, SampleFlightDrawnZoomedAndPanned)
@@ -129,17 +138,13 @@ TEST_F(MapInMainWindow, ColourEntriesAndPrinting)
 // a fix marked on the map selects its line.
 TEST_F(MapInMainWindow, TextListAndMapMarkEachOther)
 {
-    TMainForm &f = start({SampleFlight});
-    f.resize(1400, 900);
-    f.show();
-    QCoreApplication::processEvents();
+    TextLineList *list = showSampleTextList();
     const LoadedFlight &flight = loadedFlight();
-    QListWidget *list = f.ListBox1;
     ASSERT_TRUE(list->isVisible());
     const int line = flight.BRecordLineNumbers[500];   // 1-based
-    list->scrollToItem(list->item(line - 1));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      list->visualItemRect(list->item(line - 1)).center());
+    const QModelIndex item = list->model()->index(line - 1, 0);
+    list->scrollTo(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(item).center());
     EXPECT_EQ(list->currentRow(), line - 1);
     EXPECT_EQ(mapState().RingedPoint, 500);
     QTest::keyClick(list, Qt::Key_Down);
@@ -165,6 +170,30 @@ TEST_F(MapInMainWindow, TextListAndMapMarkEachOther)
     const int marked = mapState().RingedPoint;
     EXPECT_NEAR(marked, 8000, 5);
     EXPECT_EQ(list->currentRow(), flight.BRecordLineNumbers[marked] - 1);
+}
+
+// The position line lies over the top of the text list: the rows begin
+// below it, so that the line a fix marked on the map selects is never under
+// it, also when the list scrolls up to that line.
+TEST_F(MapInMainWindow, PositionLineCoversNoRowOfTheTextList)
+{
+    TextLineList *list = showSampleTextList();
+    const LoadedFlight &flight = loadedFlight();
+    QLabel *line = MapWindowController()->PositionLabel();
+    for (const int fix : {8000, 7000}) {
+        SCOPED_TRACE(fix);
+        // From elsewhere: a move to where the mouse already is moves nothing.
+        const QPoint at = mapState().Projection().xy(flight.TrackLon[fix], flight.TrackLat[fix]);
+        QTest::mouseMove(karte(), at + QPoint(0, 40));
+        QTest::mouseMove(karte(), at);
+        ASSERT_TRUE(line->isVisible());
+        ASSERT_EQ(list->currentRow(), flight.BRecordLineNumbers[mapState().RingedPoint] - 1);
+        for (const QModelIndex &row : {list->currentIndex(), list->indexAt(QPoint(0, 0))}) {
+            QRect shown = list->visualRect(row);
+            shown.moveTopLeft(list->viewport()->mapTo(line->parentWidget(), shown.topLeft()));
+            EXPECT_FALSE(shown.intersects(line->geometry())) << row.row();
+        }
+    }
 }
 
 // The position line follows the mouse over the map, on top of the text list

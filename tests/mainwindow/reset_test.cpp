@@ -3,6 +3,7 @@
 #include "mainwindowfixture.h"
 
 #include "mainprogram/mainwindow/settingsfile.h"
+#include "mainprogram/mainwindow/textlinelist.h"
 #include "mainprogram/map/timage.h"
 #include "mainprogram/views/barogramseries.h"
 #include "mainprogram/views/polarseries.h"
@@ -10,7 +11,6 @@
 #include "platform/paths.h"
 
 #include <QFile>
-#include <QListWidget>
 
 namespace {
 
@@ -45,7 +45,7 @@ TEST_F(MainWindowTest, ResetForgetsTheFlightAndReturnsToTheStartState)
         for (const char *name : {"BerechnenMenu", "ZeichnenMenu", "Barogrammzeichnen1", "Dreieck1"})
             entry(name)->setEnabled(true);
         entry("Dreieck1")->setChecked(true);
-        f.ListBox1->addItem(QStringLiteral("AXVT"));
+        f.ListBox1->setLines(QStringList{QStringLiteral("AXVT")});
         f.Wertung->show();
 
         f.Programmzurcksetzen1Click();

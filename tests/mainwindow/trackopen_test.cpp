@@ -3,13 +3,14 @@
 
 #include "mainwindowfixture.h"
 
-#include <QFile>
-#include <QCoreApplication>
-#include <QListWidget>
-#include <QProgressBar>
-
+#include "mainprogram/mainwindow/textlinelist.h"
 #include "mainprogram/map/mapsources.h"
 #include "mainprogram/map/timage.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProgressBar>
+#include <QScrollBar>
 
 namespace {
 
@@ -30,7 +31,7 @@ TEST_F(MainWindowTest, CommandLineTrackIsReadAtStart)
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Volantrix_Comp_" VTX_VERSION_TEXT "        ") + SampleTitle
                                    + QStringLiteral("      Datei: sample.igc"));
     EXPECT_FALSE(f.ListBox1->isHidden());
-    EXPECT_EQ(f.ListBox1->item(0)->text(), QStringLiteral("AXVTSMPFLIGHT:1"));
+    EXPECT_EQ(f.ListBox1->text(0), QStringLiteral("AXVTSMPFLIGHT:1"));
     EXPECT_TRUE(entry("BerechnenMenu")->isEnabled());
     EXPECT_TRUE(entry("ZeichnenMenu")->isEnabled());
     EXPECT_FALSE(entry("ffen1")->isEnabled());
@@ -209,3 +210,88 @@ TEST_F(MainWindowTest, ProgressTextTakesTheWidthItNeeds)
 }
 
 } // namespace
+
+// A line of megabytes in the file: one message box that names its line and
+// shows its beginning, the text list shows that beginning too, and the rest
+// of the flight is read.
+TEST_F(MainWindowTest, AVeryLongLineIsOneMessageAndOneShortItem)
+{
+    const QByteArray huge(3 << 20, 'B');
+    const QString file = dir.file(QStringLiteral("long.igc"));
+    writeText(file, "AXVT001\r\n" + huge + "\r\nHFDTE150711\r\nB1000004700000N00800000EA0050000550\r\n"
+                    "B1000014700100N00800000EA0050000550\r\nB1000024700200N00800000EA0050000550\r\n");
+    TMainForm &f = start({file});
+
+    EXPECT_EQ(loadedFlight().TrackPointCount, 3);
+    const QString shown = QString(200, u'B') + QChar(0x2026);
+    const QStringList texts = prompt().texts().filter(QStringLiteral("Fehler beim Einlesen der IGC-Datei"));
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0], QStringLiteral("Fehler beim Einlesen der IGC-Datei\nEConvertError:  Line of 3145728 characters is "
+                                       "too long for an IGC record (at most 1000)\nLetzte gelesene Zeile: ")
+                            + shown + QStringLiteral("\nZeilen Nummer in der IGC-Datei: 2"));
+    ASSERT_EQ(f.ListBox1->count(), 6);
+    EXPECT_EQ(f.ListBox1->text(1), shown);
+    EXPECT_EQ(f.ListBox1->text(5), QStringLiteral("B1000024700200N00800000EA0050000550"));
+}
+
+// The same through "Datei öffnen" for the other track formats: a CSV point
+// line of megabytes ends the read with one message that names it, a GPX
+// value of megabytes is shown by its beginning; no box holds the whole line.
+TEST_F(MainWindowTest, AVeryLongGpxValueOrCsvLineIsOneShortMessage)
+{
+    TMainForm &f = start();
+    const QByteArray huge(3 << 20, '4');
+    const QString csvFile = dir.file(QStringLiteral("long.csv"));
+    const QString gpxFile = dir.file(QStringLiteral("long.gpx"));
+    writeText(csvFile, "H,header line\nT,a,47,8,7,15,2023,10,0,10,1000\nT,b," + huge + "\nT,c,47,8,7,15,2023,10,0,12,1000\n");
+    writeText(gpxFile, "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><trk><trkseg>"
+                       "<trkpt lat=\"47\" lon=\"8\"><ele>1000</ele><time>2023-07-15T10:00:10Z</time></trkpt>\n"
+                       "<trkpt lat=\"47\" lon=\"8\"><ele>" + huge + "</ele><time>2023-07-15T10:00:11Z</time></trkpt>\n"
+                       "</trkseg></trk></gpx>\n");
+    const struct {
+        const QString &file;
+        const char *says;
+    } cases[] = {{csvFile, "Line 3 of 3145732 characters is too long for a track point"},
+                 {gpxFile, "is not a valid floating point value"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        prompt().clear();
+        prompt().answerFile(c.file);
+        entry("ffen1")->setEnabled(true);
+        entry("ffen1")->trigger();
+
+        const QStringList texts = prompt().texts().filter(QLatin1String(c.says));
+        ASSERT_EQ(texts.size(), 1) << qPrintable(prompt().texts().join(u'|').left(2000));
+        EXPECT_LT(texts[0].size(), 1000);
+        EXPECT_EQ(loadedFlight().TrackPointCount, 1);
+        for (int row = 0; row < f.ListBox1->count(); ++row)
+            EXPECT_LE(f.ListBox1->text(row).size(), 201) << row;
+    }
+}
+
+// The text list of a new file starts at its first line with nothing chosen,
+// wherever the list of the file before was scrolled to.
+TEST_F(MainWindowTest, TheTextListOfANewFileStartsAtItsTop)
+{
+    TMainForm &f = start({SampleFlight});
+    f.resize(1200, 800);
+    f.show();
+    QCoreApplication::processEvents();
+    TextLineList *list = f.ListBox1;
+    ASSERT_TRUE(list->isVisible());
+    list->setCurrentRow(list->count() - 10);
+    list->scrollToBottom();
+    QCoreApplication::processEvents();
+    ASSERT_GT(list->verticalScrollBar()->value(), 0);
+
+    const QString copy = dir.file(QStringLiteral("copy.igc"));
+    ASSERT_TRUE(QFile::copy(SampleFlight, copy));
+    prompt().answerFile(copy);
+    entry("ffen1")->setEnabled(true);
+    entry("ffen1")->trigger();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(list->currentRow(), -1);
+    EXPECT_EQ(list->indexAt(QPoint(1, 1)).row(), 0);
+}

@@ -34,6 +34,10 @@ TEST(CodePage, LinesSplitAtEveryLineEnd)
     EXPECT_EQ(SplitLines(QStringLiteral("a\r\nb\nc\rd\r\n")), QStringList({"a", "b", "c", "d"}));
     EXPECT_EQ(SplitLines(QStringLiteral("a\r\n\r\nb")), QStringList({"a", "", "b"}));
     EXPECT_TRUE(SplitLines(QString()).isEmpty());
+    const QString text = QStringLiteral("a\r\nb\rc\n\nd");
+    const QList<QStringView> views = SplitLineViews(text);
+    EXPECT_EQ(views, QList<QStringView>({u"a", u"b", u"c", u"", u"d"}));
+    EXPECT_EQ(views[4].data(), text.constData() + 8);   // a view into the text, no copy
     testkit::TempDir dir;
     ASSERT_TRUE(WriteTextFile(dir.file("x.txt"), {QStringLiteral(u"Höhe"), QStringLiteral("b")}));
     QByteArray bytes;

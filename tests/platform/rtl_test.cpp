@@ -113,3 +113,20 @@ TEST(Text, UpperCaseChangesOnlyAtoZ)
     EXPECT_EQ(UpperCase(QStringLiteral("fl 65 msl, ägl ß z")), QStringLiteral("FL 65 MSL, äGL ß Z"));
     EXPECT_EQ(UpperCase(QString()), QString());
 }
+
+// A line reaches a message box or a list by its first 200 characters; a
+// character outside the basic plane is not cut in half. A conversion error
+// quotes its text the same way.
+TEST(Text, LineExcerptShowsTheBeginningOfALongLine)
+{
+    EXPECT_EQ(LineExcerpt(QString(200, u'x')), QString(200, u'x'));
+    EXPECT_EQ(LineExcerpt(QString(201, u'x')), QString(200, u'x') + QChar(0x2026));
+    const QString clef = QString(199, u'x') + QStringLiteral(u"\U0001D11E");
+    EXPECT_EQ(LineExcerpt(clef + u'y'), QString(199, u'x') + QChar(0x2026));
+    try {
+        StrToInt(QString(3 << 20, u'7') + u'x');
+        ADD_FAILURE();
+    } catch (const EConvertError &e) {
+        EXPECT_EQ(e.message(), u'\'' + QString(200, u'7') + QChar(0x2026) + QStringLiteral("' is not a valid integer value"));
+    }
+}

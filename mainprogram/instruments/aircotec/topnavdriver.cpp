@@ -1,6 +1,7 @@
 #include "mainprogram/instruments/aircotec/topnavdriver.h"
 
 #include "mainprogram/instruments/deviceport.h"
+#include "mainprogram/instruments/upload/waypointupload.h"
 
 TopNavDriver::TopNavDriver(DevicePort &port)
     : m_port(port)
@@ -39,4 +40,57 @@ DeviceResult<TopNavReceived> TopNavDriver::receive(
     r.Transfer = DecodeTopNavTransfer(m_buffer);
     m_buffer = r.Transfer.Rest;
     return r;
+}
+
+DeviceResult<TopNavUploadResult> TopNavDriver::sendWaypointRecords(OperationContext &ctx,
+                                                                   const QList<QByteArray> &records, int delayMs,
+                                                                   const TopNavUploadEvents &events)
+{
+    DeviceConversation::OperationScope scope(m_conversation, ctx);
+    TopNavUploadResult result;
+    AnswerPacer pacer(m_conversation, TopNavUploadWatchdogMs, TopNavUploadAnswerLength, TopNavUploadAnswerMs);
+    DeviceError error;
+    // The answer to the record before, or its time-out; false when the port
+    // went away or the send was stopped.
+    const auto settle = [&] {
+        QByteArray answer;
+        bool timedOut = false;
+        const bool waiting = pacer.waiting();
+        if (!pacer.settle(answer, timedOut, error))
+            return false;
+        if (timedOut)
+            result.TimedOut = true;
+        if (waiting && events.answer)
+            events.answer(answer);
+        return true;
+    };
+    m_port.read();
+    m_port.setBaudRate(TopNavUploadBaud);
+    UploadPause(m_conversation, TopNavUploadSettleMs);
+    const int count = int(records.size());
+    for (int i = 1; i <= count; ++i) {
+        if (events.record)
+            events.record(i, count);
+        // The record after the one that got no answer has gone; no further one.
+        if (result.TimedOut) {
+            result.Aborted = true;
+            return result;
+        }
+        if (!settle())
+            return error;
+        pacer.sent();
+        const QByteArray &record = records[i - 1];
+        if (!m_conversation.send(record))
+            return UploadFailure(m_conversation, true);
+        ++result.Sent;
+        if (events.sent)
+            events.sent(record.size());
+        UploadPause(m_conversation, TopNavUploadWritePauseMs);
+        UploadPause(m_conversation, delayMs);
+        if (m_conversation.cancelled())
+            return CancelledError();
+    }
+    if (!settle())
+        return error;
+    return result;
 }

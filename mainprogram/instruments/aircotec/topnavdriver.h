@@ -12,18 +12,49 @@
 //       const DeviceResult<TopNavReceived> r = topNav.receive(ctx, showBytes);
 //       if (r) show(r->Transfer);
 //   });
+//
+// The waypoint upload of the XC-Trainer and TopNavigator goes the other
+// way: sendWaypointRecords() writes 31-byte records at 9600 baud, each after
+// the "OK" to the one before or its watchdog; after a record without an
+// answer one more goes out, then the send ends (Aborted).
 
 #include "mainprogram/instruments/aircotec/topnavprotocol.h"
 #include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/operation.h"
 
 #include <QByteArray>
+#include <QList>
 #include <functional>
 
 class DevicePort;
 
 // The quiet time that ends a transfer (0.000003 day).
 constexpr int TopNavQuietMs = 259;
+
+// The waypoint upload (uploadsentences.h: XctWaypointRecord).
+constexpr int TopNavUploadBaud = 9600;
+constexpr int TopNavUploadSettleMs = 20;
+constexpr int TopNavUploadWritePauseMs = 30;
+constexpr int TopNavUploadWatchdogMs = 1000;
+// An answer is complete with this many bytes, or this long after its first.
+constexpr int TopNavUploadAnswerLength = 7;
+constexpr int TopNavUploadAnswerMs = 1000;
+
+struct TopNavUploadResult {
+    int Sent = 0;            // records written
+    bool TimedOut = false;   // an answer did not come in time
+    bool Aborted = false;    // the records after the one past it were not sent
+};
+
+// What the upload shows as it goes.
+struct TopNavUploadEvents {
+    // Record i of count is taken up (1-based).
+    std::function<void(int i, int count)> record;
+    // A record went out (its bytes).
+    std::function<void(qint64 bytes)> sent;
+    // The answer to a record as it came; empty: its watchdog ran out.
+    std::function<void(const QByteArray &answer)> answer;
+};
 
 struct TopNavReceived {
     QByteArray Raw;            // the receive buffer as it was decoded
@@ -47,6 +78,12 @@ public:
     // (not one byte came), Cancelled.
     DeviceResult<TopNavReceived> receive(OperationContext &ctx,
                                          const std::function<void(const QByteArray &chunk, qint64 buffered)> &received);
+
+    // The records, each `delayMs` apart besides the write pause ("XCT
+    // Delay"). Errors: Port, CableGone (the port refused or went away),
+    // Cancelled.
+    DeviceResult<TopNavUploadResult> sendWaypointRecords(OperationContext &ctx, const QList<QByteArray> &records,
+                                                         int delayMs, const TopNavUploadEvents &events);
 
     // What waits for the next transfer.
     const QByteArray &buffer() const { return m_buffer; }

@@ -345,6 +345,13 @@ DeviceStatus FlymasterDriver::downloadB1(OperationContext &)
 
 // ---- Uploads
 
+void FlymasterDriver::uploadPause()
+{
+    // The window's timers and its stop run meanwhile: an instrument that
+    // always answers at once never leaves a read to wait for.
+    m_c.waitUntil([] { return false; }, FlymasterUploadPauseMs);
+}
+
 QByteArray FlymasterDriver::sdUploadAnswer(qint64 sentAtMs)
 {
     DeviceClock &clock = deviceClock();
@@ -381,6 +388,8 @@ DeviceResult<FlymasterUploadResult> FlymasterDriver::sendSdSentences(OperationCo
         result.Answers << answer;
         if (answer.isEmpty())
             result.TimedOut = true;
+        if (m_listener.answer)
+            m_listener.answer(answer);
     };
     for (int i = 0; i < sentences.size(); ++i) {
         ctx.progress(i + 1, sentences.size());
@@ -396,9 +405,9 @@ DeviceResult<FlymasterUploadResult> FlymasterDriver::sendSdSentences(OperationCo
             return sent.error();
         ++result.Sent;
         pendingSince = deviceClock().nowMs();
-        m_c.pause(FlymasterUploadPauseMs);
+        uploadPause();
         if (abortOnTimeout || (pauseAfterFirst && i == 0))
-            m_c.pause(FlymasterUploadPauseMs);
+            uploadPause();
     }
     takeAnswer();
     if (m_c.cancelled())
@@ -414,14 +423,14 @@ DeviceResult<QByteArray> FlymasterDriver::askIdentity(OperationContext &ctx)
         if (!sent)
             return sent.error();
         const qint64 sentAt = deviceClock().nowMs();
-        m_c.pause(FlymasterUploadPauseMs);
+        uploadPause();
         const QByteArray answer = sdUploadAnswer(sentAt);
         if (m_c.cancelled())
             return CancelledError();
         return answer;
     }
     if (sendTold(ctx, QString::fromLatin1(FlymasterIdentifySentence)))
-        m_c.pause(FlymasterUploadPauseMs);
+        uploadPause();
     const QByteArray answer = m_c.readUpTo(ReplyChunk, FlymasterB1UploadReadMs);
     finishSentence();
     if (m_c.cancelled())
@@ -435,7 +444,7 @@ DeviceResult<QByteArray> FlymasterDriver::identifyWaking(OperationContext &ctx, 
     QByteArray answer;
     for (int attempt = 0; attempt < tries && answer.isEmpty() && !m_c.cancelled(); ++attempt) {
         sendTold(ctx, QString::fromLatin1(FlymasterIdentifySentence));
-        m_c.pause(FlymasterUploadPauseMs);
+        uploadPause();
         answer = m_c.readUpTo(ReplyChunk, FlymasterB1UploadReadMs);
         if (m_listener.identifyAttempt)
             m_listener.identifyAttempt(answer);
@@ -485,7 +494,7 @@ DeviceResult<QByteArray> FlymasterDriver::readWaypoints(OperationContext &ctx)
         const DeviceStatus sent = sendOrFail(sentence);
         if (!sent)
             return sent.error();
-        m_c.pause(FlymasterUploadPauseMs);
+        uploadPause();
         const QByteArray list =
             collectReply(FlymasterSdUploadWatchdogMs - FlymasterUploadPauseMs, FlymasterSdListQuietMs);
         if (m_c.cancelled())
@@ -493,7 +502,7 @@ DeviceResult<QByteArray> FlymasterDriver::readWaypoints(OperationContext &ctx)
         return list;
     }
     if (sendTold(ctx, sentence))
-        m_c.pause(FlymasterUploadPauseMs);
+        uploadPause();
     // The list ends when the instrument has been silent for a read's time-out.
     const QByteArray list = readReply(ReplyChunk, FlymasterB1UploadReadMs, MaxListBytes);
     finishSentence();

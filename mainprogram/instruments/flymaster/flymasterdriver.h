@@ -100,6 +100,8 @@ struct FlymasterUploadResult {
 struct FlymasterListener {
     // A sentence went out: sentence + "*" + checksum (the "Tx:" echo).
     std::function<void(const QString &text)> sent;
+    // SD upload: the answer to a sentence as it came (empty: none in time).
+    std::function<void(const QByteArray &answer)> answer;
     // B1 Nav: one identification attempt read this (empty: no answer).
     std::function<void(const QByteArray &reply)> identifyAttempt;
     // The block counter grew: a packet was read whole (its payload length)
@@ -204,6 +206,8 @@ private:
     // What has come within `timeoutMs` (at least one byte), and whatever
     // follows at once.
     QByteArray readSome(int timeoutMs);
+    // The pause after an upload's sentence; it ends at a stop.
+    void uploadPause();
     // SD: an upload answer (watchdog from `sentAtMs`).
     QByteArray sdUploadAnswer(qint64 sentAtMs);
     DeviceResult<FlymasterTextReply> textCommand(OperationContext &ctx, const char *sentence);

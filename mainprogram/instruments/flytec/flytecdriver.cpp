@@ -110,12 +110,18 @@ DeviceResult<QStringList> FlytecDriver::exchange(OperationContext &ctx, PbrInstr
                                                  const QStringList &commands)
 {
     DeviceConversation::OperationScope scope(m_conversation, ctx);
-    // What came late for an earlier command is no answer to this one.
-    m_port.read();
-    m_compeo.Reset();
-    for (const QString &command : commands)
+    // What came late for an earlier command is no answer to this one; an
+    // XOFF among it still holds the line (the upload windows' Compeo, on a
+    // port without flow control).
+    keepFlowState();
+    for (const QString &command : commands) {
+        if (instrument == PbrInstrument::Galileo && held() && !waitWhileHeld(XoffLimitMs))
+            return m_conversation.cancelled() || !m_port.isOpen()
+                       ? lostError(ctx)
+                       : DeviceError{DeviceErrorKind::NoAnswer, QString::fromLatin1(HeldTooLongText)};
         if (!sendCommand(instrument, command))
             return portError();
+    }
     return answerLines(ctx, instrument, AnswerMs);
 }
 

@@ -2,6 +2,7 @@
 
 #include "mainprogram/instruments/clock.h"
 #include "mainprogram/instruments/deviceport.h"
+#include "mainprogram/instruments/upload/waypointupload.h"
 #include "mainprogram/instruments/upload/wptuploadtext.h"
 
 #include <algorithm>
@@ -261,5 +262,106 @@ DeviceStatus PmlrDriver::sendSentences(OperationContext &ctx, const QStringList 
         ctx.progress(++done, sentences.size());
         pause(PmlrSentencePauseMs);
     }
+    return {};
+}
+
+// ---- The waypoint transfer window
+
+namespace {
+
+// Before the list's speed is set, and before and after the erase.
+constexpr int SwitchPauseMs = 100;
+constexpr int ErasePauseMs = 500;
+
+} // namespace
+
+DeviceError PmlrDriver::failure() const
+{
+    if (m_conversation.cancelled())
+        return CancelledError();
+    if (!m_port.isOpen())
+        return {DeviceErrorKind::CableGone, m_port.errorText()};
+    return PortError(m_port);
+}
+
+qint64 PmlrDriver::takeAnswer(MlrAnswerReader &reader, ReadBackTally &tally, Answer &all, const AnswerPiece &piece)
+{
+    const QByteArray bytes = m_port.read();
+    if (bytes.isEmpty())
+        return 0;
+    const MlrAnswerReader::Result r = reader.Feed(bytes, tally);
+    if (r.EndRecord)
+        m_port.setBaudRate(PmlrIdentifySpeed);
+    for (int i = 0; i < r.EndOfCommunication; ++i)
+        sendSentence(MlrEndOfCommunication);
+    all.Bytes += bytes.size();
+    all.Identified = all.Identified || r.Identified;
+    all.EndRecord = all.EndRecord || r.EndRecord;
+    all.CorruptRecords += r.CorruptRecords;
+    if (piece)
+        piece(bytes, r);
+    return bytes.size();
+}
+
+DeviceResult<PmlrDriver::Answer> PmlrDriver::askIdentification(OperationContext &ctx, MlrAnswerReader &reader,
+                                                               ReadBackTally &tally, int watchdogMs, int quietMs,
+                                                               const AnswerPiece &piece)
+{
+    DeviceConversation::OperationScope scope(m_conversation, ctx);
+    reader.Restart();
+    m_port.read();
+    m_port.setBaudRate(PmlrIdentifySpeed);
+    if (!sendSentence(MlrIdentify))
+        return failure();
+    Answer all;
+    m_conversation.waitUntil([&] { return takeAnswer(reader, tally, all, piece) > 0 || !m_port.isOpen(); },
+                             watchdogMs);
+    if (all.Bytes > 0)
+        UploadCollectUntilQuiet(m_conversation, quietMs, [&] { return takeAnswer(reader, tally, all, piece); });
+    if (m_conversation.cancelled() || (!all.Identified && !m_port.isOpen()))
+        return failure();
+    return all;
+}
+
+DeviceResult<PmlrDriver::Answer> PmlrDriver::readWaypoints(OperationContext &ctx, MlrAnswerReader &reader,
+                                                           ReadBackTally &tally, int idleMs, const AnswerPiece &piece)
+{
+    DeviceConversation::OperationScope scope(m_conversation, ctx);
+    reader.Restart();
+    m_port.read();
+    m_port.setBaudRate(PmlrIdentifySpeed);
+    if (!sendSentence(MlrWaypointList))
+        return failure();
+    pause(SwitchPauseMs);
+    m_port.setBaudRate(MlrListBaud);
+    Answer all;
+    while (!all.EndRecord && !m_conversation.cancelled() && m_port.isOpen()) {
+        if (takeAnswer(reader, tally, all, piece) > 0)
+            continue;
+        if (!m_port.waitForBytes(1, idleMs, [this] { return m_conversation.cancelled(); })
+            && m_port.bytesWaiting() == 0)
+            break;
+    }
+    if (all.EndRecord)
+        return all;
+    if (m_conversation.cancelled() || !m_port.isOpen())
+        return failure();
+    // Silence: the line goes back to the speed of the commands.
+    m_port.setBaudRate(PmlrIdentifySpeed);
+    return all;
+}
+
+DeviceStatus PmlrDriver::resetAndErase(OperationContext &ctx)
+{
+    DeviceConversation::OperationScope scope(m_conversation, ctx);
+    m_port.setBaudRate(PmlrIdentifySpeed);
+    pause(SwitchPauseMs);
+    if (m_conversation.cancelled())
+        return CancelledError();
+    if (!sendSentence(MlrResetAndErase))
+        return failure();
+    pause(ErasePauseMs);
+    if (m_conversation.cancelled())
+        return CancelledError();
     return {};
 }

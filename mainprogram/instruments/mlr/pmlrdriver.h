@@ -21,11 +21,16 @@
 //   if (r) fixes = DecodePmlrRecords(state.Receiver.Table, state.Receiver.MaxRecord, PmlrFlavour::Mlr);
 //
 // The waypoint and airspace uploads send "$GPWPL" sentences with
-// sendSentences().
+// sendSentences(); the waypoint transfer window asks for the identification
+// and the waypoint list with askIdentification() and readWaypoints(), whose
+// answers go through the window's MlrAnswerReader (uploadsentences.h: the
+// records between "DEBUT" and "FIN"), and resets the instrument with
+// resetAndErase().
 
 #include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/mlr/pmlrprotocol.h"
 #include "mainprogram/instruments/operation.h"
+#include "mainprogram/instruments/upload/uploadsentences.h"
 
 #include <QByteArray>
 #include <QString>
@@ -130,7 +135,39 @@ public:
 
     bool sendSentence(const QByteArray &sentence);
 
+    // ---- The waypoint transfer window
+
+    // Every piece of an answer: its bytes and what the reader made of them
+    // (the end sentences it asked for are sent, and the line is back at
+    // 4800 baud once the list ended).
+    using AnswerPiece = std::function<void(const QByteArray &bytes, const MlrAnswerReader::Result &piece)>;
+    // What came of all pieces of one command.
+    struct Answer {
+        qint64 Bytes = 0;
+        bool Identified = false;
+        bool EndRecord = false;
+        int CorruptRecords = 0;
+    };
+    // "$PMLR,26,01,01,0339" at 4800 baud; the answer begins within
+    // `watchdogMs` and ends once the line has been quiet `quietMs`. Errors:
+    // Port (the port refused the sentence or went away), Cancelled.
+    DeviceResult<Answer> askIdentification(OperationContext &ctx, MlrAnswerReader &reader, ReadBackTally &tally,
+                                           int watchdogMs, int quietMs, const AnswerPiece &piece);
+    // "$PMLR,24,02,0301,039B" at 4800 baud, then the list at 38400 baud until
+    // its "FIN" or `idleMs` of silence; the line goes back to 4800 baud
+    // either way (unless the port went away). Errors as askIdentification.
+    DeviceResult<Answer> readWaypoints(OperationContext &ctx, MlrAnswerReader &reader, ReadBackTally &tally,
+                                       int idleMs, const AnswerPiece &piece);
+    // "$PML4,": the instrument resets and erases its memory; the pauses
+    // before and after it at 4800 baud. Errors as askIdentification.
+    DeviceStatus resetAndErase(OperationContext &ctx);
+
 private:
+    // What waits is fed to `reader`; the bytes taken.
+    qint64 takeAnswer(MlrAnswerReader &reader, ReadBackTally &tally, Answer &all, const AnswerPiece &piece);
+    // The error of a command that could not go on: the stop, or the port.
+    DeviceError failure() const;
+
     enum class Wait { Bytes, Quiet, Closed, Cancelled };
     // Waits for bytes until `deadline` (device clock; < 0: no deadline) and
     // splits them into lines.

@@ -31,6 +31,16 @@ qsizetype recordNeeds(const QByteArray &b)
 {
     return MlrRecordHeader + qsizetype(quint8(b[5]) - 1) * MlrRecordStride + MlrNameLength;
 }
+
+// The start or end line of a list: the bare text, or a text record
+// (0x8B, number, "T") that holds it.
+bool isStartOrEnd(const QByteArray &line)
+{
+    if (line == "FIN" || line == "DEBUT")
+        return true;
+    return line.size() >= 3 && quint8(line[0]) == 0x8B && line[2] == 'T'
+        && (line.contains("FIN") || line.contains("DEBUT"));
+}
 } // namespace
 
 void MlrAnswerReader::Restart()
@@ -53,14 +63,25 @@ MlrAnswerReader::Result MlrAnswerReader::Feed(const QByteArray &bytes, ReadBackT
             // CR LF inside the binary record splits it: join the pieces
             // until every name is there, or wait for more bytes.
             bool complete = true;
+            bool corrupt = false;
             while (line.size() < recordNeeds(line)) {
                 const qsizetype next = buffer_.indexOf("\r\n", end + 2);
                 if (next < 0) {
                     complete = false;
                     break;
                 }
+                if (isStartOrEnd(buffer_.mid(end + 2, next - end - 2))) {
+                    corrupt = true;
+                    break;
+                }
                 end = next;
                 line = buffer_.left(end);
+            }
+            if (corrupt) {
+                // The count claims more than came before the end line.
+                buffer_.remove(0, end + 2);
+                ++r.CorruptRecords;
+                continue;
             }
             if (!complete)
                 break;
@@ -81,6 +102,7 @@ MlrAnswerReader::Result MlrAnswerReader::Feed(const QByteArray &bytes, ReadBackT
                 r.Memo << rtl::Decode(line.mid(15, 100), rtl::CodePage::Cp1252);
             ++r.EndOfCommunication;
             idShown_ = true;
+            r.Identified = true;
         } else if (line.contains("DEBUT")) {
             r.Memo << Translate::T(QStringLiteral("StartRecord empfangen"));
             r.StartRecord = true;

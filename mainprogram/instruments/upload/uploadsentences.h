@@ -22,7 +22,11 @@ constexpr int MlrSendBaud = 4800;
 constexpr int MlrListBaud = 38400;
 
 // The answers of an MLR-family instrument: identification lines, and the
-// waypoint records between "DEBUT" and "FIN" of a read-back.
+// waypoint records between "DEBUT" and "FIN" of a read-back. A CR LF inside
+// a record's binary data splits it; the pieces are joined until the record
+// holds every name it counts. A start or end line is never such a piece: a
+// record that reaches one before its names are all there is corrupt and
+// dropped, and the line is taken as what it is.
 class MlrAnswerReader {
 public:
     struct Result {
@@ -30,6 +34,8 @@ public:
         int EndOfCommunication = 0;   // times "$PMLR,06,00,02A9" must be sent
         bool StartRecord = false;  // "DEBUT" seen
         bool EndRecord = false;    // "FIN" seen: back to 4800 baud, verdict
+        bool Identified = false;   // an identification line came
+        int CorruptRecords = 0;    // records dropped: their count needs more bytes than came before an end line
     };
     // A new command: the buffer and the flags start over.
     void Restart();

@@ -1,9 +1,6 @@
 #include "mainprogram/varios/upload/formuploadairspace.h"
 
-#include "mainprogram/instruments/clock.h"
 #include "mainprogram/instruments/deviceport.h"
-#include "mainprogram/instruments/devicetimer.h"
-#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/instruments/upload/airspacesentences.h"
 #include "mainprogram/instruments/upload/wptuploadtext.h"
@@ -34,21 +31,11 @@ const QString KeyWarnDistance = QStringLiteral("WarnDistanz");
 const QString KeyUsb = QStringLiteral("USB");
 
 constexpr int PbrBaud = 57600;
-constexpr int MlrBaud = 4800;
-constexpr int GarminBaud = 9600;
-constexpr int FlymasterBaud = 57600;
-constexpr int CompeoPauseMs = 50;
-constexpr int CompeoQuietMs = 518;
-constexpr int SdWatchdogMs = 2000;
-constexpr int SdAnswerMs = 1000;
-constexpr int SdAnswerLength = 7;
-constexpr int SdPauseMs = 100;
 constexpr int Choice1Limit = 13;
 constexpr int Choice2Limit = 100;
 constexpr int PbrNameLength = 17;
 constexpr int GarminNameLength = 50;
-constexpr int PanelCount = 6;
-const int PanelWidths[PanelCount] = {150, 150, 270, 50, 40, 20};
+constexpr std::array<int, UploadPanelCount> PanelWidths = {150, 150, 270, 50, 40, 20};
 
 const char *const DeviceItems[] = {"Gerät auswählen", "Compeo, 5030,...", "MLR", "Garmin als Track", "SKYTRAXX",
                                    "Flymaster SD"};
@@ -56,20 +43,12 @@ const char *const FirmwareItems[] = {"Firmware Vers?", "FW 2.16 - 2.19", "FW 2.2
 
 DeviceWindowStyle Style()
 {
-    DeviceWindowStyle s = DeviceWindowStyle::Instrument(Section, QString(), QString());
+    DeviceWindowStyle s = TUploadWindow::UploadStyle(Section);
     s.CaptionVerb = QStringLiteral("Upload Airspace in Fluginstrument");
     s.BaudRate = PbrBaud;
-    s.PortStaysOpen = true;
-    s.SelectFirstWhenNoMatch = false;
-    s.RetestAtEnd = false;
-    s.Watch = DeviceWindowStyle::Watchdog::WindowOwned;
-    s.Lines = DeviceWindowStyle::LineEnd::None;
     s.ErrorsToMemo = true;
-    s.ErrorsToPanel = true;
     s.ClearPanelBeforeErrors = true;
     s.ReportAlmostFull = false;
-    s.MemoClearAt = 0;
-    s.ClearsDownloadFlag = false;
     return s;
 }
 
@@ -79,7 +58,8 @@ bool IsPbrDevice(int device)
 }
 } // namespace
 
-TFormUploadAirspace::TFormUploadAirspace() : TDeviceWindow(Style())
+TFormUploadAirspace::TFormUploadAirspace()
+    : TUploadWindow(Style(), PanelWidths)
 {
     setObjectName(QStringLiteral("TFormUploadAirspace"));
     MemoAirspace = Memo1;
@@ -88,8 +68,6 @@ TFormUploadAirspace::TFormUploadAirspace() : TDeviceWindow(Style())
     Label1->hide();
 
     auto *grid = new QGridLayout;
-    ComboBoxDevice = new QComboBox(this);
-    ComboBoxDevice->setObjectName(QStringLiteral("ComboBoxDevice"));
     for (const char *item : DeviceItems)
         ComboBoxDevice->addItem(QString::fromUtf8(item));
     ComboBoxFirmwareVersion = new QComboBox(this);
@@ -173,43 +151,27 @@ TFormUploadAirspace::TFormUploadAirspace() : TDeviceWindow(Style())
     bnSendFlymasterSD = addButton(QStringLiteral("bnSendFlymasterSD"), QStringLiteral("Senden"),
                                   [this] { bnSendFlymasterSDClick(); });
 
-    for (int i = 0; i < 3; ++i)
-        if (QLabel *panel = StatusBar1->findChild<QLabel *>(QStringLiteral("Panel%1").arg(i)))
-            panel->setMinimumWidth(PanelWidths[i]);
-    for (int i = 3; i < PanelCount; ++i)
-        AddStatusPanel(PanelWidths[i]);
-
-    TimerFlymasterSD = new DeviceTimer(this);
-    TimerFlymasterSD->setObjectName(QStringLiteral("TimerFlymasterSD"));
-    TimerFlymasterSD->setInterval(SdWatchdogMs);
-    m_quiet = new DeviceTimer(this);
-    m_commandWatch = new DeviceTimer(this);
-    connect(m_commandWatch, &DeviceTimer::timeout, this, guarded([this] {
-                compeoCommandsEnabled(true);
-                MemoDevice->appendPlainText(QStringLiteral("Bräuniger Compeo, Flytec 5030 ") + T(QStringLiteral("antwortet nicht"))
-                                            + u'!');
-            }));
-    connect(TimerFlymasterSD, &DeviceTimer::timeout, this, guarded(this, &TFormUploadAirspace::TimerFlymasterSDTimer));
-    connect(m_quiet, &DeviceTimer::timeout, this, guarded([this] {
-                m_quiet->stop();
-                if (uploadAirspace().UploadDevice == AirspaceDeviceCompeo)
-                    compeoAnswerComplete();
-                else if (uploadAirspace().UploadDevice == AirspaceDeviceFlymasterSd)
-                    flymasterSdAnswerComplete();
-            }));
-    connect(VaComm1, &DevicePort::transmitEmpty, this, guarded(this, &TFormUploadAirspace::VaComm1TxEmpty));
-    connect(ComboBoxDevice, &QComboBox::activated, this, guarded([this](int) { DeviceChange(); }));
-    connect(rbPolygone, &QRadioButton::clicked, this, guarded([this](bool) { DeviceChange(); }));
-    connect(rbElemente, &QRadioButton::clicked, this, guarded([this](bool) { DeviceChange(); }));
-    connect(ComboBoxFirmwareVersion, &QComboBox::activated, this,
-            guarded([this](int) { ComboBoxFirmwareVersionChange(); }));
-    connect(ComboBoxWarndist, &QComboBox::activated, this, guarded([this](int) { ComboBoxWarndistChange(); }));
-    connect(CheckBoxUSB, &QCheckBox::clicked, this, guarded([this](bool) { CheckBoxUSBClick(); }));
-    connect(CheckListBoxAirspace, &QListWidget::itemChanged, this, guarded([this](QListWidgetItem *) {
-                if (!m_filling)
-                    CheckListBoxAirspaceClickCheck();
-            }));
+    connectGuarded(Port, &DevicePort::transmitEmpty, this, &TFormUploadAirspace::VaComm1TxEmpty);
+    connectGuarded(ComboBoxDevice, &QComboBox::activated, this, [this](int) { DeviceChange(); });
+    connectGuarded(rbPolygone, &QRadioButton::clicked, this, [this](bool) { DeviceChange(); });
+    connectGuarded(rbElemente, &QRadioButton::clicked, this, [this](bool) { DeviceChange(); });
+    connectGuarded(ComboBoxFirmwareVersion, &QComboBox::activated, this,
+                   [this](int) { ComboBoxFirmwareVersionChange(); });
+    connectGuarded(ComboBoxWarndist, &QComboBox::activated, this, [this](int) { ComboBoxWarndistChange(); });
+    connectGuarded(CheckBoxUSB, &QCheckBox::clicked, this, [this](bool) { CheckBoxUSBClick(); });
+    connectGuarded(CheckListBoxAirspace, &QListWidget::itemChanged, this, [this](QListWidgetItem *) {
+        if (m_filling)
+            return;
+        // A check click on the names read from the Compeo: only the checked
+        // ones are erased from now on.
+        UploadAirspaceState &st = uploadAirspace();
+        if (!st.ListShowsMarked)
+            st.EraseAll = false;
+        CheckListBoxAirspaceClickCheck();
+    });
 }
+
+TFormUploadAirspace::~TFormUploadAirspace() = default;
 
 // ---- Showing and layout
 
@@ -230,7 +192,7 @@ void TFormUploadAirspace::FormShow()
     // The port list selects the stored port and lays the window out for the
     // device; without a matching port the layout still runs once.
     m_portMatched = false;
-    TDeviceWindow::FormShow();
+    TUploadWindow::FormShow();
     if (!m_portMatched)
         DeviceChange();
     st.ListShowsMarked = true;
@@ -251,11 +213,40 @@ void TFormUploadAirspace::PortChanged(bool opened)
 
 void TFormUploadAirspace::ClearPanel()
 {
-    UploadAirspaceState &st = uploadAirspace();
-    st.SentBytes = 0;
-    st.ReceivedBytes = 0;
+    if (m_pbr)
+        m_pbr->resetCounts();
     for (int i = 0; i < 3; ++i)
         SetPanelText(i, QString());
+}
+
+void TFormUploadAirspace::ShowUploadError(const DeviceError &error)
+{
+    switch (error.Kind) {
+    case DeviceErrorKind::Port:
+        ReportPortFailure(error.Text);
+        break;
+    case DeviceErrorKind::CableGone:
+        LabelComErr->show();
+        MemoDevice->appendPlainText(T(QStringLiteral("Verbindung zum Gerät unterbrochen"))
+                                    + (error.Text.isEmpty() ? QString() : QStringLiteral(": ") + error.Text));
+        break;
+    case DeviceErrorKind::Cancelled:
+        break;
+    default:
+        if (!error.Text.isEmpty())
+            MemoDevice->appendPlainText(error.Text);
+        break;
+    }
+}
+
+void TFormUploadAirspace::DeviceMemoLine(const QString &line)
+{
+    MemoDevice->appendPlainText(line);
+}
+
+void TFormUploadAirspace::ClearDeviceMemo()
+{
+    MemoDevice->clear();
 }
 
 bool TFormUploadAirspace::ElementsMode() const
@@ -324,7 +315,6 @@ void TFormUploadAirspace::DeviceChange()
     SetPanelText(0, T(QStringLiteral("Bytes im Puffer")));
     SetPanelText(1, T(QStringLiteral("Bytes empfangen")));
     SetPanelText(2, T(QStringLiteral("Fehlermeldungen")));
-    st.ReceivedBytes = 0;
     CheckBoxUSB->hide();
 
     MemoAirspace->clear();
@@ -347,7 +337,8 @@ void TFormUploadAirspace::DeviceChange()
     switch (device) {
     case AirspaceDeviceCompeo:
     case AirspaceDeviceSkytraxx: {
-        VaComm1->setBaudRate(PbrBaud);
+        // A new upload: no XOFF holds it; the SKYTRAXX's bytes are not read.
+        m_pbr = std::make_unique<PbrAirspaceUpload>(*Port, Listener(), device == AirspaceDeviceCompeo);
         if (device == AirspaceDeviceCompeo)
             MemoDevice->appendPlainText(T(QStringLiteral("Diese Funktion erfordert Geräte-Firmware 2.16a oder höher"))
                                         + u'.');
@@ -380,8 +371,6 @@ void TFormUploadAirspace::DeviceChange()
             std::clamp(ini.ReadInteger(Section, KeyWarnDistance, WarnDistanceDefault), 0, ComboBoxWarndist->count() - 1));
         if (ElementsMode())
             lbPunkte->hide();
-        st.TxPaused = false;
-        m_compeo.Reset();
         st.EraseAll = true;
         EditName->setMaxLength(PbrNameLength);
         CheckListBoxAirspaceClickCheck();
@@ -391,13 +380,13 @@ void TFormUploadAirspace::DeviceChange()
         break;
     }
     case AirspaceDeviceFlymasterSd:
-        st.SdWaiting = false;
+        m_sd = std::make_unique<FlymasterSdAirspaceUpload>(*Port, Listener());
         MemoDevice->appendPlainText(QStringLiteral(
             "WARNING: Send will erase all airspaces in the Flymaster SD and will only upload a single airspace!"));
         MemoDevice->appendPlainText(QStringLiteral("For more airspaces use Flymaster Designer Software"));
         break;
     case AirspaceDeviceMlr:
-        VaComm1->setBaudRate(MlrBaud);
+        m_mlr = std::make_unique<MlrAirspaceUpload>(*Port, Listener());
         MemoDevice->appendPlainText(T(QStringLiteral("MLR Einstellung")) + QStringLiteral(": ") + T(QStringLiteral("PLOTTER"))
                                     + QStringLiteral(" -> ") + T(QStringLiteral("MENU")));
         MemoDevice->appendPlainText(QStringLiteral("-> ") + T(QStringLiteral("KARTENMENU")) + QStringLiteral(" -> ")
@@ -407,8 +396,12 @@ void TFormUploadAirspace::DeviceChange()
         MemoDevice->appendPlainText(T(QStringLiteral("Maximal 1000 Eckpunkte erlaubt")) + u'.');
         break;
     case AirspaceDeviceGarmin:
-        VaComm1->setBaudRate(GarminBaud);
         CheckBoxUSB->setChecked(ini.ReadBool(Section, KeyUsb, false));
+        m_garmin = std::make_unique<GarminAirspaceUpload>(*Port, Listener(), CheckBoxUSB->isChecked());
+        m_garmin->onNamedTracks = [this](bool named) {
+            LabelName->setVisible(named);
+            EditName->setVisible(named);
+        };
         CheckBoxUSB->show();
         EditName->setMaxLength(GarminNameLength);
         applyVisibility();
@@ -479,15 +472,14 @@ void TFormUploadAirspace::CheckBoxUSBClick()
     SetPanelText(2, QString());
     const bool usb = CheckBoxUSB->isChecked();
     settingsObjects().SettingsIni.WriteBool(Section, KeyUsb, usb);
-    if (usb && VaComm1->isOpen())
-        VaComm1->close();
+    if (usb && Port->isOpen())
+        Port->close();
     applyVisibility();
 }
 
 void TFormUploadAirspace::VaComm1TxEmpty()
 {
     SetPanelText(2, T(QStringLiteral("Tx-Puffer leer")));
-    uploadAirspace().TxEmpty = true;
 }
 
 // ---- The check list and the preview
@@ -519,7 +511,6 @@ void TFormUploadAirspace::CheckListBoxAirspaceClickCheck()
         blank.fill(palette().button().color());
         CTR->setPixmap(blank);
         lbPunkte->setText(T(QStringLiteral("Lösche nur selektierte Lufträume")));
-        st.EraseAll = false;
         return;
     }
     const int checked = CheckedCount();
@@ -574,54 +565,10 @@ void TFormUploadAirspace::drawPreview(const std::vector<bool> &checked)
 
 // ---- Sending
 
-bool TFormUploadAirspace::write(const QByteArray &bytes)
-{
-    // A refused write (closed port, pulled cable) ends the upload.
-    if (m_writeFailed || !WriteOrReport(bytes)) {
-        m_writeFailed = true;
-        return false;
-    }
-    return true;
-}
-
-void TFormUploadAirspace::stopUpload(const QString &memoDeviceLine)
-{
-    m_writeFailed = true;
-    MemoDevice->appendPlainText(memoDeviceLine);
-}
-
-bool TFormUploadAirspace::sendCompeo(const QString &sentence, QString *sent)
-{
-    UploadAirspaceState &st = uploadAirspace();
-    // An XOFF that has arrived meanwhile holds this sentence back: the line
-    // is read here, not only when the receive event comes round.
-    auto paused = [this, &st] {
-        if (Port->isOpen() && Port->bytesWaiting() > 0)
-            VaComm1RxChar();
-        return st.TxPaused;
-    };
-    deviceClock().processMessages(0);
-    if (m_writeFailed)
-        return false;
-    if (!WaitUntil([&paused] { return !paused(); }, AirspaceWaitLimitMs)) {
-        stopUpload(T(QStringLiteral("Abbruch wegen Timeout")));
-        return false;
-    }
-    const QByteArray line = NmeaLine(sentence);
-    if (!write(line))
-        return false;
-    if (sent)
-        *sent = NmeaText(sentence);
-    st.SentBytes += line.size();
-    SetPanelText(0, T(QStringLiteral("Bytes gesendet")) + QStringLiteral(": ") + QString::number(st.SentBytes));
-    DeviceDelayMs(CompeoPauseMs);
-    return true;
-}
-
 void TFormUploadAirspace::bnSendCompeoSKYTRAXXClick()
 {
     UploadAirspaceState &st = uploadAirspace();
-    if (m_sending)
+    if (m_sending || !m_pbr)
         return;
     CompeoAirspaceUpload upload;
     upload.Skytraxx = st.UploadDevice == AirspaceDeviceSkytraxx;
@@ -635,31 +582,38 @@ void TFormUploadAirspace::bnSendCompeoSKYTRAXXClick()
     ClearPanel();
     MemoAirspace->clear();
     m_sending = true;
-    m_writeFailed = false;
     bnSendCompeoSKYTRAXX->setEnabled(false);
-    for (const QString &s : sentences) {
-        QString sent;
-        if (!sendCompeo(s, &sent))
-            break;
-        AddMemoLine(sent);
-        repaint();
-    }
+    const DeviceResult<int> answered =
+        RunUpload([&](OperationContext &ctx) { return m_pbr->send(ctx, sentences); });
     m_sending = false;
     bnSendCompeoSKYTRAXX->setEnabled(true);
-    CheckListBoxAirspaceClickCheck();
+    // The Compeo's answers are evaluated as every answer of it is.
+    if (answered && *answered > 0)
+        compeoAnswerComplete();
+    else
+        CheckListBoxAirspaceClickCheck();
 }
 
 void TFormUploadAirspace::compeoCommandsEnabled(bool on)
 {
-    // Disabled until the instrument's "$PBRANS" comes, at most for the
-    // wait limit: an instrument that never answers does not lock them.
-    if (on)
-        m_commandWatch->stop();
-    else
-        m_commandWatch->start(AirspaceWaitLimitMs);
     bnRequestCompeo->setEnabled(on);
     bnReqCTRdataCompeo->setEnabled(on);
     bnEraseCompeo->setEnabled(on);
+}
+
+void TFormUploadAirspace::compeoCommand(const QStringList &sentences, bool lockCommands)
+{
+    if (!m_pbr)
+        return;
+    // Disabled until the instrument's answer has come, or its time is up.
+    if (lockCommands)
+        compeoCommandsEnabled(false);
+    m_sending = true;
+    const DeviceStatus answered = RunUpload([&](OperationContext &ctx) { return m_pbr->command(ctx, sentences); });
+    m_sending = false;
+    if (answered)
+        compeoAnswerComplete();
+    compeoCommandsEnabled(true);
 }
 
 void TFormUploadAirspace::bnEraseCompeoClick()
@@ -673,40 +627,35 @@ void TFormUploadAirspace::bnEraseCompeoClick()
         : T(QStringLiteral("Wollen Sie wirklich die selektierten Airspaces im angeschlossenen Gerät löschen"));
     if (rtl::Confirm(question + u'?') != rtl::Yes)
         return;
-    if (st.FirmwareChoice == 2)
-        compeoCommandsEnabled(false);
-    MemoAirspace->clear();
-    st.ListShowsMarked = false;
-    m_writeFailed = false;
+    QStringList sentences;
     if (st.EraseAll) {
-        sendCompeo(QStringLiteral("$PBRCTRD,,"));
+        sentences << QStringLiteral("$PBRCTRD,,");
     } else {
         const std::vector<bool> checked = CheckedEntries();
         for (int i = 0; i < int(checked.size()); ++i)
-            if (checked[i] && !sendCompeo(QStringLiteral("$PBRCTRD,")
-                                          + UploadSafeText(CheckListBoxAirspace->item(i)->text().left(PbrNameLength))))
-                break;
+            if (checked[i])
+                sentences << QStringLiteral("$PBRCTRD,")
+                        + UploadSafeText(CheckListBoxAirspace->item(i)->text().left(PbrNameLength));
     }
+    MemoAirspace->clear();
+    st.ListShowsMarked = false;
+    // Nothing checked: nothing to erase, and no answer to wait for.
+    if (!sentences.isEmpty())
+        compeoCommand(sentences, st.FirmwareChoice == 2);
     if (st.FirmwareChoice == 1)
         bnRequestCompeoClick();
     bnSendCompeoSKYTRAXX->setEnabled(false);
-    if (m_writeFailed)
-        compeoCommandsEnabled(true);
 }
 
 void TFormUploadAirspace::bnRequestCompeoClick()
 {
     UploadAirspaceState &st = uploadAirspace();
-    if (st.FirmwareChoice == 2)
-        compeoCommandsEnabled(false);
     ClearPanel();
     MemoAirspace->clear();
-    m_writeFailed = false;
-    sendCompeo(QStringLiteral("$PBRCTR,"));
-    bnSendCompeoSKYTRAXX->setEnabled(false);
     st.ListShowsMarked = false;
-    if (m_writeFailed)
-        compeoCommandsEnabled(true);
+    bnSendCompeoSKYTRAXX->setEnabled(false);
+    compeoCommand({QStringLiteral("$PBRCTR,")}, st.FirmwareChoice == 2);
+    bnSendCompeoSKYTRAXX->setEnabled(false);
 }
 
 void TFormUploadAirspace::bnReqCTRdataCompeoClick()
@@ -714,32 +663,16 @@ void TFormUploadAirspace::bnReqCTRdataCompeoClick()
     UploadAirspaceState &st = uploadAirspace();
     ClearPanel();
     MemoAirspace->clear();
-    m_writeFailed = false;
-    sendCompeo(QStringLiteral("$PBRCTRI,"));
-    bnSendCompeoSKYTRAXX->setEnabled(false);
     st.ListShowsMarked = false;
-}
-
-bool TFormUploadAirspace::sendFlymasterSd(const QString &sentence)
-{
-    UploadAirspaceState &st = uploadAirspace();
-    VaComm1->setBaudRate(FlymasterBaud);
-    SetPanelText(0, QString());
-    repaint();
-    AddMemoLine(NmeaText(sentence));
-    // The time-out of the previous sentence clears the flag after 2 s at
-    // the latest; the bound only guards against a stopped timer.
-    WaitUntil([&st] { return !st.SdWaiting; }, AirspaceWaitLimitMs);
-    st.SdWaiting = true;
-    if (!write(NmeaLine(sentence)))
-        return false;
-    TimerFlymasterSD->start(SdWatchdogMs);
-    DeviceDelayMs(SdPauseMs);
-    return true;
+    bnSendCompeoSKYTRAXX->setEnabled(false);
+    compeoCommand({QStringLiteral("$PBRCTRI,")}, false);
+    bnSendCompeoSKYTRAXX->setEnabled(false);
 }
 
 void TFormUploadAirspace::bnSendFlymasterSDClick()
 {
+    if (!m_sd)
+        return;
     QStringList sentences;
     QString error;
     // "$PFMCTR" erases the instrument's airspaces: nothing goes out before
@@ -749,73 +682,12 @@ void TFormUploadAirspace::bnSendFlymasterSDClick()
         return;
     }
     bnSendFlymasterSD->setEnabled(false);
-    m_writeFailed = false;
     m_sending = true;
-    for (int i = 0; i < sentences.size(); ++i) {
-        if (!sendFlymasterSd(sentences[i]))
-            break;
-        if (i == 0)
-            DeviceDelayMs(SdPauseMs);
-    }
+    RunUpload([&](OperationContext &ctx) { return m_sd->send(ctx, sentences); });
     m_sending = false;
 }
 
-void TFormUploadAirspace::TimerFlymasterSDTimer()
-{
-    TimerFlymasterSD->stop();
-    uploadAirspace().SdWaiting = false;
-    SetPanelText(1, QStringLiteral("Flymaster SD Timeout"));
-}
-
 // ---- Receiving
-
-void TFormUploadAirspace::RxData()
-{
-    const QByteArray chunk = RxBuffer;
-    RxBuffer.clear();
-    if (chunk.isEmpty())
-        return;
-    switch (uploadAirspace().UploadDevice) {
-    case AirspaceDeviceCompeo:
-        compeoAnswer(chunk);
-        break;
-    case AirspaceDeviceGarmin:
-        garminReceive(chunk);
-        break;
-    case AirspaceDeviceFlymasterSd:
-        flymasterSdAnswer(chunk);
-        break;
-    default:
-        break;   // the MLR and the SKYTRAXX answer nothing the window reads
-    }
-}
-
-void TFormUploadAirspace::compeoAnswer(const QByteArray &chunk)
-{
-    UploadAirspaceState &st = uploadAirspace();
-    if (!m_quiet->isActive()) {
-        ClearPanel();
-        SetPanelText(3, QStringLiteral("empfangen"));
-    }
-    const PbrLineCollector::Piece r = m_compeo.Feed(chunk);
-    if (r.XoffChanges > 0) {
-        st.TxPaused = r.Xoff;
-        SetPanelText(4, r.Xoff ? QStringLiteral("Xoff") : QStringLiteral("Xon"));
-    }
-    if (r.NotInMenuMode) {
-        MemoDevice->clear();
-        MemoDevice->appendPlainText(T(QStringLiteral("Das Gerät ist möglicherweise nicht im Menü-Modus!")));
-    }
-    if (r.DataBytes > 0) {
-        st.ReceivedBytes += r.DataBytes;
-        SetPanelText(0, T(QStringLiteral("Bytes im Puffer")) + QStringLiteral(": ") + QString::number(m_compeo.Pending().size()));
-        SetPanelText(1, T(QStringLiteral("Bytes empfangen")) + QStringLiteral(": ") + QString::number(st.ReceivedBytes));
-        for (const QString &line : r.Lines)
-            AddMemoLine(line);
-    }
-    SetPanelText(3, T(QStringLiteral("warten")));
-    m_quiet->start(CompeoQuietMs);
-}
 
 void TFormUploadAirspace::compeoAnswerComplete()
 {
@@ -830,33 +702,9 @@ void TFormUploadAirspace::compeoAnswerComplete()
     const CompeoAnswerResult r = EvaluateCompeoAirspaceAnswer(memo, st.FirmwareChoice, words);
     MemoAirspace->setPlainText(r.Memo.join(u'\n'));
     setEntries(r.Names, false);
-    if (r.CommandsBack)
-        compeoCommandsEnabled(true);
     if (!r.Error.isEmpty())
         MemoDevice->appendPlainText(r.Error);
     CheckListBoxAirspaceClickCheck();
-}
-
-void TFormUploadAirspace::flymasterSdAnswer(const QByteArray &chunk)
-{
-    TimerFlymasterSD->stop();
-    SetPanelText(3, QStringLiteral("rcv"));
-    m_answer += chunk;
-    if (m_answer.size() >= SdAnswerLength)
-        flymasterSdAnswerComplete();
-    else if (!m_quiet->isActive())
-        m_quiet->start(SdAnswerMs);
-}
-
-void TFormUploadAirspace::flymasterSdAnswerComplete()
-{
-    m_quiet->stop();
-    SetPanelText(0, rtl::Decode(m_answer, rtl::CodePage::Cp1252));
-    SetPanelText(1, T(QStringLiteral("Bytes empfangen")) + QStringLiteral(": ") + QString::number(m_answer.size()));
-    const qsizetype end = m_answer.indexOf("\r\n");
-    MemoDevice->appendPlainText(end < 0 ? QString() : rtl::Decode(m_answer.left(end), rtl::CodePage::Cp1252));
-    m_answer.clear();
-    uploadAirspace().SdWaiting = false;
 }
 
 void ShowUploadAirspace()

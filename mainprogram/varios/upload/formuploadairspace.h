@@ -8,20 +8,23 @@
 // check list holds the boundary points (or, for a Compeo with firmware 2.20,
 // its elements); points beyond the instrument's limit are unchecked,
 // straightest first. The sentences are built by airspacesentences.h, the
-// reduction and the preview by airspacereduction.h; this window only shows
-// them and runs the conversation. The MLR and Garmin paths live in
+// reduction and the preview by airspacereduction.h; the conversations are
+// the makers' upload objects (PbrAirspaceUpload, MlrAirspaceUpload,
+// GarminAirspaceUpload, FlymasterSdAirspaceUpload); this window only shows
+// what they report. The MLR and Garmin paths live in
 // formuploadairspacemlrgarmin.cpp.
 
-#include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/instruments/flytec/flytecwaypoints.h"
+#include "mainprogram/instruments/flymaster/flymasterupload.h"
+#include "mainprogram/instruments/flytec/flytecupload.h"
+#include "mainprogram/instruments/garmin/garminupload.h"
+#include "mainprogram/instruments/mlr/pmlrupload.h"
 #include "mainprogram/instruments/upload/airspacereduction.h"
+#include "mainprogram/varios/upload/uploadwindow.h"
 #include "mainprogram/varios/uploadairspace.h"
 
 #include <memory>
 #include <vector>
 
-class DeviceTimer;
-class GarminAirspaceLink;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -31,13 +34,14 @@ class QListWidgetItem;
 class QRadioButton;
 
 // The longest wait for the instrument (an XOFF without XON, an answer).
-constexpr int AirspaceWaitLimitMs = 10000;
+constexpr int AirspaceWaitLimitMs = UploadWaitLimitMs;
 constexpr int AirspacePreviewSize = 200;
 
-class TFormUploadAirspace : public TDeviceWindow {
+class TFormUploadAirspace : public TUploadWindow {
     Q_OBJECT
 public:
     TFormUploadAirspace();
+    ~TFormUploadAirspace() override;
 
     void FormShow() override;
 
@@ -56,7 +60,6 @@ public:
     QRadioButton *rbPolygone = nullptr;       // "nur Polygone"
     QRadioButton *rbElemente = nullptr;       // "alle Elemente"
     QCheckBox *CheckBoxUSB = nullptr;
-    QComboBox *ComboBoxDevice = nullptr;
     QComboBox *ComboBoxFirmwareVersion = nullptr;
     QPushButton *bnEraseCompeo = nullptr;         // "Lufträume löschen"
     QPushButton *bnSendCompeoSKYTRAXX = nullptr;  // "Senden"
@@ -66,7 +69,6 @@ public:
     QPushButton *bnGarminTyp = nullptr;           // "Lies GPS Typ"
     QPushButton *bnReqCTRdataCompeo = nullptr;    // "CTR Info lesen"
     QPushButton *bnRequestCompeo = nullptr;       // "Liste auslesen"
-    DeviceTimer *TimerFlymasterSD = nullptr;
 
     // ---- Handlers
     void DeviceChange();
@@ -80,7 +82,6 @@ public:
     void bnRequestCompeoClick();
     void bnReqCTRdataCompeoClick();
     void bnSendFlymasterSDClick();
-    void TimerFlymasterSDTimer();
     // MLR and Garmin (formuploadairspacemlrgarmin.cpp)
     void bnSendMLRClick();
     void bnGarminTypClick();
@@ -97,46 +98,39 @@ public:
     const AirspacePreviewFrame &PreviewFrame() const { return m_frame; }
 
 protected:
-    void RxData() override;
     void PortChanged(bool opened) override;
+    // A port that went away is said in the device memo; other failures too.
+    void ShowUploadError(const DeviceError &error) override;
+    void DeviceMemoLine(const QString &line) override;
+    void ClearDeviceMemo() override;
 
 private:
-    // Writes bytes; a refused write (pulled cable) ends the upload.
-    bool write(const QByteArray &bytes);
-    bool sendCompeo(const QString &sentence, QString *sent = nullptr);
-    bool sendFlymasterSd(const QString &sentence);
     void compeoCommandsEnabled(bool on);
-    void compeoAnswer(const QByteArray &chunk);
+    // A command of the Compeo and the evaluation of its answer; the three
+    // command buttons wait for it when `lockCommands`.
+    void compeoCommand(const QStringList &sentences, bool lockCommands);
     void compeoAnswerComplete();
-    void flymasterSdAnswer(const QByteArray &chunk);
-    void flymasterSdAnswerComplete();
     void fillList();
     void setEntries(const QStringList &entries, bool checked);
     void reducePoints();
     void drawPreview(const std::vector<bool> &checked);
     void applyVisibility();
-    void stopUpload(const QString &memoDeviceLine);
-    // The Garmin path of the receive handler and what showing needs of it.
-    void garminReceive(const QByteArray &chunk);
     bool garminNamedTracks() const;
-    // The Garmin link of the last type request or upload (a new one takes
-    // the USB box as it stands); received bytes go to it.
-    GarminAirspaceLink &garminLink(bool fresh);
     // The Garmin "Senden": the GPS answered and a point is checked.
     void garminSendUpdate();
     QList<int> checkedPoints() const;
 
-    DeviceTimer *m_quiet = nullptr;
-    DeviceTimer *m_commandWatch = nullptr;
-    PbrLineCollector m_compeo{true};
-    QByteArray m_answer;            // Flymaster SD answer being collected
     AirspacePreviewFrame m_frame;
     bool m_filling = false;         // the list is being filled: no check handler
-    bool m_writeFailed = false;
     bool m_sending = false;
     bool m_portMatched = false;
-    std::shared_ptr<GarminAirspaceLink> m_garmin;
     bool m_garminReady = false;     // the GPS answered the type request
+    // The makers' uploads on the window's port (the Compeo's is made with
+    // the device: it reads the answers, the SKYTRAXX's does not).
+    std::unique_ptr<PbrAirspaceUpload> m_pbr;
+    std::unique_ptr<MlrAirspaceUpload> m_mlr;
+    std::unique_ptr<GarminAirspaceUpload> m_garmin;
+    std::unique_ptr<FlymasterSdAirspaceUpload> m_sd;
 };
 
 void ShowUploadAirspace();

@@ -1,11 +1,10 @@
 // The MLR and Garmin paths of the airspace upload window: the window only
-// collects the checked points and shows what the senders report
-// (airspacemlr.h, airspacegarminlink.h).
+// collects the checked points and shows what the uploads report
+// (MlrAirspaceUpload, GarminAirspaceUpload).
 
 #include "mainprogram/varios/upload/formuploadairspace.h"
 
 #include "mainprogram/instruments/garmin/airspacegarmin.h"
-#include "mainprogram/instruments/garmin/airspacegarminlink.h"
 #include "mainprogram/instruments/mlr/airspacemlr.h"
 
 #include <QCheckBox>
@@ -29,7 +28,7 @@ QList<int> TFormUploadAirspace::checkedPoints() const
 void TFormUploadAirspace::bnSendMLRClick()
 {
     UploadAirspaceState &st = uploadAirspace();
-    if (m_sending)
+    if (m_sending || !m_mlr)
         return;
     const QStringList sentences = MlrAirspaceSentences(st.MarkedAirspace, checkedPoints());
     if (sentences.isEmpty())
@@ -37,44 +36,13 @@ void TFormUploadAirspace::bnSendMLRClick()
     bnSendMLR->setEnabled(false);
     MemoAirspace->clear();
     m_sending = true;
-    m_writeFailed = false;
-    MlrAirspaceEvents events;
-    events.Memo = [this](const QString &line) { AddMemoLine(line); };
-    events.Sent = [this, &st](int bytes) {
-        st.SentBytes = bytes;
-        SetPanelText(0, T(QStringLiteral("Bytes gesendet")) + QStringLiteral(": ") + QString::number(bytes));
-    };
-    events.Panel = [this](int panel, const QString &text) { SetPanelText(panel - 1, text); };
-    const MlrAirspaceResult r = SendMlrAirspace(conversation(), sentences, events);
+    RunUpload([&](OperationContext &ctx) { return m_mlr->send(ctx, sentences); });
     m_sending = false;
     ClearPanel();
-    if (!r.Error.isEmpty())
-        stopUpload(r.Error);
     bnSendMLR->setEnabled(CheckedCount() >= 1);
 }
 
 // ---- Garmin
-
-GarminAirspaceLink &TFormUploadAirspace::garminLink(bool fresh)
-{
-    if (fresh || !m_garmin) {
-        GarminAirspaceEvents events;
-        events.Memo = [this](const QString &line) { AddMemoLine(line); };
-        events.DeviceMemo = [this](const QString &line) { MemoDevice->appendPlainText(line); };
-        events.ClearDeviceMemo = [this] { MemoDevice->clear(); };
-        events.Panel = [this](int panel, const QString &text) { SetPanelText(panel - 1, text); };
-        events.SendEnabled = [this](bool on) {
-            m_garminReady = on;
-            garminSendUpdate();
-        };
-        events.NamedTracks = [this](bool named) {
-            LabelName->setVisible(named);
-            EditName->setVisible(named);
-        };
-        m_garmin = std::make_shared<GarminAirspaceLink>(*Port, CheckBoxUSB->isChecked(), std::move(events));
-    }
-    return *m_garmin;
-}
 
 void TFormUploadAirspace::garminSendUpdate()
 {
@@ -83,20 +51,23 @@ void TFormUploadAirspace::garminSendUpdate()
 
 void TFormUploadAirspace::bnGarminTypClick()
 {
-    if (m_sending)
+    if (m_sending || !m_garmin)
         return;
     MemoAirspace->clear();
-    GarminAirspaceLink &link = garminLink(true);
+    // The link of the box as it stands now.
+    m_garmin->setUsb(CheckBoxUSB->isChecked());
+    m_garminReady = false;
     m_sending = true;
-    RunOperation([&](OperationContext &ctx) { return link.ReadType(ctx, uploadAirspace().GarminProtocols); });
+    RunUpload([this](OperationContext &ctx) { return m_garmin->readType(ctx, uploadAirspace().GarminProtocols); });
     m_sending = false;
+    m_garminReady = m_garmin->ready();
     garminSendUpdate();
 }
 
 void TFormUploadAirspace::bnSendGarminClick()
 {
     const UploadAirspaceState &st = uploadAirspace();
-    if (m_sending)
+    if (m_sending || !m_garmin)
         return;
     // The limits are read before anything goes out.
     const GarminAirspaceTrack track =
@@ -106,26 +77,20 @@ void TFormUploadAirspace::bnSendGarminClick()
         return;
     }
     m_sending = true;
-    m_writeFailed = false;
     garminSendUpdate();
     MemoAirspace->clear();
-    GarminAirspaceLink &link = garminLink(true);
-    const GarminAirspaceResult r = RunOperation([&](OperationContext &ctx) { return link.Send(ctx, track.Packets); });
+    const DeviceResult<GarminAirspaceResult> r =
+        RunUpload([&](OperationContext &ctx) { return m_garmin->send(ctx, track.Packets); });
     m_sending = false;
     ClearPanel();
     garminSendUpdate();
-    if (!r.Error.isEmpty())
-        stopUpload(r.Error);
-    else if (r.Unacknowledged > 0)
+    if (!r)
+        return;
+    if (r->Unacknowledged > 0)
         AddMemoLine(T(QStringLiteral("Fertig")) + QStringLiteral(". ") + T(QStringLiteral("Pakete ohne Bestätigung des GPS"))
-                    + QStringLiteral(": ") + QString::number(r.Unacknowledged));
+                    + QStringLiteral(": ") + QString::number(r->Unacknowledged));
     else
         AddMemoLine(T(QStringLiteral("Fertig")));
-}
-
-void TFormUploadAirspace::garminReceive(const QByteArray &chunk)
-{
-    garminLink(false).Feed(chunk);
 }
 
 bool TFormUploadAirspace::garminNamedTracks() const

@@ -3,41 +3,55 @@
 // pilot-identification waypoint to an instrument, reads its identification,
 // reads its waypoints back to check the pilot ID, and erases them.
 //
-// Families: Compeo/6030 and IQ Basic/6015 (flytecwaypoints.h), MLR,
-// SKYTRAXX, CoMo and XC-Trainer, Flymaster SD (uploadsentences.h), the
-// Flymaster B1 Nav through the FTDI driver (flymasterb1link.h) and a Garmin
-// GPS over its serial link or USB (garminwptlink.h). Every wait ends after
-// WptWaitLimitMs on the device clock or within the driver's time-outs.
+// Each item of the device chooser is one entry of WptDevices: its settings
+// section, its port list, what it offers, and the maker's upload object
+// that holds the conversation (waypointupload.h): Compeo/6030 and IQ
+// Basic/6015 (flytecupload.h), MLR, SKYTRAXX and CoMo (pmlrupload.h),
+// XC-Trainer (topnavupload.h), Flymaster SD and B1 Nav (flymasterupload.h),
+// and a Garmin GPS over its serial link or USB (garminupload.h). The window
+// shows what the object reports; closing it stops a running operation.
 
-#include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/instruments/flytec/flytecwaypoints.h"
-#include "mainprogram/instruments/upload/uploadsentences.h"
+#include "mainprogram/varios/upload/uploadwindow.h"
 
 #include <memory>
+#include <vector>
 
-class DeviceTimer;
+class DevicePort;
 class FlymasterB1Link;
-class GarminWaypointLink;
+class GarminWptUpload;
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QSpinBox;
+class WaypointUpload;
 
-constexpr int WptWaitLimitMs = 10000;
 constexpr int XctDelayDefaultMs = 600;
 constexpr int XctDelayMinMs = 500;
 
+struct WptDeviceEntry;
+
+// What a maker's upload object is made with.
+struct WptUploadSetup {
+    DevicePort &Serial;        // the window's port
+    FlymasterB1Link &B1;       // the B1 Nav behind the FTDI driver
+    UploadListener Listener;
+    int XctDelay = XctDelayDefaultMs;
+    bool Usb = false;          // Garmin over USB
+};
+
 struct WptDeviceEntry {
     const char *Item;
-    int Kind;
-    const char *Section;
-    int Baud;   // 0: none set on selection
-    enum class Ports { Without, Flymaster, CoMo } PortSearch;
+    int Kind;                  // WptDeviceKind
+    const char *Section;       // "COM Port" and the time-out texts
+    enum class Ports { Without, Flymaster, CoMo, FtdiBus } PortSearch;
+    bool Identify;             // "Lies Seriennummer"
+    bool ReadBack;             // "Pilot-ID prüfen"
+    bool Erase;                // "Lösche alles"
+    std::unique_ptr<WaypointUpload> (*Make)(const WptUploadSetup &setup, const WptDeviceEntry &entry);
 };
 // The nine devices of the chooser; index + 1 is the stored "nDevice".
 extern const WptDeviceEntry WptDevices[9];
 
-class TWPTcomm : public TDeviceWindow {
+class TWPTcomm : public TUploadWindow {
     Q_OBJECT
 public:
     TWPTcomm();
@@ -45,7 +59,6 @@ public:
 
     void FormShow() override;
 
-    QComboBox *ComboBoxDevice = nullptr;
     QCheckBox *CheckBoxUSB = nullptr;
     QPushButton *bnSendWPT = nullptr;
     QPushButton *bnEraseWPTRT = nullptr;
@@ -56,19 +69,11 @@ public:
     QSpinBox *SpinEditPilotNr = nullptr;
     QComboBox *ComboBoxGarminIcon = nullptr;
     QLabel *Label2 = nullptr;
-    DeviceTimer *TimerXCT = nullptr;
-    DeviceTimer *TimerFlymasterSD = nullptr;
 
-    // Unit state
+    // ---- State
     int DeviceKind = 0;
     QString DeviceSection;
-    qint64 TxByteCount = 0;
-    bool TimeoutAbort = false;
-    bool CheckMode = false;
-    ReadBackTally Tally;
     int XctDelay = XctDelayDefaultMs;
-    bool XctBusy = false;
-    bool SdBusy = false;
     // The B1 Nav was found on the FTDI bus and answered.
     bool FlymasterFound = false;
     // The B1 Nav on the FTDI bus.
@@ -76,6 +81,7 @@ public:
     // The symbol of the Garmin records, from the icon chooser.
     quint16 GarminSymbol = 0;
 
+    // ---- Handlers
     void ComboBoxDeviceChange();
     void SpinEditPilotNrChange();
     void CheckBoxUSBClick();
@@ -86,59 +92,24 @@ public:
     void bnPruefenClick();
     void bnEraseWPTRTClick();
     void bnGarminTypClick();
-    void TimerXCTTimer();
-    void TimerFlymasterSDTimer();
-    // The B1 Nav: the search on the FTDI bus with its identification, a
-    // sentence to the instrument (opened for it; the reading closes it),
-    // and the wake-up of a sleeping one.
-    void findD2XXdevice();
-    bool SendFlymaster(const QString &sentence);
-    void UnlockFlymaster();
-    // Panels 1 .. 6 of the status bar as 0 .. 5.
-    QString Panel(int index) const;
-    void SetPanel(int index, const QString &text);
 
-protected:
-    void RxData() override;
+    // The upload object of the chosen device (none for an unknown one).
+    WaypointUpload *Upload() const { return m_upload.get(); }
 
 private:
-    bool write(const QByteArray &bytes);
-    bool waitFor(const std::function<bool()> &done);
-    void countSent(qint64 bytes);
-    void sendAll();
-    void sendCompeo(const QString &sentence);
-    void sendFlytec6015(const QString &line);
-    void ansMlr(const QString &sentence);
-    void sendXct(const QByteArray &record);
-    void sendFlymasterSd(const QString &sentence);
-    void sendFlymasterB1();
-    void readFlymasterB1Id();
-    void readBackFlymasterB1();
-    void sendGarmin();
-    void makeGarminLink();
-    void progress(int i, bool clearMemo);
-    void endOfSend();
-    void abortSend();
-    void showVerdict();
-    void quietTimeout();
-    void evaluateXct();
-    void evaluateSd();
+    void sendList(const std::vector<TWpt> &list);
     void applyButtons();
-    void memo(const QStringList &lines);
+    // After an operation: the byte counts and the buttons.
+    void afterOperation();
+    void showB1Search(const DeviceStatus &found);
+    // The settings section and the port list of a device (none: no port).
+    void configurePorts(const WptDeviceEntry *e);
 
-    QList<QLabel *> m_morePanels;
-    DeviceTimer *m_quiet = nullptr;
-    PbrLineCollector m_compeo{true};
-    Flytec6015Receiver m_flytec;
-    MlrAnswerReader m_mlr;
-    QByteArray m_answer;       // XC-Trainer and Flymaster SD
-    bool m_sdReadBack = false;
-    bool m_writeFailed = false;
-    bool m_sending = false;
+    const WptDeviceEntry *m_entry = nullptr;
     std::unique_ptr<FlymasterB1Link> m_b1;
-    std::unique_ptr<GarminWaypointLink> m_garmin;
-    bool m_garminSendOk = false;     // product data came (or the USB device opened)
-    bool m_garminTypeKnown = false;  // the protocol array named a waypoint record type
+    std::unique_ptr<WaypointUpload> m_upload;
+    GarminWptUpload *m_garmin = nullptr;   // m_upload when a Garmin is chosen
+    bool m_sending = false;
     bool m_b1LibraryMissing = false;
     QString m_lastIconText;
 };

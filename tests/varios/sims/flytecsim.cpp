@@ -2,7 +2,6 @@
 
 #include "mainprogram/instruments/clock.h"
 
-#include <QElapsedTimer>
 #include <cctype>
 #include <mutex>
 
@@ -473,7 +472,7 @@ QByteArray MemoDump(const MemoFlightData &d)
 
 struct CompeoAirspaceInstrument::State {
     CompeoAirspaceOptions Options;
-    QElapsedTimer Clock;
+    qint64 Start = 0;          // device clock
     mutable std::mutex Mutex;
     QByteArray Buffer;
     QList<QByteArray> Lines;
@@ -525,7 +524,7 @@ CompeoAirspaceInstrument::CompeoAirspaceInstrument(testkit::InstrumentLine &line
 {
     m_state->Options = options;
     m_state->Airspaces = stored;
-    m_state->Clock.start();
+    m_state->Start = deviceClock().nowMs();
     std::shared_ptr<State> st = m_state;
     testkit::InstrumentLine &self = line;
     line.setBytesHandler([st, &self](const QByteArray &bytes) {
@@ -535,7 +534,7 @@ CompeoAirspaceInstrument::CompeoAirspaceInstrument(testkit::InstrumentLine &line
             const QByteArray raw = st->Buffer.left(end);
             st->Buffer.remove(0, end + 2);
             st->Lines << raw;
-            st->Times << st->Clock.elapsed();
+            st->Times << deviceClock().nowMs() - st->Start;
             const CompeoAirspaceOptions &o = st->Options;
             auto answer = [&](int code) {
                 self.send(o.NotInMenuMode ? QByteArray(4, '\0') : Sentence("$PBRANS," + QByteArray::number(code)));
@@ -591,7 +590,7 @@ CompeoAirspaceInstrument::CompeoAirspaceInstrument(testkit::InstrumentLine &line
                 }
                 if (st->Received == o.XoffAfter) {
                     self.send(QByteArray(1, Xoff));
-                    st->XoffAt = st->Clock.elapsed();
+                    st->XoffAt = deviceClock().nowMs() - st->Start;
                     if (o.XonAfterMs >= 0)
                         self.send(QByteArray(1, Xon), o.XonAfterMs);
                 }

@@ -279,8 +279,8 @@ public:
     CompeoAirspaceInstrument(const CompeoAirspaceInstrument &) = delete;
     CompeoAirspaceInstrument &operator=(const CompeoAirspaceInstrument &) = delete;
 
-    // Every line received (CR LF removed), and the milliseconds since the
-    // instrument started at which each came.
+    // Every line received (CR LF removed), and the milliseconds (device
+    // clock) since the instrument started at which each came.
     QList<QByteArray> lines() const;
     QList<qint64> lineTimes() const;
     QList<CompeoAirspace> airspaces() const;

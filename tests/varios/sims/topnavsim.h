@@ -13,7 +13,8 @@
 // Options make it misbehave: noise before "@", long (GPS altitude) or short
 // records, a skipped interval, bad checksums, a record cut short.
 //
-// WaypointTaker is the instrument taking waypoints: 31-byte records
+// WaypointTaker is the instrument taking waypoints (on any line,
+// instrumentline.h): 31-byte records
 //   "@@WP" 0x81 <altitude 16 bits, high byte first> <name 11> "CC" 0x00
 //   <last digits of |lat|, |lon| (thousandths of a minute) as two nibbles>
 //   <lat div 10, 24 bits LE> <lon div 10, 24 bits LE> <xor of bytes 3 .. 28> CR LF

@@ -12,6 +12,7 @@
 #include "mainprogram/instruments/garmin/airspacegarmin.h"
 #include "mainprogram/instruments/garmin/airspacegarminlink.h"
 #include "mainprogram/instruments/mlr/airspacemlr.h"
+#include "mainprogram/instruments/mlr/pmlrupload.h"
 #include "mainprogram/instruments/upload/wptuploadtext.h"
 #include "tests/devices/garminsim.h"
 #include "tests/varios/sims/mlrmapsim.h"
@@ -103,18 +104,21 @@ TEST(MlrAirspace, SentencesReachTheInstrumentHalfASecondApart)
     MlrMapSim sim(pair.instrument);
     pair.instrument.open();
     pair.program.open();
-    DeviceConversation link(pair.program);
     const TAirspace a = Ring(4);
     QStringList memo;
-    int sent = 0;
-    MlrAirspaceEvents events;
-    events.Memo = [&](const QString &line) { memo << line; };
-    events.Sent = [&](int bytes) { sent = bytes; };
+    OperationContext ctx;
+    ctx.onMessage = [&](const QString &line) { memo << line; };
+    QString panel0;
+    UploadListener out;
+    out.Panel = [&](int panel, const QString &text) {
+        if (panel == 0)
+            panel0 = text;
+    };
+    MlrAirspaceUpload upload(pair.program, out);
     const qint64 start = clock.nowMs();
-    const MlrAirspaceResult r = SendMlrAirspace(link, MlrAirspaceSentences(a, All(a)), events);
-    EXPECT_TRUE(r.Error.isEmpty());
-    EXPECT_EQ(r.Sentences, 5);
-    EXPECT_GE(clock.nowMs() - start, 5 * MlrAirspacePauseMs);
+    EXPECT_TRUE(upload.send(ctx, MlrAirspaceSentences(a, All(a))));
+    EXPECT_GE(clock.nowMs() - start, 5 * PmlrSentencePauseMs);
+    EXPECT_EQ(pair.instrument.baudRate(), MlrAirspaceBaud);
     EXPECT_TRUE(sim.faults().isEmpty()) << sim.faults().join(u'\n').toStdString();
     const QList<MlrMapSim::Point> got = sim.points();
     ASSERT_EQ(got.size(), 5);
@@ -125,18 +129,19 @@ TEST(MlrAirspace, SentencesReachTheInstrumentHalfASecondApart)
         EXPECT_EQ(got[i].Name, i == 0 ? "------FC" : "------FA");
     }
     EXPECT_EQ(memo.size(), 5);
-    EXPECT_EQ(sent, pair.instrument.received().size());
+    EXPECT_EQ(upload.sentBytes(), pair.instrument.received().size());
+    EXPECT_EQ(panel0, QStringLiteral("Bytes gesendet: %1").arg(pair.instrument.received().size()));
 
-    // The cable is pulled after the second sentence: the upload stops with a message.
+    // The cable is pulled after the second sentence: the upload stops there.
     MlrMapSim again(pair.instrument);
     int lines = 0;
-    events.Memo = [&](const QString &) {
+    ctx.onMessage = [&](const QString &) {
         if (++lines == 2)
             pair.program.pullCable();
     };
-    const MlrAirspaceResult cut = SendMlrAirspace(link, MlrAirspaceSentences(a, All(a)), events);
-    EXPECT_EQ(cut.Sentences, 2);
-    EXPECT_TRUE(cut.Error.startsWith(QStringLiteral("Verbindung zum Gerät unterbrochen"))) << cut.Error.toStdString();
+    const DeviceStatus cut = upload.send(ctx, MlrAirspaceSentences(a, All(a)));
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().Kind, DeviceErrorKind::CableGone);
     EXPECT_EQ(again.points().size(), 2);
 }
 

@@ -1,20 +1,15 @@
-// The airspace upload window's MLR and Garmin paths end to end: the window
-// on a pseudo-terminal with the simulated MLR map intake, on an in-memory
-// port in virtual time with the simulated Garmin GPS, and with the GPS
-// behind the fake USB layer.
+// The airspace upload window's MLR and Garmin paths: the window on an
+// in-memory port in virtual time with the simulated MLR map intake and the
+// simulated Garmin GPS, and behind the fake USB layer.
 
-#include "fakeclock.h"
 #include "fakeusb.h"
-#include "memorycomport.h"
-#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/instruments/garmin/garminlink.h"
 #include "mainprogram/instruments/garmin/garminrecords.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/varios/upload/formuploadairspace.h"
-#include "ptyinstrument.h"
 #include "tests/devices/garminsim.h"
 #include "tests/varios/sims/mlrmapsim.h"
-#include "tests/varios/variotestkit.h"
+#include "tests/varios/upload/uploadtestkit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,8 +26,6 @@
 namespace {
 
 constexpr int SimPort = 37;
-constexpr int GarminPort = 38;
-constexpr int WaitMs = 20000;
 constexpr double Deg = std::numbers::pi / 180;
 
 // A square of `corners` points (4 or more: the rest on its last side) from
@@ -52,19 +45,18 @@ TAirspace Square(int corners)
     return a;
 }
 
-class AirspaceMlrGarminWindowTest : public variotest::VarioWindowTest {
+class AirspaceMlrGarminWindowTest : public uploadtest::UploadWindowTest {
 protected:
     void SetUp() override
     {
-        VarioWindowTest::SetUp();
+        UploadWindowTest::SetUp();
         uploadAirspace().MarkedAirspace = Square(4);
-        line.registerComPort(SimPort);
         settingsObjects().SettingsIni.WriteInteger(QStringLiteral("Upload"), QStringLiteral("COM Port"), SimPort);
     }
     void TearDown() override
     {
         uploadAirspace() = UploadAirspaceState();
-        VarioWindowTest::TearDown();
+        UploadWindowTest::TearDown();
     }
     static void Choose(int device, bool usb = false)
     {
@@ -80,25 +72,24 @@ protected:
     // The GPS answered the type request (its protocol array came).
     static bool TypeRead(TFormUploadAirspace &w)
     {
-        return WaitUntil([&w] { return w.bnSendGarmin->isEnabled() && Lines(w.MemoAirspace).contains(
-                                                                           QStringLiteral("Protokoll Array Record erhalten")); },
-                         WaitMs);
+        return w.bnSendGarmin->isEnabled()
+            && Lines(w.MemoAirspace).contains(QStringLiteral("Protokoll Array Record erhalten"));
     }
-    // Pulls the cable from the user-interface thread once the memo holds
-    // `count` lines that begin with `prefix` and the instrument has `arrived`.
+    // Pulls the cable once the memo holds `count` lines that begin with
+    // `prefix` and the instrument has `arrived`.
     void PullCableAt(TFormUploadAirspace &w, const QString &prefix, int count, std::function<bool()> arrived)
     {
         QObject::connect(w.MemoAirspace, &QPlainTextEdit::textChanged, &w, [this, &w, prefix, count, arrived] {
             if (pulled || Lines(w.MemoAirspace).filter(QRegularExpression(u'^' + QRegularExpression::escape(prefix))).size() < count)
                 return;
             pulled = true;
-            EXPECT_TRUE(WaitUntil(arrived, WaitMs));
-            line.pullCable();
+            EXPECT_TRUE(arrived());
+            port.line.pullCable();
         });
     }
 
     fakeusb::Layer usb;   // the USB transport is reset while the fake layer is in place
-    testkit::PtyInstrument line;
+    testkit::MemoryComPort port{SimPort};
     bool pulled = false;
 };
 
@@ -106,12 +97,12 @@ protected:
 
 TEST_F(AirspaceMlrGarminWindowTest, MlrChainByteByByteAndAPulledCable)
 {
-    MlrMapSim sim(line);
+    MlrMapSim sim(port.instrument);
     Choose(AirspaceDeviceMlr);
     TFormUploadAirspace w;
     w.FormShow();
     ASSERT_TRUE(w.VaComm1->isOpen());
-    EXPECT_EQ(line.baudRate(), 4800);
+    EXPECT_EQ(port.instrument.baudRate(), 4800);
     ASSERT_TRUE(w.bnSendMLR->isVisibleTo(&w));
     // Without a checked point there is nothing to send.
     CheckAll(w, false);
@@ -121,9 +112,9 @@ TEST_F(AirspaceMlrGarminWindowTest, MlrChainByteByByteAndAPulledCable)
 
     w.bnSendMLR->click();
     EXPECT_TRUE(w.bnSendMLR->isEnabled());
-    ASSERT_TRUE(WaitUntil([&] { return sim.sentences().size() == 5; }, WaitMs));
+    ASSERT_EQ(sim.sentences().size(), 5);
     EXPECT_TRUE(sim.faults().isEmpty()) << sim.faults().join(u'\n').toStdString();
-    EXPECT_TRUE(line.received().startsWith("$GPWPL,4730.000,N,01115.000,E,------FC*4A\r\n$GPWPL,4736.000,N,01115.000,E,"));
+    EXPECT_TRUE(port.instrument.received().startsWith("$GPWPL,4730.000,N,01115.000,E,------FC*4A\r\n$GPWPL,4736.000,N,01115.000,E,"));
     const QList<MlrMapSim::Point> got = sim.points();
     ASSERT_EQ(got.size(), 5);
     EXPECT_EQ(got[4].Name, "------FA");
@@ -138,16 +129,15 @@ TEST_F(AirspaceMlrGarminWindowTest, MlrChainByteByByteAndAPulledCable)
     EXPECT_TRUE(pulled);
     EXPECT_TRUE(w.MemoDevice->toPlainText().contains(QStringLiteral("Verbindung zum Gerät unterbrochen")))
         << w.MemoDevice->toPlainText().toStdString();
-    EXPECT_EQ(Lines(w.MemoAirspace).size(), 2);
+    // The sentences sent (the line error of the pulled cable follows them).
+    EXPECT_EQ(Lines(w.MemoAirspace).filter(QStringLiteral("$GPWPL")).size(), 2)
+        << qPrintable(w.MemoAirspace->toPlainText());
     EXPECT_EQ(sim.points().size(), 7);
     w.FormClose();
 }
 
 TEST_F(AirspaceMlrGarminWindowTest, GarminSerialTrackNaksNoAcksAndAPulledCable)
 {
-    testkit::FakeDeviceClock clock;
-    testkit::MemoryComPort port(GarminPort);
-    settingsObjects().SettingsIni.WriteInteger(QStringLiteral("Upload"), QStringLiteral("COM Port"), GarminPort);
     uploadAirspace().MarkedAirspace = Square(20);
     GarminSim sim;
     sim.ServeLine(port.line);
@@ -156,7 +146,7 @@ TEST_F(AirspaceMlrGarminWindowTest, GarminSerialTrackNaksNoAcksAndAPulledCable)
     // The device change asks the GPS for its type at once.
     w.FormShow();
     ASSERT_TRUE(w.VaComm1->isOpen());
-    EXPECT_EQ(port.line.baudRate(), 9600);
+    EXPECT_EQ(port.instrument.baudRate(), 9600);
     ASSERT_TRUE(TypeRead(w));
     EXPECT_TRUE(uploadAirspace().GarminProtocols.A301);
     EXPECT_TRUE(w.EditName->isVisibleTo(&w));
@@ -196,21 +186,19 @@ TEST_F(AirspaceMlrGarminWindowTest, GarminSerialTrackNaksNoAcksAndAPulledCable)
     EXPECT_TRUE(w.MemoDevice->toPlainText().contains(QStringLiteral("NAK")));
     EXPECT_TRUE(w.bnSendGarmin->isEnabled());
 
-    // A GPS that answers nothing: every packet is counted.
+    // A GPS that answers nothing: no "Fertig" for an upload nobody heard.
     sim.NakForever = false;
     sim.NoAck = true;
     w.bnSendGarmin->click();
-    EXPECT_EQ(Lines(w.MemoAirspace).last(), QStringLiteral("Fertig. Pakete ohne Bestätigung des GPS: 24"));
+    EXPECT_FALSE(Lines(w.MemoAirspace).last().startsWith(QStringLiteral("Fertig")));
+    EXPECT_EQ(Lines(w.MemoDevice).last(), QStringLiteral("GPS antwortet nicht!"));
+    EXPECT_TRUE(w.bnSendGarmin->isEnabled());
+
 
     // The cable goes after the fifth ACK.
     sim.NoAck = false;
     sim.TrackUpload.clear();
-    QObject::connect(w.MemoAirspace, &QPlainTextEdit::textChanged, &w, [&] {
-        if (!pulled && Lines(w.MemoAirspace).contains(QStringLiteral("ACK erhalten 5"))) {
-            pulled = true;
-            port.line.pullCable();
-        }
-    });
+    PullCableAt(w, QStringLiteral("ACK erhalten"), 5, [] { return true; });
     w.bnSendGarmin->click();
     EXPECT_TRUE(pulled);
     EXPECT_TRUE(w.MemoDevice->toPlainText().contains(QStringLiteral("Verbindung zum Gerät unterbrochen")))
@@ -222,7 +210,6 @@ TEST_F(AirspaceMlrGarminWindowTest, GarminSerialTrackNaksNoAcksAndAPulledCable)
 
 TEST_F(AirspaceMlrGarminWindowTest, GarminOverUsb)
 {
-    testkit::FakeDeviceClock clock;
     GarminSim sim;
     sim.PlainTracks = true;
     sim.AttachUsb(usb.device);

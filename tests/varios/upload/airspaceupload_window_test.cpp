@@ -1,19 +1,17 @@
-// The airspace upload window against simulated instruments on
-// pseudo-terminals: the layout per device, the point limits, the Compeo
-// with flow control, list, counts and erase, the silent SKYTRAXX, the
-// Flymaster SD with and without answers, and a cable pulled half-way.
+// The airspace upload window against simulated instruments on in-memory
+// ports in virtual time: the layout per device, the point limits, the
+// Compeo with flow control, list, counts and erase, the silent SKYTRAXX, the
+// Flymaster SD with and without answers, a cable pulled half-way, and the
+// window closed in the middle of an upload.
 
-#include "fakeclock.h"
-#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/instruments/upload/airspacesentences.h"
 #include "mainprogram/varios/upload/formuploadairspace.h"
 #include "mainprogram/instruments/upload/wptuploadtext.h"
 #include "mainprogram/windowbase/commandnames.h"
-#include "ptyinstrument.h"
 #include "scriptedprompt.h"
 #include "tests/varios/sims/flytecsim.h"
-#include "tests/varios/variotestkit.h"
+#include "tests/varios/upload/uploadtestkit.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -22,15 +20,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QThread>
-#include <QTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <cmath>
 
 namespace {
 
 constexpr int SimPort = 38;
-constexpr int WaitMs = 20000;
 
 TAirspace Boundary(int count)
 {
@@ -70,18 +66,18 @@ QList<QByteArray> LinesOf(const QByteArray &bytes)
     return out;
 }
 
-class AirspaceUploadWindowTest : public variotest::VarioWindowTest {
+class AirspaceUploadWindowTest : public uploadtest::UploadWindowTest {
 protected:
     void SetUp() override
     {
-        VarioWindowTest::SetUp();
+        UploadWindowTest::SetUp();
         uploadAirspace() = UploadAirspaceState{};
         uploadAirspace().MarkedAirspace = Boundary(150);
     }
     void TearDown() override
     {
         uploadAirspace() = UploadAirspaceState{};
-        VarioWindowTest::TearDown();
+        UploadWindowTest::TearDown();
     }
     void Choose(int device, int firmware, int port = SimPort)
     {
@@ -112,7 +108,7 @@ protected:
         return out;
     }
 
-    testkit::PtyInstrument line;
+    testkit::MemoryComPort port{SimPort};
 };
 
 } // namespace
@@ -120,7 +116,7 @@ protected:
 TEST_F(AirspaceUploadWindowTest, ShownFromTheMapLaidOutWithoutAMatchingPort)
 {
     AddElements(uploadAirspace().MarkedAirspace, 150);
-    Choose(1, 2);
+    Choose(1, 2, SimPort + 1);
     bool shown = false;
     testkit::prompt().onDialog(QStringLiteral("TFormUploadAirspace"), [&](QDialog &dialog) {
         auto &w = static_cast<TFormUploadAirspace &>(dialog);
@@ -157,7 +153,7 @@ TEST_F(AirspaceUploadWindowTest, ShownFromTheMapLaidOutWithoutAMatchingPort)
 
 TEST_F(AirspaceUploadWindowTest, StoredPortMatchesByWholeNumber)
 {
-    line.registerComPort(10);
+    testkit::MemoryComPort com10(10);
     Choose(4, 1, 1);
     TFormUploadAirspace w;
     w.FormShow();
@@ -224,125 +220,157 @@ TEST_F(AirspaceUploadWindowTest, PointLimitsPerFirmwareAndElementsStayWhole)
 
 TEST_F(AirspaceUploadWindowTest, CompeoUploadHeldByXoffThenListCountsAndErase)
 {
-    // Forty points: after the XOFF, 37 sentences 50 ms apart remain, time
-    // enough for the XOFF to reach the window on a busy machine.
     uploadAirspace().MarkedAirspace = Boundary(40);
-    line.registerComPort(SimPort);
     flytecsim::CompeoAirspaceOptions options;
     options.XoffAfter = 5;
     options.XonAfterMs = 1200;
-    flytecsim::CompeoAirspaceInstrument compeo(line, options);
+    flytecsim::CompeoAirspaceInstrument compeo(port.line, options);
     Choose(1, 2);
     TFormUploadAirspace w;
     w.FormShow();
     ASSERT_TRUE(w.VaComm1->isOpen());
-    EXPECT_EQ(line.baudRate(), 57600);
+    EXPECT_EQ(port.line.baudRate(), 57600);
     w.rbPolygone->click();
     ASSERT_TRUE(w.bnSendCompeoSKYTRAXX->isVisibleTo(&w));
     ASSERT_TRUE(w.bnSendCompeoSKYTRAXX->isEnabled());
     const QList<QByteArray> expected = Expected(w);
     ASSERT_EQ(expected.size(), 42);
     w.bnSendCompeoSKYTRAXX->click();
-    ASSERT_TRUE(line.waitForReceived(expected.last(), WaitMs));
     EXPECT_EQ(compeo.lines(), expected);
     EXPECT_EQ(compeo.badLines(), 0) << qPrintable(compeo.problems().join(u'\n'));
     ASSERT_EQ(compeo.airspaces().size(), 1);
     EXPECT_EQ(compeo.airspaces()[0].Name, "TEST LOW GND>FL 9");
     EXPECT_EQ(compeo.airspaces()[0].Entries.size(), 40);
-    // The XOFF held the sentences back until the XON came: the gap that
-    // spans it (from the line that made the instrument send it) is long.
+    // The XOFF after the fifth sentence held the sixth until the XON came;
+    // every other sentence followed 50 ms after the one before.
     const QList<qint64> times = compeo.lineTimes();
-    qint64 longest = 0;
-    for (int i = 1; i < times.size(); ++i)
-        if (times[i] >= compeo.xoffTime())
-            longest = std::max(longest, times[i] - times[i - 1]);
-    EXPECT_GE(longest, 1000);
-    EXPECT_TRUE(WaitUntil([&] { return w.MemoAirspace->toPlainText().contains(QStringLiteral(" *Acknowledge*")); }, WaitMs));
+    ASSERT_EQ(times.size(), 42);
+    EXPECT_EQ(compeo.xoffTime(), times[4]);
+    for (int i = 1; i < times.size(); ++i) {
+        if (i == 5) {
+            EXPECT_GE(times[i] - times[i - 1], options.XonAfterMs);
+            EXPECT_LT(times[i] - times[i - 1], options.XonAfterMs + PbrAirspaceUpload::PauseMs);
+        } else {
+            EXPECT_EQ(times[i] - times[i - 1], PbrAirspaceUpload::PauseMs) << i;
+        }
+    }
+    EXPECT_TRUE(w.MemoAirspace->toPlainText().contains(QStringLiteral(" *Acknowledge*")));
     EXPECT_EQ(w.PanelText(4), QStringLiteral("Xon"));
 
+    // While the list is asked for, the Compeo's three commands wait for its answer.
+    bool lockedMeanwhile = false;
+    clock.callAt(clock.nowMs() + 20, &w, [&] {
+        lockedMeanwhile = !w.bnEraseCompeo->isEnabled() && !w.bnRequestCompeo->isEnabled();
+    });
     w.bnRequestCompeo->click();
-    EXPECT_FALSE(w.bnEraseCompeo->isEnabled());
-    ASSERT_TRUE(WaitUntil([&] { return w.CheckListBoxAirspace->count() == 1 && w.bnEraseCompeo->isEnabled(); }, WaitMs))
-        << qPrintable(w.MemoAirspace->toPlainText());
+    EXPECT_TRUE(lockedMeanwhile);
+    ASSERT_EQ(w.CheckListBoxAirspace->count(), 1) << qPrintable(w.MemoAirspace->toPlainText());
+    EXPECT_TRUE(w.bnEraseCompeo->isEnabled());
     EXPECT_TRUE(w.CheckListBoxAirspace->item(0)->text().startsWith(QStringLiteral("TEST LOW GND>FL 9,1000 | GND>FL 95  ")))
         << qPrintable(w.CheckListBoxAirspace->item(0)->text());
     EXPECT_EQ(w.lbPunkte->text(), QStringLiteral("Lösche nur selektierte Lufträume"));
     EXPECT_FALSE(w.bnSendCompeoSKYTRAXX->isEnabled());
 
     w.bnReqCTRdataCompeo->click();
-    EXPECT_TRUE(WaitUntil([&] { return Memo(w.MemoAirspace).contains(QStringLiteral("Anzahl CTR: 1/300")); }, WaitMs));
+    EXPECT_TRUE(Memo(w.MemoAirspace).contains(QStringLiteral("Anzahl CTR: 1/300")));
     EXPECT_TRUE(Memo(w.MemoAirspace).contains(QStringLiteral("Anzahl freie CTR-Elemente: 4000")));
 
     // Erasing the checked name of the list.
     w.bnRequestCompeo->click();
-    ASSERT_TRUE(WaitUntil([&] { return w.CheckListBoxAirspace->count() == 1 && w.bnEraseCompeo->isEnabled(); }, WaitMs));
+    ASSERT_EQ(w.CheckListBoxAirspace->count(), 1);
     w.CheckListBoxAirspace->item(0)->setCheckState(Qt::Checked);
     EXPECT_FALSE(uploadAirspace().EraseAll);
     testkit::prompt().answer(rtl::Yes);
     w.bnEraseCompeo->click();
-    ASSERT_TRUE(line.waitForReceived("$PBRCTRD,TEST LOW GND>FL 9*", WaitMs));
-    EXPECT_TRUE(WaitUntil([&] { return compeo.airspaces().isEmpty(); }, WaitMs));
+    EXPECT_TRUE(port.instrument.received().contains("$PBRCTRD,TEST LOW GND>FL 9*"));
+    EXPECT_TRUE(compeo.airspaces().isEmpty());
     EXPECT_EQ(compeo.badLines(), 0) << qPrintable(compeo.problems().join(u'\n'));
     w.FormClose();
 }
 
-TEST_F(AirspaceUploadWindowTest, CompeoOutsideItsMenuAndAnXoffWithoutXon)
+// A shown list of the instrument's names does not take the erase of all
+// away: only a check click limits it to the checked names.
+TEST_F(AirspaceUploadWindowTest, EraseAllWhileTheListShowsTheInstrumentsNames)
+{
+    flytecsim::CompeoAirspace stored;
+    stored.Name = "ALPHA            ";
+    stored.WarnDistance = "1000";
+    stored.Comment = "GND>FL 95        ";
+    flytecsim::CompeoAirspace second = stored;
+    second.Name = "BRAVO            ";
+    flytecsim::CompeoAirspaceInstrument compeo(port.line, flytecsim::CompeoAirspaceOptions(), {stored, second});
+    Choose(1, 2);
+    TFormUploadAirspace w;
+    w.FormShow();
+    ASSERT_TRUE(w.VaComm1->isOpen());
+    w.bnRequestCompeo->click();
+    ASSERT_EQ(w.CheckListBoxAirspace->count(), 2) << qPrintable(w.MemoAirspace->toPlainText());
+    EXPECT_EQ(w.CheckedCount(), 0);
+    EXPECT_TRUE(uploadAirspace().EraseAll);
+    testkit::prompt().answer(rtl::Yes);
+    w.bnEraseCompeo->click();
+    EXPECT_EQ(testkit::prompt().texts().last(),
+              QStringLiteral("Wollen Sie wirklich alle Airspaces im angeschlossenen Gerät löschen?"));
+    EXPECT_TRUE(port.instrument.received().contains("$PBRCTRD,,*"));
+    EXPECT_TRUE(compeo.airspaces().isEmpty());
+    EXPECT_TRUE(w.bnEraseCompeo->isEnabled());
+    w.FormClose();
+}
+
+// Out of its menu mode the Compeo answers with four NULs; a Compeo that says
+// nothing gives its commands back after the answer's time; an XOFF without
+// XON ends the upload before anything goes out.
+TEST_F(AirspaceUploadWindowTest, CompeoOutsideItsMenuSilentOrHeldByAnXoffWithoutXon)
 {
     uploadAirspace().MarkedAirspace = Boundary(20);
-    line.registerComPort(SimPort);
     Choose(1, 2);
+    {
+        flytecsim::CompeoAirspaceOptions options;
+        options.NotInMenuMode = true;
+        flytecsim::CompeoAirspaceInstrument compeo(port.line, options);
+        TFormUploadAirspace w;
+        w.FormShow();
+        ASSERT_TRUE(w.VaComm1->isOpen());
+        w.bnReqCTRdataCompeo->click();
+        EXPECT_TRUE(Memo(w.MemoDevice).contains(QStringLiteral("Das Gerät ist möglicherweise nicht im Menü-Modus!")));
+        EXPECT_TRUE(w.bnRequestCompeo->isEnabled());
+        w.FormClose();
+    }
     {
         TFormUploadAirspace w;
         w.FormShow();
         ASSERT_TRUE(w.VaComm1->isOpen());
-        flytecsim::CompeoAirspaceOptions options;
-        options.NotInMenuMode = true;
-        flytecsim::CompeoAirspaceInstrument compeo(line, options);
-        w.bnReqCTRdataCompeo->click();
-        EXPECT_TRUE(WaitUntil([&] {
-            return Memo(w.MemoDevice).contains(QStringLiteral("Das Gerät ist möglicherweise nicht im Menü-Modus!"));
-        }, WaitMs));
-        {
-            // A list request that gets no "$PBRANS" gives the commands back after the wait limit.
-            testkit::FakeDeviceClock clock;
-            w.bnRequestCompeo->click();
-            EXPECT_FALSE(w.bnRequestCompeo->isEnabled());
-            EXPECT_TRUE(WaitUntil([&] { return w.bnRequestCompeo->isEnabled(); }, 2 * AirspaceWaitLimitMs));
-            EXPECT_TRUE(Memo(w.MemoDevice).contains(QStringLiteral("Bräuniger Compeo, Flytec 5030 antwortet nicht!")));
-        }
-        // The instrument's own answer to that request (four NULs) comes in
-        // real time: it is on the line before the window closes.
-        EXPECT_TRUE(line.waitForReceived("$PBRCTR,", WaitMs));
-        QThread::msleep(200);
+        bool lockedMeanwhile = false;
+        clock.callAt(clock.nowMs() + FlytecDriver::AnswerMs / 2, &w,
+                     [&] { lockedMeanwhile = !w.bnRequestCompeo->isEnabled(); });
+        const qint64 start = clock.nowMs();
+        w.bnRequestCompeo->click();
+        EXPECT_TRUE(lockedMeanwhile);
+        EXPECT_GE(clock.nowMs() - start, FlytecDriver::AnswerMs);
+        EXPECT_TRUE(w.bnRequestCompeo->isEnabled());
+        EXPECT_TRUE(Memo(w.MemoDevice).contains(QStringLiteral("Bräuniger Compeo, Flytec 5030 antwortet nicht!")));
         w.FormClose();
     }
-    // The XOFF in a window of its own, so that nothing of the commands above
-    // (an answer still on its way, a watchdog) can reach it.
     TFormUploadAirspace w;
     w.FormShow();
     ASSERT_TRUE(w.VaComm1->isOpen());
-    w.VaComm1->purge();
     w.rbPolygone->click();
     ASSERT_TRUE(w.bnSendCompeoSKYTRAXX->isEnabled());
-    const QByteArray before = line.received();
-    line.send(QByteArray(1, PbrXoff));
-    ASSERT_TRUE(WaitUntil([&] { return w.PanelText(4) == QStringLiteral("Xoff"); }, WaitMs));
-    testkit::FakeDeviceClock clock;
+    const QByteArray before = port.instrument.received();
+    port.line.send(QByteArray(1, PbrXoff));
     w.bnSendCompeoSKYTRAXX->click();
+    EXPECT_EQ(w.PanelText(4), QStringLiteral("Xoff"));
     EXPECT_TRUE(Memo(w.MemoDevice).contains(QStringLiteral("Abbruch wegen Timeout")));
     EXPECT_TRUE(w.bnSendCompeoSKYTRAXX->isEnabled());
-    EXPECT_EQ(line.received(), before);
+    EXPECT_EQ(port.instrument.received(), before);
     w.FormClose();
 }
 
 TEST_F(AirspaceUploadWindowTest, SkytraxxTakesTheSentencesSilently)
 {
     uploadAirspace().MarkedAirspace = Boundary(12);
-    line.registerComPort(SimPort);
-    QByteArray got;
-    line.onBytes([&](testkit::PtyInstrument &self, const QByteArray &bytes) {
-        got += bytes;
-        self.send("?\r\n");   // whatever it says, the window does not read it
+    port.line.setBytesHandler([&](const QByteArray &) {
+        port.line.send("?\r\n");   // whatever it says, the window does not read it
     });
     Choose(4, 0);
     TFormUploadAirspace w;
@@ -354,24 +382,23 @@ TEST_F(AirspaceUploadWindowTest, SkytraxxTakesTheSentencesSilently)
     ASSERT_EQ(expected.size(), 14);
     EXPECT_TRUE(expected[2].startsWith("$PBRCTRW,014,002,P,"));
     w.bnSendCompeoSKYTRAXX->click();
-    ASSERT_TRUE(line.waitForReceived(expected.last(), WaitMs));
     QByteArray all;
     for (const QByteArray &l : expected)
         all += l + "\r\n";
-    EXPECT_EQ(line.received(), all);
+    EXPECT_EQ(port.instrument.received(), all);
     EXPECT_EQ(w.CheckListBoxAirspace->count(), 12);
-    line.onBytes(nullptr);
+    EXPECT_TRUE(w.MemoDevice->toPlainText().indexOf(QStringLiteral("antwortet nicht")) < 0);
+    port.line.setBytesHandler(nullptr);
     w.FormClose();
 }
 
 TEST_F(AirspaceUploadWindowTest, FlymasterSdAnswersEachSentence)
 {
     uploadAirspace().MarkedAirspace = Boundary(5);
-    line.registerComPort(SimPort);
     int answers = 0;
-    line.onLine([&](testkit::PtyInstrument &self, const QByteArray &l) {
+    port.line.setLineHandler([&](const QByteArray &l) {
         if (l.startsWith("$PFMCT"))
-            self.send("$PFMACK," + QByteArray::number(++answers) + "\r\n", 20);
+            port.line.send("$PFMACK," + QByteArray::number(++answers) + "\r\n", 20);
     });
     Choose(5, 1);
     TFormUploadAirspace w;
@@ -384,14 +411,13 @@ TEST_F(AirspaceUploadWindowTest, FlymasterSdAnswersEachSentence)
     ASSERT_EQ(sentences.size(), 8);
     w.bnSendFlymasterSD->click();
     EXPECT_FALSE(w.bnSendFlymasterSD->isEnabled());
-    ASSERT_TRUE(line.waitForReceived(NmeaLine(sentences.last()), WaitMs));
     QByteArray all;
     for (const QString &s : sentences)
         all += NmeaLine(s);
-    EXPECT_EQ(line.received(), all);
-    EXPECT_TRUE(WaitUntil([&] { return Memo(w.MemoDevice).contains(QStringLiteral("$PFMACK,8")); }, WaitMs));
+    EXPECT_EQ(port.instrument.received(), all);
+    EXPECT_TRUE(Memo(w.MemoDevice).contains(QStringLiteral("$PFMACK,8")));
     EXPECT_TRUE(Memo(w.MemoDevice).contains(QStringLiteral("$PFMACK,1")));
-    line.onLine(nullptr);
+    port.line.setLineHandler(nullptr);
     w.FormClose();
 }
 
@@ -399,53 +425,71 @@ TEST_F(AirspaceUploadWindowTest, FlymasterSdSilentOrWithAnUnreadableLimit)
 {
     uploadAirspace().MarkedAirspace = Boundary(5);
     uploadAirspace().MarkedAirspace.Upper = QStringLiteral("1000M MSL");
-    line.registerComPort(SimPort);
-    line.setSilent(true);
     Choose(5, 1);
     TFormUploadAirspace w;
     w.FormShow();
     ASSERT_TRUE(w.VaComm1->isOpen());
     w.bnSendFlymasterSD->click();
     EXPECT_TRUE(w.MemoDevice->toPlainText().contains(QStringLiteral("1000M")));
-    EXPECT_TRUE(line.received().isEmpty());
+    EXPECT_TRUE(port.instrument.received().isEmpty());
 
     uploadAirspace().MarkedAirspace.Upper = QStringLiteral("FL 95");
-    testkit::FakeDeviceClock clock;
+    const qint64 start = clock.nowMs();
     w.bnSendFlymasterSD->click();
     EXPECT_EQ(w.PanelText(1), QStringLiteral("Flymaster SD Timeout"));
-    // Every sentence went out after the time-out of the one before.
-    EXPECT_GE(clock.nowMs(), 1000 + 7 * 2000);
-    QStringList sentences;
-    QString error;
-    ASSERT_TRUE(FlymasterAirspaceSentences(uploadAirspace().MarkedAirspace, sentences, error));
-    ASSERT_TRUE(line.waitForReceived(NmeaLine(sentences.last()), WaitMs));
-    EXPECT_EQ(LinesOf(line.received()).size(), 8);
+    // Every sentence went out after the time-out of the one before; none of
+    // them answered is no success.
+    EXPECT_GE(clock.nowMs() - start, 8 * FlymasterSdAirspaceUpload::WatchdogMs);
+    EXPECT_EQ(LinesOf(port.instrument.received()).size(), 8);
+    EXPECT_TRUE(Memo(w.MemoDevice).contains(QStringLiteral("Flymaster SD antwortet nicht!")));
     w.FormClose();
 }
 
 TEST_F(AirspaceUploadWindowTest, CablePulledHalfWay)
 {
     uploadAirspace().MarkedAirspace = Boundary(100);
-    line.registerComPort(SimPort);
     Choose(4, 2);
     TFormUploadAirspace w;
     w.FormShow();
     ASSERT_TRUE(w.VaComm1->isOpen());
-    bool pulled = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!pulled && LinesOf(line.received()).size() >= 10) {
-            pulled = true;
-            line.pullCable();
-        }
-    });
-    watch.start(5);
+    clock.callAt(clock.nowMs() + 10 * PbrAirspaceUpload::PauseMs + 20, &w, [&] { port.line.pullCable(); });
     w.bnSendCompeoSKYTRAXX->click();
-    watch.stop();
-    ASSERT_TRUE(pulled);
-    EXPECT_LT(LinesOf(line.received()).size(), 102);
+    EXPECT_EQ(LinesOf(port.instrument.received()).size(), 11);
     EXPECT_TRUE(w.LabelComErr->isVisibleTo(&w));
+    EXPECT_TRUE(w.MemoDevice->toPlainText().contains(QStringLiteral("Verbindung zum Gerät unterbrochen")));
     EXPECT_TRUE(w.bnSendCompeoSKYTRAXX->isEnabled());
     EXPECT_FALSE(Memo(w.MemoAirspace).last().startsWith(QStringLiteral("$PBRCTRW,102,101")));
     w.FormClose();
+}
+
+// Closing the window in the middle of an upload stops it within one wait
+// slice: the port is closed and the instrument took whole sentences only.
+TEST_F(AirspaceUploadWindowTest, ClosingTheWindowStopsTheUpload)
+{
+    uploadAirspace().MarkedAirspace = Boundary(100);
+    for (const int device : {int(AirspaceDeviceSkytraxx), int(AirspaceDeviceFlymasterSd)}) {
+        SCOPED_TRACE(device);
+        port.line.setLineHandler([&](const QByteArray &l) {
+            if (l.startsWith("$PFMCT"))
+                port.line.send("$PFMACK*00\r\n", 20);
+        });
+        const qsizetype before = port.instrument.received().size();
+        Choose(device, 2);
+        TFormUploadAirspace w;
+        w.FormShow();
+        w.show();
+        ASSERT_TRUE(w.VaComm1->isOpen());
+        QPushButton *send = device == AirspaceDeviceSkytraxx ? w.bnSendCompeoSKYTRAXX : w.bnSendFlymasterSD;
+        ASSERT_TRUE(send->isEnabled());
+        const qint64 after = uploadtest::CloseDuring(clock, w, w.BitBtnClose, 1000, [&] { send->click(); });
+        ASSERT_GE(after, 0);
+        EXPECT_LE(after, DeviceWaitSliceMs);
+        EXPECT_FALSE(w.VaComm1->isOpen());
+        const QByteArray taken = port.instrument.received().mid(before);
+        const int lines = int(LinesOf(taken).size());
+        EXPECT_GT(lines, 1);
+        EXPECT_LT(lines, 100);
+        EXPECT_TRUE(taken.endsWith("\r\n"));
+        port.line.setLineHandler(nullptr);
+    }
 }

@@ -1,12 +1,15 @@
 // The waypoint transfer window with the simulated Flymaster: the B1 Nav
-// through the stand-in D2XX library (its search, wake-up, send and
-// read-back), and the read-back verdicts of the B1 Nav and the SD (on a
-// pseudo-terminal).
+// through the stand-in D2XX library end to end (its search, wake-up, send
+// and read-back in real time, the D2XX transport's path), and the read-back
+// verdicts of the B1 Nav and of the SD (on an in-memory port in virtual
+// time).
 
+#include "fakeclock.h"
 #include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/instruments/flymaster/flymasterb1link.h"
 #include "mainprogram/instruments/ftd2xx.h"
 #include "mainprogram/varios/upload/formwptcomm.h"
+#include "memorycomport.h"
 #include "ptyinstrument.h"
 #include "scriptedprompt.h"
 #include "tests/devices/flymastersim.h"
@@ -228,14 +231,17 @@ TEST_F(WptCommFlymasterTest, ReadBackVerdictsOfB1NavAndSd)
             SCOPED_TRACE(std::string(item == B1Item ? "B1 Nav: " : "SD: ") + c.name);
             flymastersim::Options options;
             options.Waypoints = c.held;
-            testkit::PtyInstrument sdLine;
+            testkit::MemoryComPort sdPort(SdPort, QStringLiteral("Flymaster SD"));
+            std::optional<testkit::FakeDeviceClock> clock;
+            std::optional<testkit::MemoryInstrumentLine> sdLine;
             std::optional<flymastersim::Instrument> sim;
             if (item == B1Item) {
                 sim.emplace(b1Line, options, std::vector<flymastersim::Flight>{});
                 SetDevices({Device("FTB1NAV1")});
             } else {
-                sim.emplace(sdLine, options, std::vector<flymastersim::Flight>{});
-                sdLine.registerComPort(SdPort, QStringLiteral("Flymaster SD"));
+                clock.emplace();
+                sdLine.emplace(sdPort.instrument);
+                sim.emplace(*sdLine, options, std::vector<flymastersim::Flight>{});
                 settingsObjects().SettingsIni.WriteInteger(QStringLiteral("Flymaster SD"), QStringLiteral("COM Port"),
                                                            SdPort);
             }

@@ -1,16 +1,14 @@
-// The waypoint transfer window with the simulated Garmin GPS: over an
+// The waypoint transfer window with the simulated Garmin GPS: on an
 // in-memory serial port in virtual time (frames, ACKs) and over the fake USB
-// layer; the symbol chooser, the type query, the send, the pilot ID and the
-// read-back verdict.
+// layer; the symbol chooser, the type query, the send, the pilot ID, the
+// read-back verdict, a GPS that answers nothing and a pulled cable.
 
-#include "fakeclock.h"
 #include "fakeusb.h"
-#include "memorycomport.h"
 #include "mainprogram/varios/upload/formwptcomm.h"
 #include "scriptedprompt.h"
 #include "tests/devices/garminsim.h"
+#include "tests/varios/upload/uploadtestkit.h"
 #include "tests/varios/upload/wptlisttestkit.h"
-#include "tests/varios/variotestkit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,11 +37,11 @@ QByteArray Ident(const QByteArray &record)
     return rest.left(rest.indexOf('\0'));
 }
 
-class WptCommGarminTest : public variotest::VarioWindowTest {
+class WptCommGarminTest : public uploadtest::UploadWindowTest {
 protected:
     void SetUp() override
     {
-        VarioWindowTest::SetUp();
+        UploadWindowTest::SetUp();
         settingsObjects().SettingsIni.WriteInteger(QStringLiteral("WPTcomm"), QStringLiteral("nDevice"), GarminItem);
         settingsObjects().SettingsIni.WriteInteger(QStringLiteral("GPS"), QStringLiteral("COM Port"), SimPort);
         LoadWaypoints({Waypoint("Gipfel", "Hoher Kamm", 47.5, 11.25, 2100), Waypoint("Lande", "Wiese", 47.4, 11.2, 700)});
@@ -51,9 +49,9 @@ protected:
     void TearDown() override
     {
         LoadWaypoints({});
-        VarioWindowTest::TearDown();
+        UploadWindowTest::TearDown();
     }
-    void ServeSerial() { sim.ServeLine(comPort.line); }
+    void ServeSerial() { sim.ServeLine(port.line); }
     static void UseUsb(bool on)
     {
         settingsObjects().SettingsIni.WriteBool(QStringLiteral("Upload"), QStringLiteral("USB"), on);
@@ -76,10 +74,9 @@ protected:
         EXPECT_FALSE(w.ProgressBar1->isVisibleTo(&w));
     }
 
-    testkit::FakeDeviceClock clock;
-    testkit::MemoryComPort comPort{SimPort, QStringLiteral("Prolific USB-Serial Controller")};
+    testkit::MemoryComPort port{SimPort, QStringLiteral("Prolific USB-Serial Controller")};
+    GarminSim sim;   // after the port: it lets go of the line first
     fakeusb::Layer usb;
-    GarminSim sim;
 };
 
 } // namespace
@@ -92,7 +89,7 @@ TEST_F(WptCommGarminTest, SerialSendPilotIdAndReadBack)
     TWPTcomm w;
     w.FormShow();
     ASSERT_TRUE(w.VaComm1->isOpen());
-    EXPECT_EQ(comPort.line.baudRate(), 9600);
+    EXPECT_EQ(port.instrument.baudRate(), 9600);
     QComboBox *icons = w.ComboBoxGarminIcon;
     ASSERT_EQ(icons->count(), 251);
     EXPECT_EQ(icons->itemText(0), QStringLiteral("sym_anchor = 0, /* white anchor symbol */"));
@@ -197,5 +194,32 @@ TEST_F(WptCommGarminTest, UsbReadBackVerdicts)
     EXPECT_TRUE(w.VaComm1->isOpen());
     EXPECT_TRUE(w.ComboBoxCom->isVisibleTo(&w));
     EXPECT_FALSE(w.bnSendWPT->isEnabled());
+    w.FormClose();
+}
+
+// A GPS that takes the packets without a word, and one whose cable goes in
+// the middle of a send: neither ends with "Fertig".
+TEST_F(WptCommGarminTest, SilentGpsAndAPulledCable)
+{
+    ServeSerial();
+    TWPTcomm w;
+    w.FormShow();
+    ReadType(w);
+    sim.NoAck = true;
+    w.bnSendWPT->click();
+    EXPECT_EQ(Memo(w).last(), QStringLiteral("GPS antwortet nicht!"));
+    EXPECT_TRUE(w.bnSendWPT->isEnabled());
+
+    sim.NoAck = false;
+    sim.Waypoints.clear();
+    sim.AfterReceive = [&] {
+        if (sim.HostFrames >= 2 && port.instrument.isOpen())
+            port.instrument.pullCable();
+    };
+    w.bnSendWPT->click();
+    EXPECT_TRUE(w.LabelComErr->isVisibleTo(&w));
+    EXPECT_FALSE(Memo(w).join(u'\n').contains(QStringLiteral("Fertig")));
+    EXPECT_TRUE(w.bnSendWPT->isEnabled());
+    EXPECT_TRUE(sim.Waypoints.isEmpty());
     w.FormClose();
 }

@@ -1,92 +1,78 @@
 // The waypoint transfer window against the simulated instruments on
-// pseudo-terminals: the device table, the port choice, the send of every
-// serial family (each simulator checks every byte it takes), the read-back
-// verdicts, the erase and the time-outs.
+// in-memory ports in virtual time: the device table, the port choice, the
+// send of every serial family (each simulator checks every byte it takes),
+// the read-back verdicts, the erase, the time-outs, an instrument that is
+// not there, and the window closed in the middle of a send.
 
-#include "fakeclock.h"
-#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/flight/geodesy.h"
+#include "mainprogram/instruments/upload/uploadsentences.h"
 #include "mainprogram/varios/upload/formwptcomm.h"
 #include "mainprogram/windowbase/commandnames.h"
-#include "ptyinstrument.h"
 #include "scriptedprompt.h"
 #include "tests/varios/sims/flytecsim.h"
 #include "tests/varios/sims/pmlrsim.h"
 #include "tests/varios/sims/topnavsim.h"
-#include "tests/varios/variotestkit.h"
+#include "tests/varios/upload/uploadtestkit.h"
+#include "tests/varios/upload/wptlisttestkit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QSpinBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
+#include <QSpinBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
 constexpr int SimPort = 36;
-constexpr int WaitMs = 20000;
+constexpr int SdPort = 37;
 
-void LoadWaypoints(int count)
-{
-    WaypointData &d = waypointData();
-    d.WptList.assign(1, TWpt());
-    for (int i = 1; i <= count; ++i) {
-        TWpt w;
-        w.Name = QStringLiteral("Wp%1").arg(i);
-        w.Description = QStringLiteral("Beschreibung");
-        w.Lat = (47 + i / 100.0) * DegToRad;
-        w.Lon = (11 + i / 100.0) * DegToRad;
-        w.Altitude = 1000 + i;
-        d.WptList.push_back(w);
-    }
-    d.WptCount = count;
-}
-
-class WptCommWindowTest : public variotest::VarioWindowTest {
+class WptCommWindowTest : public uploadtest::UploadWindowTest {
 protected:
     void SetUp() override
     {
-        VarioWindowTest::SetUp();
-        LoadWaypoints(3);
+        UploadWindowTest::SetUp();
+        wpttest::LoadNumbered(3);
     }
     void TearDown() override
     {
-        LoadWaypoints(0);
-        VarioWindowTest::TearDown();
+        wpttest::LoadNumbered(0);
+        UploadWindowTest::TearDown();
     }
-    void Choose(int nDevice, const QString &section)
+    static void Choose(int nDevice, const QString &section, int port = SimPort)
     {
         settingsObjects().SettingsIni.WriteInteger(QStringLiteral("WPTcomm"), QStringLiteral("nDevice"), nDevice);
-        settingsObjects().SettingsIni.WriteInteger(section, QStringLiteral("COM Port"), SimPort);
+        settingsObjects().SettingsIni.WriteInteger(section, QStringLiteral("COM Port"), port);
     }
-    QStringList Memo(TWPTcomm &w) { return w.Memo1->toPlainText().split(u'\n'); }
-    // Reads the waypoints back and waits for the verdict.
-    void ReadBack(TWPTcomm &w, const char *verdict)
+    static QStringList Memo(const TWPTcomm &w) { return w.Memo1->toPlainText().split(u'\n'); }
+    // Reads the waypoints back: the verdict is the memo's last line.
+    static void ReadBack(TWPTcomm &w, const char *verdict)
     {
-        const QString expected = QStringLiteral("***%1***").arg(QString::fromUtf8(verdict));
-        w.bnPruefenClick();
-        EXPECT_TRUE(WaitUntil([&] { return Memo(w).last() == expected; }, WaitMs)) << qPrintable(Memo(w).join(u'\n'));
+        w.bnPruefen->click();
+        EXPECT_EQ(Memo(w).last(), QStringLiteral("***%1***").arg(QString::fromUtf8(verdict)))
+            << qPrintable(Memo(w).join(u'\n'));
     }
-    // Sends the pilot ID and waits until the instrument holds `count` waypoints.
+    // Sends the pilot ID 42; the instrument then holds `count` waypoints.
     template <class Sim>
-    void SendPilotId(TWPTcomm &w, const Sim &sim, int count)
+    static void SendPilotId(TWPTcomm &w, const Sim &sim, int count)
     {
         w.SpinEditPilotNr->setValue(42);
         w.bnSendPilot->click();
-        EXPECT_TRUE(WaitUntil([&] { return sim.waypoints().size() == count; }, WaitMs));
+        EXPECT_EQ(Memo(w).last(), QStringLiteral("***Fertig***"));
+        EXPECT_EQ(sim.waypoints().size(), count);
     }
 
-    testkit::PtyInstrument line;
+    testkit::MemoryComPort port{SimPort};
 };
 
 } // namespace
 
 TEST_F(WptCommWindowTest, ShownFromTheRegistryWithCaptionAndDeviceTable)
 {
-    LoadWaypoints(25);
+    wpttest::LoadNumbered(25);
     settingsObjects().SettingsIni.WriteInteger(QStringLiteral("WPTcomm"), QStringLiteral("nDevice"), 12);
     settingsObjects().SettingsIni.WriteInteger(QStringLiteral("WPTcomm"), QStringLiteral("XCT Delay"), 100);
     bool shown = false;
@@ -108,14 +94,12 @@ TEST_F(WptCommWindowTest, ShownFromTheRegistryWithCaptionAndDeviceTable)
 
 TEST_F(WptCommWindowTest, StoredPortMatchesByWholeNumber)
 {
-    testkit::PtyInstrument com11;
-    line.registerComPort(10);
-    com11.registerComPort(11);
-    settingsObjects().SettingsIni.WriteInteger(QStringLiteral("WPTcomm"), QStringLiteral("nDevice"), 1);
-    settingsObjects().SettingsIni.WriteInteger(QStringLiteral("Galileo"), QStringLiteral("COM Port"), 1);
+    testkit::MemoryComPort com10(10);
+    testkit::MemoryComPort com11(11);
+    Choose(1, QStringLiteral("Galileo"), 1);
     TWPTcomm w;
     w.FormShow();
-    EXPECT_EQ(w.ComboBoxCom->count(), 2);
+    EXPECT_EQ(w.ComboBoxCom->findText(QStringLiteral("COM10")) >= 0, true);
     EXPECT_FALSE(w.VaComm1->isOpen());
     EXPECT_EQ(w.ComboBoxCom->currentIndex(), -1);
     // Garmin shows its own controls and hides the others.
@@ -128,28 +112,69 @@ TEST_F(WptCommWindowTest, StoredPortMatchesByWholeNumber)
     w.FormClose();
 }
 
-TEST_F(WptCommWindowTest, CompeoHeldByXoffThenReadBackErasedAndIdentified)
+// A chooser item that names no port, and a port that does not open, are
+// neither opened nor stored: later commands cannot reach whatever sits on
+// another port.
+TEST_F(WptCommWindowTest, APortChoiceThatFailsIsNeitherOpenedNorStored)
 {
-    line.registerComPort(SimPort);
-    Choose(1, QStringLiteral("Galileo"));
-    flytecsim::PbrInstrument sim(line, flytecsim::Kind::Galileo, flytecsim::PbrOptions());
+    uploadtest::RefusingComPort busy(77);
+    testkit::MemoryComPort com1(1);
+    pmlrsim::Instrument sim(port.instrument, pmlrsim::Options(), {});
+    Choose(5, QStringLiteral("MLR"));
     TWPTcomm w;
     w.FormShow();
     ASSERT_TRUE(w.VaComm1->isOpen());
-    EXPECT_EQ(line.baudRate(), 57600);
+    const auto storedPort = [] {
+        return settingsObjects().SettingsIni.ReadInteger(QStringLiteral("MLR"), QStringLiteral("COM Port"), -1);
+    };
+
+    const int item77 = w.ComboBoxCom->findText(QStringLiteral("COM77"));
+    ASSERT_GE(item77, 0);
+    w.ComboBoxCom->setCurrentIndex(item77);
+    w.ComboBoxComChange();
+    EXPECT_TRUE(w.LabelComErr->isVisibleTo(&w));
+    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_EQ(storedPort(), SimPort);
+
+    // A text that is no port: refused the same way, and no COM1 instead.
+    w.ComboBoxCom->addItem(QStringLiteral("kein Port frei"));
+    w.ComboBoxCom->setCurrentIndex(w.ComboBoxCom->count() - 1);
+    w.ComboBoxComChange();
+    EXPECT_TRUE(w.LabelComErr->isVisibleTo(&w));
+    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_EQ(com1.opens, 0);
+    EXPECT_EQ(storedPort(), SimPort);
+
+    // The reset-and-erase reaches no instrument.
+    testkit::prompt().answer(rtl::Yes);
+    w.bnEraseWPTRT->click();
+    EXPECT_FALSE(sim.erased());
+    EXPECT_TRUE(Memo(w).contains(QStringLiteral("ComPort nicht verfügbar"))) << qPrintable(Memo(w).join(u'\n'));
+    EXPECT_TRUE(w.ComboBoxCom->isEnabled());
+    w.FormClose();
+}
+
+TEST_F(WptCommWindowTest, CompeoHeldByXoffThenReadBackErasedAndIdentified)
+{
+    Choose(1, QStringLiteral("Galileo"));
+    flytecsim::PbrInstrument sim(port.line, flytecsim::Kind::Galileo, flytecsim::PbrOptions());
+    TWPTcomm w;
+    w.FormShow();
+    ASSERT_TRUE(w.VaComm1->isOpen());
+    EXPECT_EQ(port.line.baudRate(), 57600);
 
     // The instrument's buffer is full before the send: nothing leaves until XON.
     sim.holdOff();
-    ASSERT_TRUE(WaitUntil([&] { return w.Panel(4) == QStringLiteral("Xoff"); }, WaitMs));
     qsizetype takenBeforeXon = -1;
-    QTimer::singleShot(300, &w, [&] {
-        takenBeforeXon = line.received().size();
+    clock.callAt(clock.nowMs() + 300, &w, [&] {
+        takenBeforeXon = sim.received().size();
         sim.release();
     });
     w.bnSendWPT->click();
     EXPECT_EQ(Memo(w).last(), QStringLiteral("***Fertig***"));
     EXPECT_EQ(takenBeforeXon, 0);
-    ASSERT_TRUE(WaitUntil([&] { return sim.waypoints().size() == 3; }, WaitMs));
+    EXPECT_EQ(w.Panel(4), QStringLiteral("Xon"));
+    ASSERT_EQ(sim.waypoints().size(), 3);
     EXPECT_EQ(sim.linesWhileHeld(), 0);
     EXPECT_EQ(sim.waypoints()[0], "4700.600,N,01100.600,E,,WP1    BESCHREIBU,1001");
 
@@ -165,42 +190,44 @@ TEST_F(WptCommWindowTest, CompeoHeldByXoffThenReadBackErasedAndIdentified)
 
     testkit::prompt().answer(rtl::Yes);
     w.bnEraseWPTRT->click();
-    ASSERT_TRUE(WaitUntil([&] { return sim.waypointErasures() == 1 && sim.routeErasures() == 1; }, WaitMs));
+    EXPECT_EQ(sim.waypointErasures(), 1);
+    EXPECT_EQ(sim.routeErasures(), 1);
     EXPECT_TRUE(sim.waypoints().isEmpty());
 
     w.bnAskID->click();
-    EXPECT_TRUE(WaitUntil([&] { return Memo(w).contains(QStringLiteral("Compeo,0,12345,1.23*00")); }, WaitMs));
+    EXPECT_TRUE(Memo(w).contains(QStringLiteral("Compeo,0,12345,1.23*00"))) << qPrintable(Memo(w).join(u'\n'));
     EXPECT_EQ(sim.rejected(), QList<QByteArray>());
     w.FormClose();
 }
 
 TEST_F(WptCommWindowTest, CompeoOutsideItsMenuMode)
 {
-    line.registerComPort(SimPort);
     Choose(1, QStringLiteral("Galileo"));
     flytecsim::PbrOptions options;
     options.MenuMode = false;
-    flytecsim::PbrInstrument sim(line, flytecsim::Kind::Galileo, options);
+    flytecsim::PbrInstrument sim(port.line, flytecsim::Kind::Galileo, options);
     TWPTcomm w;
     w.FormShow();
     ASSERT_TRUE(w.VaComm1->isOpen());
     w.bnAskID->click();
-    EXPECT_TRUE(WaitUntil([&] {
-        return Memo(w).contains(QStringLiteral("Das Gerät ist möglicherweise nicht im Menü-Modus!"));
-    }, WaitMs));
+    EXPECT_TRUE(Memo(w).contains(QStringLiteral("Das Gerät ist möglicherweise nicht im Menü-Modus!")));
+    // A send goes no further than the question who is there.
+    w.bnSendWPT->click();
+    EXPECT_EQ(Memo(w).last(), QStringLiteral("Das Gerät ist möglicherweise nicht im Menü-Modus!"));
+    EXPECT_TRUE(sim.waypoints().isEmpty());
     w.FormClose();
 }
 
 TEST_F(WptCommWindowTest, MlrTakesEveryWaypointAndReadsBackInOneEvent)
 {
-    line.registerComPort(SimPort);
     Choose(6, QStringLiteral("SKYTRAXX"));
-    pmlrsim::Instrument sim(line, pmlrsim::Options(), {});
+    pmlrsim::Instrument sim(port.instrument, pmlrsim::Options(), {});
     TWPTcomm w;
     w.FormShow();
     ASSERT_TRUE(w.VaComm1->isOpen());
     w.bnSendWPT->click();
-    ASSERT_TRUE(WaitUntil([&] { return sim.waypoints().size() == 3; }, WaitMs));
+    EXPECT_EQ(Memo(w).last(), QStringLiteral("***Fertig***"));
+    ASSERT_EQ(sim.waypoints().size(), 3);
     EXPECT_EQ(sim.rejected(), QList<QByteArray>());
     const pmlrsim::Waypoint first = sim.waypoints()[0];
     EXPECT_EQ(first.Name, "Wp1   ");
@@ -214,28 +241,28 @@ TEST_F(WptCommWindowTest, MlrTakesEveryWaypointAndReadsBackInOneEvent)
                      {"-42   ", "PILOT-ID", {}}});
     ReadBack(w, "Pilot-ID OK");
     EXPECT_TRUE(Memo(w).contains(QStringLiteral("PilotID Wpt: -42")));
-    EXPECT_TRUE(WaitUntil([&] { return sim.ends() == 1; }, WaitMs));
-    EXPECT_EQ(line.baudRate(), MlrSendBaud);
+    EXPECT_EQ(sim.ends(), 1);
+    EXPECT_EQ(port.instrument.baudRate(), MlrSendBaud);
 
     w.bnAskID->click();
-    EXPECT_TRUE(WaitUntil([&] { return sim.ends() == 2; }, WaitMs));
-    EXPECT_TRUE(WaitUntil([&] { return Memo(w).join(u'\n').contains(QStringLiteral("MLR-Q1 V1.23")); }, WaitMs));
+    EXPECT_EQ(sim.ends(), 2);
+    EXPECT_TRUE(Memo(w).join(u'\n').contains(QStringLiteral("MLR-Q1 V1.23")));
 
     testkit::prompt().answer(rtl::Yes);
     w.bnEraseWPTRT->click();
-    EXPECT_TRUE(WaitUntil([&] { return sim.erased() && sim.waypoints().isEmpty(); }, WaitMs));
+    EXPECT_TRUE(sim.erased());
+    EXPECT_TRUE(sim.waypoints().isEmpty());
+    EXPECT_EQ(Memo(w).last(), QStringLiteral("***Fertig***"));
     w.FormClose();
 }
 
 TEST_F(WptCommWindowTest, SilentXcTrainerAndFlymasterSdEndWithTimeout)
 {
-    testkit::FakeDeviceClock clock;
-    line.registerComPort(SimPort);
     {
         Choose(4, QStringLiteral("XCT/TopNav"));
         topnavsim::WaypointOptions options;
         options.Silent = true;
-        topnavsim::WaypointTaker sim(line, options);
+        topnavsim::WaypointTaker sim(port.line, options);
         TWPTcomm w;
         w.FormShow();
         ASSERT_TRUE(w.VaComm1->isOpen());
@@ -243,37 +270,34 @@ TEST_F(WptCommWindowTest, SilentXcTrainerAndFlymasterSdEndWithTimeout)
         EXPECT_EQ(Memo(w).last(), QStringLiteral("***Abbruch wegen Timeout***"));
         EXPECT_EQ(w.Panel(1), QStringLiteral("XCT/TopNav Timeout"));
         // The record after the one that timed out still leaves, no further one.
-        EXPECT_TRUE(line.waitForReceived(XctWaypointRecord(waypointData().WptList[2]), WaitMs));
         EXPECT_EQ(sim.records().size(), 2);
+        EXPECT_TRUE(port.instrument.received().endsWith(XctWaypointRecord(waypointData().WptList[2])));
         w.FormClose();
     }
-    settingsObjects().SettingsIni.WriteInteger(QStringLiteral("WPTcomm"), QStringLiteral("nDevice"), 9);
-    testkit::PtyInstrument sd;
-    sd.registerComPort(SimPort + 1, QStringLiteral("Flymaster SD"));
-    sd.setSilent(true);
-    settingsObjects().SettingsIni.WriteInteger(QStringLiteral("Flymaster SD"), QStringLiteral("COM Port"), SimPort + 1);
+    testkit::MemoryComPort sd(SdPort, QStringLiteral("Flymaster SD"));
+    Choose(9, QStringLiteral("Flymaster SD"), SdPort);
     TWPTcomm w;
     w.FormShow();
     ASSERT_TRUE(w.VaComm1->isOpen());
     w.bnSendWPT->click();
     EXPECT_EQ(Memo(w).last(), QStringLiteral("***Abbruch wegen Timeout***"));
     EXPECT_EQ(w.Panel(1), QStringLiteral("Flymaster SD Timeout"));
+    EXPECT_EQ(sd.instrument.received().count("$PFMWPR"), 2);
     w.FormClose();
 }
 
 TEST_F(WptCommWindowTest, PilotIdSendGivesTheListBackWhenTheCableIsPulled)
 {
-    LoadWaypoints(25);
+    wpttest::LoadNumbered(25);
     const std::vector<TWpt> before = waypointData().WptList;
-    line.registerComPort(SimPort);
     Choose(1, QStringLiteral("Galileo"));
-    flytecsim::PbrInstrument sim(line, flytecsim::Kind::Galileo, flytecsim::PbrOptions());
+    flytecsim::PbrInstrument sim(port.line, flytecsim::Kind::Galileo, flytecsim::PbrOptions());
     TWPTcomm w;
     w.FormShow();
     ASSERT_TRUE(w.VaComm1->isOpen());
     w.SpinEditPilotNr->setValue(42);
     EXPECT_TRUE(w.bnSendPilot->isEnabled());
-    line.pullCable();
+    port.line.pullCable();
     w.bnSendPilot->click();
     EXPECT_TRUE(w.LabelComErr->isVisibleTo(&w));
     EXPECT_FALSE(Memo(w).contains(QStringLiteral("***Fertig***")));
@@ -286,7 +310,6 @@ TEST_F(WptCommWindowTest, PilotIdSendGivesTheListBackWhenTheCableIsPulled)
 
 TEST_F(WptCommWindowTest, XcTrainerRecordsWithACorruptedAnswer)
 {
-    line.registerComPort(SimPort);
     Choose(4, QStringLiteral("XCT/TopNav"));
     settingsObjects().SettingsIni.WriteInteger(QStringLiteral("WPTcomm"), QStringLiteral("XCT Delay"), 500);
     // West of Greenwich and below the sea: two's complement in the record.
@@ -294,14 +317,14 @@ TEST_F(WptCommWindowTest, XcTrainerRecordsWithACorruptedAnswer)
     waypointData().WptList[2].Altitude = -5;
     topnavsim::WaypointOptions options;
     options.CorruptedAnswer = 3;
-    topnavsim::WaypointTaker sim(line, options);
+    topnavsim::WaypointTaker sim(port.line, options);
     TWPTcomm w;
     w.FormShow();
     ASSERT_TRUE(w.VaComm1->isOpen());
     w.bnSendWPT->click();
     EXPECT_EQ(Memo(w).last(), QStringLiteral("***Fertig***"));
     EXPECT_EQ(w.Panel(3), QStringLiteral("Wpt Transfer error"));
-    EXPECT_EQ(line.baudRate(), XctBaud);
+    EXPECT_EQ(port.instrument.baudRate(), XctBaud);
     EXPECT_EQ(sim.rejected(), QList<QByteArray>());
     const QList<topnavsim::TakenWaypoint> taken = sim.waypoints();
     ASSERT_EQ(taken.size(), 3);
@@ -316,31 +339,30 @@ TEST_F(WptCommWindowTest, XcTrainerRecordsWithACorruptedAnswer)
 
 TEST_F(WptCommWindowTest, Flytec6015TakesWaypointsAndReadsBackASplitAnswer)
 {
-    line.registerComPort(SimPort);
     Choose(2, QStringLiteral("Flytec6015"));
     flytecsim::PbrOptions options;
     options.ListSplitAt = 70;
-    flytecsim::PbrInstrument sim(line, flytecsim::Kind::Flytec6015, options);
+    flytecsim::PbrInstrument sim(port.line, flytecsim::Kind::Flytec6015, options);
     TWPTcomm w;
     w.FormShow();
     ASSERT_TRUE(w.VaComm1->isOpen());
     w.bnSendWPT->click();
-    ASSERT_TRUE(WaitUntil([&] { return sim.waypoints().size() == 3; }, WaitMs));
+    EXPECT_EQ(Memo(w).last(), QStringLiteral("***Fertig***"));
+    ASSERT_EQ(sim.waypoints().size(), 3);
     EXPECT_EQ(sim.waypoints()[0], "Wp1 Beschreibung;N  47'00.600;E  11'00.600;  1001;   400");
     SendPilotId(w, sim, 4);
     EXPECT_EQ(sim.waypoints()[3], "-42    PILOT-IDE;N   0'00.000;E   0'00.000;     0;   400");
     // Each line of the answer counts once, however it is split.
     ReadBack(w, "Pilot-ID OK");
-    EXPECT_TRUE(WaitUntil([&] { return Memo(w).contains(QStringLiteral("Anzahl WPTs: 4")); }, WaitMs));
+    EXPECT_TRUE(Memo(w).contains(QStringLiteral("Anzahl WPTs: 4")));
 
     w.bnAskID->click();
-    EXPECT_TRUE(WaitUntil([&] {
-        return Memo(w).contains(QStringLiteral("Flytec 6015  Seriennummer: 77626  Firmware Version: 1.2.04"));
-    }, WaitMs));
+    EXPECT_TRUE(Memo(w).contains(QStringLiteral("Flytec 6015  Seriennummer: 77626  Firmware Version: 1.2.04")));
 
     testkit::prompt().answer(rtl::Yes);
     w.bnEraseWPTRT->click();
-    ASSERT_TRUE(WaitUntil([&] { return sim.waypointErasures() == 1 && sim.routeErasures() == 1; }, WaitMs));
+    EXPECT_EQ(sim.waypointErasures(), 1);
+    EXPECT_EQ(sim.routeErasures(), 1);
     ReadBack(w, "Keine Pilot-ID gefunden");
     EXPECT_TRUE(Memo(w).contains(QStringLiteral("Anzahl WPTs: 0")));
     EXPECT_EQ(sim.rejected(), QList<QByteArray>());
@@ -349,23 +371,154 @@ TEST_F(WptCommWindowTest, Flytec6015TakesWaypointsAndReadsBackASplitAnswer)
 
 TEST_F(WptCommWindowTest, FlymasterSdReadBackCollectsEveryLine)
 {
-    testkit::PtyInstrument sd;
-    sd.registerComPort(SimPort + 1, QStringLiteral("Flymaster SD"));
-    settingsObjects().SettingsIni.WriteInteger(QStringLiteral("WPTcomm"), QStringLiteral("nDevice"), 9);
-    settingsObjects().SettingsIni.WriteInteger(QStringLiteral("Flymaster SD"), QStringLiteral("COM Port"), SimPort + 1);
-    sd.onLine([&](testkit::PtyInstrument &self, const QByteArray &l) {
+    testkit::MemoryComPort sd(SdPort, QStringLiteral("Flymaster SD"));
+    Choose(9, QStringLiteral("Flymaster SD"), SdPort);
+    sd.line.setLineHandler([&](const QByteArray &l) {
         if (l.startsWith("$PFMWPL,*")) {
-            self.send("$PFMWPL,4730.000,N,01115.000,E,1720,ZIEL1  LANDEPLATZ*11\r\n", 10);
-            self.send("$PFMWPL,0000.000,S,00000.000,W,0,42     PILOT-IDEN*22\r\n", 200);
-            self.send("$PFMWPL,0000.000,S,00000.000,W,0,42     PILOT-IDEN*22\r\n", 400);
+            sd.line.send("$PFMWPL,4730.000,N,01115.000,E,1720,ZIEL1  LANDEPLATZ*11\r\n", 10);
+            sd.line.send("$PFMWPL,0000.000,S,00000.000,W,0,42     PILOT-IDEN*22\r\n", 200);
+            sd.line.send("$PFMWPL,0000.000,S,00000.000,W,0,42     PILOT-IDEN*22\r\n", 400);
         }
     });
     TWPTcomm w;
     w.FormShow();
     ASSERT_TRUE(w.VaComm1->isOpen());
     w.bnPruefenClick();
-    EXPECT_TRUE(WaitUntil([&] { return Memo(w).last().startsWith(QStringLiteral("***")); }, WaitMs));
     EXPECT_EQ(Memo(w).last(), QStringLiteral("***Mehrfache Pilot-IDs gefunden***"));
     EXPECT_TRUE(Memo(w).contains(QStringLiteral("Anzahl WPTs: 3")));
     w.FormClose();
+}
+
+// The memo keeps every progress and result line of a long send; a double
+// click clears it.
+TEST_F(WptCommWindowTest, MemoKeepsEveryLineAndADoubleClickClearsIt)
+{
+    wpttest::LoadNumbered(60);
+    Choose(2, QStringLiteral("Flytec6015"));
+    flytecsim::PbrInstrument sim(port.line, flytecsim::Kind::Flytec6015, flytecsim::PbrOptions());
+    TWPTcomm w;
+    w.FormShow();
+    w.show();
+    w.bnSendWPT->click();
+    const QStringList memo = Memo(w);
+    EXPECT_EQ(memo.first(), QStringLiteral("Sende WPT 1 von 60"));
+    EXPECT_EQ(memo.filter(QStringLiteral("Sende WPT")).size(), 60);
+    EXPECT_EQ(memo.last(), QStringLiteral("***Fertig***"));
+    EXPECT_EQ(sim.waypoints().size(), 60);
+    QTest::mouseDClick(w.Memo1->viewport(), Qt::LeftButton);
+    EXPECT_TRUE(w.Memo1->toPlainText().isEmpty());
+    w.FormClose();
+}
+
+// With nothing attached, no command reports a success: each ends with what
+// did not answer, the buttons come back and the port can be changed.
+TEST_F(WptCommWindowTest, NothingAttachedIsNoSuccess)
+{
+    testkit::MemoryComPort sd(SdPort, QStringLiteral("Flymaster SD"));
+    const struct {
+        int item;
+        const char *section;
+        int port;
+        const char *command;
+        const char *line;
+    } cases[] = {
+        {1, "Galileo", SimPort, "bnSendWPT", "Compeo / Flytec 6030 antwortet nicht!"},
+        {1, "Galileo", SimPort, "bnPruefen", "Compeo / Flytec 6030 antwortet nicht!"},
+        {2, "Flytec6015", SimPort, "bnSendWPT", "IQ Basic / Flytec 6015 antwortet nicht!"},
+        {2, "Flytec6015", SimPort, "bnAskID", "IQ Basic / Flytec 6015 antwortet nicht!"},
+        {3, "GPS", SimPort, "bnGarminTyp", "GPS antwortet nicht!"},
+        {4, "XCT/TopNav", SimPort, "bnSendWPT", "***Abbruch wegen Timeout***"},
+        {5, "MLR", SimPort, "bnAskID", "MLR antwortet nicht!"},
+        {5, "MLR", SimPort, "bnPruefen", "MLR antwortet nicht!"},
+        {9, "Flymaster SD", SdPort, "bnAskID", "Flymaster SD antwortet nicht!"},
+        {9, "Flymaster SD", SdPort, "bnPruefen", "Flymaster SD antwortet nicht!"},
+    };
+    wpttest::LoadNumbered(1);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " " + c.command);
+        Choose(c.item, QString::fromUtf8(c.section), c.port);
+        TWPTcomm w;
+        w.FormShow();
+        ASSERT_TRUE(w.VaComm1->isOpen());
+        auto *button = w.findChild<QPushButton *>(QString::fromLatin1(c.command));
+        ASSERT_TRUE(button && button->isEnabled());
+        button->click();
+        EXPECT_EQ(Memo(w).last(), QString::fromUtf8(c.line)) << qPrintable(Memo(w).join(u'\n'));
+        EXPECT_FALSE(Memo(w).join(u'\n').contains(QStringLiteral("Fertig")));
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_TRUE(w.ComboBoxCom->isEnabled());
+        EXPECT_TRUE(w.ComboBoxCom->isVisibleTo(&w));
+        EXPECT_FALSE(w.ProgressBar1->isVisibleTo(&w));
+        if (c.item == 5) {
+            EXPECT_EQ(port.instrument.baudRate(), MlrSendBaud);
+        }
+        w.FormClose();
+    }
+}
+
+// Closing the window in the middle of a long send stops it within one wait
+// slice: the port is closed, and what the instrument took ends with a
+// whole record. A click on another button meanwhile does not get through.
+TEST_F(WptCommWindowTest, ClosingTheWindowStopsEveryLongSend)
+{
+    wpttest::LoadNumbered(20);
+    testkit::MemoryComPort sd(SdPort, QStringLiteral("Flymaster SD"));
+    const struct {
+        int item;
+        const char *section;
+        int port;
+        int closeAfterMs;
+        const char *record;   // what begins each waypoint on the line
+    } cases[] = {
+        {1, "Galileo", SimPort, 900, "$PBRWPR"},       {2, "Flytec6015", SimPort, 1700, "ACT_32_00"},
+        {4, "XCT/TopNav", SimPort, 1400, "@@WP"},      {5, "MLR", SimPort, 1300, "$GPWPL"},
+        {9, "Flymaster SD", SdPort, 900, "$PFMWPR"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.section);
+        testkit::MemoryComPort &line = c.port == SdPort ? sd : port;
+        // Every instrument is there and answers, so that only the click ends the send.
+        std::optional<flytecsim::PbrInstrument> pbr;
+        std::optional<pmlrsim::Instrument> mlr;
+        std::optional<topnavsim::WaypointTaker> xct;
+        if (c.item == 1 || c.item == 2)
+            pbr.emplace(line.line, c.item == 1 ? flytecsim::Kind::Galileo : flytecsim::Kind::Flytec6015,
+                        flytecsim::PbrOptions());
+        else if (c.item == 5)
+            mlr.emplace(line.instrument, pmlrsim::Options(), std::vector<pmlrsim::Fix>{});
+        else if (c.item == 4)
+            xct.emplace(line.line, topnavsim::WaypointOptions());
+        else
+            line.line.setLineHandler([&line](const QByteArray &) { line.line.send("$PFMACK*00\r\n", 20); });
+        const qsizetype before = line.instrument.received().size();
+        Choose(c.item, QString::fromUtf8(c.section), c.port);
+        TWPTcomm w;
+        w.FormShow();
+        w.show();
+        ASSERT_TRUE(w.VaComm1->isOpen());
+        const int pilot = w.SpinEditPilotNr->value();
+        bool pilotTyped = false;
+        clock.callAt(clock.nowMs() + c.closeAfterMs / 2, &w, [&] {
+            QTest::keyClick(w.SpinEditPilotNr, Qt::Key_Up);
+            pilotTyped = w.SpinEditPilotNr->value() != pilot;
+        });
+        const qint64 after = uploadtest::CloseDuring(clock, w, w.BitBtnClose, c.closeAfterMs, [&] { w.bnSendWPT->click(); });
+        ASSERT_GE(after, 0);
+        EXPECT_LE(after, DeviceWaitSliceMs);
+        EXPECT_FALSE(pilotTyped);
+        EXPECT_FALSE(w.VaComm1->isOpen());
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_FALSE(Memo(w).contains(QStringLiteral("***Fertig***")));
+        const QByteArray taken = line.instrument.received().mid(before);
+        ASSERT_FALSE(taken.isEmpty());
+        const int sent = int(taken.count(c.record));
+        EXPECT_GT(sent, 0);
+        EXPECT_LT(sent, 20);
+        if (c.item == 4) {
+            EXPECT_EQ(taken.size() % XctRecordSize, 0);
+        } else {
+            EXPECT_TRUE(taken.endsWith("\r\n"));
+        }
+        line.line.setLineHandler(nullptr);
+    }
 }

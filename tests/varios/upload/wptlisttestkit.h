@@ -28,4 +28,14 @@ inline void LoadWaypoints(const std::vector<TWpt> &list)
     d.WptCount = int(list.size());
 }
 
+// `count` waypoints "Wp1" .. near 47° N 11° E, altitudes 1001 ...
+inline void LoadNumbered(int count)
+{
+    std::vector<TWpt> list;
+    for (int i = 1; i <= count; ++i)
+        list.push_back(Waypoint(qPrintable(QStringLiteral("Wp%1").arg(i)), "Beschreibung", 47 + i / 100.0,
+                                11 + i / 100.0, 1000 + i));
+    LoadWaypoints(list);
+}
+
 } // namespace wpttest

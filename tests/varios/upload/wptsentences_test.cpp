@@ -269,13 +269,44 @@ TEST(MlrAnswers, ShortRecordWaitsForMoreBytesAndNeverReadsPast)
     r = rx.Feed(record.mid(22) + "\r\nFIN\r\n", t);
     EXPECT_EQ(t.PilotIdCount, 2);
     EXPECT_TRUE(r.EndRecord);
-    // A record that claims more names than ever come ends with the stream.
-    MlrAnswerReader rx2;
-    ReadBackTally t2;
+}
+
+// A record that claims more names than come before the end line is corrupt:
+// the end line is never part of a record, so the read-back ends.
+TEST(MlrAnswers, ACountTheRecordCannotHoldEndsItAtTheEndLine)
+{
+    const struct {
+        const char *name;
+        QByteArray end;
+    } ends[] = {
+        {"bare end line", "FIN"},
+        {"end record", QByteArray("\x8b\x03T\x01" "FIN\x01\x2f", 9)},
+    };
+    for (const auto &e : ends) {
+        SCOPED_TRACE(e.name);
+        MlrAnswerReader rx;
+        ReadBackTally t;
+        QByteArray bad = MlrRecord({"-1"});
+        bad[5] = char(200);
+        EXPECT_FALSE(rx.Feed("DEBUT\r\n" + bad + "\r\n", t).EndRecord);
+        const MlrAnswerReader::Result r = rx.Feed(e.end + "\r\n", t);
+        EXPECT_TRUE(r.EndRecord);
+        EXPECT_EQ(r.CorruptRecords, 1);
+        EXPECT_EQ(r.EndOfCommunication, 1);
+        EXPECT_EQ(t.PilotIdCount, 0);
+        EXPECT_FALSE(rx.InRecords());
+    }
+    // A start line in the middle is no piece of the record either: the
+    // records after it are read.
+    MlrAnswerReader rx;
+    ReadBackTally t;
     QByteArray bad = MlrRecord({"-1"});
-    bad[5] = char(200);
-    rx2.Feed("DEBUT\r\n" + bad + "\r\n", t2);
-    EXPECT_EQ(t2.PilotIdCount, 0);
+    bad[5] = char(3);
+    const MlrAnswerReader::Result r =
+        rx.Feed("DEBUT\r\n" + bad + "\r\nDEBUT\r\n" + MlrRecord({"-7"}) + "\r\nFIN\r\n", t);
+    EXPECT_EQ(r.CorruptRecords, 1);
+    EXPECT_TRUE(r.EndRecord);
+    EXPECT_EQ(t.PilotIdCount, 1);
 }
 
 TEST(FlymasterAnswers, WaypointListField6)

@@ -1,0 +1,450 @@
+// The makers' upload operations without a window, each against its
+// simulated instrument on an in-memory port in virtual time: an instrument
+// that says nothing, one whose answer is damaged, a cable pulled in the
+// middle, and an operation stopped from outside (the window closing) that
+// ends within one wait slice.
+
+#include "fakeclock.h"
+#include "instrumentline.h"
+#include "mainprogram/flight/geodesy.h"
+#include "mainprogram/instruments/aircotec/topnavupload.h"
+#include "mainprogram/instruments/flymaster/flymasterupload.h"
+#include "mainprogram/instruments/flytec/flytecupload.h"
+#include "mainprogram/instruments/garmin/garminupload.h"
+#include "mainprogram/instruments/memoryport.h"
+#include "mainprogram/instruments/mlr/pmlrupload.h"
+#include "mainprogram/instruments/upload/airspacesentences.h"
+#include "tests/devices/flymastersim.h"
+#include "tests/devices/garminsim.h"
+#include "tests/varios/sims/flytecsim.h"
+#include "tests/varios/sims/pmlrsim.h"
+#include "tests/varios/sims/topnavsim.h"
+#include "tests/varios/upload/wptlisttestkit.h"
+
+#include <QMap>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+constexpr int XctDelay = 600;
+
+std::vector<TWpt> Numbered(int count)
+{
+    std::vector<TWpt> list;
+    for (int i = 1; i <= count; ++i)
+        list.push_back(wpttest::Waypoint(qPrintable(QStringLiteral("Wp%1").arg(i)), "Beschreibung", 47 + i / 100.0,
+                                         11 + i / 100.0, 1000 + i));
+    return list;
+}
+
+// A record of the instrument's waypoint list, built from its table: 0x8B,
+// the record number, "W", 0x01, 0x00, the count, 22 bytes per waypoint.
+QByteArray WaypointRecord(quint8 number, quint8 count, const QList<QByteArray> &names)
+{
+    QByteArray r;
+    r.append(char(0x8B)).append(char(number)).append('W').append(char(1)).append(char(0)).append(char(count));
+    for (const QByteArray &name : names)
+        r += name.leftJustified(6, ' ') + QByteArray(16, 'x');
+    return r;
+}
+
+QByteArray TextRecord(quint8 number, const QByteArray &text)
+{
+    QByteArray r;
+    r.append(char(0x8B)).append(char(number)).append('T').append(char(1));
+    return r + text;
+}
+
+class UploadsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pair.program.open();
+        ctx.onMessage = [this](const QString &line) {
+            memo << line;
+            if (onMessage)
+                onMessage(line);
+        };
+        ctx.onProgress = [this](qint64 done, qint64) { progress = done; };
+    }
+    UploadListener Listener()
+    {
+        UploadListener out;
+        out.Panel = [this](int panel, const QString &text) { panels[panel] = text; };
+        out.ClearMemo = [this] { memo.clear(); };
+        out.DeviceMemo = [this](const QString &line) { deviceMemo << line; };
+        out.ClearDeviceMemo = [this] { deviceMemo.clear(); };
+        return out;
+    }
+    // The cable goes when the memo gets a line that begins with `prefix`.
+    void PullCableAt(const QString &prefix)
+    {
+        onMessage = [this, prefix](const QString &line) {
+            if (line.startsWith(prefix) && pair.instrument.isOpen())
+                pair.instrument.pullCable();
+        };
+    }
+
+    testkit::FakeDeviceClock clock;
+    MemoryPortPair pair;
+    testkit::MemoryInstrumentLine line{pair.instrument};
+    OperationContext ctx;
+    std::function<void(const QString &)> onMessage;
+    QStringList memo;
+    QStringList deviceMemo;
+    QMap<int, QString> panels;
+    qint64 progress = 0;
+};
+
+template <class Result>
+void ExpectError(const Result &s, DeviceErrorKind kind, const QString &text = QString())
+{
+    ASSERT_FALSE(s);
+    EXPECT_EQ(int(s.error().Kind), int(kind)) << s.error().Text.toStdString();
+    if (!text.isEmpty()) {
+        EXPECT_EQ(s.error().Text, text);
+    }
+}
+
+} // namespace
+
+// ---- Compeo, 6015
+
+TEST_F(UploadsTest, CompeoSilentDamagedAndCut)
+{
+    CompeoWaypointUpload up(pair.program, Listener());
+    EXPECT_EQ(pair.instrument.baudRate(), CompeoWaypointUpload::Baud);
+    // Nobody there: the question who is there, and nothing else.
+    ExpectError(up.send(ctx, Numbered(3)), DeviceErrorKind::NoAnswer,
+                QStringLiteral("Compeo / Flytec 6030 antwortet nicht!"));
+    EXPECT_EQ(pair.instrument.received(), PbrCommandLine(QStringLiteral("$PBRSNP,")));
+
+    // A read-back whose last line breaks off: the whole lines count.
+    line.setLineHandler([&](const QByteArray &l) {
+        if (l.startsWith("$PBRSNP,"))
+            line.send("$PBRSNP,Compeo,0,12345,1.23*00\r\n", 5);
+        if (l.startsWith("$PBRWPS,"))
+            line.send("$PBRWPS,4730.000,N,01115.000,E,-42   ,-42    PILOT-IDEN,0000*00\r\n"
+                      "$PBRWPS,4730.000,N,01115.000,E,ZIEL1 ,ZIE",
+                      10);
+    });
+    const DeviceResult<ReadBackTally> tally = up.readBack(ctx);
+    ASSERT_TRUE(tally);
+    EXPECT_EQ(tally->WptReadCount, 1);
+    EXPECT_EQ(tally->PilotIdCount, 1);
+    line.setLineHandler(nullptr);
+
+    flytecsim::PbrInstrument sim(line, flytecsim::Kind::Galileo, flytecsim::PbrOptions());
+    PullCableAt(QStringLiteral("Sende WPT 3"));
+    ExpectError(up.send(ctx, Numbered(5)), DeviceErrorKind::CableGone);
+    EXPECT_EQ(sim.waypoints().size(), 2);
+    EXPECT_TRUE(pair.instrument.received().endsWith("\r\n"));
+}
+
+TEST_F(UploadsTest, Flytec6015SilentDamagedAndCut)
+{
+    Flytec6015WaypointUpload up(pair.program, Listener());
+    ExpectError(up.identify(ctx), DeviceErrorKind::NoAnswer, QStringLiteral("IQ Basic / Flytec 6015 antwortet nicht!"));
+    ExpectError(up.send(ctx, Numbered(2)), DeviceErrorKind::NoAnswer);
+    EXPECT_FALSE(pair.instrument.received().contains("ACT_32_00"));
+
+    // An identification whose serial line is damaged is shown as it came,
+    // without a serial number.
+    flytecsim::PbrOptions damaged;
+    damaged.Serial = "RPA_0?_3A2F01ab";
+    {
+        flytecsim::PbrInstrument sim(line, flytecsim::Kind::Flytec6015, damaged);
+        memo.clear();
+        EXPECT_TRUE(up.identify(ctx));
+        EXPECT_FALSE(memo.join(u'\n').contains(QStringLiteral("Seriennummer: ")));
+        EXPECT_TRUE(memo.contains(QStringLiteral("RPA_0?_3A2F01ab"))) << qPrintable(memo.join(u'\n'));
+    }
+    flytecsim::PbrInstrument sim(line, flytecsim::Kind::Flytec6015, flytecsim::PbrOptions());
+    PullCableAt(QStringLiteral("Sende WPT 2"));
+    ExpectError(up.send(ctx, Numbered(4)), DeviceErrorKind::CableGone);
+    EXPECT_EQ(sim.waypoints().size(), 1);
+}
+
+// ---- MLR family
+
+TEST_F(UploadsTest, MlrSilentDamagedAndCut)
+{
+    MlrWaypointUpload up(pair.program, Listener(), QStringLiteral("SKYTRAXX"), true);
+    ExpectError(up.identify(ctx), DeviceErrorKind::NoAnswer, QStringLiteral("SKYTRAXX antwortet nicht!"));
+    ExpectError(up.readBack(ctx), DeviceErrorKind::NoAnswer, QStringLiteral("SKYTRAXX antwortet nicht!"));
+    EXPECT_EQ(pair.instrument.baudRate(), MlrSendBaud);
+
+    // A record whose count its bytes cannot hold before the end line: it is
+    // dropped, the end is seen, the line goes back to 4800 baud.
+    line.setLineHandler([&](const QByteArray &l) {
+        if (l == MlrWaypointList)
+            line.send(TextRecord(1, "DEBUT") + "\r\n" + WaypointRecord(2, 200, {"-42"}) + "\r\n" + TextRecord(3, "FIN")
+                          + "\r\n",
+                      10);
+    });
+    memo.clear();
+    const DeviceResult<ReadBackTally> tally = up.readBack(ctx);
+    ASSERT_TRUE(tally) << tally.error().Text.toStdString();
+    EXPECT_EQ(tally->PilotIdCount, 0);
+    EXPECT_TRUE(memo.contains(QStringLiteral("EndeRecord empfangen")));
+    EXPECT_TRUE(memo.contains(QStringLiteral("Fehlerhafte Records verworfen: 1")));
+    EXPECT_TRUE(pair.instrument.received().endsWith(QByteArray(MlrEndOfCommunication) + "\r\n"));
+    EXPECT_EQ(pair.instrument.baudRate(), MlrSendBaud);
+    line.setLineHandler(nullptr);
+
+    // The list stops half-way: the line goes back all the same.
+    line.setLineHandler([&](const QByteArray &l) {
+        if (l == MlrWaypointList)
+            line.send(TextRecord(1, "DEBUT") + "\r\n" + WaypointRecord(2, 1, {"-42"}) + "\r\n", 10);
+    });
+    ExpectError(up.readBack(ctx), DeviceErrorKind::NoAnswer, QStringLiteral("Datenübertragung Timeout"));
+    EXPECT_EQ(pair.instrument.baudRate(), MlrSendBaud);
+    line.setLineHandler(nullptr);
+
+    pmlrsim::Instrument sim(pair.instrument, pmlrsim::Options(), {});
+    PullCableAt(QStringLiteral("Sende WPT 3"));
+    ExpectError(up.send(ctx, Numbered(4)), DeviceErrorKind::CableGone);
+    EXPECT_EQ(sim.waypoints().size(), 2);
+}
+
+// ---- XC-Trainer, Flymaster SD
+
+TEST_F(UploadsTest, XcTrainerSilentDamagedAndCut)
+{
+    XctWaypointUpload up(pair.program, Listener(), XctDelay);
+    ExpectError(up.send(ctx, Numbered(4)), DeviceErrorKind::NoAnswer, QStringLiteral("***Abbruch wegen Timeout***"));
+    EXPECT_EQ(pair.instrument.received().size(), 2 * XctRecordSize);
+
+    topnavsim::WaypointOptions damaged;
+    damaged.CorruptedAnswer = 1;
+    topnavsim::WaypointTaker sim(line, damaged);
+    EXPECT_TRUE(up.send(ctx, Numbered(2)));
+    EXPECT_EQ(sim.waypoints().size(), 2);
+    EXPECT_EQ(panels[3], QStringLiteral("Wpt OK"));
+
+    PullCableAt(QStringLiteral("Sende WPT 2"));
+    ExpectError(up.send(ctx, Numbered(3)), DeviceErrorKind::CableGone);
+    EXPECT_EQ(sim.waypoints().size(), 3);
+}
+
+TEST_F(UploadsTest, FlymasterSdSilentDamagedAndCut)
+{
+    FlymasterSdWaypointUpload up(pair.program, Listener());
+    ExpectError(up.identify(ctx), DeviceErrorKind::NoAnswer, QStringLiteral("Flymaster SD antwortet nicht!"));
+    EXPECT_EQ(panels[1], QStringLiteral("Flymaster SD Timeout"));
+    ExpectError(up.send(ctx, Numbered(1)), DeviceErrorKind::NoAnswer, QStringLiteral("***Abbruch wegen Timeout***"));
+
+    // Answers without a line end, with bytes that mean nothing: taken.
+    line.setLineHandler([&](const QByteArray &) { line.send(QByteArray("\xff\x00?", 3), 10); });
+    memo.clear();
+    EXPECT_TRUE(up.send(ctx, Numbered(2)));
+    EXPECT_EQ(memo.last(), QStringLiteral("Sende WPT 2 von 2"));
+    line.setLineHandler(nullptr);
+
+    flymastersim::Instrument sim(line, flymastersim::Options(), {});
+    PullCableAt(QStringLiteral("Sende WPT 2"));
+    ExpectError(up.send(ctx, Numbered(3)), DeviceErrorKind::CableGone);
+    // One before, two, and the first of these three.
+    EXPECT_EQ(pair.instrument.received().count("$PFMWPR"), 1 + 2 + 1);
+}
+
+// ---- B1 Nav (the port as the instrument, without the FTDI bus)
+
+TEST_F(UploadsTest, FlymasterB1SilentDamagedAndCut)
+{
+    FlymasterB1WaypointUpload up(pair.program, Listener());
+    ExpectError(up.prepare(ctx), DeviceErrorKind::NoAnswer);
+    EXPECT_EQ(panels[2], QStringLiteral("Communication error"));
+    EXPECT_FALSE(up.sendReady());
+    ExpectError(up.send(ctx, Numbered(2)), DeviceErrorKind::NoAnswer, QStringLiteral("Flymaster B1nav antwortet nicht!"));
+
+    // A list of bytes that are no list: nothing counted.
+    line.setLineHandler([&](const QByteArray &l) {
+        if (l.startsWith("$PFMWPL,"))
+            line.send(QByteArray("\x01\x02$PFMWP", 8) + "\n", 5);
+    });
+    const DeviceResult<ReadBackTally> tally = up.readBack(ctx);
+    ASSERT_TRUE(tally);
+    EXPECT_EQ(tally->WptReadCount, 0);
+    line.setLineHandler(nullptr);
+
+    {
+        flymastersim::Options sleeping;
+        sleeping.NeedsWakeUp = true;
+        sleeping.WakeUpLinesNeeded = 4;
+        flymastersim::Instrument sim(line, sleeping, {});
+        EXPECT_TRUE(up.prepare(ctx));
+        EXPECT_TRUE(up.sendReady());
+        EXPECT_EQ(sim.wakeUps(), 4);
+        EXPECT_TRUE(up.send(ctx, Numbered(2)));
+        EXPECT_EQ(sim.waypoints().size(), 2);
+    }
+
+    pair.instrument.pullCable();
+    ExpectError(up.send(ctx, Numbered(1)), DeviceErrorKind::Failed,
+                QStringLiteral("Error: %1 @SendFlymaster").arg(pair.program.errorText()));
+}
+
+// ---- Garmin
+
+TEST_F(UploadsTest, GarminSilentDamagedAndCut)
+{
+    GarminWptUpload up(pair.program, Listener(), false);
+    EXPECT_EQ(pair.instrument.baudRate(), GarminUploadBaud);
+    ExpectError(up.prepare(ctx), DeviceErrorKind::NoAnswer);
+    EXPECT_EQ(memo.last(), QStringLiteral("GPS antwortet nicht!"));
+    EXPECT_FALSE(up.sendReady());
+
+    GarminSim sim;
+    sim.ServeLine(line);
+    // A damaged product data record is asked for again.
+    sim.CorruptNext = true;
+    EXPECT_TRUE(up.prepare(ctx));
+    EXPECT_TRUE(up.typeKnown());
+    EXPECT_TRUE(up.send(ctx, Numbered(3)));
+    EXPECT_EQ(sim.Waypoints.size(), 3);
+
+    sim.Waypoints.clear();
+    sim.AfterReceive = [&] {
+        if (sim.HostFrames >= 3 && pair.instrument.isOpen())
+            pair.instrument.pullCable();
+    };
+    ExpectError(up.send(ctx, Numbered(5)), DeviceErrorKind::CableGone);
+    EXPECT_TRUE(sim.Waypoints.isEmpty());
+}
+
+// ---- Airspaces
+
+TEST_F(UploadsTest, AirspacesToSilentInstruments)
+{
+    const QStringList sentences = {QStringLiteral("$PBRCTRW,03,00,TEST,1000"), QStringLiteral("$PBRCTRW,03,01,X"),
+                                   QStringLiteral("$PBRCTRW,03,02,Y")};
+    PbrAirspaceUpload compeo(pair.program, Listener(), true);
+    const DeviceResult<int> sent = compeo.send(ctx, sentences);
+    ASSERT_FALSE(sent);
+    EXPECT_EQ(sent.error().Text, QStringLiteral("Bräuniger Compeo, Flytec 5030 antwortet nicht!"));
+    EXPECT_EQ(memo.size(), 3);
+
+    // The SKYTRAXX answers nothing the upload waits for.
+    PbrAirspaceUpload skytraxx(pair.program, Listener(), false);
+    const DeviceResult<int> silent = skytraxx.send(ctx, sentences);
+    ASSERT_TRUE(silent);
+
+    // The Flymaster SD: the whole sequence, then no success.
+    FlymasterSdAirspaceUpload sd(pair.program, Listener());
+    const qint64 start = clock.nowMs();
+    ExpectError(sd.send(ctx, sentences), DeviceErrorKind::NoAnswer, QStringLiteral("Flymaster SD antwortet nicht!"));
+    EXPECT_GE(clock.nowMs() - start, 3 * FlymasterSdAirspaceUpload::WatchdogMs);
+    EXPECT_EQ(panels[1], QStringLiteral("Flymaster SD Timeout"));
+
+    // Answers it does not understand are shown as they come.
+    line.setLineHandler([&](const QByteArray &) { line.send("??\r\n", 5); });
+    deviceMemo.clear();
+    EXPECT_TRUE(sd.send(ctx, sentences));
+    EXPECT_EQ(deviceMemo, QStringList(3, QStringLiteral("??")));
+}
+
+// Every operation that waits for an instrument ends within one wait slice
+// of a cancel (the window closing), wherever it waits.
+TEST(UploadsCancel, EveryLongOperationEndsWithinOneWaitSlice)
+{
+    testkit::FakeDeviceClock clock;
+    const UploadListener quiet;
+    struct Case {
+        const char *name;
+        int cancelAfterMs;
+        std::function<DeviceErrorKind(MemoryPortPair &, testkit::InstrumentLine &, OperationContext &)> run;
+    };
+    const auto kind = [](const auto &result) { return result ? DeviceErrorKind::Failed : result.error().Kind; };
+    const Case cases[] = {
+        {"Compeo send", 900,
+         [&](MemoryPortPair &p, testkit::InstrumentLine &l, OperationContext &ctx) {
+             flytecsim::PbrInstrument sim(l, flytecsim::Kind::Galileo, flytecsim::PbrOptions());
+             return kind(CompeoWaypointUpload(p.program, quiet).send(ctx, Numbered(40)));
+         }},
+        {"Compeo read-back", 200,
+         [&](MemoryPortPair &p, testkit::InstrumentLine &, OperationContext &ctx) {
+             return kind(CompeoWaypointUpload(p.program, quiet).readBack(ctx));
+         }},
+        {"6015 send", 1700,
+         [&](MemoryPortPair &p, testkit::InstrumentLine &l, OperationContext &ctx) {
+             flytecsim::PbrInstrument sim(l, flytecsim::Kind::Flytec6015, flytecsim::PbrOptions());
+             return kind(Flytec6015WaypointUpload(p.program, quiet).send(ctx, Numbered(40)));
+         }},
+        {"MLR read-back", 1500,
+         [&](MemoryPortPair &p, testkit::InstrumentLine &, OperationContext &ctx) {
+             return kind(MlrWaypointUpload(p.program, quiet, QStringLiteral("MLR"), false).readBack(ctx));
+         }},
+        {"MLR send", 1300,
+         [&](MemoryPortPair &p, testkit::InstrumentLine &, OperationContext &ctx) {
+             return kind(MlrWaypointUpload(p.program, quiet, QStringLiteral("MLR"), false).send(ctx, Numbered(40)));
+         }},
+        {"XC-Trainer send", 1400,
+         [&](MemoryPortPair &p, testkit::InstrumentLine &l, OperationContext &ctx) {
+             topnavsim::WaypointTaker sim(l, topnavsim::WaypointOptions());
+             return kind(XctWaypointUpload(p.program, quiet, XctDelay).send(ctx, Numbered(40)));
+         }},
+        {"Flymaster SD read-back", 700,
+         [&](MemoryPortPair &p, testkit::InstrumentLine &, OperationContext &ctx) {
+             return kind(FlymasterSdWaypointUpload(p.program, quiet).readBack(ctx));
+         }},
+        {"Flymaster SD airspace", 3500,
+         [&](MemoryPortPair &p, testkit::InstrumentLine &, OperationContext &ctx) {
+             const QStringList s(20, QStringLiteral("$PFMCTP,0.1,0.2,"));
+             return kind(FlymasterSdAirspaceUpload(p.program, quiet).send(ctx, s));
+         }},
+        {"B1 Nav read-back", 300,
+         [&](MemoryPortPair &p, testkit::InstrumentLine &, OperationContext &ctx) {
+             return kind(FlymasterB1WaypointUpload(p.program, quiet).readBack(ctx));
+         }},
+        {"Garmin read-back", 1000,
+         [&](MemoryPortPair &p, testkit::InstrumentLine &, OperationContext &ctx) {
+             return kind(GarminWptUpload(p.program, quiet, false).readBack(ctx));
+         }},
+        {"Garmin send", 700,
+         [&](MemoryPortPair &p, testkit::InstrumentLine &l, OperationContext &ctx) {
+             GarminSim gps;
+             gps.ServeLine(l);
+             GarminWptUpload up(p.program, quiet, false);
+             OperationContext typing;
+             if (!up.prepare(typing))
+                 return DeviceErrorKind::Failed;
+             gps.NoAck = true;   // each packet waits out its ACK
+             return kind(up.send(ctx, Numbered(40)));
+         }},
+        {"MLR airspace", 1300,
+         [&](MemoryPortPair &p, testkit::InstrumentLine &, OperationContext &ctx) {
+             const QStringList s(20, QStringLiteral("$GPWPL,4730.000,N,01115.000,E,------FA"));
+             return kind(MlrAirspaceUpload(p.program, quiet).send(ctx, s));
+         }},
+        {"Compeo airspace command", 200,
+         [&](MemoryPortPair &p, testkit::InstrumentLine &, OperationContext &ctx) {
+             return kind(PbrAirspaceUpload(p.program, quiet, true).command(ctx, {QStringLiteral("$PBRCTR,")}));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryPortPair pair;
+        testkit::MemoryInstrumentLine line(pair.instrument);
+        pair.program.open();
+        OperationContext ctx;
+        qint64 cancelledAt = -1;
+        clock.callAt(clock.nowMs() + c.cancelAfterMs, nullptr, [&] {
+            cancelledAt = clock.nowMs();
+            ctx.cancel();
+        });
+        const DeviceErrorKind ended = c.run(pair, line, ctx);
+        EXPECT_EQ(int(ended), int(DeviceErrorKind::Cancelled));
+        ASSERT_GE(cancelledAt, 0);
+        EXPECT_LE(clock.nowMs() - cancelledAt, DeviceWaitSliceMs);
+        // What went out ends with a whole record.
+        const QByteArray taken = pair.instrument.received();
+        if (taken.startsWith("\x10")) {
+            EXPECT_TRUE(taken.endsWith("\x10\x03"));   // a whole Garmin frame
+        } else if (!taken.isEmpty()) {
+            EXPECT_TRUE(taken.endsWith("\r\n") || taken.size() % XctRecordSize == 0);
+        }
+    }
+}

@@ -14,8 +14,6 @@ DeviceWindowStyle TUploadWindow::UploadStyle(const QString &section)
     s.SelectFirstWhenNoMatch = false;
     s.RetestAtEnd = false;
     s.ItemWithoutNumber = DeviceWindowStyle::NoNumber::FailedTest;
-    s.Watch = DeviceWindowStyle::Watchdog::Driver;
-    s.Lines = DeviceWindowStyle::LineEnd::None;
     s.ErrorsToPanel = true;
     s.ClearsDownloadFlag = false;
     s.MemoClearAt = 0;

@@ -293,7 +293,7 @@ qint64 PmlrDriver::takeAnswer(MlrAnswerReader &reader, ReadBackTally &tally, Ans
     if (r.EndRecord)
         m_port.setBaudRate(PmlrIdentifySpeed);
     for (int i = 0; i < r.EndOfCommunication; ++i)
-        sendSentence(MlrEndOfCommunication);
+        sendSentence(PmlrEndSentence);
     all.Bytes += bytes.size();
     all.Identified = all.Identified || r.Identified;
     all.EndRecord = all.EndRecord || r.EndRecord;
@@ -311,7 +311,7 @@ DeviceResult<PmlrDriver::Answer> PmlrDriver::askIdentification(OperationContext 
     reader.Restart();
     m_port.read();
     m_port.setBaudRate(PmlrIdentifySpeed);
-    if (!sendSentence(MlrIdentify))
+    if (!sendSentence(PmlrIdentifySentence))
         return failure();
     Answer all;
     m_conversation.waitUntil([&] { return takeAnswer(reader, tally, all, piece) > 0 || !m_port.isOpen(); },
@@ -330,7 +330,7 @@ DeviceResult<PmlrDriver::Answer> PmlrDriver::readWaypoints(OperationContext &ctx
     reader.Restart();
     m_port.read();
     m_port.setBaudRate(PmlrIdentifySpeed);
-    if (!sendSentence(MlrWaypointList))
+    if (!sendSentence(PmlrWaypointListSentence))
         return failure();
     pause(SwitchPauseMs);
     m_port.setBaudRate(MlrListBaud);

@@ -14,9 +14,6 @@
 // `withAltitude`: SKYTRAXX and CoMo take the altitude as a seventh field.
 QString GpwplSentence(const TWpt &w, bool withAltitude);
 
-inline constexpr const char *MlrIdentify = "$PMLR,26,01,01,0339";
-inline constexpr const char *MlrWaypointList = "$PMLR,24,02,0301,039B";
-inline constexpr const char *MlrEndOfCommunication = "$PMLR,06,00,02A9";
 inline constexpr const char *MlrResetAndErase = "$PML4,";
 constexpr int MlrSendBaud = 4800;
 constexpr int MlrListBaud = 38400;

@@ -179,7 +179,7 @@ TEST_F(UploadsTest, MlrSilentDamagedAndCut)
     // A record whose count its bytes cannot hold before the end line: it is
     // dropped, the end is seen, the line goes back to 4800 baud.
     line.setLineHandler([&](const QByteArray &l) {
-        if (l == MlrWaypointList)
+        if (l == PmlrWaypointListSentence)
             line.send(TextRecord(1, "DEBUT") + "\r\n" + WaypointRecord(2, 200, {"-42"}) + "\r\n" + TextRecord(3, "FIN")
                           + "\r\n",
                       10);
@@ -190,13 +190,13 @@ TEST_F(UploadsTest, MlrSilentDamagedAndCut)
     EXPECT_EQ(tally->PilotIdCount, 0);
     EXPECT_TRUE(memo.contains(QStringLiteral("EndeRecord empfangen")));
     EXPECT_TRUE(memo.contains(QStringLiteral("Fehlerhafte Records verworfen: 1")));
-    EXPECT_TRUE(pair.instrument.received().endsWith(QByteArray(MlrEndOfCommunication) + "\r\n"));
+    EXPECT_TRUE(pair.instrument.received().endsWith(QByteArray(PmlrEndSentence) + "\r\n"));
     EXPECT_EQ(pair.instrument.baudRate(), MlrSendBaud);
     line.setLineHandler(nullptr);
 
     // The list stops half-way: the line goes back all the same.
     line.setLineHandler([&](const QByteArray &l) {
-        if (l == MlrWaypointList)
+        if (l == PmlrWaypointListSentence)
             line.send(TextRecord(1, "DEBUT") + "\r\n" + WaypointRecord(2, 1, {"-42"}) + "\r\n", 10);
     });
     ExpectError(up.readBack(ctx), DeviceErrorKind::NoAnswer, QStringLiteral("Datenübertragung Timeout"));

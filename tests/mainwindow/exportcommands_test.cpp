@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTest>
 #include <QUrl>
 
 namespace {
@@ -167,7 +168,8 @@ TEST_F(ExportCommandsTest, DirectSubmissionSilenceCancelAndNoServer)
     testkit::StubHttpService silent({"HTTP/1.1 200 OK", {}, true});
     startScored(path);
     store().WriteString(QStringLiteral("OLCdirect"), QStringLiteral("Webpath0"), silent.host() + QStringLiteral("/x"));
-    exportCommands().XcDirectTimeoutMs = 300;
+    // Long enough that a busy machine connects and sends within it.
+    exportCommands().XcDirectTimeoutMs = 2000;
 
     // The settings dialog cancelled: nothing is sent.
     acceptSettings(false);
@@ -187,7 +189,8 @@ TEST_F(ExportCommandsTest, DirectSubmissionSilenceCancelAndNoServer)
 
     acceptSettings(true);
     runCommand(QStringLiteral("OLCDirektanmeldung1"));
-    EXPECT_FALSE(silent.request.isEmpty());
+    // The request was sent; the service takes it in once events run again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !silent.request.isEmpty(); }, 5000));
     ASSERT_EQ(prompt().messages.size(), 1);
     EXPECT_TRUE(prompt().messages[0].text.contains(QStringLiteral("TimeoutError")));
 

@@ -84,6 +84,8 @@ int main(int argc, char **argv)
             std::printf("  stages table %.3f s, search %.3f s, fine %.3f s; k %d m %d; tables %.1f MB\n",
                         r.tableSeconds, r.searchSeconds, r.fineSeconds, r.sampleStep, r.sampleCount,
                         static_cast<double>(r.tableBytes) / 1e6);
+            std::printf("  splits free %lld triangle %lld fai %lld\n", static_cast<long long>(r.freeSplits),
+                        static_cast<long long>(r.triangleSplits), static_cast<long long>(r.faiSplits));
         }
     }
     return status;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <memory>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -94,7 +96,7 @@ struct Geometry {
             return SphereAngleWithCosines(p.lat[a], p.cosLat[a], p.lon[a], p.lat[b], p.cosLat[b], p.lon[b]);
         return p.angle(p.lat[a], p.lon[a], p.lat[b], p.lon[b]);
     }
-    double chord2(int a, int b) const
+    [[gnu::always_inline]] double chord2(int a, int b) const
     {
         const double dx = p.ux[a] - p.ux[b];
         const double dy = p.uy[a] - p.uy[b];
@@ -108,7 +110,8 @@ struct Geometry {
     double above(double s) const { return (1 + tol) * s + Slack * (1 + s); }
     // Least value of the function at a sphere angle s.
     double below(double s) const { return std::max(0.0, (1 - tol) * s - Slack * (1 + s)); }
-    // Squared chord beyond which the function exceeds `value`.
+    // Squared chord beyond which the function exceeds `value` (a chord
+    // 2 sin(s / 2) is at most the angle s).
     double chord2Below(double value) const
     {
         if (!(value < Inf))
@@ -116,16 +119,17 @@ struct Geometry {
         const double s = (value + Slack) / (1 - tol - Slack);
         if (!(s < std::numbers::pi))
             return Inf;
-        const double c = 2 * std::sin(s / 2) * (1 + Slack) + Slack;
+        const double c = s * (1 + Slack) + Slack;
         return c * c;
     }
-    // Squared chord below which the function is less than `value`.
+    // Squared chord below which the function is less than `value` (a chord
+    // is at least s (1 - s^2 / 24)).
     double chord2Above(double value) const
     {
-        const double s = (value - Slack) / (1 + tol + Slack);
+        const double s = std::min((value - Slack) / (1 + tol + Slack), 2.0);
         if (!(s > 0))
             return -1;
-        const double c = 2 * std::sin(std::min(s, std::numbers::pi) / 2) * (1 - Slack) - Slack;
+        const double c = s * (1 - s * s / 24) * (1 - Slack) - Slack;
         return c > 0 ? c * c : -1;
     }
 };
@@ -317,6 +321,12 @@ struct Box {
 struct BoxOrder {
     bool operator()(const Box &x, const Box &y) const { return x.bound < y.bound; }
 };
+
+// The search of a kind is handed out in this many parts, whatever the number
+// of threads, once this many boxes wait: each part searches on its own, so
+// that the routes found do not depend on the threads.
+constexpr int Parts = 8;
+constexpr std::size_t PartBoxes = 8 * Parts;
 
 // A leg of a route between two of its runs.
 struct Leg {
@@ -776,6 +786,10 @@ double OptimumSearch::Impl::closest(int x, int y, double best, double enough, bo
             continue;
         if (pr.gap > 0 && pr.gap * pr.gap > limit)
             continue;
+        // Every pair of these runs is shorter than `enough`.
+        const double widest = pr.gap + 2 * (t.rc(pr.a) + t.rc(pr.b));
+        if (widest * widest < enoughChord2)
+            return stop(pr.gap);
         const bool smallA = t.size(pr.a) <= Bucket;
         const bool smallB = t.size(pr.b) <= Bucket;
         if (smallA && smallB) {
@@ -944,25 +958,65 @@ using Impl = OptimumSearch::Impl;
 // route), the run to split (-1: measure the box route by route) and the
 // measurement.
 class BoxSearch {
+public:
+    const Best &best() const { return m_best; }
+    int64_t splits() const { return m_splits; }
+
+    // The boxes still waiting that part `part` of `parts` searches on: in
+    // the order of their bounds, every parts-th one.
+    std::vector<Box> share(int part, int parts) const
+    {
+        std::vector<Box> order(m_heap);
+        std::sort(order.begin(), order.end(), [](const Box &x, const Box &y) {
+            if (x.bound != y.bound)
+                return x.bound > y.bound;
+            return x.run < y.run;
+        });
+        std::vector<Box> mine;
+        for (std::size_t k = static_cast<std::size_t>(part); k < order.size(); k += static_cast<std::size_t>(parts))
+            mine.push_back(order[k]);
+        return mine;
+    }
+
 protected:
     BoxSearch(const Impl &s, int runs) : m_s(s), m_t(s.t), m_runs(runs) {}
 
+    // From the root, until `waiting` boxes wait or none is left.
     template <class Kind>
-    void search(Kind &kind)
+    void begin(Kind &kind, std::size_t waiting)
     {
+        m_heap.clear();
         if (m_t.n < 3)
             return;
         Box root{};
         for (int k = 0; k < m_runs; ++k)
             root.run[k] = m_t.root();
-        m_heap.clear();
         push(kind, root);
-        while (!m_heap.empty()) {
+        run(kind, waiting);
+    }
+
+    // From the boxes another search left, with its best route.
+    template <class Kind>
+    void resume(Kind &kind, const std::vector<Box> &boxes, const Best &best)
+    {
+        m_splits = 0;
+        m_best = best;
+        m_heap = boxes;
+        std::make_heap(m_heap.begin(), m_heap.end(), BoxOrder());
+        run(kind, std::numeric_limits<std::size_t>::max());
+    }
+
+    template <class Kind>
+    void run(Kind &kind, std::size_t waiting)
+    {
+        while (!m_heap.empty() && m_heap.size() < waiting) {
             std::pop_heap(m_heap.begin(), m_heap.end(), BoxOrder());
             const Box box = m_heap.back();
             m_heap.pop_back();
-            if (box.bound < m_best.value + Tie)
+            if (box.bound < m_best.value + Tie) {
+                m_heap.clear();
                 break;
+            }
             if (box.split < 0) {
                 kind.measure(box);
                 continue;
@@ -1051,13 +1105,13 @@ public:
             consider(v, r.tp1, r.tp2, r.tp3);
     }
 
-    OptimumRoute run(int64_t &splits)
+    void begin() { BoxSearch::begin(*this, PartBoxes); }
+    void resume(const std::vector<Box> &boxes, const Best &best) { BoxSearch::resume(*this, boxes, best); }
+    OptimumRoute route(const Best &best) const
     {
-        search(*this);
-        splits = m_splits;
         OptimumRoute r;
-        if (m_best.found())
-            r = {0, m_best.i, m_best.b, m_best.j, 0, m_best.value};
+        if (best.found())
+            r = {0, best.i, best.b, best.j, 0, best.value};
         return r;
     }
 
@@ -1261,13 +1315,13 @@ public:
             consider(v, r.tp1, r.tp2, r.tp3);
     }
 
-    OptimumRoute run(int64_t &splits)
+    void begin() { BoxSearch::begin(*this, PartBoxes); }
+    void resume(const std::vector<Box> &boxes, const Best &best) { BoxSearch::resume(*this, boxes, best); }
+    OptimumRoute route(const Best &best)
     {
-        search(*this);
-        splits = m_splits;
         OptimumRoute r;
-        if (m_best.found())
-            r = {ends(m_best.i).start.pos, m_best.i, m_best.b, m_best.j, ends(m_best.j).finish.pos, m_best.value};
+        if (best.found())
+            r = {ends(best.i).start.pos, best.i, best.b, best.j, ends(best.j).finish.pos, best.value};
         return r;
     }
 
@@ -1374,26 +1428,72 @@ OptimumRoutes OptimumSearch::run(const OptimumRoutes &seeds, bool tenKm, const s
 {
     // The closing table is small: a few threads at most.
     m->buildClosingTable(ParallelRunner(std::min(m->threads, std::max(1, m->t.n / ClosingRowsPerThread))));
-    OptimumRoutes out;
-    const auto kind = [&](int k) {
-        if (k == 0) {
-            TriangleSearch s(*m, false);
-            s.seed(seeds.triangle);
-            out.triangle = s.run(out.triangleSplits);
-        } else if (k == 1) {
-            TriangleSearch s(*m, true);
-            s.seed(seeds.fai);
-            out.fai = s.run(out.faiSplits);
-        } else {
-            FreeSearch s(*m, tenKm);
-            s.seed(seeds.free);
-            out.free = s.run(out.freeSplits);
-        }
-    };
-    ParallelRunner(std::min(m->threads, 3)).run(3, kind, [&](int finished) {
+    // Each kind is searched from the root until a few dozen boxes wait; the
+    // boxes are then handed out to parts that search on their own, side by
+    // side with those of the other kinds. The best of the parts wins as in
+    // one search (on equal values the first route in order).
+    TriangleSearch triangle(*m, false), fai(*m, true);
+    FreeSearch free(*m, tenKm);
+    const ParallelRunner runner(m->threads);
+    std::atomic<int> finished{0};
+    const auto report = [&](int) {
         if (done)
-            done(finished);
-    });
+            done(finished.load());
+    };
+    runner.run(
+        3,
+        [&](int k) {
+            if (k == 0) {
+                triangle.seed(seeds.triangle);
+                triangle.begin();
+            } else if (k == 1) {
+                fai.seed(seeds.fai);
+                fai.begin();
+            } else {
+                free.seed(seeds.free);
+                free.begin();
+            }
+        },
+        report);
+    // The parts start with what their kind's search has measured so far.
+    std::vector<std::unique_ptr<TriangleSearch>> triangleParts, faiParts;
+    std::vector<std::unique_ptr<FreeSearch>> freeParts;
+    for (int p = 0; p < Parts; ++p) {
+        triangleParts.push_back(std::make_unique<TriangleSearch>(triangle));
+        faiParts.push_back(std::make_unique<TriangleSearch>(fai));
+        freeParts.push_back(std::make_unique<FreeSearch>(free));
+    }
+    std::atomic<int> left[3] = {Parts, Parts, Parts};
+    runner.run(
+        3 * Parts,
+        [&](int task) {
+            const int k = task % 3;
+            const int p = task / 3;
+            if (k == 0)
+                triangleParts[p]->resume(triangle.share(p, Parts), triangle.best());
+            else if (k == 1)
+                faiParts[p]->resume(fai.share(p, Parts), fai.best());
+            else
+                freeParts[p]->resume(free.share(p, Parts), free.best());
+            if (--left[k] == 0)
+                ++finished;
+        },
+        report);
+    OptimumRoutes out;
+    const auto merge = [&](const BoxSearch &master, const auto &parts, int64_t &splits) {
+        Best best = master.best();
+        splits = master.splits();
+        for (const auto &part : parts) {
+            const Best &b = part->best();
+            if (b.found() && best.beatenBy(b.value, b.i, b.b, b.j))
+                best = b;
+            splits += part->splits();
+        }
+        return best;
+    };
+    out.triangle = triangle.route(merge(triangle, triangleParts, out.triangleSplits));
+    out.fai = fai.route(merge(fai, faiParts, out.faiSplits));
+    out.free = free.route(merge(free, freeParts, out.freeSplits));
     return out;
 }
 

@@ -187,7 +187,8 @@ TestTrack Thinned(const TestTrack &t, int step)
 }
 
 // The optimiser's routes are the best of every fix: no route of any kind,
-// found by trying every combination, is longer.
+// found by trying every combination, is longer; and the threads change
+// nothing.
 void ExpectTheOptimumOfEveryFix(const TestTrack &t, int limit, bool tenKm)
 {
     const ExactRoutes exact(t);
@@ -197,6 +198,7 @@ void ExpectTheOptimumOfEveryFix(const TestTrack &t, int limit, bool tenKm)
     EXPECT_EQ(exact.free(r.freeRoute), best.free);
     EXPECT_EQ(exact.triangle(r.triangle, false), best.tri);
     EXPECT_EQ(exact.triangle(r.fai, true), best.fai);
+    ExpectSameResult(OptimiseFlight(t.view(), Settings(limit, tenKm, 1)), r);
 }
 
 } // namespace

@@ -1067,6 +1067,30 @@ protected:
             m_best = {value, i, b, j};
     }
 
+    // Every route i < b < j of the box's runs, measured: pair(i, j) once per
+    // pair gives what its routes share, value(shared, l1, l2) the value of
+    // the route with the legs l1 (i-b) and l2 (b-j).
+    template <class Pair, class Value>
+    void measureRoutes(const Ranges &r, Pair pair, Value value)
+    {
+        const int iLo = r.lo[0], iHi = r.hi[0], bLo = r.lo[1], bHi = r.hi[1], jLo = r.lo[2], jHi = r.hi[2];
+        measureRows(iLo, iHi, bLo, bHi, m_legIB);
+        measureRows(bLo, bHi, jLo, jHi, m_legBJ);
+        const int wIB = bHi - bLo + 1;
+        const int wBJ = jHi - jLo + 1;
+        for (int i = iLo; i <= iHi; ++i)
+            for (int j = std::max(jLo, i + 2); j <= jHi; ++j) {
+                const auto shared = pair(i, j);
+                for (int b = std::max(bLo, i + 1); b <= std::min(bHi, j - 1); ++b) {
+                    const double l1 = m_legIB[static_cast<std::size_t>(i - iLo) * wIB + (b - bLo)];
+                    const double l2 = m_legBJ[static_cast<std::size_t>(b - bLo) * wBJ + (j - jLo)];
+                    const double v = value(shared, l1, l2);
+                    if (v >= m_best.value)
+                        consider(v, i, b, j);
+                }
+            }
+    }
+
     // Distances of every fix of one range to every later fix of another.
     void measureRows(int aLo, int aHi, int bLo, int bHi, std::vector<double> &out) const
     {
@@ -1160,23 +1184,12 @@ public:
         if (r.empty)
             return;
         const Block &k = block(box.run[0], box.run[2]);
-        const int iLo = r.lo[0], iHi = r.hi[0], bLo = r.lo[1], bHi = r.hi[1], jLo = r.lo[2], jHi = r.hi[2];
-        measureRows(iLo, iHi, bLo, bHi, m_legIB);
-        measureRows(bLo, bHi, jLo, jHi, m_legBJ);
-        const int wIB = bHi - bLo + 1;
-        const int wBJ = jHi - jLo + 1;
-        for (int i = iLo; i <= iHi; ++i)
-            for (int j = std::max(jLo, i + 2); j <= jHi; ++j) {
-                const double close = k.close[k.at(i, j)];
-                const double side = k.side[k.at(i, j)];
-                for (int b = std::max(bLo, i + 1); b <= std::min(bHi, j - 1); ++b) {
-                    const double l1 = m_legIB[static_cast<std::size_t>(i - iLo) * wIB + (b - bLo)];
-                    const double l2 = m_legBJ[static_cast<std::size_t>(b - bLo) * wBJ + (j - jLo)];
-                    const double v = value(l1, l2, side, close);
-                    if (v >= m_best.value)
-                        consider(v, i, b, j);
-                }
-            }
+        struct Pair {
+            double side, close;
+        };
+        measureRoutes(
+            r, [&k](int i, int j) { return Pair{k.side[k.at(i, j)], k.close[k.at(i, j)]}; },
+            [this](const Pair &p, double l1, double l2) { return value(l1, l2, p.side, p.close); });
     }
 
 private:
@@ -1355,20 +1368,12 @@ public:
         const Ranges r = RangesOf(m_t, box, 3, false);
         if (r.empty)
             return;
-        const int iLo = r.lo[0], iHi = r.hi[0], bLo = r.lo[1], bHi = r.hi[1], jLo = r.lo[2], jHi = r.hi[2];
-        measureRows(iLo, iHi, bLo, bHi, m_legIB);
-        measureRows(bLo, bHi, jLo, jHi, m_legBJ);
-        const int wIB = bHi - bLo + 1;
-        const int wBJ = jHi - jLo + 1;
-        for (int i = iLo; i <= iHi; ++i)
-            for (int j = std::max(jLo, i + 2); j <= jHi; ++j)
-                for (int b = std::max(bLo, i + 1); b <= std::min(bHi, j - 1); ++b) {
-                    const double l2 = m_legIB[static_cast<std::size_t>(i - iLo) * wIB + (b - bLo)];
-                    const double l3 = m_legBJ[static_cast<std::size_t>(b - bLo) * wBJ + (j - jLo)];
-                    const double v = total(i, j, l2, l3);
-                    if (v >= m_best.value)
-                        consider(v, i, b, j);
-                }
+        struct Pair {
+            int i, j;
+        };
+        measureRoutes(
+            r, [](int i, int j) { return Pair{i, j}; },
+            [this](const Pair &p, double l2, double l3) { return total(p.i, p.j, l2, l3); });
     }
 
 private:

@@ -1110,10 +1110,29 @@ protected:
     std::vector<double> m_legIB, m_legBJ;
 };
 
-// Flat or FAI triangles: runs of the three turnpoints.
-class TriangleSearch : public BoxSearch {
+// The search of one kind of route over the runs of its three turnpoints.
+template <class Kind>
+class ThreeRunSearch : public BoxSearch {
 public:
-    TriangleSearch(const Impl &s, bool fai) : BoxSearch(s, 3), m_fai(fai) {}
+    void begin() { BoxSearch::begin(static_cast<Kind &>(*this), PartBoxes); }
+    void resume(const std::vector<Box> &boxes, const Best &best)
+    {
+        BoxSearch::resume(static_cast<Kind &>(*this), boxes, best);
+    }
+    // Triples of runs measured route by route.
+    bool leaf(const Box &box) const
+    {
+        return static_cast<int64_t>(m_t.size(box.run[0])) * m_t.size(box.run[1]) * m_t.size(box.run[2]) <= LeafWork;
+    }
+
+protected:
+    explicit ThreeRunSearch(const Impl &s) : BoxSearch(s, 3) {}
+};
+
+// Flat or FAI triangles: runs of the three turnpoints.
+class TriangleSearch : public ThreeRunSearch<TriangleSearch> {
+public:
+    TriangleSearch(const Impl &s, bool fai) : ThreeRunSearch(s), m_fai(fai) {}
 
     // A route found before counts with its value among the fixes.
     void seed(const OptimumRoute &r)
@@ -1129,8 +1148,6 @@ public:
             consider(v, r.tp1, r.tp2, r.tp3);
     }
 
-    void begin() { BoxSearch::begin(*this, PartBoxes); }
-    void resume(const std::vector<Box> &boxes, const Best &best) { BoxSearch::resume(*this, boxes, best); }
     OptimumRoute route(const Best &best) const
     {
         OptimumRoute r;
@@ -1171,11 +1188,6 @@ public:
         if (!(ClosingFactor * close < perimeter))
             return -Inf;
         return perimeter - close;
-    }
-
-    bool leaf(const Box &box) const
-    {
-        return static_cast<int64_t>(m_t.size(box.run[0])) * m_t.size(box.run[1]) * m_t.size(box.run[2]) <= LeafWork;
     }
 
     void measure(const Box &box)
@@ -1315,9 +1327,9 @@ private:
 // the farthest start before its first turnpoint and the farthest finish
 // after its third; a box is bounded with the anchors of its first and third
 // run (see Anchor).
-class FreeSearch : public BoxSearch {
+class FreeSearch : public ThreeRunSearch<FreeSearch> {
 public:
-    FreeSearch(const Impl &s, bool tenKm) : BoxSearch(s, 3), m_tenKm(tenKm) {}
+    FreeSearch(const Impl &s, bool tenKm) : ThreeRunSearch(s), m_tenKm(tenKm) {}
 
     void seed(const OptimumRoute &r)
     {
@@ -1328,8 +1340,6 @@ public:
             consider(v, r.tp1, r.tp2, r.tp3);
     }
 
-    void begin() { BoxSearch::begin(*this, PartBoxes); }
-    void resume(const std::vector<Box> &boxes, const Best &best) { BoxSearch::resume(*this, boxes, best); }
     OptimumRoute route(const Best &best)
     {
         OptimumRoute r;
@@ -1356,11 +1366,6 @@ public:
         }
         const Anchor *anchors[] = {&first, nullptr, &last};
         return m_s.pathUpper(box, 3, Legs, 2, anchors, contribution);
-    }
-
-    bool leaf(const Box &box) const
-    {
-        return static_cast<int64_t>(m_t.size(box.run[0])) * m_t.size(box.run[1]) * m_t.size(box.run[2]) <= LeafWork;
     }
 
     void measure(const Box &box)

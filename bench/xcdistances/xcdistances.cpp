@@ -2,10 +2,11 @@
 // optimiser finds in an IGC file (km, perimeter minus closing for the
 // triangles), with the turnpoints as fix numbers and the run time.
 //
-//   xcdistances [--limit N] [--threads N] [--repeat N] [--route] file.igc ...
+//   xcdistances [--limit N] [--threads N] [--repeat N] [--route] [--ellipsoid] file.igc ...
 //
 // The file is read by the program's track reader. With --repeat the
-// optimiser runs N times and the shortest time is printed.
+// optimiser runs N times and the shortest time is printed. --ellipsoid
+// measures on the WGS84 ellipsoid instead of the sphere.
 
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/loadedflight.h"
@@ -46,11 +47,14 @@ int main(int argc, char **argv)
             repeat = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--route") == 0)
             route = true;
+        else if (std::strcmp(argv[i], "--ellipsoid") == 0)
+            geodesy().UseWgs84Ellipsoid = true;
         else
             files.emplace_back(argv[i]);
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: xcdistances [--limit N] [--threads N] [--repeat N] [--route] file.igc ...\n");
+        std::fprintf(stderr,
+                     "usage: xcdistances [--limit N] [--threads N] [--repeat N] [--route] [--ellipsoid] file.igc ...\n");
         return 2;
     }
     std::printf("file\tfixes\tfree_km\ttriangle_km\tfai_km\tseconds\n");
@@ -84,6 +88,8 @@ int main(int argc, char **argv)
             std::printf("  stages table %.3f s, search %.3f s, fine %.3f s; k %d m %d; tables %.1f MB\n",
                         r.tableSeconds, r.searchSeconds, r.fineSeconds, r.sampleStep, r.sampleCount,
                         static_cast<double>(r.tableBytes) / 1e6);
+            std::printf("  splits free %lld triangle %lld fai %lld\n", static_cast<long long>(r.freeSplits),
+                        static_cast<long long>(r.triangleSplits), static_cast<long long>(r.faiSplits));
         }
     }
     return status;

@@ -3,8 +3,10 @@
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/sphereangle.h"
 #include "mainprogram/flight/loadedflight.h"
+#include "mainprogram/flight/optimumsearch.h"
 #include "mainprogram/flight/parallelwork.h"
 #include "mainprogram/flight/trackchecks.h"
+#include "mainprogram/flight/worktable.h"
 #include "platform/datetime.h"
 #include "platform/memory.h"
 #include "platform/rtl.h"
@@ -27,6 +29,8 @@
 
 // How the search is made fast and where it looks beyond the rules:
 //
+// - With one sample per fix the search of the rules is exhaustive, and it
+//   is the result, to the tie.
 // - The coarse distances are measured by chord on unit vectors, which
 //   gives the same whole tenths of a metre as the distance function at a
 //   fraction of its cost (see SphereTenthsOfMetre).
@@ -40,24 +44,13 @@
 // - The rows i are handed out to all cores. Each piece of rows keeps its own
 //   best values; merged in row order with "strictly greater wins" they give
 //   exactly the first best in the sequential loop order.
-// - The fine pass closes every candidate triangle with its own shortest
-//   start-finish pair: the pairs are measured by chord on unit vectors
-//   first, and only the few that may be nearest by the distance function
-//   are measured by it; bands of rows and finishes give every candidate's
-//   closing as a running minimum. The three kinds are refined side by side.
-//
-// - The coarse pass also keeps, for every first turnpoint, its best route
-//   under slightly loose limits; the best few of them are refined beside
-//   the best coarse route, so that a route the sampling misses, or one just
-//   beyond a limit on the samples, is still found among the fixes. The
-//   windows reach the first and the last fix, and the free distance takes
-//   its start and finish from every fix. The fine pass applies the exact
-//   rules, and the coarse route is always among the refined ones: no result
-//   is below that of the rules' single refinement.
-// - A refinement that cannot beat the best refined so far needs no closing
-//   beyond what would let it: the closing search looks only at fixes within
-//   that distance, the long tail of finishes through a list sorted by one
-//   coordinate.
+// - With fewer samples than fixes, the search of the rules on a coarse
+//   sample (a few hundred points) gives the first lower bounds, and the
+//   search over every fix (OptimumSearch) finds the best route of each kind
+//   among all fixes and proves it by bounds. Each triangle counts with its
+//   own shortest closing and within the exact rules. The result is never
+//   below the rules' two passes: their routes are among those the proof
+//   covers. The three kinds are searched side by side.
 //
 // The slow implementation that follows the rules loop by loop lives in the
 // tests, which check on random and real flights that no result is below it,
@@ -70,38 +63,20 @@ constexpr int TakeOffLegs = 5;
 constexpr int TakeOffLookBack = 3;
 constexpr double UnitsPerKm = 10000.0;             // coarse table: 0.1 m
 constexpr int64_t TenKmUnits = 100000;
-constexpr double TenKm = 10.0;
 constexpr int64_t ClosingFactor = 5;               // closing below a fifth of the perimeter
 constexpr int64_t FaiLegFactor = 25;               // 25 * leg > 7 * perimeter: more than 28 %
 constexpr int64_t FaiPerimeterFactor = 7;
-constexpr double FaiLegShare = 0.28;
-// Coarse triangles near the limits may hide a better route among the fixes
-// around them: besides the best coarse route of each kind, the fine pass
-// refines the best few of other first turnpoints, admitted with a closing
-// up to 22 % (9 * close < 2 * perimeter) and FAI legs from 26.7 % (15 * leg
-// > 4 * perimeter); the fine pass applies the exact rules.
-constexpr int64_t LooseClosingFactor = 9;
-constexpr int64_t LoosePerimeterFactor = 2;
-constexpr int32_t LooseFaiLegFactor = 15;
-constexpr int32_t LooseFaiPerimeterFactor = 4;
-// Such a candidate is refined when its coarse value is within 10 % of the
-// best, and only when it is not already inside the fine windows of a better
-// one (half a window on every turnpoint). A refinement costs about the cube
-// of the sample step, so small steps buy more candidates: CandidateBudget /
-// step per kind (none beyond the best coarse route at the largest steps).
-constexpr int64_t CandidateShareDivisor = 10;
-constexpr int CandidateBudget = 32;
 // Fewest coarse samples worth a thread of their own.
 constexpr int SamplesPerThread = 256;
-constexpr int TriangleWindowFactor = 6;
-constexpr int FreeWindowFactor = 4;
+// The coarse search that gives the search over every fix its first lower
+// bounds looks at no more samples than this.
+constexpr int FirstBoundSamples = 256;
 constexpr int FineStages = 4;
+// The ellipsoid's distance differs from the sphere's angle by less than this share.
+constexpr double AngleTolerance = 0.01;
 constexpr int Percent = 100;
 // Legs below this keep 25 * leg and 7 * perimeter inside 32 bits (8500 km).
 constexpr int32_t Fast32Limit = 85000000;
-// A distance function differs from the sphere's angle by less than this share.
-constexpr double AngleTolerance = 0.01;
-constexpr double ChordSlack = 1e-12;
 
 // ---------------------------------------------------------------------------
 // Inner loops, written so that the compiler turns them into vector code.
@@ -233,96 +208,6 @@ int32_t MaxFaiPairSumWide(const int32_t *a, const int32_t *c, int count, int32_t
 
 // Non-negative doubles order like their bit patterns read as integers, which
 // lets the compiler vectorise the search for the greatest sum.
-double FromBits(int64_t v) { return std::bit_cast<double>(v); }
-
-VTX_VECTOR_CLONES
-int64_t MaxPairSumBits(const double *__restrict a, const double *__restrict c, int count)
-{
-    int64_t best = std::numeric_limits<int64_t>::min();
-    for (int b = 0; b < count; ++b) {
-        const int64_t v = std::bit_cast<int64_t>(a[b] + c[b]);
-        best = v > best ? v : best;
-    }
-    return best;
-}
-
-// Greatest a[b] + c[b] over the b whose legs a[b], c[b] and side are each
-// more than 28 % of the perimeter (a[b] + c[b]) + side; -1 when none.
-VTX_VECTOR_CLONES
-int64_t MaxFaiPairSumBits(const double *__restrict a, const double *__restrict c, int count,
-                          double side)
-{
-    int64_t best = -1;
-    for (int b = 0; b < count; ++b) {
-        const double u = a[b] + c[b];
-        const double share = FaiLegShare * (u + side);
-        const bool ok = (a[b] > share) & (c[b] > share) & (side > share);
-        const int64_t v = ok ? std::bit_cast<int64_t>(u) : -1;
-        best = v > best ? v : best;
-    }
-    return best;
-}
-
-// First y in [from, to] whose squared chord to p is at most limit (at
-// least limit with `far`); to + 1 when there is none.
-VTX_VECTOR_CLONES
-int FirstChordHit(const double *__restrict ux, const double *__restrict uy, const double *__restrict uz, int from,
-                  int to, double px, double py, double pz, double limit, bool far)
-{
-    constexpr int Block = 32;
-    const auto hit = [&](int y) {
-        const double dx = ux[y] - px;
-        const double dy = uy[y] - py;
-        const double dz = uz[y] - pz;
-        const double d2 = dx * dx + dy * dy + dz * dz;
-        return far ? d2 >= limit : d2 <= limit;
-    };
-    int y = from;
-    for (; y + Block - 1 <= to; y += Block) {
-        int hits = 0;
-        for (int k = 0; k < Block; ++k)
-            hits += hit(y + k) ? 1 : 0;
-        if (hits != 0)
-            break;
-    }
-    for (; y <= to; ++y)
-        if (hit(y))
-            return y;
-    return to + 1;
-}
-
-int FirstNear(const double *ux, const double *uy, const double *uz, int from, int to, double px, double py,
-              double pz, double limit)
-{
-    return FirstChordHit(ux, uy, uz, from, to, px, py, pz, limit, false);
-}
-
-int FirstFar(const double *ux, const double *uy, const double *uz, int from, int to, double px, double py,
-             double pz, double limit)
-{
-    return FirstChordHit(ux, uy, uz, from, to, px, py, pz, limit, true);
-}
-
-// Smallest squared flat-earth distance from (lat0, lon0) to the points from
-// .. to, as the bits of a non-negative double. No target with fused
-// multiply-add: every lane must round exactly as the plain expression does.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-__attribute__((target_clones("default", "avx2")))
-#endif
-int64_t MinFlatSquareBits(const double *__restrict lat, const double *__restrict lon, int from, int to,
-                          double lat0, double lon0, double q)
-{
-    int64_t best = std::numeric_limits<int64_t>::max();
-    for (int y = from; y <= to; ++y) {
-        const double dLat = lat0 - lat[y];
-        const double dLon = (lon0 - lon[y]) * q;
-        const int64_t v = std::bit_cast<int64_t>(dLat * dLat + dLon * dLon);
-        best = v < best ? v : best;
-    }
-    return best;
-}
-
-// The working tables stay within the memory the run may use.
 class MemoryBudget {
 public:
     explicit MemoryBudget(std::size_t limit) : m_limit(limit) {}
@@ -338,32 +223,6 @@ public:
 private:
     std::size_t m_limit;
     std::atomic<std::size_t> m_peak{0};   // the fine pass measures kinds side by side
-};
-
-// A large table whose every used element is written before it is read:
-// left uninitialised, so that the threads that fill it touch its pages
-// first, and on large pages where the system has them.
-template <class T>
-class Table {
-    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
-
-public:
-    void allocate(std::size_t count)
-    {
-        m_block = rtl::AllocateLargeBlock(count * sizeof(T));
-        m_data = static_cast<T *>(m_block.get());
-        m_size = count;
-    }
-    T *data() { return m_data; }
-    const T *data() const { return m_data; }
-    T &operator[](std::size_t i) { return m_data[i]; }
-    const T &operator[](std::size_t i) const { return m_data[i]; }
-    std::size_t size() const { return m_size; }
-
-private:
-    rtl::LargeBlock m_block;
-    T *m_data = nullptr;
-    std::size_t m_size = 0;
 };
 
 // Elapsed seconds with the millisecond resolution of the original clock.
@@ -387,27 +246,45 @@ private:
 
 struct PointTable {
     int n = 0;
-    std::vector<double> lat{0.0};
-    std::vector<double> lon{0.0};
-    std::vector<int> index{0};
-    // Unit vectors of the points, for chord bounds on the closing searches,
-    // and the cosines of the latitudes for the sphere's distance.
-    std::vector<double> ux, uy, uz, cosLat;
+    // Latitude, longitude, its cosine and the unit vector of each point,
+    // from index 1 on, in one block; and the track index of each point.
+    double *lat = nullptr, *lon = nullptr, *cosLat = nullptr, *ux = nullptr, *uy = nullptr, *uz = nullptr;
+    int *index = nullptr;
 
-    void makeUnitVectors()
+    void fill(const OptimiserTrack &track, int from, int to)
     {
-        ux.assign(static_cast<std::size_t>(n) + 1, 0.0);
-        uy = ux;
-        uz = ux;
-        cosLat = ux;
-        for (int q = 1; q <= n; ++q) {
-            const double c = std::cos(lat[q]);
-            cosLat[q] = c;
-            ux[q] = c * std::cos(lon[q]);
-            uy[q] = c * std::sin(lon[q]);
-            uz[q] = std::sin(lat[q]);
+        n = 0;
+        for (int p = std::max(from, 1); p <= to; ++p)
+            n += track.valid[p] && track.used[p] ? 1 : 0;
+        const auto size = static_cast<std::size_t>(n) + 1;
+        m_values.allocate(6 * size, true);
+        m_index.allocate(size, true);
+        double *base = m_values.data();
+        double **fields[] = {&lat, &lon, &cosLat, &ux, &uy, &uz};
+        for (std::size_t f = 0; f < 6; ++f) {
+            *fields[f] = base + f * size;
+            (*fields[f])[0] = 0;
         }
+        index = m_index.data();
+        index[0] = 0;
+        int q = 0;
+        for (int p = std::max(from, 1); p <= to; ++p)
+            if (track.valid[p] && track.used[p]) {
+                ++q;
+                lat[q] = track.lat[p];
+                lon[q] = track.lon[p];
+                index[q] = p;
+                const double c = std::cos(lat[q]);
+                cosLat[q] = c;
+                ux[q] = c * std::cos(lon[q]);
+                uy[q] = c * std::sin(lon[q]);
+                uz[q] = std::sin(lat[q]);
+            }
     }
+
+private:
+    WorkTable<double> m_values;
+    WorkTable<int> m_index;
 };
 
 struct Context {
@@ -434,21 +311,7 @@ struct Context {
     }
 };
 
-// The same with no more threads than a few hundred fixes of work are worth:
-// under a busy machine every start and join of a thread costs.
-constexpr int FixesPerThread = 128;
-
-struct NarrowContext {
-    ParallelRunner runner;
-    Context ctx;
-    NarrowContext(const Context &outer, int work)
-        : runner(std::min(outer.runner.threads(), std::max(1, work / FixesPerThread))),
-          ctx{outer.pts, outer.angle, outer.sphere, outer.tenKm, runner, outer.budget, outer.progress}
-    {
-    }
-};
-
-// Positions of one route in the point table (or in a list, or samples).
+// Positions of one route in the point table (or samples).
 struct Route {
     int start = 0;
     int tp1 = 0;
@@ -463,56 +326,34 @@ struct Route {
 // search only needs the middle turnpoint when a route may win, so a pair
 // (i, j) that set it is remembered and the turnpoint looked up on demand.
 
-template <class V>
 struct SymmetricRows {
-    const V *data = nullptr;
+    const int32_t *data = nullptr;
     std::size_t stride = 0;
-    const V *row(int a) const { return data + static_cast<std::size_t>(a) * stride; }
-    V at(int a, int b) const { return row(a)[b]; }
+    const int32_t *row(int a) const { return data + static_cast<std::size_t>(a) * stride; }
+    int32_t at(int a, int b) const { return row(a)[b]; }
 };
 
-template <class V>
-V GreatestPairSum(const SymmetricRows<V> &rows, int i, int j)
+int32_t GreatestPairSum(const SymmetricRows &rows, int i, int j)
 {
     const int count = j - i - 1;
-    if constexpr (std::is_same_v<V, int32_t>)
-        return MaxPairSum(rows.row(i) + i + 1, rows.row(j) + i + 1, count);
-    else
-        return FromBits(MaxPairSumBits(rows.row(i) + i + 1, rows.row(j) + i + 1, count));
+    return MaxPairSum(rows.row(i) + i + 1, rows.row(j) + i + 1, count);
 }
 
-// Greatest pair sums of the pairs (i, j), j >= i + 2, for the rows i of one
-// block: row j is read once for all rows of the block while they stay in the
-// cache. sums[(i - first) * (last + 1) + j].
-template <class V>
-void BlockPairSums(const SymmetricRows<V> &rows, int first, int end, int last, std::vector<V> &sums)
+int LastWithPairSum(const SymmetricRows &rows, int i, int j, int32_t sum)
 {
-    const std::size_t width = static_cast<std::size_t>(last) + 1;
-    sums.resize(static_cast<std::size_t>(end - first) * width);
-    for (int j = first + 2; j <= last; ++j) {
-        const int iTo = std::min(end - 1, j - 2);
-        for (int i = first; i <= iTo; ++i)
-            sums[static_cast<std::size_t>(i - first) * width + j] = GreatestPairSum(rows, i, j);
-    }
-}
-
-template <class V>
-int LastWithPairSum(const SymmetricRows<V> &rows, int i, int j, V sum)
-{
-    const V *a = rows.row(i);
-    const V *c = rows.row(j);
+    const int32_t *a = rows.row(i);
+    const int32_t *c = rows.row(j);
     for (int b = j - 1; b > i; --b)
         if (a[b] + c[b] == sum)
             return b;
     return 0;
 }
 
-template <class V>
 class MiddleTurnpoint {
 public:
-    MiddleTurnpoint(const SymmetricRows<V> &rows, int firstRow) : m_rows(rows), m_firstRow(firstRow) {}
+    MiddleTurnpoint(const SymmetricRows &rows, int firstRow) : m_rows(rows), m_firstRow(firstRow) {}
 
-    void set(int i, int j, V sum)
+    void set(int i, int j, int32_t sum)
     {
         m_state = Pending;
         m_i = i;
@@ -559,7 +400,7 @@ private:
             }
             if (m_state != Unknown && i == m_i && j == m_j)
                 return;
-            const V sum = GreatestPairSum(m_rows, i, j);
+            const int32_t sum = GreatestPairSum(m_rows, i, j);
             if (sum >= m_rows.at(i, j)) {
                 set(i, j, sum);
                 return;
@@ -575,7 +416,7 @@ private:
         const int last = lastColumn();
         for (int i = m_firstRow - 1; i >= 1; --i)
             for (int j = last; j >= i + 2; --j) {
-                const V sum = GreatestPairSum(m_rows, i, j);
+                const int32_t sum = GreatestPairSum(m_rows, i, j);
                 if (sum >= m_rows.at(i, j)) {
                     set(i, j, sum);
                     return;
@@ -587,12 +428,12 @@ private:
     int lastColumn() const { return static_cast<int>(m_rows.stride) - 1; }
 
     enum State { Unknown, Pending, Known };
-    const SymmetricRows<V> &m_rows;
+    const SymmetricRows &m_rows;
     int m_firstRow;
     State m_state = Unknown;
     int m_i = 0;
     int m_j = 0;
-    V m_sum{};
+    int32_t m_sum = 0;
     int m_value = 0;
     bool m_skipped = false;
     int m_skipI = 0;
@@ -605,8 +446,8 @@ private:
 struct CoarseTables {
     int m = 0;
     std::size_t stride = 0;               // m + 1: row a, column b
-    Table<int32_t> dist;                  // symmetric; row and column 0 are 0
-    Table<int32_t> closing;               // row i: columns i + 1 .. m
+    WorkTable<int32_t> dist;                  // symmetric; row and column 0 are 0
+    WorkTable<int32_t> closing;               // row i: columns i + 1 .. m
     std::vector<std::size_t> closingRow;  // where row i starts, minus i + 1
     std::vector<int> farthest;            // E
     std::vector<int> startOf;             // start candidate of each first turnpoint
@@ -615,10 +456,10 @@ struct CoarseTables {
     int32_t longest = 0;
     // Row a's longest distance to the samples of each block of BoundBlock
     // columns: a bound on the legs to any turnpoint in the block.
-    Table<int32_t> blockMax;
+    WorkTable<int32_t> blockMax;
     std::size_t blockStride = 0;
 
-    SymmetricRows<int32_t> rows() const { return {dist.data(), stride}; }
+    SymmetricRows rows() const { return {dist.data(), stride}; }
     const int32_t *blockRow(int a) const { return blockMax.data() + static_cast<std::size_t>(a) * blockStride; }
     int32_t d(int a, int b) const { return dist[static_cast<std::size_t>(a) * stride + b]; }
     int32_t close(int i, int j) const { return closing[closingRow[i] + j]; }
@@ -635,7 +476,7 @@ void BuildCoarseTables(const Context &ctx, int k, CoarseTables &t)
 {
     const int m = t.m;
     t.stride = static_cast<std::size_t>(m) + 1;
-    t.dist.allocate(t.stride * t.stride);
+    t.dist.allocate(t.stride * t.stride, true);
     std::fill(t.dist.data(), t.dist.data() + t.stride, 0);
     std::atomic<int32_t> longest{0};
     t.laterLongest.assign(t.stride, 0);
@@ -648,11 +489,10 @@ void BuildCoarseTables(const Context &ctx, int k, CoarseTables &t)
     if (ctx.sphere) {
         const std::size_t size = t.stride;
         samples.assign(6 * size, 0.0);
-        const std::vector<double> *from[] = {&ctx.pts.lat, &ctx.pts.cosLat, &ctx.pts.lon,
-                                             &ctx.pts.ux,  &ctx.pts.uy,     &ctx.pts.uz};
+        const double *from[] = {ctx.pts.lat, ctx.pts.cosLat, ctx.pts.lon, ctx.pts.ux, ctx.pts.uy, ctx.pts.uz};
         for (std::size_t field = 0; field < 6; ++field)
             for (int s = 1; s <= m; ++s)
-                samples[field * size + static_cast<std::size_t>(s)] = (*from[field])[static_cast<std::size_t>(sample(s))];
+                samples[field * size + static_cast<std::size_t>(s)] = from[field][sample(s)];
         const double *base = samples.data();
         spheres = {base, base + size, base + 2 * size, base + 3 * size, base + 4 * size, base + 5 * size};
     }
@@ -701,7 +541,7 @@ void BuildCoarseTables(const Context &ctx, int k, CoarseTables &t)
 
     // Longest distance of every row to each block of columns.
     t.blockStride = static_cast<std::size_t>(m / BoundBlock) + 1;
-    t.blockMax.allocate(t.stride * t.blockStride);
+    t.blockMax.allocate(t.stride * t.blockStride, true);
     ctx.runner.run(
         m,
         [&](int chunk) {
@@ -727,7 +567,7 @@ void BuildCoarseTables(const Context &ctx, int k, CoarseTables &t)
         t.closingRow[i] = offset - static_cast<std::size_t>(i + 1);
         offset += static_cast<std::size_t>(m - i);
     }
-    t.closing.allocate(offset);
+    t.closing.allocate(offset, true);
     for (int i = 1; i < m; ++i) {
         // The row starts are biased below the row (see closingRow): they are
         // indices, never pointers, so that only the sum with j is formed.
@@ -783,32 +623,15 @@ struct TripleBest {
     int j = 0;
 };
 
-template <class V>
 struct FreeBest {
-    V value{};
+    int64_t value = 0;
     Route route;
 };
 
 struct CoarseBest {
     TripleBest tri;
     TripleBest fai;
-    FreeBest<int64_t> free;
-};
-
-// The best coarse route of each kind whose first turnpoint is one row, under
-// the loose limits (value 0: none). The middle turnpoint is looked up once
-// the row is done, from the greatest leg sum `sum`.
-struct RowCandidate {
-    int64_t value = 0;
-    int b = 0;
-    int j = 0;
-    int32_t sum = 0;
-};
-
-struct RowCandidates {
-    RowCandidate tri;
-    RowCandidate fai;
-    RowCandidate free;
+    FreeBest free;
 };
 
 int FirstWithPairSum(const int32_t *a, const int32_t *c, int from, int to, int32_t sum)
@@ -835,14 +658,11 @@ void RaiseTo(std::atomic<int64_t> &lead, int64_t value)
     }
 }
 
-// Values below this share of the leading one are not worth a candidate.
-int64_t CandidateFloor(int64_t lead) { return lead - lead / CandidateShareDivisor; }
-
 constexpr int RowsPerBlock = 16;
 
 // The best values by the rules that any row has found so far. A route below
 // one of them cannot be the result, so a pair that cannot reach it is left
-// out; loose candidates below their share of it are never refined.
+// out.
 struct CoarseLeads {
     std::atomic<int64_t> tri{0};
     std::atomic<int64_t> fai{0};
@@ -862,151 +682,17 @@ int64_t FaiPerimeterBelow(int64_t side, int64_t legFactor, int64_t perimeterFact
 // The greatest leg sum of a pair was not measured.
 constexpr int32_t Unmeasured = std::numeric_limits<int32_t>::min();
 
-// The loose candidates of row i: for each kind the first third turnpoint j
-// with the greatest value under the loose limits, only where that value is
-// above the candidate share of the kind's lead (0 otherwise). bound[j]
-// bounds the greatest leg sum of the pair (i, j); measured[j] is that sum
-// where the search measured it. The pair with the greatest bound is
-// measured first, and then only the pairs whose bound may beat the best so
-// far.
-RowCandidates RowCandidatesOf(const CoarseTables &t, bool tenKm, int i, const int32_t *bound,
-                              const int32_t *measured, const CoarseLeads &leads)
-{
-    const int m = t.m;
-    const int32_t *rowI = t.rows().row(i);
-    const int32_t *boundI = t.blockRow(i);
-    const bool wide = t.longest >= Fast32Limit;
-    const int s0 = i == 1 ? 1 : t.startOf[i];
-    const int64_t l1 = rowI[s0];
-
-    // The greatest leg sum of (i, j) where a candidate may need it.
-    const auto legSum = [&](int j, int64_t) -> int32_t { return measured[j]; };
-    const auto loosely = [](int64_t close, int64_t perimeter) {
-        return LooseClosingFactor * close < LoosePerimeterFactor * perimeter;
-    };
-    // What the leg sum of a triangle must exceed for a value above `above`
-    // with a closing within the loose limit.
-    const auto triangleNeed = [](int64_t above, int64_t close, int64_t side) {
-        return std::max(above + close - side, LooseClosingFactor * close / LoosePerimeterFactor - side);
-    };
-
-    // One kind: upper(j) bounds the value of pair j (-1: none); exact(j,
-    // above) gives its value and leg sum where the value exceeds `above`
-    // (value -1 otherwise).
-    const auto pick = [&](int64_t floor, auto upper, auto exact) {
-        RowCandidate own;
-        int first = 0;
-        int64_t most = floor;
-        for (int j = i + 2; j <= m; ++j) {
-            const int64_t u = upper(j);
-            if (u > most) {
-                most = u;
-                first = j;
-            }
-        }
-        if (first == 0)
-            return own;
-        const auto tryPair = [&](int j) {
-            const int64_t above = std::max(floor, own.j > 0 && j < own.j ? own.value - 1 : own.value);
-            const auto [value, sum] = exact(j, above);
-            if (value > above)
-                own = {value, 0, j, sum};
-        };
-        tryPair(first);
-        for (int j = i + 2; j <= m; ++j) {
-            if (j == first)
-                continue;
-            const int64_t u = upper(j);
-            if (u <= floor || u < own.value || (u == own.value && j > own.j))
-                continue;
-            tryPair(j);
-        }
-        return own;
-    };
-    struct Measure {
-        int64_t value;
-        int32_t sum;
-    };
-
-    RowCandidates c;
-    c.tri = pick(
-        CandidateFloor(leads.tri.load(std::memory_order_relaxed)),
-        [&](int j) -> int64_t {
-            if (measured[j] == Unmeasured)
-                return -1;   // no candidate of this kind
-            const int64_t perimeter = static_cast<int64_t>(bound[j]) + t.d(i, j);
-            return loosely(t.close(i, j), perimeter) ? perimeter - t.close(i, j) : -1;
-        },
-        [&](int j, int64_t above) -> Measure {
-            const int64_t side = t.d(i, j);
-            const int64_t close = t.close(i, j);
-            const int32_t mx = legSum(j, triangleNeed(above, close, side));
-            const int64_t perimeter = static_cast<int64_t>(mx) + side;
-            if (mx == Unmeasured || !loosely(close, perimeter))
-                return {-1, 0};
-            return {perimeter - close, mx};
-        });
-    c.fai = pick(
-        CandidateFloor(leads.fai.load(std::memory_order_relaxed)),
-        [&](int j) -> int64_t {
-            const int64_t side = t.d(i, j);
-            const int64_t perimeter = std::min(static_cast<int64_t>(bound[j]) + side,
-                                               FaiPerimeterBelow(side, LooseFaiLegFactor, LooseFaiPerimeterFactor));
-            return loosely(t.close(i, j), perimeter) ? perimeter - t.close(i, j) : -1;
-        },
-        [&](int j, int64_t above) -> Measure {
-            const int32_t side = t.d(i, j);
-            const int64_t close = t.close(i, j);
-            const int32_t *rowJ = t.rows().row(j);
-            const int32_t fm
-                = wide ? MaxFaiPairSumWide(rowI + i + 1, rowJ + i + 1, j - i - 1, side, LooseFaiLegFactor,
-                                           LooseFaiPerimeterFactor)
-                       : MaxFaiPairSumAbove(rowI, rowJ, boundI, t.blockRow(j), i + 1, j - 1, side, LooseFaiLegFactor,
-                                            LooseFaiPerimeterFactor, triangleNeed(above, close, side));
-            const int64_t perimeter = static_cast<int64_t>(fm) + side;
-            if (fm < 0 || !loosely(close, perimeter))
-                return {-1, 0};
-            return {perimeter - close, fm};
-        });
-    if (!tenKm) {
-        c.free = pick(
-            CandidateFloor(leads.free.load(std::memory_order_relaxed)),
-            [&](int j) -> int64_t {
-                return measured[j] == Unmeasured ? -1 : l1 + bound[j] + t.d(j, t.farthest[j]);
-            },
-            [&](int j, int64_t above) -> Measure {
-                const int64_t l4 = t.d(j, t.farthest[j]);
-                const int32_t mx = legSum(j, above - l1 - l4);
-                // Only a pair that sets its own middle turnpoint counts.
-                if (mx == Unmeasured || mx < t.d(i, j))
-                    return {-1, 0};
-                return {l1 + mx + l4, mx};
-            });
-    }
-
-    if (c.tri.j > 0)
-        c.tri.b = FirstWithPairSum(rowI, t.rows().row(c.tri.j), i + 1, c.tri.j - 1, c.tri.sum);
-    if (c.fai.j > 0)
-        c.fai.b = FirstFaiWithPairSum(rowI, t.rows().row(c.fai.j), i + 1, c.fai.j - 1, t.d(i, c.fai.j), c.fai.sum,
-                                      LooseFaiLegFactor, LooseFaiPerimeterFactor);
-    if (c.free.j > 0)
-        c.free.b = FirstWithPairSum(rowI, t.rows().row(c.free.j), i + 1, c.free.j - 1, c.free.sum);
-    return c;
-}
-
 // Rows first .. end - 1 of the coarse search, in the loop order of the
 // sequential search. Every pair (i, j) is first bounded by the longest legs
 // to each block of turnpoints: when no turnpoint between can make a route
 // better than the block's best so far, nor one that reaches the best of the
-// other rows, the pair is left out. With `candidates` each row's loose
-// candidates go to rowCandidates[i] (see RowCandidatesOf).
-CoarseBest SearchCoarseBlock(const CoarseTables &t, bool tenKm, bool candidates, int first, int end,
-                             std::vector<RowCandidates> &rowCandidates, CoarseLeads &leads)
+// other rows, the pair is left out.
+CoarseBest SearchCoarseBlock(const CoarseTables &t, bool tenKm, int first, int end, CoarseLeads &leads)
 {
     CoarseBest best;
     const int m = t.m;
-    const SymmetricRows<int32_t> rows = t.rows();
-    MiddleTurnpoint<int32_t> tp2(rows, first);
+    const SymmetricRows rows = t.rows();
+    MiddleTurnpoint tp2(rows, first);
     const bool wide = t.longest >= Fast32Limit;
     const auto relaxed = std::memory_order_relaxed;
 
@@ -1034,31 +720,9 @@ CoarseBest SearchCoarseBlock(const CoarseTables &t, bool tenKm, bool candidates,
         return Need{need, rulesFai, faiByRules};
     };
 
-    // What a pair must reach to make a loose candidate of its row: no less
-    // than the candidate share of the leads as they are now.
-    const auto candidateNeed = [&](int i, int j) {
-        if (!candidates)
-            return NotSought;
-        const int32_t *rowI = rows.row(i);
-        const int64_t side = rowI[j];
-        const int64_t close = t.close(i, j);
-        const int64_t floorFai = CandidateFloor(leads.fai.load(relaxed));
-        const bool faiLoose
-            = FaiPerimeterBelow(side, LooseFaiLegFactor, LooseFaiPerimeterFactor) - close > floorFai;
-        const int64_t triangleValue
-            = std::min(CandidateFloor(leads.tri.load(relaxed)), faiLoose ? floorFai : NotSought);
-        const int64_t freeNeed = tenKm ? NotSought
-                                       : CandidateFloor(leads.free.load(relaxed)) - rowI[i == 1 ? 1 : t.startOf[i]]
-                                             - t.d(j, t.farthest[j]);
-        return std::min(std::max(triangleValue + close - side,
-                                 LooseClosingFactor * close / LoosePerimeterFactor - side),
-                        freeNeed);
-    };
-
     // Per pair of the block's rows: the bound of its greatest leg sum, and
     // the sum itself where the bound leaves room for a route under the
-    // leads as they are now, or for a candidate (Unmeasured elsewhere: the
-    // needs only grow). The sums are measured with each row j read once for
+    // leads as they are now (Unmeasured elsewhere: the needs only grow). The sums are measured with each row j read once for
     // all rows of the block.
     const std::size_t width = static_cast<std::size_t>(m) + 1;
     const auto at = [&](int i, int j) { return static_cast<std::size_t>(i - first) * width + j; };
@@ -1068,7 +732,7 @@ CoarseBest SearchCoarseBlock(const CoarseTables &t, bool tenKm, bool candidates,
     for (int i = first; i < end; ++i) {
         const int32_t *boundI = t.blockRow(i);
         for (int j = i + 2; j <= m; ++j) {
-            const int64_t need = std::min(needOf(i, j, 0, 0, 0).need, candidateNeed(i, j));
+            const int64_t need = needOf(i, j, 0, 0, 0).need;
             firstNeed[at(i, j)] = need;
             // The longest legs from i and to j bound most pairs well enough
             // to leave them out; the blocks bound the others.
@@ -1171,101 +835,21 @@ CoarseBest SearchCoarseBlock(const CoarseTables &t, bool tenKm, bool candidates,
                 }
             }
         }
-        if (candidates)
-            rowCandidates[static_cast<std::size_t>(i)]
-                = RowCandidatesOf(t, tenKm, i, bound.data() + at(i, 0), measured.data() + at(i, 0), leads);
     }
     return best;
 }
 
-// The closing pair of a coarse triangle: the first pair (x <= tp1, y >= tp3)
-// with the shortest distance, (1, m) unless one is shorter.
-void CoarseClosing(const CoarseTables &t, Route &r)
-{
-    int32_t best = t.d(1, t.m);
-    r.start = 1;
-    r.finish = t.m;
-    for (int x = 1; x <= r.tp1; ++x)
-        for (int y = r.tp3; y <= t.m; ++y)
-            if (t.d(x, y) < best) {
-                best = t.d(x, y);
-                r.start = x;
-                r.finish = y;
-            }
-}
-
+// The best coarse route of each kind as positions in the point table, and
+// the integer values of the triangles.
 struct CoarseResult {
     Route free;
     Route tri;
     Route fai;
-    // Values of the coarse triangles in the table's units.
-    int64_t triValue = 0;
-    int64_t faiValue = 0;
-    // Further coarse routes worth refining, best first.
-    std::vector<Route> moreFree;
-    std::vector<Route> moreTri;
-    std::vector<Route> moreFai;
-};
-
-// Up to `count` of the rows' loose candidates of one kind, none
-// within half a fine window of `first` or of one taken before. They must be
-// within the candidate share of `lead`, the best value by the rules; the
-// ones nearest to the rules come first: the value less twice what the
-// closing lacks of a fifth of the perimeter and, for FAI triangles, twice
-// what the shortest leg lacks of 28 %. The first row wins on equal ranks.
-std::vector<Route> PickCandidates(const CoarseTables &t, const std::vector<RowCandidates> &rows,
-                                  RowCandidate RowCandidates::*kind, const Route &first, int64_t lead,
-                                  int count, bool fai, bool isFree)
-{
-    struct Entry {
-        double rank;
-        int i;
-    };
-    std::vector<Entry> entries;
-    for (int i = 1; i < static_cast<int>(rows.size()); ++i) {
-        const RowCandidate &c = rows[static_cast<std::size_t>(i)].*kind;
-        if (!(c.value > CandidateFloor(lead) && c.b > i && c.b < c.j))
-            continue;
-        double rank = static_cast<double>(c.value);
-        if (!isFree) {
-            const double a = t.d(i, c.b);
-            const double b = t.d(c.b, c.j);
-            const double side = t.d(i, c.j);
-            const double perimeter = a + b + side;
-            double lacks = std::max(0.0, t.close(i, c.j) - perimeter / ClosingFactor);
-            if (fai)
-                lacks += std::max(0.0, FaiLegShare * perimeter - std::min({a, b, side}));
-            rank -= 2 * lacks;
-        }
-        entries.push_back({rank, i});
-    }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry &x, const Entry &y) { return x.rank > y.rank; });
-    constexpr int Near = TriangleWindowFactor / 2;
-    const auto near = [](const Route &x, const Route &y) {
-        return std::abs(x.tp1 - y.tp1) <= Near && std::abs(x.tp2 - y.tp2) <= Near && std::abs(x.tp3 - y.tp3) <= Near;
-    };
-    std::vector<Route> taken;
-    for (const Entry &e : entries) {
-        if (static_cast<int>(taken.size()) >= count)
-            break;
-        const RowCandidate &c = rows[static_cast<std::size_t>(e.i)].*kind;
-        Route r{0, e.i, c.b, c.j, 0};
-        if (isFree) {
-            r.start = e.i == 1 ? 1 : t.startOf[e.i];
-            r.finish = t.farthest[c.j];
-        }
-        if ((first.found() && near(r, first))
-            || std::any_of(taken.begin(), taken.end(), [&](const Route &q) { return near(r, q); }))
-            continue;
-        taken.push_back(r);
-    }
-    return taken;
-}
+}; 
 
 // The coarse search over all rows. Blocks of rows are handed out heaviest
 // first; each keeps its own bests, merged in row order.
-CoarseBest SearchCoarse(const Context &ctx, const CoarseTables &t, bool candidates,
-                        std::vector<RowCandidates> &rowCandidates, CoarseLeads &leads, bool report)
+CoarseBest SearchCoarse(const Context &ctx, const CoarseTables &t, CoarseLeads &leads, bool report)
 {
     const int m = t.m;
     const int blocks = (m - 2 + RowsPerBlock - 1) / RowsPerBlock;
@@ -1278,7 +862,7 @@ CoarseBest SearchCoarse(const Context &ctx, const CoarseTables &t, bool candidat
             const int first = 1 + chunk * RowsPerBlock;
             const int end = std::min(first + RowsPerBlock, m - 1);
             blockBest[static_cast<std::size_t>(chunk)]
-                = SearchCoarseBlock(t, ctx.tenKm, candidates, first, end, rowCandidates, leads);
+                = SearchCoarseBlock(t, ctx.tenKm, first, end, leads);
             for (int i = first; i < end; ++i) {
                 const int64_t left = m - i;
                 workDone += left * left / 2;
@@ -1322,9 +906,8 @@ void SeedLeads(const Context &ctx, int k, const CoarseTables &t, CoarseLeads &le
     seed.m = (m - 1) / SeedStep + 1;
     ctx.budget.need(CoarseBytes(m) + CoarseBytes(seed.m));
     BuildCoarseTables(seedCtx, k * SeedStep, seed);
-    std::vector<RowCandidates> none(static_cast<std::size_t>(seed.m) + 1);
     CoarseLeads seedLeads;
-    const CoarseBest best = SearchCoarse(seedCtx, seed, false, none, seedLeads, false);
+    const CoarseBest best = SearchCoarse(seedCtx, seed, seedLeads, false);
     leads.tri = best.tri.value;
     leads.fai = best.fai.value;
     const Route &f = best.free.route;
@@ -1338,760 +921,38 @@ void SeedLeads(const Context &ctx, int k, const CoarseTables &t, CoarseLeads &le
     }
 }
 
-CoarseResult CoarsePass(const Context &ctx, int k, int m, Stopwatch &clock, double &tableSeconds,
-                        double &searchSeconds)
+// The search of the rules on m samples at step k, on no more threads than
+// the samples are worth. The table stage ends with the clock's lap.
+CoarseResult CoarsePass(const Context &outer, int threads, int k, int m, Stopwatch &clock, double &tableSeconds)
 {
     CoarseResult result;
     if (m < 3) {
         tableSeconds = clock.lap();
-        searchSeconds = clock.lap();
         return result;
     }
-    ctx.budget.need(CoarseBytes(m));
+    const ParallelRunner runner(std::min(threads, std::max(1, m / SamplesPerThread)));
+    const Context c{outer.pts, outer.angle, outer.sphere, outer.tenKm, runner, outer.budget, outer.progress};
+    c.budget.need(CoarseBytes(m));
     CoarseTables t;
     t.m = m;
-    BuildCoarseTables(ctx, k, t);
+    BuildCoarseTables(c, k, t);
     tableSeconds = clock.lap();
-    ctx.report(3, 0, Percent);
+    c.report(3, 0, Percent);
 
-    std::vector<RowCandidates> rowCandidates(static_cast<std::size_t>(m) + 1);
     CoarseLeads leads;
-    SeedLeads(ctx, k, t, leads);
-    const CoarseBest best = SearchCoarse(ctx, t, k > 1, rowCandidates, leads, true);
-
-    result.triValue = best.tri.value;
-    result.faiValue = best.fai.value;
-    if (best.tri.i > 0) {
+    SeedLeads(c, k, t, leads);
+    const CoarseBest best = SearchCoarse(c, t, leads, true);
+    if (best.tri.i > 0)
         result.tri = {0, best.tri.i, best.tri.b, best.tri.j, 0};
-        CoarseClosing(t, result.tri);
-    }
-    if (best.fai.i > 0) {
+    if (best.fai.i > 0)
         result.fai = {0, best.fai.i, best.fai.b, best.fai.j, 0};
-        CoarseClosing(t, result.fai);
-    }
     if (best.free.route.tp1 > 0)
         result.free = best.free.route;
-    // Extra candidates only matter when the fine pass looks between samples.
-    if (k > 1) {
-        const int count = CandidateBudget / k;
-        result.moreTri
-            = PickCandidates(t, rowCandidates, &RowCandidates::tri, result.tri, best.tri.value, count, false, false);
-        result.moreFai
-            = PickCandidates(t, rowCandidates, &RowCandidates::fai, result.fai, best.fai.value, count, true, false);
-        result.moreFree
-            = PickCandidates(t, rowCandidates, &RowCandidates::free, result.free, best.free.value, count, false, true);
-    }
-
-    const auto toPosition = [k](Route &r) {
-        if (!r.found())
-            return;
-        for (int *s : {&r.start, &r.tp1, &r.tp2, &r.tp3, &r.finish})
-            *s = (*s - 1) * k + 1;
-    };
-    toPosition(result.free);
-    toPosition(result.tri);
-    toPosition(result.fai);
-    for (std::vector<Route> *more : {&result.moreFree, &result.moreTri, &result.moreFai})
-        for (Route &r : *more)
-            toPosition(r);
-    searchSeconds = clock.lap();
+    for (Route *r : {&result.free, &result.tri, &result.fai})
+        if (r->found())
+            for (int *s : {&r->start, &r->tp1, &r->tp2, &r->tp3, &r->finish})
+                *s = *s > 0 ? (*s - 1) * k + 1 : 0;
     return result;
-}
-
-// ---------------------------------------------------------------------------
-// Fine pass.
-
-// A candidate list of table positions, strictly increasing: a window that
-// overlaps the one before it adds only the positions after it.
-class CandidateList {
-public:
-    CandidateList() : m_positions{0} {}
-    // Slot at which `centre` is (or would have been) entered.
-    int addWindow(int centre, int w, int lowest, int below, int n)
-    {
-        int slot = 0;
-        for (int d = -w; d <= w; ++d) {
-            const int p = centre + d;
-            if (d == 0)
-                slot = size() + 1;
-            if (p >= lowest && p <= n && p < below && p > m_positions.back())
-                m_positions.push_back(p);
-        }
-        return slot;
-    }
-    void add(int p) { m_positions.push_back(p); }
-    int size() const { return static_cast<int>(m_positions.size()) - 1; }
-    int operator[](int slot) const { return m_positions[slot]; }
-
-private:
-    std::vector<int> m_positions;   // slot 0 unused
-};
-
-// Symmetric matrix of central angles between the list's positions.
-struct AngleMatrix {
-    int size = 0;
-    std::size_t stride = 0;
-    std::vector<double> v;
-    SymmetricRows<double> rows() const { return {v.data(), stride}; }
-    double at(int x, int y) const { return v[static_cast<std::size_t>(x) * stride + y]; }
-};
-
-void BuildAngles(const Context &ctx, const CandidateList &list, AngleMatrix &f)
-{
-    f.size = list.size();
-    f.stride = static_cast<std::size_t>(f.size) + 1;
-    ctx.budget.need(f.stride * f.stride * sizeof(double));
-    f.v.assign(f.stride * f.stride, 0.0);
-    ctx.runner.run(
-        f.size,
-        [&](int chunk) {
-            const int x = chunk + 1;
-            for (int y = x; y <= f.size; ++y) {
-                const double a = ctx.between(list[x], list[y]);
-                f.v[static_cast<std::size_t>(x) * f.stride + y] = a;
-                f.v[static_cast<std::size_t>(y) * f.stride + x] = a;
-            }
-        },
-        [](int) {});
-}
-
-// Smallest squared chord from (px, py, pz) to the unit vectors from .. to.
-VTX_VECTOR_CLONES
-double MinChord2(const double *__restrict ux, const double *__restrict uy, const double *__restrict uz,
-                 int from, int to, double px, double py, double pz)
-{
-    double best = std::numeric_limits<double>::infinity();
-    for (int y = from; y <= to; ++y) {
-        const double dx = ux[y] - px;
-        const double dy = uy[y] - py;
-        const double dz = uz[y] - pz;
-        const double v = dx * dx + dy * dy + dz * dz;
-        best = v < best ? v : best;
-    }
-    return best;
-}
-
-// Squared chord of the largest sphere angle that a pair may have and still
-// measure less than `angle` by the distance function.
-double ChordLimit(double angle)
-{
-    const double sphere = (angle + ChordSlack) / (1 - AngleTolerance);
-    if (!(sphere < std::numbers::pi))
-        return std::numeric_limits<double>::infinity();
-    const double chord = 2 * std::sin(sphere / 2) + ChordSlack;
-    return chord * chord;
-}
-
-// The closing of every candidate pair of the fine triangle search: for the
-// first turnpoint at slot s and the third at slot e, the shortest distance
-// between a fix at or before list[s] and one at or after list[e]. Each
-// candidate is closed by its own best pair, as the coarse pass and the final
-// closing do, so that no triangle is measured with a start or finish it
-// cannot have, nor left out because a shorter closing of another candidate
-// was found first. Row-major over s = sFrom .. sTo, e = eFrom .. eTo.
-// Closings of `cap` or more are not needed: they may come out as infinity.
-std::vector<double> OwnClosings(const Context &ctx, const CandidateList &list, int sFrom, int sTo, int eFrom,
-                                int eTo, double cap = std::numeric_limits<double>::infinity())
-{
-    const PointTable &p = ctx.pts;
-    const int n = p.n;
-    const int eCount = eTo - eFrom + 1;
-    const double inf = std::numeric_limits<double>::infinity();
-
-    const std::vector<double> &ux = p.ux;
-    const std::vector<double> &uy = p.uy;
-    const std::vector<double> &uz = p.uz;
-
-    // The rows x fall into bands by the first turnpoint that first reaches
-    // them: band s holds list[s - 1] < x <= list[s] (the first every x up to
-    // list[sFrom]). Bands are cut into pieces of a few rows for the cores.
-    struct Piece {
-        int s, xFrom, xTo;
-    };
-    constexpr int RowsPerPiece = 32;
-    std::vector<Piece> pieces;
-    for (int s = sFrom; s <= sTo; ++s)
-        for (int x = s == sFrom ? 1 : list[s - 1] + 1; x <= list[s]; x += RowsPerPiece)
-            pieces.push_back({s, x, std::min(x + RowsPerPiece - 1, list[s])});
-    ctx.budget.need((static_cast<std::size_t>(n) + 1) * (sizeof(double) + sizeof(int))
-                    + (pieces.size() + static_cast<std::size_t>(sTo - sFrom + 1)) * eCount * sizeof(double));
-    // Shortest distance of each piece's rows to the fixes of each finish
-    // band: band e holds list[e] <= y < list[e + 1] (the last up to n).
-    std::vector<double> pieceMin(pieces.size() * eCount, inf);
-    // The last finish band runs to the end of the flight: its fixes sorted by
-    // the third coordinate, so that a row looks only at the slab of fixes
-    // that may be nearer than the closing it has, or the cap.
-    const int tailFrom = list[eTo];
-    std::vector<std::pair<double, int>> tail;
-    tail.reserve(static_cast<std::size_t>(n - tailFrom + 1));
-    for (int y = tailFrom; y <= n; ++y)
-        tail.emplace_back(uz[y], y);
-    std::sort(tail.begin(), tail.end());
-    const double capLimit = ChordLimit(cap);
-    const auto nearestInTail = [&](int x, double best) {
-        double limit = std::min(capLimit, ChordLimit(best));
-        auto it = std::lower_bound(tail.begin(), tail.end(), std::make_pair(uz[x] - std::sqrt(limit), 0));
-        for (; it != tail.end() && it->first <= uz[x] + std::sqrt(limit); ++it) {
-            const int y = it->second;
-            if (y <= x)
-                continue;
-            const double dx = ux[y] - ux[x];
-            const double dy = uy[y] - uy[x];
-            const double dz = uz[y] - uz[x];
-            if (dx * dx + dy * dy + dz * dz > limit)
-                continue;
-            const double a = ctx.between(x, y);
-            if (a < best) {
-                best = a;
-                limit = std::min(limit, ChordLimit(best));
-            }
-        }
-        return best;
-    };
-    ctx.runner.run(
-        static_cast<int>(pieces.size()),
-        [&](int chunk) {
-            const Piece &piece = pieces[static_cast<std::size_t>(chunk)];
-            double *out = pieceMin.data() + static_cast<std::size_t>(chunk) * eCount;
-            // The squared chord below which a fix may still shorten out[e].
-            std::vector<double> outLimit(static_cast<std::size_t>(eCount), capLimit);
-            for (int x = piece.xFrom; x <= piece.xTo; ++x) {
-                out[eTo - eFrom] = nearestInTail(x, out[eTo - eFrom]);
-                // A row too far from every finish band before the tail adds nothing there.
-                const int bandsFrom = std::max(list[eFrom], x + 1);
-                const int bandsTo = list[eTo] - 1;
-                if (bandsFrom > bandsTo
-                    || MinChord2(ux.data(), uy.data(), uz.data(), bandsFrom, bandsTo, ux[x], uy[x], uz[x]) > capLimit)
-                    continue;
-                for (int e = eFrom; e < eTo; ++e) {
-                    const int from = std::max(list[e], x + 1);
-                    const int to = list[e + 1] - 1;
-                    if (from > to)
-                        continue;
-                    // The nearest fix by the chord bounds which fixes the
-                    // distance function may find nearer still.
-                    const double chord2 = MinChord2(ux.data(), uy.data(), uz.data(), from, to, ux[x], uy[x], uz[x]);
-                    if (chord2 > outLimit[static_cast<std::size_t>(e - eFrom)])
-                        continue;
-                    const double sphere = 2 * std::asin(std::min(1.0, std::sqrt(chord2) / 2));
-                    double best = out[e - eFrom];
-                    double limit = std::min(ChordLimit(sphere * (1 + AngleTolerance) + ChordSlack),
-                                            outLimit[static_cast<std::size_t>(e - eFrom)]);
-                    for (int y = from; y <= to; ++y) {
-                        y = FirstNear(ux.data(), uy.data(), uz.data(), y, to, ux[x], uy[x], uz[x], limit);
-                        if (y > to)
-                            break;
-                        const double a = ctx.between(x, y);
-                        if (a < best) {
-                            best = a;
-                            limit = std::min(limit, ChordLimit(best));
-                        }
-                    }
-                    if (best < out[e - eFrom]) {
-                        out[e - eFrom] = best;
-                        outLimit[static_cast<std::size_t>(e - eFrom)] = std::min(capLimit, ChordLimit(best));
-                    }
-                }
-            }
-        },
-        [](int) {});
-
-    // Per band of rows, the shortest distance to every fix from list[e] on;
-    // then over the rows up to list[s].
-    std::vector<double> closing(static_cast<std::size_t>(sTo - sFrom + 1) * eCount, inf);
-    std::vector<double> band(eCount, inf);
-    std::size_t piece = 0;
-    for (int s = sFrom; s <= sTo; ++s) {
-        std::fill(band.begin(), band.end(), inf);
-        for (; piece < pieces.size() && pieces[piece].s == s; ++piece)
-            for (int i = 0; i < eCount; ++i)
-                band[i] = std::min(band[i], pieceMin[piece * eCount + i]);
-        for (int i = eCount - 2; i >= 0; --i)
-            band[i] = std::min(band[i], band[i + 1]);
-        double *row = closing.data() + static_cast<std::size_t>(s - sFrom) * eCount;
-        const double *before = s > sFrom ? row - eCount : nullptr;
-        for (int i = 0; i < eCount; ++i)
-            row[i] = before ? std::min(before[i], band[i]) : band[i];
-    }
-    return closing;
-}
-
-struct FineTriangle {
-    bool found = false;
-    double value = 0;
-    int s = 0, b = 0, e = 0;
-};
-
-// Refines a triangle on the fixes around its turnpoints (the windows reach
-// the first and the last fix). A candidate counts with its own closing and
-// only when that is below a fifth of its perimeter; when none does, the
-// coarse triangle stays and the result is not found. The value is the
-// perimeter less the closing; a refinement that cannot reach more than
-// toBeat may miss its triangle and report none.
-FineTriangle RefineTriangle(const Context &outer, int k, bool fai, Route &r, double toBeat)
-{
-    const int n = outer.pts.n;
-    const int w = TriangleWindowFactor * k;
-    CandidateList list;
-    const int c1 = list.addWindow(r.tp1, w, 1, r.tp2, n);
-    const int c2 = list.addWindow(r.tp2, w, 1, r.tp3, n);
-    const int c3 = list.addWindow(r.tp3, w, 1, std::numeric_limits<int>::max(), n);
-    const int size = list.size();
-    const NarrowContext narrow(outer, size);
-    const Context &ctx = narrow.ctx;
-
-    AngleMatrix f;
-    BuildAngles(ctx, list, f);
-
-    const int sFrom = std::max(c1 - w, 1);
-    const int sTo = std::min(c1 + w, size - 2);
-    const int eFrom = std::max(c3 - w, 3);
-    const int eTo = std::min(c3 + w, size);
-    if (sFrom > sTo || eFrom > eTo)
-        return {};
-    const int eCount = eTo - eFrom + 1;
-    const int bFrom = std::max(c2 - w, 2);
-    const int bTo = std::min(c3 + w, n - 1);
-    const SymmetricRows<double> rows = f.rows();
-    const int sCount = sTo - sFrom + 1;
-    const int blocks = (sCount + RowsPerBlock - 1) / RowsPerBlock;
-    const auto at = [&](int s, int e) { return static_cast<std::size_t>(s - sFrom) * eCount + (e - eFrom); };
-
-    // The longest leg from each first and third turnpoint to any second
-    // bounds the perimeters of a pair: pairs that cannot beat toBeat even
-    // with no closing are left out.
-    const auto longestLeg = [&](int a) {
-        const double *row = rows.row(a);
-        double longest = 0;
-        for (int b = bFrom; b <= std::min(bTo, size); ++b)
-            longest = std::max(longest, row[b]);
-        return longest;
-    };
-    std::vector<double> legS(static_cast<std::size_t>(sCount)), legE(static_cast<std::size_t>(eCount));
-    for (int q = sFrom; q <= sTo; ++q)
-        legS[static_cast<std::size_t>(q - sFrom)] = longestLeg(q);
-    for (int q = eFrom; q <= eTo; ++q)
-        legE[static_cast<std::size_t>(q - eFrom)] = longestLeg(q);
-
-    // Greatest leg sums (as bits, -1: no candidate) of every pair, each row e
-    // read once for the rows of a block.
-    std::vector<int64_t> sums(static_cast<std::size_t>(sCount) * eCount, -1);
-    std::vector<double> blockLongest(static_cast<std::size_t>(blocks), 0.0);
-    ctx.runner.run(
-        blocks,
-        [&](int chunk) {
-            const int first = sFrom + chunk * RowsPerBlock;
-            const int end = std::min(first + RowsPerBlock, sTo + 1);
-            double longest = 0;
-            for (int e = eFrom; e <= eTo; ++e) {
-                const double *rowE = rows.row(e);
-                for (int s = first; s < std::min(end, e); ++s) {
-                    const int from = std::max(bFrom, s + 1);
-                    const int to = std::min(bTo, e - 1);
-                    if (from > to)
-                        continue;
-                    const double *rowS = rows.row(s);
-                    if (!(legS[static_cast<std::size_t>(s - sFrom)] + legE[static_cast<std::size_t>(e - eFrom)] + rowS[e]
-                          > toBeat))
-                        continue;
-                    const int64_t bits = fai ? MaxFaiPairSumBits(rowS + from, rowE + from, to - from + 1, rowS[e])
-                                             : MaxPairSumBits(rowS + from, rowE + from, to - from + 1);
-                    sums[at(s, e)] = bits;
-                    if (bits >= 0)
-                        longest = std::max(longest, FromBits(bits) + rowS[e]);
-                }
-            }
-            blockLongest[static_cast<std::size_t>(chunk)] = longest;
-        },
-        [](int) {});
-
-    // Only closings below a fifth of the longest perimeter, and below what
-    // it takes to beat the value to beat, can make a result.
-    const double perimeterMax = *std::max_element(blockLongest.begin(), blockLongest.end());
-    if (!(perimeterMax > 0))
-        return {};
-    const double cap = std::min(perimeterMax / ClosingFactor, perimeterMax - toBeat) * (1 + ChordSlack);
-    if (!(cap > 0))
-        return {};
-    const std::vector<double> closing = OwnClosings(ctx, list, sFrom, sTo, eFrom, eTo, cap);
-
-    std::vector<FineTriangle> rowBest(static_cast<std::size_t>(blocks));
-    ctx.runner.run(
-        blocks,
-        [&](int chunk) {
-            const int first = sFrom + chunk * RowsPerBlock;
-            const int end = std::min(first + RowsPerBlock, sTo + 1);
-            FineTriangle best;
-            for (int s = first; s < end; ++s) {
-                const double *rowS = rows.row(s);
-                for (int e = std::max(eFrom, s + 1); e <= eTo; ++e) {
-                    const int64_t bits = sums[at(s, e)];
-                    if (bits < 0)
-                        continue;
-                    const double cl = closing[at(s, e)];
-                    const double *rowE = rows.row(e);
-                    const double side = rowS[e];
-                    const double perimeter = FromBits(bits) + side;
-                    if (!(ClosingFactor * cl < perimeter))
-                        continue;
-                    const double value = perimeter - cl;
-                    if (best.found && !(value > best.value))
-                        continue;
-                    // The first b whose own value reaches it.
-                    const int from = std::max(bFrom, s + 1);
-                    const int to = std::min(bTo, e - 1);
-                    for (int b = from; b <= to; ++b) {
-                        const double p = rowS[b] + rowE[b] + side;
-                        if (fai
-                            && !(rowS[b] > FaiLegShare * p && rowE[b] > FaiLegShare * p
-                                 && side > FaiLegShare * p))
-                            continue;
-                        if (!(ClosingFactor * cl < p))
-                            continue;
-                        if (p - cl == value) {
-                            best = {true, value, s, b, e};
-                            break;
-                        }
-                    }
-                }
-            }
-            rowBest[static_cast<std::size_t>(chunk)] = best;
-        },
-        [](int) {});
-
-    FineTriangle best;
-    for (const FineTriangle &c : rowBest)
-        if (c.found && (!best.found || c.value > best.value))
-            best = c;
-    if (!best.found)
-        return {};
-    // The start and finish are settled by the final closing.
-    r = {r.start, list[best.s], list[best.b], list[best.e], r.finish};
-    return best;
-}
-
-// The farthest fix from a point within a range of fixes, by the distance
-// function: the chord on unit vectors finds the few fixes that may be it.
-struct Reach {
-    double angle = 0;
-    int pos = 0;
-};
-
-VTX_VECTOR_CLONES
-double MaxChord2(const double *__restrict ux, const double *__restrict uy, const double *__restrict uz, int from,
-                 int to, double px, double py, double pz)
-{
-    double best = 0;
-    for (int y = from; y <= to; ++y) {
-        const double dx = ux[y] - px;
-        const double dy = uy[y] - py;
-        const double dz = uz[y] - pz;
-        const double v = dx * dx + dy * dy + dz * dz;
-        best = v > best ? v : best;
-    }
-    return best;
-}
-
-// The first of the farthest (the last with lastOnTies); `fallback` when every
-// fix of the range lies at the point.
-Reach FarthestFix(const Context &ctx, int p, int from, int to, bool lastOnTies, int fallback)
-{
-    const PointTable &t = ctx.pts;
-    const double chord2 = MaxChord2(t.ux.data(), t.uy.data(), t.uz.data(), from, to, t.ux[p], t.uy[p], t.uz[p]);
-    const double sphere = 2 * std::asin(std::min(1.0, std::sqrt(chord2) / 2));
-    const double lowest = std::max(0.0, sphere * (1 - AngleTolerance) / (1 + AngleTolerance) - ChordSlack);
-    const double chordLow = 2 * std::sin(lowest / 2) - ChordSlack;
-    const double limit = chordLow > 0 ? chordLow * chordLow : 0;
-    Reach best{0, fallback};
-    for (int y = from; y <= to; ++y) {
-        y = FirstFar(t.ux.data(), t.uy.data(), t.uz.data(), y, to, t.ux[p], t.uy[p], t.uz[p], limit);
-        if (y > to)
-            break;
-        const double a = ctx.between(p, y);
-        if (lastOnTies ? a >= best.angle && a > 0 : a > best.angle)
-            best = {a, y};
-    }
-    return best;
-}
-
-// Free distance over a list of slots (the fine pass) with angles in F, for
-// the first turnpoints first .. end - 1. The start of a first turnpoint at
-// slot s1 is start[s1], the farthest fix before it; the finish of a third
-// at slot e is finish[e], the farthest fix after it. The route's start and
-// finish are the slots of the turnpoints they belong to.
-FreeBest<double> SearchFreeBlock(const AngleMatrix &f, const std::vector<Reach> &finish,
-                                 const std::vector<Reach> &start, bool tenKm, int first, int end)
-{
-    FreeBest<double> best;
-    const int size = f.size;
-    const SymmetricRows<double> rows = f.rows();
-    std::vector<double> sums;
-    BlockPairSums(rows, first, end, size, sums);
-    MiddleTurnpoint<double> tp2(rows, first);
-    const double tenKmAngle = TenKm / EarthRadiusKm;
-
-    for (int s1 = first; s1 < end; ++s1) {
-        const double *rowS = rows.row(s1);
-        const double l1 = start[s1].angle;
-        const double *sumsS = sums.data() + static_cast<std::size_t>(s1 - first) * (static_cast<std::size_t>(size) + 1);
-        for (int e = s1 + 2; e <= size; ++e) {
-            const double *rowE = rows.row(e);
-            const double side = rowS[e];
-            const double mx = sumsS[e];
-            const bool middleSet = mx >= side;
-            if (middleSet)
-                tp2.set(s1, e, mx);
-            const double l4 = finish[e].angle;
-            if (middleSet) {
-                // The sum in another order differs in the last bits only.
-                const double rough = l1 + mx + l4;
-                if (rough < best.value - 1e-12 * (best.value + rough))
-                    continue;
-                if (tenKm && !(l1 > tenKmAngle && l4 >= tenKmAngle))
-                    continue;
-            }
-            const int b = tp2.get();
-            if (!(s1 < b && b < e))
-                continue;
-            const double l2 = rowS[b];
-            const double l3 = rowE[b];
-            const double total = l1 + l2 + l3 + l4;
-            if (total > best.value
-                && (!tenKm || (l1 > tenKmAngle && l2 > tenKmAngle && l3 >= tenKmAngle && l4 >= tenKmAngle))) {
-                best = {total, {s1, s1, b, e, e}};
-            }
-        }
-    }
-    return best;
-}
-
-// The farthest fixes before and after each fix, found once for all the
-// refinements of a free distance (their windows overlap).
-struct FarthestFixes {
-    explicit FarthestFixes(int n)
-        : finish(static_cast<std::size_t>(n) + 1), start(static_cast<std::size_t>(n) + 1),
-          known(static_cast<std::size_t>(n) + 1, 0)
-    {
-    }
-    std::vector<Reach> finish, start;
-    std::vector<char> known;
-};
-
-// Refines a free distance: the turnpoints on the fixes around the coarse
-// route's points, the start and finish on every fix from the first to the
-// last (the farthest before the first and after the third turnpoint).
-void RefineFree(const Context &outer, int k, Route &r, FarthestFixes &farthest)
-{
-    const int n = outer.pts.n;
-    const int w = FreeWindowFactor * k;
-    const int none = std::numeric_limits<int>::max();
-    CandidateList list;
-    list.add(1);
-    list.addWindow(r.start, w, 2, r.tp1, n);
-    list.addWindow(r.tp1, w, 1, r.tp2, n);
-    list.addWindow(r.tp2, w, 1, r.tp3, n);
-    list.addWindow(r.tp3, w, 1, r.finish, n);
-    list.addWindow(r.finish, w, 1, none, n);
-    const int size = list.size();
-    if (size < 3)
-        return;
-    const NarrowContext narrow(outer, size);
-    const Context &ctx = narrow.ctx;
-
-    AngleMatrix f;
-    BuildAngles(ctx, list, f);
-
-    std::vector<Reach> finish(static_cast<std::size_t>(size) + 1);
-    std::vector<Reach> start(static_cast<std::size_t>(size) + 1);
-    ctx.runner.run(
-        size,
-        [&](int chunk) {
-            const int a = chunk + 1;
-            const int p = list[a];
-            const auto q = static_cast<std::size_t>(p);
-            // Slots hold distinct fixes: no two threads write one entry.
-            if (!farthest.known[q]) {
-                farthest.finish[q] = FarthestFix(ctx, p, p, n, false, n);
-                farthest.start[q] = FarthestFix(ctx, p, 1, p, true, 1);
-                farthest.known[q] = 1;
-            }
-            finish[a] = farthest.finish[q];
-            start[a] = farthest.start[q];
-        },
-        [](int) {});
-
-    const int blocks = (size - 2 + RowsPerBlock - 1) / RowsPerBlock;
-    std::vector<FreeBest<double>> blockBest(static_cast<std::size_t>(blocks));
-    ctx.runner.run(
-        blocks,
-        [&](int chunk) {
-            const int first = 1 + chunk * RowsPerBlock;
-            const int end = std::min(first + RowsPerBlock, size - 1);
-            blockBest[static_cast<std::size_t>(chunk)] = SearchFreeBlock(f, finish, start, ctx.tenKm, first, end);
-        },
-        [](int) {});
-
-    FreeBest<double> best;
-    for (const FreeBest<double> &c : blockBest)
-        if (c.value > best.value)
-            best = c;
-    // Nothing qualifies (the 10 km rule): the coarse route stays.
-    if (!best.route.found())
-        return;
-    const Route &b = best.route;
-    r = {start[b.start].pos, list[b.tp1], list[b.tp2], list[b.tp3], finish[b.finish].pos};
-}
-
-// Perimeter less the shortest closing over every start and finish a
-// triangle can have.
-double OwnTriangleValue(const Context &ctx, const Route &r)
-{
-    CandidateList ends;
-    ends.add(r.tp1);
-    ends.add(r.tp3);
-    const double closing = OwnClosings(ctx, ends, 1, 1, 2, 2).front();
-    return ctx.between(r.tp1, r.tp2) + ctx.between(r.tp2, r.tp3) + ctx.between(r.tp3, r.tp1) - closing;
-}
-
-// Bounds of what a refinement can reach, from the sphere's angles on the
-// unit vectors: the distance function exceeds them by less than its
-// tolerance.
-double SphereOfChord2(double chord2) { return 2 * std::asin(std::min(1.0, std::sqrt(chord2) / 2)); }
-
-double FunctionBound(double sphere) { return sphere * (1 + AngleTolerance) + ChordSlack; }
-
-// The largest sphere angle from fix p to the fixes from .. to.
-double FarthestSphere(const PointTable &t, int p, int from, int to)
-{
-    from = std::max(from, 1);
-    to = std::min(to, t.n);
-    if (from > to)
-        return 0;
-    return SphereOfChord2(MaxChord2(t.ux.data(), t.uy.data(), t.uz.data(), from, to, t.ux[p], t.uy[p], t.uz[p]));
-}
-
-double SphereBetween(const PointTable &t, int p, int q) { return FarthestSphere(t, p, q, q); }
-
-// No triangle with its turnpoints in the fine windows of a coarse one has a
-// longer perimeter: each turnpoint moves at most the reach of its window
-// (the second may lie in the window of the third).
-double TrianglePerimeterBound(const Context &ctx, int k, bool fai, const Route &r)
-{
-    const PointTable &t = ctx.pts;
-    const int w = TriangleWindowFactor * k;
-    const double r1 = FarthestSphere(t, r.tp1, r.tp1 - w, r.tp1 + w);
-    const double r2 = FarthestSphere(t, r.tp2, r.tp2 - w, r.tp2 + w);
-    const double r3 = FarthestSphere(t, r.tp3, r.tp3 - w, r.tp3 + w);
-    const double d13 = SphereBetween(t, r.tp1, r.tp3);
-    const double d12 = SphereBetween(t, r.tp1, r.tp2);
-    const double d23 = SphereBetween(t, r.tp2, r.tp3);
-    double inSecond = d12 + d23 + d13 + 2 * (r1 + r2 + r3);
-    double inThird = 2 * d13 + 2 * r1 + 4 * r3;
-    // Every leg of a FAI triangle is more than 28 % of its perimeter.
-    if (fai) {
-        inSecond = std::min(inSecond, std::min({d12 + r1 + r2, d23 + r2 + r3, d13 + r1 + r3}) / FaiLegShare);
-        inThird = std::min(inThird, 2 * r3 / FaiLegShare);
-    }
-    return FunctionBound(std::max(inSecond, inThird));
-}
-
-// The same for a free distance: its turnpoints lie in the windows around
-// the coarse start, turnpoints and finish (or at the first fix) in flight
-// order, its start anywhere before the first and its finish anywhere after
-// the third. Every way to place the turnpoints in the windows is bounded.
-double FreeLengthBound(const Context &ctx, int k, const Route &r)
-{
-    const PointTable &t = ctx.pts;
-    const int w = FreeWindowFactor * k;
-    const int centre[] = {1, r.start, r.tp1, r.tp2, r.tp3, r.finish};
-    constexpr int Centres = 6;
-    double reach[Centres], before[Centres], after[Centres];
-    for (int c = 0; c < Centres; ++c) {
-        const int p = centre[c];
-        reach[c] = c == 0 ? 0 : FarthestSphere(t, p, p - w, p + w);
-        before[c] = FarthestSphere(t, p, 1, c == 0 ? 1 : p + w) + reach[c];
-        after[c] = FarthestSphere(t, p, c == 0 ? 1 : p - w, t.n) + reach[c];
-    }
-    const auto leg = [&](int a, int b) { return SphereBetween(t, centre[a], centre[b]) + reach[a] + reach[b]; };
-    double longest = 0;
-    for (int a = 0; a < Centres; ++a)
-        for (int b = a; b < Centres; ++b)
-            for (int c = b; c < Centres; ++c)
-                longest = std::max(longest, before[a] + leg(a, b) + leg(b, c) + after[c]);
-    return FunctionBound(longest);
-}
-
-// The best of the refined coarse triangles: the best coarse one by the rules
-// first, then the further candidates; a later one wins only with a greater
-// value. The best coarse triangle, when its refinement finds nothing, keeps
-// its coarse turnpoints and counts with its own value.
-Route BestRefinedTriangle(const Context &ctx, int k, bool fai, const Route &exact, int64_t coarseValue,
-                          const std::vector<Route> &more)
-{
-    Route best = exact;
-    bool refined = false;
-    double value = -std::numeric_limits<double>::infinity();
-    if (exact.found()) {
-        // Measured on its fixes, the coarse triangle is worth at least its
-        // value in the table less the rounding of its four distances, when
-        // it passes the rules there: nothing below that needs closing. If it
-        // does not pass, the whole windows are searched.
-        const double floor = static_cast<double>(coarseValue - 3) / (EarthRadiusKm * UnitsPerKm) * (1 - 1e-9);
-        FineTriangle f = RefineTriangle(ctx, k, fai, best, floor);
-        if (!f.found)
-            f = RefineTriangle(ctx, k, fai, best, -std::numeric_limits<double>::infinity());
-        refined = f.found;
-        if (refined)
-            value = f.value;
-    }
-    if (!refined && exact.found() && !more.empty())
-        value = OwnTriangleValue(ctx, exact);
-    if (ctx.runner.threads() > 1 && more.size() > 1) {
-        // On several cores the candidates are refined side by side, each to
-        // beat the value before them; read back in their order with the
-        // same bounds they give the same route as one after the other, as a
-        // refinement finds every triangle above the value it is to beat.
-        std::vector<double> bounds(more.size());
-        std::vector<int> open;
-        for (std::size_t c = 0; c < more.size(); ++c) {
-            bounds[c] = TrianglePerimeterBound(ctx, k, fai, more[c]);
-            if (bounds[c] > value)
-                open.push_back(static_cast<int>(c));
-        }
-        std::vector<Route> routes(more);
-        std::vector<FineTriangle> found(more.size());
-        const double toBeat = value;
-        const ParallelRunner candidates(std::min(ctx.runner.threads(), static_cast<int>(open.size())));
-        candidates.run(
-            static_cast<int>(open.size()),
-            [&](int chunk) {
-                const auto c = static_cast<std::size_t>(open[static_cast<std::size_t>(chunk)]);
-                found[c] = RefineTriangle(ctx, k, fai, routes[c], toBeat);
-            },
-            [](int) {});
-        for (std::size_t c = 0; c < more.size(); ++c) {
-            if (bounds[c] <= value || !found[c].found)
-                continue;
-            if (found[c].value > value) {
-                best = routes[c];
-                value = found[c].value;
-            }
-        }
-        return best;
-    }
-    for (Route r : more) {
-        // A candidate that cannot beat the best so far is not refined.
-        if (TrianglePerimeterBound(ctx, k, fai, r) <= value)
-            continue;
-        const FineTriangle f = RefineTriangle(ctx, k, fai, r, value);
-        if (!f.found)
-            continue;
-        if (f.value > value) {
-            best = r;
-            value = f.value;
-        }
-    }
-    return best;
 }
 
 double FreeLength(const Context &ctx, const Route &r)
@@ -2100,29 +961,6 @@ double FreeLength(const Context &ctx, const Route &r)
            + ctx.between(r.tp3, r.finish);
 }
 
-// The longest of the refined coarse free distances, the best coarse one first.
-Route BestRefinedFree(const Context &ctx, int k, const Route &exact, const std::vector<Route> &more)
-{
-    Route best = exact;
-    double length = -std::numeric_limits<double>::infinity();
-    FarthestFixes farthest(ctx.pts.n);
-    if (exact.found()) {
-        RefineFree(ctx, k, best, farthest);
-        length = FreeLength(ctx, best);
-    }
-    for (Route r : more) {
-        // A candidate that cannot beat the longest so far is not refined.
-        if (FreeLengthBound(ctx, k, r) <= length)
-            continue;
-        RefineFree(ctx, k, r, farthest);
-        const double l = FreeLength(ctx, r);
-        if (l > length) {
-            best = r;
-            length = l;
-        }
-    }
-    return best;
-}
 
 // ---------------------------------------------------------------------------
 // Final lengths and closings.
@@ -2130,59 +968,6 @@ Route BestRefinedFree(const Context &ctx, int k, const Route &exact, const std::
 double TriangleAngleOf(const Context &ctx, const Route &r)
 {
     return ctx.between(r.tp1, r.tp2) + ctx.between(r.tp2, r.tp3) + ctx.between(r.tp3, r.tp1);
-}
-
-// The closing pair searched anew over the whole table with the flat-earth
-// distance of the original: the first pair with the smallest one.
-void FinalClosing(const Context &ctx, Route &r)
-{
-    const PointTable &p = ctx.pts;
-    const int n = p.n;
-    const double q = std::cos((p.lat[r.tp1] + p.lat[r.tp3]) / 2);
-    struct RowMin {
-        double d = std::numeric_limits<double>::infinity();
-        int y = 0;
-    };
-    std::vector<RowMin> rowMin(static_cast<std::size_t>(r.tp1) + 1);
-    constexpr int RowsPerChunk = 64;
-    const int chunks = (r.tp1 + RowsPerChunk - 1) / RowsPerChunk;
-    ctx.runner.run(
-        chunks,
-        [&](int chunk) {
-            const int xTo = std::min(r.tp1, (chunk + 1) * RowsPerChunk);
-            for (int x = chunk * RowsPerChunk + 1; x <= xTo; ++x) {
-                const double lat = p.lat[x];
-                const double lon = p.lon[x];
-                // The row's smallest distance, then the first y whose
-                // square root reaches it (the squares just above the
-                // smallest may share its root).
-                const double least = FromBits(MinFlatSquareBits(p.lat.data(), p.lon.data(), r.tp3, n, lat, lon, q));
-                const double d = std::sqrt(least);
-                double upper = least;
-                while (std::sqrt(std::nextafter(upper, 2 * upper + 1)) == d)
-                    upper = std::nextafter(upper, 2 * upper + 1);
-                RowMin best;
-                for (int y = r.tp3; y <= n; ++y) {
-                    const double dLat = lat - p.lat[y];
-                    const double dLon = (lon - p.lon[y]) * q;
-                    if (dLat * dLat + dLon * dLon <= upper) {
-                        best = {d, y};
-                        break;
-                    }
-                }
-                rowMin[x] = best;
-            }
-        },
-        [](int) {});
-    double best = 1000.0;
-    r.start = 1;
-    r.finish = n;
-    for (int x = 1; x <= r.tp1; ++x)
-        if (rowMin[x].d < best) {
-            best = rowMin[x].d;
-            r.start = x;
-            r.finish = rowMin[x].y;
-        }
 }
 
 int SettleAutoStart(const OptimiserTrack &t, const QString &setting, CentralAngleFunction angle)
@@ -2293,16 +1078,8 @@ OptimiserResult OptimiseFlight(const OptimiserTrack &track, const OptimiserSetti
     try {
         // Point table.
         PointTable pts;
-        const int from = std::max(result.autoStartPoint, track.flightFirstPoint);
-        const int to = std::min(track.pointCount, track.flightLastPoint);
-        for (int p = std::max(from, 1); p <= to; ++p)
-            if (track.valid[p] && track.used[p]) {
-                pts.lat.push_back(track.lat[p]);
-                pts.lon.push_back(track.lon[p]);
-                pts.index.push_back(p);
-            }
-        pts.n = static_cast<int>(pts.index.size()) - 1;
-        pts.makeUnitVectors();
+        pts.fill(track, std::max(result.autoStartPoint, track.flightFirstPoint),
+                 std::min(track.pointCount, track.flightLastPoint));
         result.usablePointCount = pts.n;
         clock.lap();
 
@@ -2313,35 +1090,50 @@ OptimiserResult OptimiseFlight(const OptimiserTrack &track, const OptimiserSetti
         result.sampleCount = m;
 
         const bool sphere = angle == &CentralAngle && !geodesy().UseWgs84Ellipsoid;
-        // A short flight costs less than starting the threads.
-        const ParallelRunner runner(std::min(threads, std::max(1, m / SamplesPerThread)));
+        const ParallelRunner runner(threads);
         const Context ctx{pts, angle, sphere, settings.fai10kmCheck, runner, budget, progress};
         ctx.report(2, 0, Percent);
-        CoarseResult coarse = CoarsePass(ctx, k, m, clock, result.tableSeconds, result.searchSeconds);
+        budget.need(OptimumSearch::TableBytes(pts.n));
+        OptimumPoints points;
+        points.n = pts.n;
+        points.lat = pts.lat;
+        points.lon = pts.lon;
+        points.cosLat = pts.cosLat;
+        points.ux = pts.ux;
+        points.uy = pts.uy;
+        points.uz = pts.uz;
+        points.angle = sphere ? nullptr : angle;
+        // A function of the caller measures the sphere's angle; the
+        // ellipsoid's distance differs from it.
+        points.tolerance = angle == &CentralAngle && geodesy().UseWgs84Ellipsoid ? AngleTolerance : 0.0;
+        OptimumSearch search(points, threads);
 
-        // Kind 0: flat triangle, 1: FAI triangle, 2: free distance.
-        const auto refine = [&](const Context &c, int kind) {
-            if (kind == 0)
-                coarse.tri = BestRefinedTriangle(c, k, false, coarse.tri, coarse.triValue, coarse.moreTri);
-            else if (kind == 1)
-                coarse.fai = BestRefinedTriangle(c, k, true, coarse.fai, coarse.faiValue, coarse.moreFai);
-            else
-                coarse.free = BestRefinedFree(c, k, coarse.free, coarse.moreFree);
-        };
-        if (k > 1 && runner.threads() > 1) {
-            // The three kinds are refined side by side: their windows are
-            // small and use few of the cores each. Progress is reported from
-            // this thread only.
+        CoarseResult coarse;
+        if (k == 1) {
+            // One sample per fix: the search of the rules is exhaustive.
+            coarse = CoarsePass(ctx, threads, k, m, clock, result.tableSeconds);
+            result.searchSeconds = clock.lap();
+        } else {
+            // The search of the rules on a coarser sample gives the first
+            // lower bounds; the search over every fix proves the best route.
+            const OptimiserSampling first = SampleSpacing(pts.n, FirstBoundSamples);
+            coarse = CoarsePass(ctx, threads, first.step, first.count, clock, result.tableSeconds);
+            result.searchSeconds = clock.lap();
             ctx.report(4, 1, FineStages);
-            const OptimiserProgress quiet;
-            const Context side{pts, angle, sphere, settings.fai10kmCheck, runner, budget, quiet};
-            ParallelRunner(std::min(runner.threads(), 3)).run(3, [&](int kind) { refine(side, kind); }, [](int) {});
-            ctx.report(4, 3, FineStages);
-        } else if (k > 1) {
-            for (int kind = 0; kind < 3; ++kind) {
-                ctx.report(4, kind + 1, FineStages);
-                refine(ctx, kind);
-            }
+            OptimumRoutes seeds;
+            seeds.free = {coarse.free.start, coarse.free.tp1, coarse.free.tp2, coarse.free.tp3, coarse.free.finish};
+            seeds.triangle = {0, coarse.tri.tp1, coarse.tri.tp2, coarse.tri.tp3, 0};
+            seeds.fai = {0, coarse.fai.tp1, coarse.fai.tp2, coarse.fai.tp3, 0};
+            const OptimumRoutes best = search.run(seeds, settings.fai10kmCheck, [&](int done) {
+                ctx.report(4, std::min(1 + done, FineStages), FineStages);
+            });
+            const auto route = [](const OptimumRoute &r) { return Route{r.start, r.tp1, r.tp2, r.tp3, r.finish}; };
+            coarse.free = route(best.free);
+            coarse.tri = route(best.triangle);
+            coarse.fai = route(best.fai);
+            result.freeSplits = best.freeSplits;
+            result.triangleSplits = best.triangleSplits;
+            result.faiSplits = best.faiSplits;
         }
         result.fineSeconds = clock.lap();
 
@@ -2353,14 +1145,15 @@ OptimiserResult OptimiseFlight(const OptimiserTrack &track, const OptimiserSetti
             result.freeAngle = FreeLength(ctx, coarse.free);
         if (k > 1)
             ctx.report(4, FineStages, FineStages);
-        if (coarse.tri.found()) {
-            FinalClosing(ctx, coarse.tri);
+        // The closing pair searched anew over every fix with the flat-earth
+        // distance: the first pair with the smallest one.
+        for (Route *r : {&coarse.tri, &coarse.fai})
+            if (r->found())
+                search.flatClosing(r->tp1, r->tp3, r->start, r->finish);
+        if (coarse.tri.found())
             result.triangleClosingAngle = ctx.between(coarse.tri.start, coarse.tri.finish);
-        }
-        if (coarse.fai.found()) {
-            FinalClosing(ctx, coarse.fai);
+        if (coarse.fai.found())
             result.faiClosingAngle = ctx.between(coarse.fai.start, coarse.fai.finish);
-        }
 
         result.freeRoute = TrackIndices(pts, coarse.free);
         result.triangle = TrackIndices(pts, coarse.tri);

@@ -8,12 +8,12 @@
 // it refuses a flight, what to tell the user. The menu command only shows the
 // stages, stores the result and draws it.
 //
-// The coarse pass searches every combination of up to `pointLimit` evenly
-// spaced sample points on an integer distance table (units of 0.1 m); when
-// the flight has more fixes, a fine pass refines the best coarse route of
-// each kind, and the best few others, on the fixes around their coarse
-// points and keeps the best that passes the exact rules. Results do not
-// depend on the number of threads.
+// When the flight has no more fixes than `pointLimit`, the search of every
+// combination of fixes on an integer distance table (units of 0.1 m) is the
+// result. With more fixes, a coarse search on a sample gives first routes,
+// and a search over every fix bounded from above finds the best route of
+// each kind under the exact rules and proves that no other route is longer
+// (see optimumsearch.h). Results do not depend on the number of threads.
 
 #include "platform/datetime.h"
 
@@ -25,8 +25,10 @@
 struct LoadedFlight;
 
 // Central angle in radians between two points (latitude, longitude in
-// radians). Any function within 1 % of the sphere's angle will do (the
-// sphere or the ellipsoid distance divided by the earth radius).
+// radians). A function given in the settings must measure the sphere's
+// angle (to the last bits; the tests give their own): the search over every
+// fix bounds it by the sphere's geometry. Without one the optimiser uses
+// CentralAngle, on the sphere or, switched on, the ellipsoid.
 using CentralAngleFunction = double (*)(double lat1, double lon1, double lat2, double lon2);
 
 // What the optimiser reads of a flight: 1-based arrays of pointCount + 1
@@ -108,6 +110,11 @@ struct OptimiserResult {
     double searchSeconds = 0;
     double fineSeconds = 0;
     std::size_t tableBytes = 0;        // largest working memory of the run
+    // How much the search over every fix refined, per kind: triples of runs
+    // of fixes it split (0 with one sample per fix).
+    int64_t freeSplits = 0;
+    int64_t triangleSplits = 0;
+    int64_t faiSplits = 0;
 };
 
 // Sample step k (the smallest with usablePoints div k <= pointLimit) and

@@ -11,25 +11,6 @@
 
 namespace {
 
-// 2 asin(c / 2) for chords c up to ShortChord, by the series of the arcsine
-// in x = c / 2 (x <= 0.1): the terms left out are below 1e-19 of the sum.
-constexpr double ShortChord = 0.2;
-
-inline double ArcOfShortChord(double c)
-{
-    const double x = c / 2;
-    const double x2 = x * x;
-    double p = 6435.0 / 557056;
-    p = p * x2 + 143.0 / 10240;
-    p = p * x2 + 231.0 / 13312;
-    p = p * x2 + 63.0 / 2816;
-    p = p * x2 + 35.0 / 1152;
-    p = p * x2 + 5.0 / 112;
-    p = p * x2 + 3.0 / 40;
-    p = p * x2 + 1.0 / 6;
-    return 2 * (x + x * x2 * p);
-}
-
 // The chord's distance in tenths of a metre. Its error against the angle
 // is below 1e-7 tenth plus 1e-14 of the distance; a distance within
 // TenthsGuard of a half tenth is measured again.

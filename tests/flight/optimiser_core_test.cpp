@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numbers>
 #include <cmath>
 #include <cctype>
 #include <string>
@@ -99,6 +100,19 @@ public:
         return p - close;
     }
     double triangle(const XcRoute &q, bool fai) const { return q.tp1 == 0 ? 0 : triangle(q.tp1, q.tp2, q.tp3, fai); }
+    // The same among the samples of every step-th fix only (the first is a sample).
+    double sampledTriangle(int i, int b, int j, bool fai, int step) const
+    {
+        const double l1 = m_a[i][b], l2 = m_a[b][j], l3 = m_a[i][j];
+        const double p = l1 + l2 + l3;
+        double close = std::numeric_limits<double>::infinity();
+        for (int x = 1; x <= i; x += step)
+            for (int y = j; y <= m_n; y += step)
+                close = std::min(close, m_a[x][y]);
+        if (!(5 * close < p) || (fai && !(l1 > 0.28 * p && l2 > 0.28 * p && l3 > 0.28 * p)))
+            return -1;
+        return p - close;
+    }
     double free(const XcRoute &q) const
     {
         return q.tp1 == 0 ? 0 : m_a[q.start][q.tp1] + m_a[q.tp1][q.tp2] + m_a[q.tp2][q.tp3] + m_a[q.tp3][q.finish];
@@ -107,17 +121,23 @@ public:
     struct Best {
         double free = 0, tri = 0, fai = 0;
     };
-    Best best() const
+    // With tenKm the free distance's first two legs are more than 10 km,
+    // its last two at least.
+    Best best(bool tenKm = false) const
     {
         std::vector<double> before(m_n + 1, 0), after(m_n + 1, 0);
         for (int i = 1; i <= m_n; ++i)
             for (int x = 1; x <= m_n; ++x)
                 (x <= i ? before[i] : after[i]) = std::max(x <= i ? before[i] : after[i], m_a[x][i]);
+        const double tenKmAngle = 10 / TestEarthRadiusKm;
         Best r;
         for (int i = 1; i <= m_n; ++i)
             for (int b = i + 1; b <= m_n; ++b)
                 for (int j = b + 1; j <= m_n; ++j) {
-                    r.free = std::max(r.free, before[i] + m_a[i][b] + m_a[b][j] + std::max(after[j], 0.0));
+                    if (!tenKm
+                        || (before[i] > tenKmAngle && m_a[i][b] > tenKmAngle && m_a[b][j] >= tenKmAngle
+                            && after[j] >= tenKmAngle))
+                        r.free = std::max(r.free, before[i] + m_a[i][b] + m_a[b][j] + std::max(after[j], 0.0));
                     r.tri = std::max(r.tri, triangle(i, b, j, false));
                     r.fai = std::max(r.fai, triangle(i, b, j, true));
                 }
@@ -143,6 +163,43 @@ struct RandomCase {
     int limit;
     bool tenKm;
 };
+
+// The track stretched `factor` times around its first fix (long legs for
+// the 10 km rule).
+TestTrack Stretched(TestTrack t, double factor)
+{
+    for (int i = t.count(); i >= 1; --i) {
+        t.lat[i] = t.lat[1] + (t.lat[i] - t.lat[1]) * factor;
+        t.lon[i] = t.lon[1] + (t.lon[i] - t.lon[1]) * factor;
+    }
+    return t;
+}
+
+// Every `step`-th fix of a real flight, a second apart: its shape on a
+// hundred or so fixes.
+TestTrack Thinned(const TestTrack &t, int step)
+{
+    TestTrack thin;
+    for (int i = 1; i <= t.count(); i += step)
+        if (t.valid[i] && t.used[i])
+            thin.add(t.lat[i], t.lon[i], thin.count() / 86400.0);
+    return thin;
+}
+
+// The optimiser's routes are the best of every fix: no route of any kind,
+// found by trying every combination, is longer; and the threads change
+// nothing.
+void ExpectTheOptimumOfEveryFix(const TestTrack &t, int limit, bool tenKm)
+{
+    const ExactRoutes exact(t);
+    const ExactRoutes::Best best = exact.best(tenKm);
+    const OptimiserResult r = OptimiseFlight(t.view(), Settings(limit, tenKm));
+    ASSERT_GT(r.sampleStep, 1);
+    EXPECT_EQ(exact.free(r.freeRoute), best.free);
+    EXPECT_EQ(exact.triangle(r.triangle, false), best.tri);
+    EXPECT_EQ(exact.triangle(r.fai, true), best.fai);
+    ExpectSameResult(OptimiseFlight(t.view(), Settings(limit, tenKm, 1)), r);
+}
 
 } // namespace
 
@@ -208,25 +265,123 @@ TEST(Optimiser, StoredCosinesMeasureAsTheDistanceFunction)
     }
 }
 
-// Sampled coarsely, the two passes still find the best route of every kind
-// among all fixes, as trying every combination does, on tracks that move on
-// like flights (the jumps of the grid tracks defeat any sampling).
-TEST(Optimiser, FinePassReachesTheOptimumOfEveryFix)
+// Sampled coarsely, the search still finds the best route of every kind
+// among all fixes, as trying every combination does: on tracks that move on
+// like flights, with ties everywhere (the grid), on a straight line where
+// every free distance is as long as any other, zig-zags and flat drifts
+// whose corners fall between samples, with the 10 km rule, and on the
+// shapes of real flights.
+TEST(Optimiser, SearchReachesTheOptimumOfEveryFix)
 {
     for (unsigned seed = 500; seed < 530; ++seed) {
         const int n = 40 + static_cast<int>(seed * 13 % 50);
         const TrackShape shape = seed % 2 == 0 ? TrackShape::Triangle : TrackShape::Wander;
-        const TestTrack t = RandomTrack(seed, n, shape);
         const int limit = n / (2 + static_cast<int>(seed % 4));
         SCOPED_TRACE(testing::Message() << "seed " << seed << " n " << n << " limit " << limit);
-        const ExactRoutes exact(t);
-        const ExactRoutes::Best best = exact.best();
-        const OptimiserResult r = OptimiseFlight(t.view(), Settings(limit));
-        ASSERT_GT(r.sampleStep, 1);
-        EXPECT_NEAR(exact.free(r.freeRoute), best.free, 1e-12);
-        EXPECT_NEAR(exact.triangle(r.triangle, false), best.tri, 1e-12);
-        EXPECT_NEAR(exact.triangle(r.fai, true), best.fai, 1e-12);
+        ExpectTheOptimumOfEveryFix(RandomTrack(seed, n, shape), limit, false);
     }
+    const RandomCase cases[] = {
+        {TrackShape::ZigZag, 120, 30, false}, {TrackShape::ZigZag, 150, 16, false},
+        {TrackShape::Flat, 140, 20, false},   {TrackShape::Flat, 160, 40, false},
+        {TrackShape::Grid, 90, 15, false},    {TrackShape::Line, 150, 25, false},
+        {TrackShape::Wander, 130, 20, true},  {TrackShape::ZigZag, 140, 35, true},
+        {TrackShape::Triangle, 120, 24, true},
+    };
+    unsigned seed = 700;
+    for (const RandomCase &c : cases)
+        for (int round = 0; round < 3; ++round, ++seed) {
+            SCOPED_TRACE(testing::Message() << "shape " << static_cast<int>(c.shape) << " seed " << seed << " n "
+                                            << c.n << " limit " << c.limit << (c.tenKm ? " 10 km" : ""));
+            // Legs of tens of kilometres for the 10 km rule.
+            const TestTrack t = RandomTrack(seed, c.n, c.shape);
+            ExpectTheOptimumOfEveryFix(c.tenKm ? Stretched(t, 12) : t, c.limit, c.tenKm);
+        }
+    struct RealCase {
+        const char *file;
+        int step;
+        int limit;
+        bool tenKm;
+    };
+    const RealCase real[] = {
+        {"igc/0167.igc", 30, 40, false},
+        {"igc/2008-05-02_Martin_Saleve-Tessin.igc", 20, 30, false},
+        {"igc/2023-10-28-XNA-150420-01.igc", 350, 25, false},
+        {"igc/45bvafx1.igc", 200, 30, true},
+    };
+    for (const RealCase &c : real) {
+        const QString path = testkit::testDataFile(QString::fromLatin1(c.file));
+        if (path.isEmpty())
+            continue;   // the shapes of real flights need the test data
+        SCOPED_TRACE(testing::Message() << c.file << " every " << c.step << "th fix");
+        ExpectTheOptimumOfEveryFix(Thinned(TestTrack::fromFile(path), c.step), c.limit, c.tenKm);
+    }
+}
+
+// Seven loops flown one after another, 25 km apart, each an equilateral
+// triangle of 90 fixes with its corners between the samples of every sixth
+// fix. In the last loop a single fix at each corner reaches 300 m further
+// out: on the samples it is the smallest loop, among all fixes by far the
+// best FAI triangle. The six before it are a little larger on the samples,
+// the first the largest. The rules' search refines only the best coarse
+// triangle and misses it; refining the best few (up to five) would miss it
+// too; the bounds find it.
+TEST(Optimiser, BoundsFindTheTriangleThatTheBestCoarseOnesHide)
+{
+    constexpr int Loop = 90;
+    constexpr int Loops = 7;
+    constexpr int Step = 6;   // sample step: 630 fixes, limit 105
+    const double kmLat = 1 / 111.2, kmLon = 1 / 75.8;
+    TestTrack t;
+    for (int l = 0; l < Loops; ++l) {
+        const bool spiked = l == Loops - 1;
+        const double side = spiked ? 3.0 : 3.16 - 0.02 * l;
+        const double cx = 25.0 * l;
+        double corner[3][2];
+        for (int c = 0; c < 3; ++c) {
+            const double a = std::numbers::pi / 2 - c * 2 * std::numbers::pi / 3;
+            corner[c][0] = cx + side / std::sqrt(3.0) * std::cos(a);
+            corner[c][1] = side / std::sqrt(3.0) * std::sin(a);
+        }
+        for (int local = 0; local < Loop; ++local) {
+            // Corners at 3, 33 and 63: never a multiple of the sample step.
+            const int along = (local - 3 + Loop) % Loop;
+            const int c = along / 30;
+            const double f = (along % 30) / 30.0;
+            double x = corner[c][0] + (corner[(c + 1) % 3][0] - corner[c][0]) * f;
+            double y = corner[c][1] + (corner[(c + 1) % 3][1] - corner[c][1]) * f;
+            if (spiked && along % 30 == 0) {
+                const double out = 0.3 / std::hypot(x - cx, y);
+                x += (x - cx) * out;
+                y += y * out;
+            }
+            t.addDeg(47.0 + y * kmLat, 8.0 + x * kmLon);
+        }
+    }
+    const int limit = t.count() / Step;
+    const ExactRoutes exact(t);
+    const double best = exact.best().fai;
+    const int spikedFirst = (Loops - 1) * Loop + 1;
+
+    // On the samples every other loop holds a larger FAI triangle.
+    const auto sampledFai = [&](int first) {
+        double most = 0;
+        for (int i = first; i < first + Loop; ++i)
+            for (int b = i + 1; b < first + Loop; ++b)
+                for (int j = b + 1; j < first + Loop; ++j)
+                    if ((i - 1) % Step == 0 && (b - 1) % Step == 0 && (j - 1) % Step == 0)
+                        most = std::max(most, exact.sampledTriangle(i, b, j, true, Step));
+        return most;
+    };
+    const double hidden = sampledFai(spikedFirst);
+    for (int l = 0; l + 1 < Loops; ++l)
+        EXPECT_GT(sampledFai(l * Loop + 1), hidden) << "loop " << l;
+
+    const OptimiserResult r = OptimiseFlight(t.view(), Settings(limit));
+    ASSERT_EQ(r.sampleStep, Step);
+    EXPECT_EQ(exact.triangle(r.fai, true), best);
+    EXPECT_GE(r.fai.tp1, spikedFirst);
+    const OptimiserResult rules = ReferenceOptimise(t.view(), Settings(limit));
+    EXPECT_LT(exact.triangle(rules.fai, true), best - 0.5 / TestEarthRadiusKm);
 }
 
 // With one sample per fix the coarse search is exhaustive: an O(n^5) search

@@ -63,8 +63,10 @@ struct TestTrack {
     }
 };
 
-// Random flights of a few kinds, near 47 N 8 E.
-enum class TrackShape { Wander, Grid, Triangle, Line };
+// Random flights of a few kinds, near 47 N 8 E. ZigZag flies legs of a few
+// fixes to and fro, so that its corners fall between samples; Flat drifts one
+// way with a little sideways noise, as a long flat flight does.
+enum class TrackShape { Wander, Grid, Triangle, Line, ZigZag, Flat };
 
 inline TestTrack RandomTrack(unsigned seed, int n, TrackShape shape)
 {
@@ -100,6 +102,18 @@ inline TestTrack RandomTrack(unsigned seed, int n, TrackShape shape)
         }
         case TrackShape::Line:
             lat += 0.5 * kmLat;
+            break;
+        case TrackShape::ZigZag: {
+            if (i % 7 == 0)
+                heading = (i / 7) % 2 ? 60 + unit(rng) * 20 : -60 - unit(rng) * 20;
+            const double step = 0.3 + unit(rng) * 0.4;
+            lat += std::cos(heading * std::numbers::pi / 180) * step * kmLat;
+            lon += std::sin(heading * std::numbers::pi / 180) * step * kmLon;
+            break;
+        }
+        case TrackShape::Flat:
+            lat += (0.4 + (unit(rng) - 0.5) * 0.2) * kmLat;
+            lon += (unit(rng) - 0.5) * 0.3 * kmLon;
             break;
         }
         t.addDeg(lat, lon);

@@ -318,8 +318,9 @@ TEST_F(FlymasterB1Test, ClosingTheWindowEndsEachCommand)
         EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
         EXPECT_EQ(sim->downloadsFinished(), 0);
         EXPECT_FALSE(loadedFlight().IgcDownloaded);
-        if (c == QLatin1String("list"))
+        if (c == QLatin1String("list")) {
             EXPECT_EQ(sim->sentences().last(), "$PFMDNL,LST,");
+        }
     }
 }
 

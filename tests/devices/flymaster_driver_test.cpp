@@ -216,8 +216,9 @@ TEST_P(FlymasterDriverTest, DownloadThatStopsHalfWay)
             // Six packets and the broken one, asked for again.
             EXPECT_EQ(fm.blockCount(), 7);
             EXPECT_EQ(sim.rejects(), pull ? 0 : 1);
-            if (!pull)
+            if (!pull) {
                 EXPECT_EQ(clock.nowMs() - start, FlymasterSdPacketQuietMs + FlymasterSdAnswerWatchdogMs);
+            }
         } else {
             EXPECT_EQ(fm.blockCount(), 6);
             EXPECT_GT(fm.lastPacket().size(), 0);   // the half packet, kept for the dump
@@ -384,12 +385,14 @@ TEST_P(FlymasterDriverTest, SendsAnAirspace)
     }
 }
 
-// The upload window's search: up to five identifications, each unanswered
-// one followed by a wake-up.
-TEST_P(FlymasterDriverTest, IdentifiesWakingTheInstrument)
+// The upload window's search for the B1 Nav: up to five identifications,
+// each unanswered one followed by a wake-up.
+class FlymasterB1SearchTest : public FlymasterDriverTest {};
+INSTANTIATE_TEST_SUITE_P(Lines, FlymasterB1SearchTest, ::testing::Values(FlymasterLine::D2xx),
+                         [](const auto &) { return "B1Nav"; });
+
+TEST_P(FlymasterB1SearchTest, IdentifiesWakingTheInstrument)
 {
-    if (serial())
-        GTEST_SKIP() << "the B1 Nav's search only";
     flymastersim::Options options;
     options.NeedsWakeUp = true;
     options.WakeUpLinesNeeded = 4;   // two wake-ups of two CR LF each

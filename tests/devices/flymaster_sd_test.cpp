@@ -363,10 +363,12 @@ TEST_F(FlymasterSdTest, ClosingTheWindowStopsEachCommand)
         EXPECT_FALSE(w.isVisible());
         EXPECT_FALSE(w.VaComm1->isOpen());
         EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
-        if (c == QLatin1String("identify"))
+        if (c == QLatin1String("identify")) {
             EXPECT_FALSE(w.ButtonTracklist->isEnabled());
-        if (c == QLatin1String("download"))
+        }
+        if (c == QLatin1String("download")) {
             EXPECT_EQ(sim.downloadsFinished(), 0);
+        }
         EXPECT_FALSE(loadedFlight().IgcDownloaded);
     }
 }

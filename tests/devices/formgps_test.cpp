@@ -448,8 +448,9 @@ TEST_F(FormGpsTest, UsbSilencePulledCableAndNoDevice)
         const qint64 start = clock.nowMs();
         w.bnDownloadTracks->click();
         EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung Timeout"));
-        if (c.stopAfter >= 0)
+        if (c.stopAfter >= 0) {
             EXPECT_GE(clock.nowMs() - start, GarminUsbTimeoutMs);
+        }
         EXPECT_TRUE(w.bnLiesGpsTyp->isVisibleTo(&w));
         EXPECT_TRUE(w.Button1->isVisibleTo(&w));
         EXPECT_FALSE(w.ProgressBar1->isVisibleTo(&w));

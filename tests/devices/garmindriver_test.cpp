@@ -166,8 +166,9 @@ TEST_F(GarminDriverTest, StoppedOperationsEndWithinOneWaitSlice)
         sim.NoAck = false;
         sim.StopAfter = -1;
         ctx.reset();
-        if (c.usb && c.op != 0)
+        if (c.usb && c.op != 0) {
             ASSERT_TRUE(driver.identify(ctx));   // the session, before the GPS falls silent
+        }
         sim.Silent = c.op == 0 || c.usb;
         sim.StopAfter = c.op == 1 ? 1 : -1;
         sim.NoAck = c.op == 2;

@@ -66,8 +66,9 @@ TEST_F(GarminWptLinkTest, SendsThreeOnD108AndReadsThemBack)
         EXPECT_EQ(link.ProductText, QStringLiteral("Outdoor GPS Software Version 3.10"));
         EXPECT_EQ(link.Type, 108);
         EXPECT_TRUE(memo.contains(QStringLiteral("D108_Wpt_Type,")));
-        if (overUsb)
+        if (overUsb) {
             EXPECT_EQ(panels[3], QStringLiteral("Verbunden mit GPS über USB"));
+        }
 
         const GarminWptSendResult sent = link.SendWaypoints(ctx, ThreeWaypoints(), 18);
         EXPECT_TRUE(sent.Sent);
@@ -126,8 +127,9 @@ TEST_F(GarminWptLinkTest, NaksAndMissingAcks)
         } else {
             EXPECT_FALSE(panels.contains(4));
         }
-        if (c.noAck)
+        if (c.noAck) {
             EXPECT_GE(clock.nowMs() - start, 5 * GarminAckWaitMs);
+        }
         sim.NakForever = sim.NoAck = false;
     }
 }

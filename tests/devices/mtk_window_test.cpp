@@ -152,8 +152,9 @@ TEST_F(MtkWindowTest, SilenceAndStopsGiveTheButtonsBack)
         w.bnDownload->click();
         EXPECT_TRUE(Idle(w));
         EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung Timeout"));
-        if (sim.Silent)
+        if (sim.Silent) {
             EXPECT_GE(clock.nowMs() - t0, MtkDriver::IdleMs);
+        }
         EXPECT_EQ(w.Tracks->EntryCount(), 0);
         EXPECT_FALSE(w.ProgressBar1->isVisibleTo(&w));
         sim.ChunkRequests = 0;

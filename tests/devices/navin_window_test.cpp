@@ -255,8 +255,9 @@ TEST_F(NavinWindowTest, FaultsEndTheDownloadWithTheirMessage)
         sim.Commands.clear();
         w.bnDownload->click();
         EXPECT_EQ(w.PanelText(2), QString::fromUtf8(c.panel));
-        if (c.memoLine)
+        if (c.memoLine) {
             EXPECT_TRUE(memo(w).last().startsWith(QLatin1String(c.memoLine))) << memo(w).join('|').toStdString();
+        }
         if (c.fault == SilentChip) {
             EXPECT_EQ(sim.Commands.size(), 4u);   // four version queries, nothing more
         }
@@ -313,8 +314,9 @@ TEST_F(NavinWindowTest, ClosingTheWindowStopsDownloadAndSearch)
         ASSERT_GE(closedAt, 0);
         EXPECT_LE(clock.nowMs() - closedAt, DeviceWaitSliceMs);
         EXPECT_EQ(spinMidway, 5);
-        if (!search)
+        if (!search) {
             EXPECT_GT(sectorMidway, 10);   // in the middle of the log
+        }
         EXPECT_FALSE(w.VaComm1->isOpen());
         EXPECT_EQ(w.Tracks->EntryCount(), 0);
         EXPECT_FALSE(w.Memo1->toPlainText().contains(QStringLiteral("miniHomer nicht gefunden")));

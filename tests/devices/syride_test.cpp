@@ -195,8 +195,9 @@ TEST(SyrideFlight, GarbageGivesNoFixOffTheEarth)
         ASSERT_GT(e.Records, 1000);
         EXPECT_EQ(int(d.Fixes.size()) + d.Dropped, e.Records);
         EXPECT_GT(d.Dropped, e.Records / 2);
-        if (memory.startsWith('\xFF'))
+        if (memory.startsWith('\xFF')) {
             EXPECT_TRUE(d.Fixes.empty());   // all of them dated 2106
+        }
         for (const TSyrideFix &f : d.Fixes)
             ASSERT_TRUE(SyrideFixPlausible(f, e.Qne, now)) << f.Lat << " " << f.Lon << " " << f.GpsAlt;
     }

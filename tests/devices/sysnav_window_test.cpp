@@ -383,10 +383,12 @@ TEST_F(SysnavWindowTest, ClosingTheWindowStopsEachCommand)
         EXPECT_FALSE(w.isVisible());
         EXPECT_EQ(nav.program(), nullptr);
         EXPECT_TRUE(testkit::prompt().texts().isEmpty()) << testkit::prompt().texts().join(u'|').toStdString();
-        if (c == QLatin1String("list"))
+        if (c == QLatin1String("list")) {
             EXPECT_EQ(w.ListBoxSessions->count(), 0);
-        if (c == QLatin1String("delete"))
+        }
+        if (c == QLatin1String("delete")) {
             EXPECT_LT(sim.Deletes - deletes, 3);
+        }
         EXPECT_EQ(sim.Flights.size(), 2);
         EXPECT_FALSE(QFile::exists(FlightFile(SyrideSrdName)));
         EXPECT_FALSE(loadedFlight().IgcDownloaded);

@@ -139,8 +139,9 @@ TEST_F(WintecWindowTest, BadBlockChecksum)
         w.FormShow();
         w.bnDownload->click();
         ASSERT_TRUE(Idle(w));
-        if (wbt201)   // (a WBT202's next request clears the panel at once)
+        if (wbt201) {   // (a WBT202's next request clears the panel at once)
             EXPECT_EQ(w.PanelText(2), QStringLiteral("Checksum Error "));
+        }
         EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("Checksum Error")));
         EXPECT_EQ(sim.Blocks, wbt201 ? 2 : 3);
         EXPECT_EQ(w.Tracks->EntryCount(), wbt201 ? 0 : 3);
@@ -227,8 +228,9 @@ TEST_F(WintecWindowTest, SilenceAndCorruptAnswers)
         EXPECT_EQ(w.PanelText(2), QString::fromUtf8(c.panel));
         EXPECT_EQ(w.Tracks->EntryCount(), 0);
         EXPECT_FALSE(w.ProgressBar1->isVisibleTo(&w));
-        if (c.chatty)
+        if (c.chatty) {
             EXPECT_EQ(comPort.instrument.received().count("@AL\r\n") - logins, WintecDriver::LoginAttempts);
+        }
     }
 }
 

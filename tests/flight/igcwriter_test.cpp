@@ -402,8 +402,9 @@ TEST_F(IgcWriterTest, EveryRecordOfTheFileComesBackInPlace)
             EXPECT_EQ(VerifyIgcSignature(content, DefaultPublicKey()).Status, IgcVerifyStatus::Valid);
             const QStringList saved = comparableWithoutSecurityRecord(crlfLines(content));
             EXPECT_EQ(saved.filter(QRegularExpression(QStringLiteral("^B"))).size(), fixes);
-            if (!halve)
+            if (!halve) {
                 EXPECT_EQ(expected.size(), comparableWithoutSecurityRecord(fileLines).size());
+            }
             EXPECT_EQ(saved, expected);
         }
     }

@@ -150,8 +150,9 @@ TEST_F(MainWindowTest, FirstStartMakesRoomForEveryMenu)
     EXPECT_GE(f.frameGeometry().width(), std::min(menus + frame, room));
     if (menus + frame <= room)
         for (QAction *menu : f.MainMenu->actions())
-            if (menu->isVisible())
+            if (menu->isVisible()) {
                 EXPECT_LE(f.MainMenu->actionGeometry(menu).right(), f.MainMenu->width()) << qPrintable(menu->text());
+            }
     TearDown();
 
     SetUp();

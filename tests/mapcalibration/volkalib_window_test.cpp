@@ -296,8 +296,9 @@ TEST_F(VolKalibWindow, UnreadablePicturesGiveTheLoadMessage)
         const QString text = testkit::prompt().messages[0].text;
         EXPECT_TRUE(text.startsWith(QStringLiteral("Fehler beim Einlesen der Landkarte\nEInvalidGraphic:  "))) << qPrintable(text);
         EXPECT_TRUE(text.endsWith(QStringLiteral("\nDateiname: ") + path)) << qPrintable(text);
-        if (path == huge)
+        if (path == huge) {
             EXPECT_TRUE(text.contains(QStringLiteral("too large"))) << qPrintable(text);
+        }
         EXPECT_TRUE(fresh.picture().isNull());
         EXPECT_TRUE(fresh.ButtonOpen->isVisible());
         EXPECT_TRUE(fresh.ComboBox1->isEnabled());

@@ -431,14 +431,6 @@ bool TDeviceWindow::Send(const QString &text)
     return m_conversation->sendText(text + Checksum(text) + QStringLiteral("\r\n"));
 }
 
-bool TDeviceWindow::WriteOrReport(const QByteArray &bytes)
-{
-    if (Port->write(bytes))
-        return true;
-    ReportPortFailure(Port->errorText());
-    return false;
-}
-
 void TDeviceWindow::ReportPortFailure(const QString &why)
 {
     LabelComErr->show();

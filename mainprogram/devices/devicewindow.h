@@ -214,9 +214,6 @@ public:
     bool checkCOM();
     // Text + Checksum(text) + CR LF on the port.
     bool Send(const QString &text);
-    // Bytes on the port; a refused write (closed port, pulled cable) shows
-    // "ComPort nicht verfügbar" and the reason in the memo, and is false.
-    bool WriteOrReport(const QByteArray &bytes);
     // "ComPort nicht verfügbar" and the reason in the memo.
     void ReportPortFailure(const QString &why);
     // Timer1 is the window's own pacing timer (the B1 Nav's commands).

@@ -80,15 +80,10 @@ QByteArray DeviceConversation::readFrame(int headerBytes, const FrameLength &len
 }
 
 QuietCollectResult DeviceConversation::collectUntilQuiet(const std::function<void(const QByteArray &)> &onChunk,
-                                                         int quietMs, int limitMs, int stepMs,
-                                                         const std::function<void()> &eachPass)
+                                                         int quietMs, int limitMs, int stepMs)
 {
     QuietCollectResult result = CollectUntilQuiet(
-        [&] {
-            if (eachPass)
-                eachPass();
-            return cancelled() ? QByteArray() : take(-1);
-        },
+        [&] { return cancelled() ? QByteArray() : take(-1); },
         [this] { return m_port.isOpen() && !cancelled(); }, onChunk, quietMs, limitMs, stepMs);
     if (cancelled())
         result.end = QuietCollectResult::End::Cancelled;

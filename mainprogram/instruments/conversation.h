@@ -77,10 +77,8 @@ public:
     QByteArray readFrame(int headerBytes, const FrameLength &lengthOf, int timeoutMs);
     // Hands every chunk to `onChunk` until no byte came for longer than
     // `quietMs`, the port closed, `limitMs` passed or cancel() was called.
-    // `eachPass` runs before every read (a window restarts its watchdog).
     QuietCollectResult collectUntilQuiet(const std::function<void(const QByteArray &)> &onChunk, int quietMs,
-                                         int limitMs = CollectLimitMs, int stepMs = WaitStepMs,
-                                         const std::function<void()> &eachPass = {});
+                                         int limitMs = CollectLimitMs, int stepMs = WaitStepMs);
     // The next line (without its end) of a text protocol. Lines are taken
     // out of the conversation's own line buffer, which the wait fills with
     // what the port brings (do not mix with the byte reads above). The wait

@@ -245,7 +245,9 @@ bool LooksLikeUtf8(const QByteArray &bytes)
     }
     if (!high)
         return false;
-    QStringDecoder dec(QStringDecoder::Utf8);
+    // Stateless: a sequence cut off at the end is an error, not a wait for
+    // more bytes.
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = dec.decode(bytes);
     return !dec.hasError();
 }

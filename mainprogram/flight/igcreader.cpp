@@ -78,6 +78,7 @@ private:
     void CRecord(QStringView line);
     void BRecord(QStringView line, TextSpan span, int lineNumber);
     void FRecord(QStringView line);
+    void MakeTitle();
     rtl::TDateTime FlightDate() const;
     rtl::TDateTime TimeOfDay(QStringView line) const;
     void Report(const std::exception &e, QStringView line, int lineNumber, bool ends);
@@ -92,7 +93,12 @@ private:
     int m_month = 0;
     int m_year = 0;
     int m_flightOfDay = 0;
+    bool m_dateLineSeen = false;
     bool m_dateValid = false;
+    // The pilot text waits for the date when the date line comes after the
+    // pilot line, as many instruments write it.
+    QString m_pilot;
+    bool m_titlePending = false;
     rtl::TDateTime m_flightDate = 0;
     double m_previousTime = 0;    // days, time of day of the previous B record
     int m_dayOffset = 0;
@@ -160,6 +166,9 @@ void IgcReader::HeaderLine(QStringView v)
         m_year = 2000 + number % 100;
         m_dateValid = rtl::TryEncodeDate(m_year, m_month, m_day, m_flightDate);
         m_previousTime = 0;
+        m_dateLineSeen = true;
+        if (m_titlePending)
+            MakeTitle();
     }
     if (code == u"PLT") {
         QString pilot = Copy(v, 6, MaxPilotText).toString();
@@ -168,13 +177,25 @@ void IgcReader::HeaderLine(QStringView v)
         const qsizetype colon = pilot.indexOf(u':');
         if (colon >= 0 && colon != PilotFieldName.size())
             pilot = PilotFieldName + pilot.mid(colon);
-        QString title = pilot + QStringLiteral("   ") + QString::number(m_day) + u'.'
-                        + QString::number(m_month) + u'.' + QString::number(m_year);
-        if (m_flightOfDay > 0)
-            title += u'/' + QString::number(m_flightOfDay);
-        m_lf.FlightTitle = title;
+        m_pilot = pilot;
         m_result.PilotLineSeen = true;
+        if (m_dateLineSeen)
+            MakeTitle();
+        else
+            m_titlePending = true;
     }
+}
+
+// The pilot text and the flight's date, "/" and the flight of the day when
+// the date line gives one. A file without a date line gives "0.0.0".
+void IgcReader::MakeTitle()
+{
+    QString title = m_pilot + QStringLiteral("   ") + QString::number(m_day) + u'.' + QString::number(m_month) + u'.'
+                    + QString::number(m_year);
+    if (m_flightOfDay > 0)
+        title += u'/' + QString::number(m_flightOfDay);
+    m_lf.FlightTitle = title;
+    m_titlePending = false;
 }
 
 void IgcReader::IRecord(QStringView v)
@@ -338,7 +359,7 @@ void IgcReader::Read(const QString &fileName, const QByteArray &bytes)
     m_lf.FlightNumber = FlightNumberFromFileName(fileName);
 
     // The text list is the file's text: the fixes' texts are spans of it.
-    m_lf.IgcTextLines = SplitTrackText(bytes);
+    m_lf.IgcTextLines = SplitIgcText(bytes);
     const TextLines &lines = m_lf.IgcTextLines;
     m_fixes.SetLineTexts(lines.store());
     QString scratch;   // the line being read, when it has to be widened
@@ -397,6 +418,8 @@ void IgcReader::Read(const QString &fileName, const QByteArray &bytes)
         progress(idx + 1);
     }
 
+    if (m_titlePending)
+        MakeTitle();
     if (m_skipMessage >= 0) {
         TrackReadMessage &m = m_result.Messages[static_cast<size_t>(m_skipMessage)];
         if (m.FurtherErrorLines > 0)
@@ -416,7 +439,18 @@ QStringList SplitTrackLines(const QByteArray &bytes, rtl::CodePage codePage)
     return SplitTrackText(bytes, codePage).toStringList();
 }
 
-TextLines SplitTrackText(const QByteArray &bytes, rtl::CodePage codePage)
+namespace {
+
+// A header record (A, H, D) short enough to be read as a record, valid UTF-8
+// and with a byte above 127.
+bool isUtf8HeaderLine(const char *line, qsizetype length)
+{
+    if (length == 0 || length > MaxIgcLineLength || (line[0] != 'A' && line[0] != 'H' && line[0] != 'D'))
+        return false;
+    return rtl::LooksLikeUtf8(QByteArray::fromRawData(line, length));
+}
+
+TextLines splitText(const QByteArray &bytes, rtl::CodePage codePage, bool utf8HeaderLines)
 {
     TextLines out;
     QList<TextSpan> spans;
@@ -458,6 +492,8 @@ TextLines SplitTrackText(const QByteArray &bytes, rtl::CodePage codePage)
         while (end < n && data[end] != '\n' && data[end] != '\r')
             ++end;
         spans.push_back(TextStore::ByteSpan(start, end - start));
+        if (utf8HeaderLines && isUtf8HeaderLine(data + start, end - start))
+            spans.back().Utf8 = 1;
         if (end == n)
             break;
         // One line end: LF, CR LF, or CRs before an LF (a file moved twice
@@ -469,6 +505,18 @@ TextLines SplitTrackText(const QByteArray &bytes, rtl::CodePage codePage)
     }
     out.assign(std::move(store), std::move(spans));
     return out;
+}
+
+} // namespace
+
+TextLines SplitTrackText(const QByteArray &bytes, rtl::CodePage codePage)
+{
+    return splitText(bytes, codePage, false);
+}
+
+TextLines SplitIgcText(const QByteArray &bytes, rtl::CodePage codePage)
+{
+    return splitText(bytes, codePage, true);
 }
 
 int FlightNumberFromFileName(const QString &fileName)

@@ -21,6 +21,10 @@
 QStringList SplitTrackLines(const QByteArray &bytes, rtl::CodePage codePage = rtl::DefaultCodePage());
 // The same lines kept in one text (see linetexts.h).
 TextLines SplitTrackText(const QByteArray &bytes, rtl::CodePage codePage = rtl::DefaultCodePage());
+// The lines of an IGC file: as above, but a header line (A, H, D record) that
+// is valid UTF-8 and holds a byte above 127 reads as UTF-8, as current
+// instruments write their H records; it keeps its bytes for saving.
+TextLines SplitIgcText(const QByteArray &bytes, rtl::CodePage codePage = rtl::DefaultCodePage());
 
 // The number that ends the file's base name (the name without folder and
 // without its 4-character extension), never taking its first character:

@@ -5,6 +5,7 @@
 #include "mainprogram/flight/formatters.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/gsigner.h"
+#include "mainprogram/flight/igcreader.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/settingskeys/dateien.h"
 #include "mainprogram/flight/settingsstore.h"
@@ -42,7 +43,7 @@ int pressureAltitude(const LoadedFlight &lf, int i)
 }
 
 struct IgcFileParts {
-    QStringList lines;      // the file, in order
+    QList<QByteArray> lines;   // the file, in order, as written
     QStringList bRecords;   // element i - 1 is fix i
     QStringList keptHeader;   // built files: the header the flight keeps (without the sensor line)
 };
@@ -96,27 +97,29 @@ IgcFileParts fromKeptLines(const LoadedFlight &lf, QString &sensorHeader)
         p.bRecords << rewrittenBRecord(lf, i);
 
     // The sensor line goes after the first block of HF lines, before the
-    // header record that ends it.
+    // header record that ends it. A line is written as `bytes` when given
+    // (a kept line of the file: a UTF-8 header line keeps its bytes).
     bool previousHf = false;
-    const auto put = [&](QStringView line) {
+    const auto put = [&](QStringView line, const QByteArray &bytes = QByteArray()) {
         if (isHeaderRecord(line)) {
             const bool hf = line.startsWith(QLatin1String("HF"));
             if (!hf && previousHf && !sensorHeader.isEmpty()) {
-                p.lines << sensorHeader;
+                p.lines << rtl::Encode(sensorHeader);
                 sensorHeader.clear();
             }
             previousHf = hf;
         }
-        p.lines << line.toString();
+        p.lines << (bytes.isNull() ? rtl::Encode(line.toString()) : bytes);
     };
 
     if (lf.IgcTextLines.isEmpty() || !fixesNameTheirLines(lf)) {
         for (const QString &line : std::as_const(lf.HeaderLines))
             put(line);
-        p.lines << p.bRecords;
+        for (const QString &b : std::as_const(p.bRecords))
+            p.lines << rtl::Encode(b);
         for (const QString &line : std::as_const(lf.OtherLines))
             if (!isSecurityRecord(line))
-                p.lines << line;
+                p.lines << rtl::Encode(line);
         return p;
     }
 
@@ -127,12 +130,12 @@ IgcFileParts fromKeptLines(const LoadedFlight &lf, QString &sensorHeader)
         for (; next < end; ++next) {
             const QStringView line = text.View(next, scratch);
             if (!line.startsWith(u'B') && !isSecurityRecord(line))
-                put(line);
+                put(line, text.store().Encoded(text.span(next), rtl::DefaultCodePage()));
         }
     };
     for (int i = 1; i <= lf.TrackPointCount; ++i) {
         keepUpTo(lf.BRecordLineNumbers[i] - 1);
-        p.lines << p.bRecords[i - 1];
+        p.lines << rtl::Encode(p.bRecords[i - 1]);
         ++next;
     }
     keepUpTo(text.size());
@@ -145,10 +148,11 @@ IgcFileParts fromFixes(const LoadedFlight &lf, QString &sensorHeader)
     p.keptHeader << IgcProgramARecord();
     if (lf.TrackPointCount > 0)
         p.keptHeader << IgcDateLine(lf.TrackTime[1]);
-    p.lines = p.keptHeader;
+    for (const QString &line : std::as_const(p.keptHeader))
+        p.lines << rtl::Encode(line);
     // This header has no line after its HF block: the sensor line closes it.
     if (!sensorHeader.isEmpty()) {
-        p.lines << sensorHeader;
+        p.lines << rtl::Encode(sensorHeader);
         sensorHeader.clear();
     }
     for (int i = 1; i <= lf.TrackPointCount; ++i) {
@@ -162,8 +166,8 @@ IgcFileParts fromFixes(const LoadedFlight &lf, QString &sensorHeader)
         fix.PressureAlt = pressureAltitude(lf, i);
         fix.GnssAlt = gnss;
         p.bRecords << IgcBRecord(fix);
+        p.lines << rtl::Encode(p.bRecords.back());
     }
-    p.lines << p.bRecords;
     return p;
 }
 
@@ -172,11 +176,11 @@ IgcFileParts buildParts(const LoadedFlight &lf, QString &sensorHeader)
     return LoadedFlightHasIgcLines(lf) ? fromKeptLines(lf, sensorHeader) : fromFixes(lf, sensorHeader);
 }
 
-void writeLines(const QString &fileName, const QStringList &lines)
+void writeLines(const QString &fileName, const QList<QByteArray> &lines)
 {
     QByteArray bytes;
-    for (const QString &l : lines) {
-        bytes += rtl::Encode(l);
+    for (const QByteArray &l : lines) {
+        bytes += l;
         bytes += "\r\n";
     }
     // Written beside and then renamed, so a failed write leaves an existing
@@ -237,15 +241,19 @@ IgcSaveResult WriteLoadedFlightIgc(LoadedFlight &flight, QString &pressureSensor
     }
 
     flight.IgcFileName = fileName;
-    QStringList readBack;
-    if (!rtl::ReadTextFile(rtl::NormalizePath(fileName), readBack))
+    QByteArray readBack;
+    if (!rtl::ReadFileBytes(rtl::NormalizePath(fileName), readBack))
         throw rtl::EInOutError(fileName + QStringLiteral(": cannot be read back"));
-    flight.IgcTextLines = readBack;
+    // Read as the track reader reads it, so that its UTF-8 header lines show
+    // and save again as they were.
+    flight.IgcTextLines = SplitIgcText(readBack);
+    const TextLines &lines = flight.IgcTextLines;
     // The text list is now the saved file: its B records are the fixes in
     // order.
     int fix = 0;
-    for (int line = 1; line <= readBack.size() && fix < flight.TrackPointCount; ++line)
-        if (readBack[line - 1].startsWith(u'B'))
+    QString scratch;
+    for (int line = 1; line <= lines.size() && fix < flight.TrackPointCount; ++line)
+        if (lines.View(line - 1, scratch).startsWith(u'B'))
             flight.BRecordLineNumbers[++fix] = line;
     flight.BRecordCount = fix;
     return r;

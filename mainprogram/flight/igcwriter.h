@@ -7,7 +7,8 @@
 // events, satellite and extension records, comments), the B records of the
 // fixes left get the pressure-altitude field of the current altitudes, the B
 // records of fixes removed since the read go, and so does the old security
-// record. The sensor line of an imported barogram goes after the first block
+// record. A header line the reader took as UTF-8 is written with its own
+// bytes, the other lines in the code page. The sensor line of an imported barogram goes after the first block
 // of HF lines. A flight read from a GPX or CSV file has no such lines;
 // its B records are built from the fixes under a short A and HFDTE header.
 // Every line ends with CR LF. The file is then signed with the program's G

@@ -66,6 +66,8 @@ QString TextStore::Text(TextSpan s) const
     if (s.InText)
         return m_text.mid(s.Start, s.Length);
     const char *data = m_bytes.constData() + s.Start;
+    if (s.Utf8)
+        return QString::fromUtf8(data, s.Length);
     if (isAscii(data, s.Length))
         return QString::fromLatin1(data, s.Length);
     return rtl::Decode(QByteArray::fromRawData(data, s.Length), m_codePage);
@@ -79,6 +81,10 @@ QStringView TextStore::View(TextSpan s, QString &scratch) const
         return QStringView(m_text).mid(s.Start, s.Length);
     const char *data = m_bytes.constData() + s.Start;
     const qsizetype n = s.Length;
+    if (s.Utf8) {
+        scratch = QString::fromUtf8(data, n);
+        return scratch;
+    }
     if (!isAscii(data, n)) {
         scratch = rtl::Decode(QByteArray::fromRawData(data, n), m_codePage);
         return scratch;
@@ -90,6 +96,13 @@ QStringView TextStore::View(TextSpan s, QString &scratch) const
     for (qsizetype i = 0; i < n; ++i)
         out[i] = static_cast<unsigned char>(data[i]);
     return scratch;
+}
+
+QByteArray TextStore::Encoded(TextSpan s, rtl::CodePage codePage) const
+{
+    if (s.Utf8 && !s.InText)
+        return m_bytes.mid(s.Start, s.Length);
+    return rtl::Encode(Text(s), codePage);
 }
 
 TextSpan TextStore::AppendText(QStringView text)
@@ -127,7 +140,10 @@ TextLines &TextLines::operator=(const QStringList &lines)
 QString TextLines::excerpt(qsizetype i) const
 {
     QString scratch;
-    return rtl::LineExcerpt(m_store.View(span(i).Left(rtl::LineExcerptLength + 1), scratch));
+    // A UTF-8 line (a header line, short) is decoded whole: cut at a byte
+    // count, it could end in half a character.
+    const TextSpan s = span(i);
+    return rtl::LineExcerpt(m_store.View(s.Utf8 ? s : s.Left(rtl::LineExcerptLength + 1), scratch));
 }
 
 void TextLines::append(QStringView line)

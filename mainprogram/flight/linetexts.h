@@ -5,9 +5,11 @@
 // them, and its text is made (decoded from the file's code page) only when
 // someone asks for it. A file of a single-byte code page therefore costs its
 // size plus a few bytes a line, whatever its length; a byte is a character,
-// so columns in the bytes are columns of the text. Texts that are not bytes
-// of a file (a UTF-16 file, lines added one by one, a fix text set later)
-// lie in a UTF-16 text beside the bytes.
+// so columns in the bytes are columns of the text. A line the reader found
+// to be UTF-8 (an IGC header line of a current instrument) is decoded as
+// UTF-8 instead, and its bytes stay as they were for writing it back. Texts
+// that are not bytes of a file (a UTF-16 file, lines added one by one, a fix
+// text set later) lie in a UTF-16 text beside the bytes.
 //
 // The per-fix texts of the loaded flight (BRecordLines) are spans of the same
 // store; the byte array and the text are implicitly shared, so the file is
@@ -26,15 +28,19 @@
 
 // Where a kept text lies in its store. The empty span is the empty text.
 struct TextSpan {
-    uint32_t Start = 0;
+    uint32_t Start : 31 = 0;   // below TextStore::MaxSize
+    uint32_t Utf8 : 1 = 0;     // bytes of UTF-8 text, not of the store's code page
     uint32_t Length : 31 = 0;
     uint32_t InText : 1 = 0;   // in the store's UTF-16 text, not in its bytes
 
-    // The span without its first `from` characters.
+    // The span without its first `from` characters (bytes of a UTF-8 span).
     TextSpan Mid(qsizetype from) const;
-    // The first `count` characters of the span (all of a shorter one).
+    // The first `count` characters of the span (all of a shorter one; bytes
+    // of a UTF-8 span).
     TextSpan Left(qsizetype count) const;
 };
+// A span per fix and per line of files of millions of lines.
+static_assert(sizeof(TextSpan) == 8);
 
 // The bytes of one file in their code page, and a UTF-16 text for what is
 // not bytes of the file.
@@ -52,6 +58,10 @@ public:
     // The text of a span as a view: into the UTF-16 text, or widened into
     // `scratch` (valid until `scratch` changes).
     QStringView View(TextSpan s, QString &scratch) const;
+
+    // The bytes a span is written as: a UTF-8 span's own bytes, any other
+    // text in the code page `codePage`.
+    QByteArray Encoded(TextSpan s, rtl::CodePage codePage) const;
 
     // Appends a text to the UTF-16 text and gives its span.
     TextSpan AppendText(QStringView text);

@@ -65,6 +65,74 @@ TEST(IgcReader, DateFormsGiveTheDayAndTheFlightOfTheDay)
     }
 }
 
+// Many instruments write the date line after the pilot line: the title
+// still carries the file's date. Without a date line it stays "0.0.0".
+TEST(IgcReader, TheTitleCarriesTheDateWhereverTheDateLineStands)
+{
+    const struct {
+        QStringList header;
+        const char *title;
+    } cases[] = {
+        {{"HFPLTPILOT:Anna Muster", "HFDTE150711"}, "PILOT:Anna Muster   15.7.2011"},
+        {{"HFPLTPILOT:Anna Muster", "HFGTYGLIDERTYPE:Wing", "HFDTEDATE:150711,02"}, "PILOT:Anna Muster   15.7.2011/2"},
+        {{"HFDTE150711", "HFPLTPILOT:Anna Muster", "HFDTE160711"}, "PILOT:Anna Muster   15.7.2011"},
+        {{"HFPLTPILOT:Anna Muster"}, "PILOT:Anna Muster   0.0.0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.header.join(u' ').toStdString());
+        auto lf = freshFlight();
+        const TrackReadResult r = ReadTrack(QStringLiteral("a.igc"), igc(QStringList{Header[0]} + c.header), *lf);
+        EXPECT_TRUE(r.Messages.empty());
+        EXPECT_TRUE(r.PilotLineSeen);
+        EXPECT_EQ(lf->FlightTitle, QString::fromLatin1(c.title));
+    }
+}
+
+TEST(IgcReader, TheTitleOfRealFilesWithTheDateAfterThePilot)
+{
+    VTX_REQUIRE_TESTDATA(flymaster, "igc/0167.igc");
+    VTX_REQUIRE_TESTDATA(skytraxx, "igc/skytraxx21-2023-04-15.igc");
+    auto lf = freshFlight();
+    ReadTrackFile(flymaster, *lf);
+    EXPECT_EQ(lf->FlightTitle, QStringLiteral("PILOT:Juven   1.10.2023"));
+    ReadTrackFile(skytraxx, *lf);
+    EXPECT_EQ(lf->FlightTitle, QStringLiteral("PILOT:Tilmann Bubeck   15.4.2023"));
+}
+
+// Current instruments write UTF-8 into their H records. A header line that is
+// valid UTF-8 with a byte above 127 reads as UTF-8; a header line that is
+// not, and every other record, stays in the Windows code page.
+TEST(IgcReader, Utf8HeaderLinesReadAsUtf8)
+{
+    const QByteArray longSite = "HFSITSITE:" + QByteArray("\xc3\xb6").repeated(150);   // 300 bytes, 160 characters
+    const QByteArray bytes = "AXSX004 SKYTRAXX\r\n"
+                             "HFPLTPILOT:J\xc3\xb6rg M\xc3\xbcller\r\n"
+                             "HFSITSITE:Gasselh\xc3\xb6he\r\n"
+                             "HFGTYGLIDERTYPE:Wing Ren\xe9\r\n"
+                             "HFDTE150423\r\n"
+                             + longSite + "\r\n"
+                             "LXSXSITE:Gasselh\xc3\xb6he\r\n"
+                             "B1020304705118N00830000EA0050000550\r\n";
+    auto lf = freshFlight();
+    const TrackReadResult r = ReadTrack(QStringLiteral("a.igc"), bytes, *lf);
+    EXPECT_TRUE(r.Messages.empty());
+    ASSERT_EQ(lf->TrackPointCount, 1);
+    EXPECT_EQ(lf->FlightTitle, QStringLiteral("PILOT:J\u00f6rg M\u00fcller   15.4.2023"));
+    const QString site = QStringLiteral("HFSITSITE:Gasselh\u00f6he");
+    const QString glider = QStringLiteral("HFGTYGLIDERTYPE:Wing Ren\u00e9");
+    const QString siteLong = QStringLiteral("HFSITSITE:") + QString(150, QChar(0xf6));
+    EXPECT_EQ(lf->HeaderLines.mid(2, 4),
+              (QStringList{site, glider, QStringLiteral("HFDTE150423"), siteLong}));
+    EXPECT_EQ(lf->OtherLines, QStringList{QStringLiteral("LXSXSITE:Gasselh\u00c3\u00b6he")});
+    ASSERT_EQ(lf->IgcTextLines.size(), 8);
+    EXPECT_EQ(lf->IgcTextLines[2], site);
+    // The text list shows the beginning of a line of more than 200
+    // characters; this one has fewer, however many bytes it takes.
+    EXPECT_EQ(lf->IgcTextLines.excerpt(2), site);
+    EXPECT_EQ(lf->IgcTextLines.excerpt(5), siteLong);
+    EXPECT_EQ(lf->IgcTextLines.excerpt(6), QStringLiteral("LXSXSITE:Gasselh\u00c3\u00b6he"));
+}
+
 TEST(IgcReader, MidnightRollsTheDayOverOnlyAfterTheDayEnd)
 {
     auto lf = freshFlight();

@@ -10,6 +10,7 @@
 #include "mainprogram/flight/xcresult.h"
 
 #include "platform/datetime.h"
+#include "testkit.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -169,6 +170,31 @@ TEST_F(KmlExport, PilotNameOfEveryPilotLineForm)
         EXPECT_EQ(loadedFlight().FlightTitle, title + QStringLiteral("   15.7.2023"));
         const QString name = title.mid(title.indexOf(u':') + 1);
         EXPECT_TRUE(kml().contains(("<name>" + name + "   15.7.2023</name>").toUtf8())) << qPrintable(name);
+    }
+}
+
+// The name carries the file's date also where the date line follows the
+// pilot line, and a pilot's name written in UTF-8 as it was written.
+TEST_F(KmlExport, NameOfFilesWithTheDateAfterThePilotAndOfAUtf8Pilot)
+{
+    VTX_REQUIRE_TESTDATA(flymaster, "igc/0167.igc");
+    VTX_REQUIRE_TESTDATA(skytraxx, "igc/skytraxx21-2023-04-15.igc");
+    const struct {
+        QString file;
+        QByteArray bytes;
+        const char *name;
+    } cases[] = {
+        {flymaster, testkit::readFile(flymaster), "<name>Juven   1.10.2023</name>"},
+        {skytraxx, testkit::readFile(skytraxx), "<name>Tilmann Bubeck   15.4.2023</name>"},
+        {QStringLiteral("a.igc"),
+         "AXSX004\r\nHFPLTPILOT:J\xc3\xb6rg M\xc3\xbcller\r\nHFDTE150423\r\nB1020304705118N00830000EA0050000550\r\n",
+         "<name>J&#246;rg M&#252;ller   15.4.2023</name>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetLoadedFlight();
+        ReadTrack(c.file, c.bytes, loadedFlight());
+        EXPECT_TRUE(kml().contains(c.name));
     }
 }
 

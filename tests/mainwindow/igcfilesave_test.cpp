@@ -59,6 +59,32 @@ TEST_F(MainWindowTest, SavedTrackFromFileIsUnsignedWithTheReason)
     EXPECT_EQ(stored("Dateien", "Filename IGC"), saved);
 }
 
+// A file saved again keeps its UTF-8 header lines byte for byte, also when
+// the saved file is saved once more, and the text list still shows their
+// characters.
+TEST_F(MainWindowTest, SavedAgainKeepsUtf8HeaderLinesByteForByte)
+{
+    const QByteArray bytes = "AXSX004 SKYTRAXX\r\n"
+                             "HFPLTPILOT:J\xc3\xb6rg\r\n"
+                             "HFSITSITE:Gasselh\xc3\xb6he\r\n"
+                             "HFGTYGLIDERTYPE:Wing \xe9\r\n"
+                             "HFDTE150423\r\n"
+                             "B1020304705118N00830000EA0050000550\r\n"
+                             "B1020314705118N00830000EA0050100551\r\n"
+                             "LXSXNOTE:Gasselh\xf6he\r\n";
+    TMainForm &f = start({dir.write(QStringLiteral("utf8.igc"), bytes)});
+    ASSERT_EQ(loadedFlight().TrackPointCount, 2);
+    for (const char *name : {"saved.igc", "again.igc"}) {
+        SCOPED_TRACE(name);
+        prompt().answerFile(dir.file(QString::fromLatin1(name)));
+        ASSERT_TRUE(runCommand(QLatin1String(SaveEntry)));
+        EXPECT_EQ(testkit::readFile(dir.file(QString::fromLatin1(name))), bytes);
+        ASSERT_EQ(f.ListBox1->count(), 8);
+        EXPECT_EQ(f.ListBox1->text(2), QStringLiteral("HFSITSITE:Gasselh\u00f6he"));
+        EXPECT_EQ(f.ListBox1->text(3), QStringLiteral("HFGTYGLIDERTYPE:Wing \u00e9"));
+    }
+}
+
 TEST_F(MainWindowTest, SavedTrackIsSignedWhenAllowed)
 {
     TMainForm &f = start({SampleFlight});

@@ -47,6 +47,34 @@ TEST_F(MainWindowTest, CommandLineTrackIsReadAtStart)
     EXPECT_TRUE(entry("ffen1")->isEnabled());
 }
 
+// The date line after the pilot line, as many instruments write it: the
+// caption still names the flight's date.
+TEST_F(MainWindowTest, CaptionCarriesTheDateThatFollowsThePilotLine)
+{
+    VTX_REQUIRE_TESTDATA(path, "igc/0167.igc");
+    TMainForm &f = start({path});
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Volantrix_Comp_" VTX_VERSION_TEXT "        PILOT:Juven   1.10.2023"
+                                              "      Datei: 0167.igc"));
+}
+
+// Header lines written in UTF-8 show as their characters in the caption and
+// the text list; the other lines stay in the Windows code page.
+TEST_F(MainWindowTest, Utf8HeaderLinesShowTheirCharacters)
+{
+    const QString path = dir.write(QStringLiteral("utf8.igc"), "AXSX004 SKYTRAXX\r\n"
+                                                               "HFPLTPILOT:J\xc3\xb6rg\r\n"
+                                                               "HFSITSITE:Gasselh\xc3\xb6he\r\n"
+                                                               "HFDTE150423\r\n"
+                                                               "LXSXNOTE:Gasselh\xf6he\r\n"
+                                                               "B1020304705118N00830000EA0050000550\r\n");
+    TMainForm &f = start({path});
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Volantrix_Comp_" VTX_VERSION_TEXT "        PILOT:J\u00f6rg   15.4.2023"
+                                              "      Datei: utf8.igc"));
+    ASSERT_EQ(f.ListBox1->count(), 6);
+    EXPECT_EQ(f.ListBox1->text(2), QStringLiteral("HFSITSITE:Gasselh\u00f6he"));
+    EXPECT_EQ(f.ListBox1->text(4), QStringLiteral("LXSXNOTE:Gasselh\u00f6he"));
+}
+
 TEST_F(MainWindowTest, DownloadedFlightIsReadAndKeepsSigning)
 {
     registerAllWindows();

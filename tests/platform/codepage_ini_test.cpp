@@ -46,6 +46,10 @@ TEST(CodePage, LinesSplitAtEveryLineEnd)
     EXPECT_FALSE(LooksLikeUtf8(bytes));
     EXPECT_TRUE(LooksLikeUtf8(QByteArray("H\xC3\xB6he")));
     EXPECT_FALSE(LooksLikeUtf8(QByteArray("plain")));
+    // Code-page text that ends in what would begin a UTF-8 sequence ("Ren\xe9")
+    // is no UTF-8.
+    EXPECT_FALSE(LooksLikeUtf8(QByteArray("Ren\xE9")));
+    EXPECT_FALSE(LooksLikeUtf8(QByteArray("H\xC3")));
 }
 
 TEST(IniFile, ProfileRules)

@@ -51,10 +51,17 @@ TEST_F(MainWindowTest, CommandLineTrackIsReadAtStart)
 // caption still names the flight's date.
 TEST_F(MainWindowTest, CaptionCarriesTheDateThatFollowsThePilotLine)
 {
-    VTX_REQUIRE_TESTDATA(path, "igc/0167.igc");
-    TMainForm &f = start({path});
+    VTX_REQUIRE_TESTDATA(flymaster, "igc/0167.igc");
+    VTX_REQUIRE_TESTDATA(skytraxx, "igc/skytraxx21-2023-04-15.igc");
+    TMainForm &f = start({flymaster});
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Volantrix_Comp_" VTX_VERSION_TEXT "        PILOT:Juven   1.10.2023"
                                               "      Datei: 0167.igc"));
+    prompt().clear();
+    prompt().answerFile(skytraxx);
+    entry("ffen1")->setEnabled(true);
+    entry("ffen1")->trigger();
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Volantrix_Comp_" VTX_VERSION_TEXT "        PILOT:Tilmann Bubeck   15.4.2023"
+                                              "      Datei: skytraxx21-2023-04-15.igc"));
 }
 
 // Header lines written in UTF-8 show as their characters in the caption and

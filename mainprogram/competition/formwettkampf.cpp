@@ -172,9 +172,10 @@ TFormWettkampf::TFormWettkampf(int mode, QWidget *parent) : QDialog(parent), Mod
     StringGridWpt->verticalHeader()->hide();
     // The short columns take what their texts need, the waypoint's name and
     // description all the width that is left.
+    constexpr int WaypointColumn = 2;
     for (int c = 0; c < StringGridWpt->columnCount(); ++c)
         StringGridWpt->horizontalHeader()->setSectionResizeMode(
-            c, c == 2 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+            c, c == WaypointColumn ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
     StringGridWpt->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGridWpt->setEditTriggers(QAbstractItemView::NoEditTriggers);
     bnAddWpt = named(new QPushButton(tr2("Wegpunkt einfügen")), "bnAddWpt", p4);

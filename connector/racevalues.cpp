@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace racevtx {
@@ -121,7 +122,12 @@ QString ShortDateText(const QVariant &value)
             return text;
     }
     }
-    return QLocale::system().toString(date, QLocale::ShortFormat);
+    // The desktop's short date writes the year whole ("dd.MM.yyyy" in
+    // German); the short formats of many locales give two digits only.
+    static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
+    QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
+    format.replace(twoDigitYear, QStringLiteral("yyyy"));
+    return QLocale::system().toString(date, format);
 }
 
 } // namespace racevtx

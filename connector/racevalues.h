@@ -45,8 +45,9 @@ QString TaskTypeText(int taskType);     // 1 RACE ... 4 HEADING, else ERROR
 QString TextOf(const QVariant &value);
 // A key column: false for NULL or a value that is no integer.
 bool KeyOf(const QVariant &value, int &key);
-// A stored date in the short date form of the user's locale; text that is no
-// date stays as it is.
+// A stored date in the short date form of the user's locale with a
+// four-digit year ("15.07.2026" in German); text that is no date stays as it
+// is.
 QString ShortDateText(const QVariant &value);
 
 } // namespace racevtx

@@ -16,6 +16,7 @@ bool usableNumber(long double v)
 struct Line {
     long double Offset = 0, Slope = 0;
     bool Determined = false;
+    bool SamePixels = false;   // one column (row) only: no slope to find
 };
 
 template <typename Pixel, typename Coordinate>
@@ -37,7 +38,8 @@ Line fitLine(const std::vector<CalibrationPoint> &points, Pixel pixel, Coordinat
         spc += dp * (coordinate(p) - meanCoordinate);
     }
     Line l;
-    if (!coordinateChanges || !usableNumber(spp))
+    l.SamePixels = !usableNumber(spp);
+    if (!coordinateChanges || l.SamePixels)
         return l;
     l.Slope = spc / spp;
     l.Offset = meanCoordinate - l.Slope * meanPixel;
@@ -56,13 +58,16 @@ CalibrationFit FitCalibration(const std::vector<CalibrationPoint> &points)
                              [](const CalibrationPoint &p) { return p.Lon; });
     const Line lat = fitLine(points, [](const CalibrationPoint &p) { return static_cast<long double>(p.Y); },
                              [](const CalibrationPoint &p) { return p.Lat; });
-    if (!lon.Determined || !lat.Determined)
+    if (!lon.Determined || !lat.Determined) {
+        fit.Gap = lon.SamePixels || lat.SamePixels ? FitGap::SamePixels : FitGap::SameCoordinates;
         return fit;
+    }
     fit.Lon0 = lon.Offset;
     fit.LonPerPx = lon.Slope;
     fit.Lat0 = lat.Offset;
     fit.LatPerPx = lat.Slope;
     fit.Usable = true;
+    fit.Gap = FitGap::None;
     return fit;
 }
 

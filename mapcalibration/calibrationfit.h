@@ -11,6 +11,15 @@ struct CalibrationPoint {
     long double Lon = 0;       // longitude in degrees, or easting
 };
 
+// Why points give no calibration.
+enum class FitGap {
+    None,
+    TooFewPoints,      // fewer than two
+    SamePixels,        // all in one column or all in one row of the picture
+    SameCoordinates,   // the latitudes (northings) or the longitudes (eastings)
+                       // do not change from point to point
+};
+
 struct CalibrationFit {
     long double Lon0 = 0, LonPerPx = 0;   // coordinate at column 0, change per column
     long double Lat0 = 0, LatPerPx = 0;   // coordinate at row 0, change per row (downwards)
@@ -18,6 +27,7 @@ struct CalibrationFit {
     // both slopes finite and other than 0. Nothing is saved, predicted or
     // drawn from a fit that is not usable.
     bool Usable = false;
+    FitGap Gap = FitGap::TooFewPoints;   // None exactly when usable
 };
 
 // The least-squares lines over all points; with exactly two points they pass

@@ -314,6 +314,25 @@ void TForm1::KarteClick(QPoint pixel)
         m_fit = FitCalibration(m_points);
     showSaveButton();
     Karte->update();
+    // Without a calibration nothing can be saved: the user learns why.
+    if (m_points.size() >= 2 && !m_fit.Usable)
+        rtl::ShowMessage(noCalibrationText());
+}
+
+QString TForm1::noCalibrationText() const
+{
+    if (m_fit.Gap == FitGap::SamePixels)
+        return m_english ? QStringLiteral("No calibration possible: the points must lie in different columns and "
+                                          "rows of the map.")
+                         : QStringLiteral("Keine Kalibrierung möglich: Die Punkte müssen auf der Karte in "
+                                          "verschiedenen Spalten und Zeilen liegen.");
+    if (m_mode == CalibrationMode::GaussKrueger)
+        return m_english ? QStringLiteral("No calibration possible: the points must differ in northing and in easting.")
+                         : QStringLiteral("Keine Kalibrierung möglich: Die Punkte müssen sich im Hochwert und im "
+                                          "Rechtswert unterscheiden.");
+    return m_english ? QStringLiteral("No calibration possible: the points must differ in latitude and in longitude.")
+                     : QStringLiteral("Keine Kalibrierung möglich: Die Punkte müssen sich in der geographischen "
+                                      "Breite und in der Länge unterscheiden.");
 }
 
 void TForm1::showSaveButton()

@@ -80,6 +80,7 @@ private:
     void KarteMouseMove(QPoint pixel);
     void FormResize();
     void showSaveButton();
+    QString noCalibrationText() const;
     bool confirmOverwrite(const QString &path, const QString &text) const;
 
     CalibrationMode m_mode = CalibrationMode::Wgs84;

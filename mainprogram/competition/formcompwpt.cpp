@@ -1,5 +1,6 @@
 #include "mainprogram/competition/formcompwpt.h"
 #include "mainprogram/windowbase/handlerguard.h"
+#include "mainprogram/windowbase/timefields.h"
 
 #include "mainprogram/competition/competitionstate.h"
 #include "mainprogram/competition/taskpointrules.h"
@@ -106,8 +107,10 @@ TFormCompWpt::TFormCompWpt(int mode, QWidget *parent) : QDialog(parent), Mode(mo
     label("Schlusszeit", 8, 200, 120);
     DateTimePickerClose = named(new QTimeEdit(this), "DateTimePickerClose");
     DateTimePickerClose->setGeometry(136, 200, 100, 24);
-    for (QTimeEdit *t : {DateTimePickerOpen, DateTimePickerClose})
+    for (QTimeEdit *t : {DateTimePickerOpen, DateTimePickerClose}) {
         t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+        TypeOverClickedSection(t);
+    }
 
     LabelInterval = label("Start Intervall", 8, 230, 120);
     SpinEdit3 = named(new QSpinBox(this), "SpinEdit3");

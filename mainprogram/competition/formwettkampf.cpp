@@ -8,6 +8,7 @@
 #include "mainprogram/flight/settingskeys/competition.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/windowbase/timefields.h"
 #include "platform/datetime.h"
 #include "platform/prompt.h"
 #include "platform/rtl.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,19 +105,43 @@ TFormWettkampf::TFormWettkampf(int mode, QWidget *parent) : QDialog(parent), Mod
     Pages = new QStackedWidget(this);
     layout->addWidget(Pages);
 
-    QWidget *p1 = panel(Pages);
-    edTaskName = named(new QLineEdit, "edTaskName", p1);
-    DateTimePicker1 = named(new QDateEdit, "DateTimePicker1", p1);
+    // Each field of the task data beside its caption: the UTC offset and the
+    // stop time are both bare numbers and must not be taken for each other.
+    auto *p1 = new QWidget(Pages);
+    auto *form = new QFormLayout(p1);
+    Pages->addWidget(p1);
+    auto row = [&](const char *caption, QWidget *field, const char *name) {
+        field->setObjectName(QLatin1String(name));
+        auto *label = new QLabel(tr2(caption));
+        label->setBuddy(field);
+        form->addRow(label, field);
+    };
+    auto note = [&](const char *text, const char *name) {
+        auto *label = new QLabel(tr2(text));
+        label->setObjectName(QLatin1String(name));
+        label->setWordWrap(true);
+        form->addRow(label);
+        return label;
+    };
+    edTaskName = new QLineEdit;
+    row("Name des Tasks", edTaskName, "edTaskName");
+    DateTimePicker1 = new QDateEdit;
     DateTimePicker1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    SpinEditUTCoffset = named(new QSpinBox, "SpinEditUTCoffset", p1);
+    row("Datum", DateTimePicker1, "DateTimePicker1");
+    SpinEditUTCoffset = new QSpinBox;
     SpinEditUTCoffset->setRange(-12, 12);
     SpinEditUTCoffset->setValue(QDateTime::currentDateTime().offsetFromUtc() / 3600);
-    named(new QLabel(tr2("Dieses Programm unterstützt nur zylindrische Sektoren")), "Label5", p1);
-    cbMethod = named(new QComboBox, "cbMethod", p1);
+    row("Differenz UTC zur Ortszeit", SpinEditUTCoffset, "SpinEditUTCoffset");
+    note("Dieses Programm unterstützt nur zylindrische Sektoren", "Label5");
+    cbMethod = new QComboBox;
     cbMethod->addItems({tr2("Strecken bis Wendepunkt berechnen"), tr2("minimal mögliche Strecken berechnen")});
-    Label10 = named(new QLabel(tr2("Berechnungsmethode entspricht nicht FAI Section 7")), "Label10", p1);
-    DateTimePickerAbbruch = named(new QTimeEdit, "DateTimePickerAbbruch", p1);
+    row("Berechnungsmethode für Strecken", cbMethod, "cbMethod");
+    Label10 = note("Berechnungsmethode entspricht nicht FAI Section 7", "Label10");
+    DateTimePickerAbbruch = new QTimeEdit;
     DateTimePickerAbbruch->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    row("Abbruchzeit", DateTimePickerAbbruch, "DateTimePickerAbbruch");
+    TypeOverClickedSection(DateTimePicker1);
+    TypeOverClickedSection(DateTimePickerAbbruch);
 
     QWidget *p2 = panel(Pages);
     named(new QLabel(tr2("Wählen Sie einen Verbindungstyp zwischen RACE und Volantrix aus")), "Label4", p2);
@@ -127,11 +153,15 @@ TFormWettkampf::TFormWettkampf(int mode, QWidget *parent) : QDialog(parent), Mod
     ComboBoxTask = named(new QComboBox, "ComboBoxTask", p2);
 
     QWidget *p3 = panel(Pages);
+    auto *typeCaption = new QLabel(tr2("Task Typ"));
+    p3->layout()->addWidget(typeCaption);
     ComboBoxTaskTyp = named(new QComboBox, "ComboBoxTaskTyp", p3);
+    typeCaption->setBuddy(ComboBoxTaskTyp);
     for (const char *t : TypeNames)
         ComboBoxTaskTyp->addItem(tr2(t));
     rbExit = named(new QRadioButton(tr2("Startzeit nehmen, wenn die Piloten den SP verlassen oder starten")), "rbExit", p3);
     rbEnter = named(new QRadioButton(tr2("Startzeit nehmen, wenn die Piloten den SP erreichen")), "rbEnter", p3);
+    static_cast<QVBoxLayout *>(p3->layout())->addStretch();   // the caption stays above its field
 
     QWidget *p4 = panel(Pages);
     lbTaskInfo = named(new QLabel, "lbTaskInfo", p4);
@@ -140,6 +170,12 @@ TFormWettkampf::TFormWettkampf(int mode, QWidget *parent) : QDialog(parent), Mod
                                               tr2("Teildistanz") + QStringLiteral(" [km]"),
                                               tr2("Radius") + QStringLiteral(" [m]")});
     StringGridWpt->verticalHeader()->hide();
+    // The short columns take what their texts need, the waypoint's name and
+    // description all the width that is left.
+    constexpr int WaypointColumn = 2;
+    for (int c = 0; c < StringGridWpt->columnCount(); ++c)
+        StringGridWpt->horizontalHeader()->setSectionResizeMode(
+            c, c == WaypointColumn ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
     StringGridWpt->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGridWpt->setEditTriggers(QAbstractItemView::NoEditTriggers);
     bnAddWpt = named(new QPushButton(tr2("Wegpunkt einfügen")), "bnAddWpt", p4);

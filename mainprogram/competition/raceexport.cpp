@@ -172,7 +172,12 @@ RaceExportResult ExportTaskToRace(RaceConnector &race, CompetitionState &s, cons
                                   const std::function<void(int, int)> &progress)
 {
     RaceExportResult r;
-    if (task.DatabasePath.isEmpty() || !QFile::exists(task.DatabasePath)) {
+    // Without a path there is no file to name: the user has yet to choose one.
+    if (task.DatabasePath.trimmed().isEmpty()) {
+        r.Message = T2(QStringLiteral("Keine Race Database ausgewählt"));
+        return r;
+    }
+    if (!QFile::exists(task.DatabasePath)) {
         r.Message = T2(QStringLiteral("Race Database nicht gefunden")) + QStringLiteral(": ") + task.DatabasePath;
         return r;
     }

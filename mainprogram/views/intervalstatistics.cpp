@@ -15,6 +15,8 @@ namespace {
 constexpr int WideAxisFrom = 62;   // from this bucket on the axis gets no room to spare
 constexpr int DefaultLastBucket = 30;
 constexpr int EdgeGap = 2;   // pixels between a text and the picture's right edge
+constexpr int NumberLeft = 4;   // a bucket's number starts this far left of its bar
+constexpr int LastNumberGap = 8;   // pixels between the last number and the picture's right edge
 } // namespace
 
 int IntervalBucket(double fromTime, double toTime)
@@ -73,13 +75,16 @@ void DrawIntervalChart(QImage &image, const IntervalHistogram &h, const QString 
         p.drawLine(lm, y, w, y);
     }
     TextOut(p, 16, 20, countText);
-    auto bx = [&](int b) { return static_cast<int>(rtl::Trunc(double(pw) / L * b + lm)); };
-    // Texts at the right edge move left as far as they need to be read whole.
+    // The last bucket stands inside the frame, as far from its right edge as
+    // its number needs to be read whole under its bar and clear of the edge.
     const QFontMetrics metrics(font);
-    auto inside = [&](int x, const QString &text) { return std::min(x, w - metrics.horizontalAdvance(text) - EdgeGap); };
+    const int lastRoom = std::max(metrics.horizontalAdvance(QString::number(L)) - NumberLeft, 0) + LastNumberGap;
+    const int axisWidth = std::max(pw - lastRoom, 1);
+    auto bx = [&](int b) { return static_cast<int>(rtl::Trunc(double(axisWidth) / L * b + lm)); };
     for (int b = 0; b <= L; ++b)
-        TextOut(p, inside(bx(b) - 4, QString::number(b)), ph + 10, QString::number(b));
-    TextOut(p, inside(w - 160, axisText), ht - 16, axisText);
+        TextOut(p, bx(b) - NumberLeft, ph + 10, QString::number(b));
+    // The axis title moves left as far as it needs to be read whole.
+    TextOut(p, std::min(w - 160, w - metrics.horizontalAdvance(axisText) - EdgeGap), ht - 16, axisText);
 
     p.setPen(Qt::black);
     p.setBrush(Qt::blue);

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QTextDocument>
 
 namespace rtl {
 
@@ -20,13 +21,47 @@ QString captionOr(const QString &caption)
     return caption.isEmpty() ? QApplication::applicationName() : caption;
 }
 
+// Qt's message box wraps its text at blanks only: a long run without one
+// (the excerpt of a file's line, a deep path) ran past the box's right edge
+// and was cut, its closing "…" with it. Inside such a run a zero-width space
+// after every character lets the box wrap it where its width ends.
+// Text the box takes for rich text keeps its tags whole.
+QString wrappableText(const QString &text)
+{
+    if (Qt::mightBeRichText(text))
+        return text;
+    constexpr qsizetype LongestWord = 40;
+    constexpr QChar WrapHere(0x200B);
+    QString out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype end = i;
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+        if (end - i > LongestWord) {
+            for (qsizetype k = i; k < end; ++k) {
+                out += text[k];
+                // A character outside the basic plane stays in one piece.
+                if (k + 1 < end && !text[k].isHighSurrogate())
+                    out += WrapHere;
+            }
+        } else {
+            out += QStringView(text).sliced(i, end - i);
+        }
+        while (end < text.size() && text[end].isSpace())
+            out += text[end++];
+        i = end;
+    }
+    return out;
+}
+
 } // namespace
 
 Button QtPrompt::ask(const PromptMessage &m)
 {
     QMessageBox box(parentWindow());
     box.setWindowTitle(captionOr(m.caption));
-    box.setText(m.text);
+    box.setText(wrappableText(m.text));
     switch (m.kind) {
     case MessageKind::Information: box.setIcon(QMessageBox::Information); break;
     case MessageKind::Warning: box.setIcon(QMessageBox::Warning); break;

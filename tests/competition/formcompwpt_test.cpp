@@ -2,6 +2,7 @@
 
 #include "mainprogram/competition/competitionstate.h"
 #include "qtprint.h"
+#include "typedfield.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -93,5 +94,24 @@ TEST(TaskPointDialog, EditingShowsThePointAndItsOwnWaypoint)
     competitionState().TaskPointEdit = 2;   // no such point: nothing shows
     EXPECT_FALSE(ShowCompWpt(CompWptEdit));
     competitionState() = CompetitionState();
+    setWaypoints({});
+}
+
+// Opening and closing time take typed digits into the part that was clicked
+// (hours, minutes, seconds), not only the arrow keys.
+TEST(TaskPointDialog, TimesTakeTypedDigits)
+{
+    competitionState() = CompetitionState();
+    setWaypoints({"W1"});
+    TFormCompWpt dialog(CompWptAdd);
+    dialog.FormShow();
+    dialog.show();
+    dialog.ComboBoxWpt->setCurrentIndex(1);
+    clickAndType(dialog.DateTimePickerOpen, 0, "1130");   // |HH:mm:ss
+    clickAndType(dialog.DateTimePickerClose, 3, "45");    // HH:|mm:ss
+    clickAndType(dialog.DateTimePickerClose, 0, "17");
+    EXPECT_EQ(dialog.DateTimePickerOpen->time(), QTime(11, 30));
+    EXPECT_EQ(dialog.DateTimePickerClose->time(), QTime(17, 45));
+    EXPECT_TRUE(dialog.BitBtnOK->isEnabled()) << qPrintable(dialog.lbToDo->text());
     setWaypoints({});
 }

@@ -4,17 +4,21 @@
 #include "mainprogram/competition/taskconfirm.h"
 #include "mainprogram/competition/taskfile.h"
 #include "mainprogram/flight/settingsstore.h"
+#include "mainprogram/flight/translation.h"
 #include "qtprint.h"
 #include "recordingrace.h"
 #include "scriptedprompt.h"
 #include "testkit.h"
+#include "typedfield.h"
 
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QComboBox>
 #include <QTableWidget>
 #include <QTimeEdit>
@@ -203,4 +207,112 @@ TEST_F(Wizard, AVeryLongLineIsAFaultyLineOfTheTaskFile)
     EXPECT_EQ(w.edTaskName->text(), "Tag 4");
     EXPECT_EQ(w.ComboBoxTaskTyp->currentIndex(), TaskSpeedrun);
     EXPECT_EQ(competitionState().TaskPointCount, 0);
+}
+
+// An organiser sees what each field of the task data is: the UTC offset and
+// the stop time are not two bare numbers. The captions are the wizard's own
+// texts of the language file.
+TEST_F(Wizard, EveryFieldOfTheTaskDataHasItsCaption)
+{
+    auto captionOf = [](const QWidget &w, const QWidget *field) {
+        for (const QLabel *l : w.findChildren<QLabel *>())
+            if (l->buddy() == field)
+                return l->text();
+        return QString();
+    };
+    {
+        TFormWettkampf w(WettkampfNew);
+        const struct {
+            const QWidget *field;
+            const char *caption;
+        } fields[] = {{w.edTaskName, "Name des Tasks"},
+                      {w.DateTimePicker1, "Datum"},
+                      {w.SpinEditUTCoffset, "Differenz UTC zur Ortszeit"},
+                      {w.cbMethod, "Berechnungsmethode für Strecken"},
+                      {w.DateTimePickerAbbruch, "Abbruchzeit"},
+                      {w.ComboBoxTaskTyp, "Task Typ"}};
+        for (const auto &f : fields)
+            EXPECT_EQ(captionOf(w, f.field), QString::fromUtf8(f.caption)) << qPrintable(f.field->objectName());
+    }
+    const Translation saved = translation();
+    Translation &t = translation();
+    t.TranslationOn = true;
+    t.LanguageSection = QLatin1String(ProgramTextSection);
+    t.LanguageSections = {QLatin1String(ProgramTextSection), QLatin1String(ProgramTextSection2)};
+    t.LanguageKeys = {{"Abbruchzeit"}, {"Abbruchzeit"}};
+    t.LanguageValues = {{"main Abbruchzeit"}, {"Stop time"}};
+    TFormWettkampf w(WettkampfNew);
+    translation() = saved;
+    EXPECT_EQ(captionOf(w, w.DateTimePickerAbbruch), "Stop time");
+}
+
+// A click into the day, month, hours or minutes lets typed digits replace
+// them, as in the pickers users know; before, only the arrow keys did.
+TEST_F(Wizard, DateAndStopTimeTakeTypedDigits)
+{
+    TFormWettkampf w(WettkampfNew);
+    w.FormShow();
+    w.show();
+    w.DateTimePicker1->setDate(QDate(2026, 7, 15));
+    clickAndType(w.DateTimePicker1, 4, "08");   // dd.M|M.yyyy
+    EXPECT_EQ(w.DateTimePicker1->date(), QDate(2026, 8, 15));
+    w.DateTimePickerAbbruch->setTime(QTime(23, 59, 59));
+    clickAndType(w.DateTimePickerAbbruch, 0, "1730");   // from the hours on
+    EXPECT_EQ(w.DateTimePickerAbbruch->time(), QTime(17, 30, 59));
+}
+
+// With the database option on and no database chosen, OK says so instead of
+// naming a file that is not there; nothing is written.
+TEST_F(Wizard, OkWithoutAChosenDatabaseSaysThatNoneIsChosen)
+{
+    for (const QString &path : {QString(), QStringLiteral("   ")}) {
+        testkit::prompt().clear();
+        TFormWettkampf w(WettkampfNew);
+        w.FormShow();
+        testkit::prompt().answerFile(dir.file("tag5.tsk"));
+        w.bnNextClick();
+        ASSERT_TRUE(w.rbDB->isChecked());
+        w.EditNameDB->setText(path);
+        w.bnNextClick();
+        w.bnNextClick();
+        AppendTaskPoint(competitionState(), point("A", 0.14));
+        w.Taskupdate();
+        w.BitBtnOKClick();
+        EXPECT_EQ(testkit::prompt().texts(), QStringList{"Keine Race Database ausgewählt"});
+        EXPECT_NE(w.result(), QDialog::Accepted);
+        EXPECT_FALSE(competitionState().TaskActive);
+        EXPECT_FALSE(QFile::exists(dir.file("tag5.tsk")));
+    }
+}
+
+// The turnpoint grid gives the waypoint's name and description the room the
+// short columns leave: at the wizard's first size a name with a short
+// description is read whole, and every column shows its texts.
+TEST_F(Wizard, TheWaypointColumnTakesTheRoomTheOthersLeave)
+{
+    TFormWettkampf w(WettkampfNew);
+    w.FormShow();
+    w.show();
+    w.showPage(4);
+    TTurnpoint p = point("Aconcagua", 0.14);
+    p.Wpt.Description = "Highest summit";
+    AppendTaskPoint(competitionState(), p);
+    AppendTaskPoint(competitionState(), point("B", 0.141));
+    w.Taskupdate();
+    QTableWidget *grid = w.StringGridWpt;
+    grid->doItemsLayout();
+    const QHeaderView *header = grid->horizontalHeader();
+    int total = 0;
+    // A cell's text and the room the grid keeps on either side of it.
+    const int padding = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << c;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            const QString text = grid->item(r, c)->text();
+            EXPECT_GE(header->sectionSize(c), grid->fontMetrics().horizontalAdvance(text) + padding)
+                << qPrintable(text);
+        }
+        total += header->sectionSize(c);
+    }
+    EXPECT_LE(total, grid->viewport()->width());
 }

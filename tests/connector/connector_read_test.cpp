@@ -11,9 +11,13 @@ namespace {
 
 class ConnectorReading : public ConnectorTest {};
 
+// The user's short date with the year written whole.
 QString shortDate(int year, int month, int day)
 {
-    return QLocale::system().toString(QDate(year, month, day), QLocale::ShortFormat);
+    QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QStringLiteral("yyyy")))
+        format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    return QLocale::system().toString(QDate(year, month, day), format);
 }
 
 TEST_F(ConnectorReading, PilotsTasksAndKeys)

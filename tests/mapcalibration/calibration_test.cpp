@@ -79,23 +79,25 @@ TEST(CalibrationFit, DegenerateFitsAreNotUsableAndDefaultToTheLastPoint)
     const struct {
         const char *what;
         std::vector<CalibrationPoint> points;
+        FitGap gap;
     } cases[] = {
-        {"one point", {{100, 200, 47, 8}}},
-        {"one column", {{100, 200, 47, 8}, {100, 400, 46, 9}}},
-        {"one row", {{100, 200, 47, 8}, {300, 200, 46, 9}}},
-        {"longitude does not change", {{100, 200, 47, 8}, {300, 400, 46, 8}}},
-        {"latitude does not change", {{100, 200, 47, 8}, {300, 400, 47, 9}}},
+        {"one point", {{100, 200, 47, 8}}, FitGap::TooFewPoints},
+        {"one column", {{100, 200, 47, 8}, {100, 400, 46, 9}}, FitGap::SamePixels},
+        {"one row", {{100, 200, 47, 8}, {300, 200, 46, 9}}, FitGap::SamePixels},
+        {"longitude does not change", {{100, 200, 47, 8}, {300, 400, 46, 8}}, FitGap::SameCoordinates},
+        {"latitude does not change", {{100, 200, 47, 8}, {300, 400, 47, 9}}, FitGap::SameCoordinates},
         // Far apart in a large picture the sums of products round, which
         // left a slope of 1e-21 and a map file of 0 seconds per pixel.
         {"the same coordinates twice in a large picture",
-         {{10461, 9851, sameLat, sameLon}, {590, 706, sameLat, sameLon}}},
+         {{10461, 9851, sameLat, sameLon}, {590, 706, sameLat, sameLon}}, FitGap::SameCoordinates},
         {"the same coordinates three times", {{10, 20, sameLat, sameLon}, {5000, 7000, sameLat, sameLon},
-                                              {9000, 3000, sameLat, sameLon}}},
+                                              {9000, 3000, sameLat, sameLon}}, FitGap::SameCoordinates},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const CalibrationFit fit = FitCalibration(c.points);
         EXPECT_FALSE(fit.Usable);
+        EXPECT_EQ(fit.Gap, c.gap);
         const Coordinates d = DefaultCoordinates(c.points, fit, 500, 600);
         EXPECT_EQ(d.Lat, static_cast<double>(c.points.back().Lat));
         EXPECT_EQ(d.Lon, static_cast<double>(c.points.back().Lon));

@@ -241,11 +241,52 @@ TEST_F(VolKalibWindow, PointsInOneColumnOfferNoSaveAndKeepTheLastDefault)
     click({{100, 250}, std::array{46, 0, 0, 8, 30, 0}, {}});
     EXPECT_FALSE(form.ButtonSave->isVisible());
     EXPECT_FALSE(form.ButtonSaveGK->isVisible());
+    EXPECT_EQ(testkit::prompt().texts(), QStringList{QStringLiteral(
+        "Keine Kalibrierung möglich: Die Punkte müssen auf der Karte in verschiedenen Spalten und Zeilen liegen.")});
     click({{200, 150}, {}, {}});
     ASSERT_EQ(offered.size(), 3u);
     EXPECT_EQ(offered[2].dms, (std::array{46, 0, 0, 8, 30, 0}));
     // The third point in another column makes the fit whole.
     EXPECT_TRUE(form.ButtonSave->isVisible());
+    EXPECT_EQ(testkit::prompt().texts().size(), 1);
+}
+
+// Points that all carry the same coordinates (the second click kept the
+// offered ones) give no calibration, and the window says why, in its own
+// language.
+TEST_F(VolKalibWindow, SameCoordinatesSayWhyNothingCanBeSaved)
+{
+    const struct {
+        bool english;
+        CalibrationMode mode;
+        const char *text;
+    } cases[] = {
+        {false, CalibrationMode::Wgs84,
+         "Keine Kalibrierung möglich: Die Punkte müssen sich in der geographischen Breite und in der Länge "
+         "unterscheiden."},
+        {true, CalibrationMode::GaussKrueger,
+         "No calibration possible: the points must differ in northing and in easting."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const qsizetype asked = testkit::prompt().messages.size();
+        TForm1 fresh;
+        fresh.show();
+        if (c.english)
+            fresh.ButtonSprache->click();
+        fresh.ComboBox1->setCurrentIndex(c.mode == CalibrationMode::GaussKrueger ? 1 : 0);
+        testkit::prompt().answerFile(writePicture(dir, QStringLiteral("karte.png"), 300, 300));
+        fresh.ButtonOpen->click();
+        for (const QPoint pixel : {QPoint(50, 60), QPoint(250, 220)}) {
+            pending.push_back({pixel, std::array{47, 10, 0, 8, 20, 0}, std::pair{5300000, 3500000}});
+            QTest::mouseClick(fresh.Karte, Qt::LeftButton, {}, pixel);
+        }
+        ASSERT_EQ(fresh.points().size(), 2u);
+        EXPECT_FALSE(fresh.fit().Usable);
+        EXPECT_FALSE(fresh.ButtonSave->isVisible());
+        EXPECT_FALSE(fresh.ButtonSaveGK->isVisible());
+        EXPECT_EQ(testkit::prompt().texts().mid(asked), QStringList{QString::fromUtf8(c.text)});
+    }
 }
 
 TEST_F(VolKalibWindow, GaussKruegerWorldFileIsReadByGdal)

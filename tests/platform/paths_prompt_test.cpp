@@ -1,11 +1,16 @@
 #include "platform/desktop/application.h"
+#include "platform/desktop/desktopprompt.h"
 #include "platform/paths.h"
 #include "platform/prompt.h"
+#include "platform/rtl.h"
 
 #include "scriptedprompt.h"
 #include "testkit.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -72,4 +77,37 @@ TEST(Application, EscapedExceptionIsShownAndTheProgramGoesOn)
         ProcessMessagesExcludingInput(10);
     EXPECT_TRUE(after);
     EXPECT_TRUE(testkit::prompt().texts().contains(QStringLiteral("boom")));
+}
+
+// The message about a faulty line of megabytes: the box wraps the line's
+// excerpt within its width, so that its end, "…", is seen; the text is
+// otherwise the one given.
+TEST(Prompt, ALongLineWrapsInsideTheMessageBox)
+{
+    const QString line = QStringLiteral("B1101355206343N00006198W") + QString(1 << 20, u'7');
+    const QString excerpt = rtl::LineExcerpt(line);
+    const QString text = QStringLiteral("Fehler beim Einlesen der IGC-Datei\nEConvertError:  '") + excerpt
+                         + QStringLiteral("' is not a valid integer value\nLetzte gelesene Zeile: ") + excerpt
+                         + QStringLiteral("\nZeilen Nummer in der IGC-Datei: 12");
+    QtPrompt desktop;
+    setPrompts(&desktop);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        seen = true;
+        // Nothing of the text needs more width than the label has, and the
+        // label ends inside the box.
+        EXPECT_LE(label->minimumSizeHint().width(), label->width());
+        EXPECT_LE(label->geometry().right(), box->contentsRect().right());
+        QString shown = label->text();
+        shown.remove(QChar(0x200B));
+        EXPECT_EQ(shown, text);
+        box->close();
+    });
+    desktop.ask({text, {}, MessageKind::Error});
+    setPrompts(&testkit::prompt());
+    EXPECT_TRUE(seen);
 }

@@ -106,6 +106,46 @@ TEST_F(StatistikTest, AxisTextsEndInsideThePicture)
     }
 }
 
+// The last bucket's number stands under its bar and clear of the picture's
+// right edge, and a filled last bucket (a gap of 65 s and more) shows its
+// whole bar inside the frame.
+TEST_F(StatistikTest, TheLastBucketStandsInsideTheFrame)
+{
+    const struct {
+        const char *what;
+        int gap;   // seconds of one gap in a track logged every 2 s
+        int lastBucket;
+    } cases[] = {{"no gap", 2, 4}, {"ten minutes without a fix", 600, 65}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> t;
+        for (int i = 0; i < 20; ++i)
+            t.push_back(2 * i);
+        t.push_back(t.back() + c.gap);
+        loadTimes(t);
+        const IntervalHistogram h = CountIntervals();
+        ASSERT_EQ(h.LastBucket, c.lastBucket);
+        QImage image(713, 473, QImage::Format_RGB32);
+        DrawIntervalChart(image, h, "Anzahl", "Abstand Timestamp [s]");
+        const int plotHeight = static_cast<int>(0.9 * image.height());
+        auto rightmost = [&](int top, int bottom, auto matches) {
+            int found = -1;
+            for (int y = top; y < bottom; ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (matches(image.pixelColor(x, y)))
+                        found = std::max(found, x);
+            return found;
+        };
+        const int numbersEnd = rightmost(plotHeight + 10, plotHeight + 24, [](QColor px) { return px.lightness() < 128; });
+        EXPECT_LE(numbersEnd, image.width() - 1 - 6);
+        if (h.IntervalCounts[h.LastBucket] > 0) {
+            const int barEnd = rightmost(plotHeight - 3, plotHeight - 2, [](QColor px) { return px == QColor(Qt::blue); });
+            EXPECT_GT(barEnd, image.width() - 30);
+            EXPECT_LT(barEnd, image.width() - 2);
+        }
+    }
+}
+
 TEST_F(StatistikTest, OpensOnARealFlightAndOnAnEmptyOne)
 {
     VTX_REQUIRE_TESTDATA(igc, "igc/0237.igc");

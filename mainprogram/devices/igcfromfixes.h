@@ -20,7 +20,8 @@
 // TopNav) keep TDownloadedFix lists and use the helpers further down, or
 // the ready list of fixlistpanel.h.
 
-#include "mainprogram/flight/igcrecords.h"   // IgcDateLine, FormatIgcLatitude ...
+#include "mainprogram/flight/igcrecords.h"   // TIgcFix, IgcDateLine, FormatIgcLatitude ...
+#include "mainprogram/instruments/downloadedfix.h"
 #include "platform/datetime.h"
 
 #include <QString>
@@ -30,54 +31,6 @@
 #include <vector>
 
 struct TIgcHeader;
-
-// ---- The fix as the writer sees it
-
-struct TIgcFix : IgcBFix {
-    bool Selected = true;        // written; an unselected fix is left out
-    QStringList LinesBefore;     // lines written before its B record (F records)
-};
-
-// The adapter for the fix types of the logger windows, which share the
-// field names Lat, Lon (radians), Time (UTC), PressureAlt and GnssAlt.
-template <class Fix>
-TIgcFix IgcFixFrom(const Fix &fix)
-{
-    TIgcFix f;
-    f.Lat = fix.Lat;
-    f.Lon = fix.Lon;
-    f.Time = fix.Time;
-    f.PressureAlt = fix.PressureAlt;
-    f.GnssAlt = fix.GnssAlt;
-    return f;
-}
-
-// ---- What a window adds to the common file
-
-struct IgcFileLayout {
-    QString ARecord;                 // the whole first line, "AXVT ..."
-    QStringList DeviceHLines;        // after HFDTE: firmware, hardware, datum ...
-    // Device H lines that take values of the confirmed header (the pilot's
-    // name), made once the dialog is answered; written after DeviceHLines.
-    std::function<QStringList(const TIgcHeader &)> HeaderHLines;
-    // "HODTM100GPSDATUM: WGS-84" between the competition-ID and class lines.
-    bool HoDatumLine = true;
-    QString IRecord;                 // empty: none
-    // "LXVT n Trackpoints removed by user" where unselected fixes lie between
-    // selected ones.
-    bool ReportDroppedFixes = false;
-    // Centimetre resolution: the LAD/LOD I record (before IRecord) and the
-    // B records in that form (igcrecords.h).
-    bool LadLod = false;
-    // The LAD/LOD fields after the fix's extensions instead, named by the
-    // window's own I record (no I record of their own).
-    bool LadLodAfterExtensions = false;
-    // Device lines right after the pilot line, and after the site line.
-    QStringList LinesAfterPilot;
-    QStringList LinesAfterSite;
-    // Of the two closing L lines (the dropped-fixes line keeps "LXVT ").
-    QString ClosingPrefix = QStringLiteral("LXVT ");
-};
 
 // ---- Texts
 
@@ -120,17 +73,6 @@ inline constexpr char NoFixSelectedText[] = "Keine Trackpunkte ausgewählt, kein
 IgcFromFixesResult WriteIgcFromFixes(const IgcFileLayout &layout, const std::vector<TIgcFix> &fixes);
 
 // ---- Fixes of the listing windows (MLR, Log_it!, Renschler, TopNav)
-
-struct TDownloadedFix {
-    double Lat = 0;              // degrees, north positive
-    double Lon = 0;              // degrees, east positive; MLR and Renschler give 0 .. 360
-    rtl::TDateTime Time = 0;     // UTC
-    int32_t Alt = 0;             // metres: MLR GNSS, Renschler the instrument's, TopNav barometric
-    int32_t GpsAlt = 0;          // TopNav: GPS altitude
-    int32_t Number = 0;
-    uint8_t Flags = 0;           // MLR/Renschler: satellites << 4, bit 0 recording start;
-                                 // TopNav: bit 0 valid, bit 1 3D, bit 7 marked
-};
 
 enum class DownloadedFixWindow { Mlr, LogIt, Renschler, TopNav };
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 struct TIgcHeader;
 
@@ -32,6 +33,54 @@ struct IgcBFix {
     int32_t GnssAlt = 0;         // whole metres
     QString Extensions;          // fields of the I record, appended as they stand
 };
+
+// A fix as the writer of a downloaded flight takes it.
+struct TIgcFix : IgcBFix {
+    bool Selected = true;        // written; an unselected fix is left out
+    QStringList LinesBefore;     // lines written before its B record (F records)
+};
+
+// The adapter for the fix types of the loggers, which share the field names
+// Lat, Lon (radians), Time (UTC), PressureAlt and GnssAlt.
+template <class Fix>
+TIgcFix IgcFixFrom(const Fix &fix)
+{
+    TIgcFix f;
+    f.Lat = fix.Lat;
+    f.Lon = fix.Lon;
+    f.Time = fix.Time;
+    f.PressureAlt = fix.PressureAlt;
+    f.GnssAlt = fix.GnssAlt;
+    return f;
+}
+
+// What a downloaded flight's file has of its own beside the program's
+// common records (the writer of the device windows takes it).
+struct IgcFileLayout {
+    QString ARecord;                 // the whole first line, "AXVT ..."
+    QStringList DeviceHLines;        // after HFDTE: firmware, hardware, datum ...
+    // Device H lines that take values of the confirmed header (the pilot's
+    // name), made once the dialog is answered; written after DeviceHLines.
+    std::function<QStringList(const TIgcHeader &)> HeaderHLines;
+    // "HODTM100GPSDATUM: WGS-84" between the competition-ID and class lines.
+    bool HoDatumLine = true;
+    QString IRecord;                 // empty: none
+    // "LXVT n Trackpoints removed by user" where unselected fixes lie between
+    // selected ones.
+    bool ReportDroppedFixes = false;
+    // Centimetre resolution: the LAD/LOD I record (before IRecord) and the
+    // B records in that form (igcrecords.h).
+    bool LadLod = false;
+    // The LAD/LOD fields after the fix's extensions instead, named by the
+    // window's own I record (no I record of their own).
+    bool LadLodAfterExtensions = false;
+    // Device lines right after the pilot line, and after the site line.
+    QStringList LinesAfterPilot;
+    QStringList LinesAfterSite;
+    // Of the two closing L lines (the dropped-fixes line keeps "LXVT ").
+    QString ClosingPrefix = QStringLiteral("LXVT ");
+};
+
 // "B" + time, latitude, longitude, validity, the two altitudes (five
 // characters each, see FormatIgcAltitude) and the extensions.
 QString IgcBRecord(const IgcBFix &fix);

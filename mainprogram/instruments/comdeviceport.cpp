@@ -108,9 +108,9 @@ void ComDevicePort::purge()
         m_port->purge();
 }
 
-bool ComDevicePort::waitForBytes(int count, int timeoutMs, const std::function<bool()> &stop)
+bool ComDevicePort::waitForBytes(DeviceClock &clock, int count, int timeoutMs, const std::function<bool()> &stop)
 {
-    return m_port ? m_port->waitForBytes(count, timeoutMs, stop) : false;
+    return m_port ? m_port->waitForBytes(clock, count, timeoutMs, stop) : false;
 }
 
 bool ComDevicePort::setBaudRate(int baud)

@@ -38,7 +38,8 @@ public:
     QByteArray read(int maxCount = -1) override;
     int bytesWaiting() override;
     void purge() override;
-    bool waitForBytes(int count, int timeoutMs, const std::function<bool()> &stop = {}) override;
+    using DevicePort::waitForBytes;
+    bool waitForBytes(DeviceClock &clock, int count, int timeoutMs, const std::function<bool()> &stop = {}) override;
 
     bool setBaudRate(int baud) override;
     int baudRate() const { return m_baud; }

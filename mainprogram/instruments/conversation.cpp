@@ -42,10 +42,15 @@ bool DeviceConversation::sendText(const QString &text)
     return send(rtl::Encode(text));
 }
 
+DeviceClock &DeviceConversation::clock() const
+{
+    return m_operation ? m_operation->clock() : deviceClock();
+}
+
 void DeviceConversation::pause(int ms)
 {
     if (!cancelled())
-        DeviceDelayMs(ms);
+        clock().sleep(ms);
 }
 
 QByteArray DeviceConversation::take(int maxCount)
@@ -64,7 +69,7 @@ QByteArray DeviceConversation::readUpTo(int count, int timeoutMs)
     if (count <= 0)
         return {};
     if (!cancelled())
-        m_port.waitForBytes(count, timeoutMs, [this] { return cancelled(); });
+        m_port.waitForBytes(clock(), count, timeoutMs, [this] { return cancelled(); });
     return take(count);
 }
 
@@ -83,7 +88,7 @@ QuietCollectResult DeviceConversation::collectUntilQuiet(const std::function<voi
                                                          int quietMs, int limitMs, int stepMs)
 {
     QuietCollectResult result = CollectUntilQuiet(
-        [&] { return cancelled() ? QByteArray() : take(-1); },
+        clock(), [&] { return cancelled() ? QByteArray() : take(-1); },
         [this] { return m_port.isOpen() && !cancelled(); }, onChunk, quietMs, limitMs, stepMs);
     if (cancelled())
         result.end = QuietCollectResult::End::Cancelled;
@@ -94,7 +99,7 @@ DeviceConversation::LineWait DeviceConversation::fillLineBuffer(const std::funct
                                                                 const std::function<bool()> &partWaits, int idleMs,
                                                                 int partialIdleMs)
 {
-    DeviceClock &clock = deviceClock();
+    DeviceClock &clock = this->clock();
     qint64 lastByte = clock.nowMs();
     for (;;) {
         if (complete())
@@ -113,7 +118,7 @@ DeviceConversation::LineWait DeviceConversation::fillLineBuffer(const std::funct
         const qint64 left = limit - (clock.nowMs() - lastByte);
         if (left <= 0)
             return LineWait::Quiet;
-        m_port.waitForBytes(1, static_cast<int>(left), [this] { return cancelled(); });
+        m_port.waitForBytes(clock, 1, static_cast<int>(left), [this] { return cancelled(); });
     }
 }
 
@@ -147,13 +152,13 @@ DeviceConversation::LineWait DeviceConversation::readBytes(QByteArray &bytes, in
 
 bool DeviceConversation::waitUntil(const std::function<bool()> &done, int timeoutMs, int stepMs)
 {
-    WaitUntil([&] { return cancelled() || done(); }, timeoutMs, stepMs);
+    WaitUntil(clock(), [&] { return cancelled() || done(); }, timeoutMs, stepMs);
     return done();
 }
 
 void DeviceConversation::startWatchdog(int ms)
 {
-    m_watchdogDeadline = deviceClock().nowMs() + qMax(ms, 0);
+    m_watchdogDeadline = clock().nowMs() + qMax(ms, 0);
 }
 
 void DeviceConversation::stopWatchdog()
@@ -163,5 +168,5 @@ void DeviceConversation::stopWatchdog()
 
 bool DeviceConversation::watchdogExpired() const
 {
-    return m_watchdogDeadline >= 0 && deviceClock().nowMs() >= m_watchdogDeadline;
+    return m_watchdogDeadline >= 0 && clock().nowMs() >= m_watchdogDeadline;
 }

@@ -4,8 +4,9 @@
 // Every maker's protocol code is written against this: it sends commands,
 // reads answers within bounds, takes lines and frames out of what came, and
 // reports progress; a window (or a test) only shows what it reports. Every
-// wait is bounded, measured on the device clock (clock.h, a fake one in
-// tests) or by the driver's own time-out, and ends at once after cancel().
+// wait is bounded, measured on the clock of the operation bound to the
+// conversation (OperationScope below; a fake one in tests), and ends at once
+// after cancel().
 //
 //   DeviceConversation c(port);
 //   c.setProgress([&](qint64 bytes) { panel->setText(QString::number(bytes)); });
@@ -117,7 +118,8 @@ public:
     bool cancelled() const { return m_cancelled || (m_operation && m_operation->cancelled()); }
 
     // Binds an operation to the conversation for the scope's life: the
-    // operation's cancel() ends the conversation's waits.
+    // operation's cancel() ends the conversation's waits, and its clock is
+    // the one they are measured on.
     class OperationScope {
     public:
         OperationScope(DeviceConversation &conversation, const OperationContext &operation)
@@ -134,6 +136,10 @@ public:
         DeviceConversation &m_conversation;
         const OperationContext *m_outer;
     };
+
+    // The clock of the bound operation; outside an operation the
+    // application's device clock (a window that talks between operations).
+    DeviceClock &clock() const;
 
     // ---- Progress: called with the bytes received so far after every read
     // that brought some.

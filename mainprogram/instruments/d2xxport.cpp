@@ -98,10 +98,10 @@ bool D2xxDevicePort::setBaudRate(int baud)
     return m_open && m_library.setBaudRate(m_handle, baud) == FT_OK;
 }
 
-bool D2xxDevicePort::waitForBytes(int count, int timeoutMs, const std::function<bool()> &stop)
+bool D2xxDevicePort::waitForBytes(DeviceClock &clock, int count, int timeoutMs, const std::function<bool()> &stop)
 {
     return waitInSlices(
-        timeoutMs, [&] { return m_rx.size() >= count; }, stop,
+        clock, timeoutMs, [&] { return m_rx.size() >= count; }, stop,
         [&](int sliceMs) {
             if (sliceMs != m_readTimeout) {
                 m_library.setTimeouts(m_handle, static_cast<quint32>(sliceMs), static_cast<quint32>(m_writeTimeout));
@@ -267,9 +267,9 @@ void FtdiDevicePort::purge()
         m_port->purge();
 }
 
-bool FtdiDevicePort::waitForBytes(int count, int timeoutMs, const std::function<bool()> &stop)
+bool FtdiDevicePort::waitForBytes(DeviceClock &clock, int count, int timeoutMs, const std::function<bool()> &stop)
 {
-    return m_port && m_port->waitForBytes(count, timeoutMs, stop);
+    return m_port && m_port->waitForBytes(clock, count, timeoutMs, stop);
 }
 
 bool FtdiDevicePort::setBaudRate(int baud)

@@ -58,7 +58,8 @@ public:
     QByteArray read(int maxCount = -1) override;
     int bytesWaiting() override { return static_cast<int>(m_rx.size()); }
     void purge() override;
-    bool waitForBytes(int count, int timeoutMs, const std::function<bool()> &stop = {}) override;
+    using DevicePort::waitForBytes;
+    bool waitForBytes(DeviceClock &clock, int count, int timeoutMs, const std::function<bool()> &stop = {}) override;
     bool setBaudRate(int baud) override;
 
 private:
@@ -142,7 +143,8 @@ public:
     QByteArray read(int maxCount = -1) override;
     int bytesWaiting() override;
     void purge() override;
-    bool waitForBytes(int count, int timeoutMs, const std::function<bool()> &stop = {}) override;
+    using DevicePort::waitForBytes;
+    bool waitForBytes(DeviceClock &clock, int count, int timeoutMs, const std::function<bool()> &stop = {}) override;
     bool setBaudRate(int baud) override;
 
 private:

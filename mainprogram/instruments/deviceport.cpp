@@ -3,10 +3,15 @@
 #include "mainprogram/instruments/clock.h"
 #include "mainprogram/instruments/devicewait.h"
 
+bool DevicePort::waitForBytes(DeviceClock &clock, int count, int timeoutMs, const std::function<bool()> &stop)
+{
+    WaitUntil(clock, [&] { return bytesWaiting() >= count || !isOpen() || (stop && stop()); }, timeoutMs);
+    return bytesWaiting() >= count;
+}
+
 bool DevicePort::waitForBytes(int count, int timeoutMs, const std::function<bool()> &stop)
 {
-    WaitUntil([&] { return bytesWaiting() >= count || !isOpen() || (stop && stop()); }, timeoutMs);
-    return bytesWaiting() >= count;
+    return waitForBytes(deviceClock(), count, timeoutMs, stop);
 }
 
 bool DevicePort::setBaudRate(int)
@@ -36,7 +41,7 @@ QByteArray DevicePort::takeBytes(QByteArray &buffer, int maxCount)
     return out;
 }
 
-bool DevicePort::waitInSlices(int timeoutMs, const std::function<bool()> &satisfied, const std::function<bool()> &stop,
+bool DevicePort::waitInSlices(DeviceClock &clock, int timeoutMs, const std::function<bool()> &satisfied, const std::function<bool()> &stop,
                               const std::function<void(int sliceMs)> &fetch)
 {
     // Equal slices whose time-outs add up to the whole wait.
@@ -44,7 +49,7 @@ bool DevicePort::waitInSlices(int timeoutMs, const std::function<bool()> &satisf
     const int sliceMs = (qMax(timeoutMs, 0) + slices - 1) / slices;
     for (int i = 0; i < slices && isOpen() && !satisfied(); ++i) {
         if (i > 0) {
-            deviceClock().processMessages(0);
+            clock.processMessages(0);
             if (!isOpen() || (stop && stop()))
                 break;
         }

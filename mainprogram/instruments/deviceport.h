@@ -18,7 +18,7 @@
 // Reading never blocks: read() and bytesWaiting() give what has arrived.
 // Waiting is waitForBytes() (or the conversation's waits, which use it):
 // a port whose bytes come by themselves (serial link, memory pair) waits on
-// the device clock (clock.h) serving timers and port events but no user
+// the caller's device clock (clock.h) serving timers and port events but no user
 // input; a port whose driver hands bytes over only when asked (D2XX, HID,
 // USB) asks it with the time-out as the driver's own bound. Either way the
 // wait ends after `timeoutMs`, once the bytes are there, when the port is
@@ -39,6 +39,8 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+
+class DeviceClock;
 
 // Flow control of a serial line.
 enum class DeviceFlowControl { None, XonXoff };
@@ -67,8 +69,11 @@ public:
     virtual void purge() {}
 
     // Waits until at least `count` bytes wait; true when they do. Bounded by
-    // `timeoutMs`; ends early when the port closes or `stop` returns true.
-    virtual bool waitForBytes(int count, int timeoutMs, const std::function<bool()> &stop = {});
+    // `timeoutMs` on `clock` (the operation's); ends early when the port
+    // closes or `stop` returns true.
+    virtual bool waitForBytes(DeviceClock &clock, int count, int timeoutMs, const std::function<bool()> &stop = {});
+    // The same on the application's device clock (a window, a test).
+    bool waitForBytes(int count, int timeoutMs, const std::function<bool()> &stop = {});
 
     // Line state of the transports that have one; a port without the line
     // (or a rate it refuses) gives false and changes nothing.
@@ -101,7 +106,7 @@ protected:
     // with slices of WaitSliceMs or less that add up to `timeoutMs`, until
     // `satisfied` holds, the port closes or `stop` says so; between two
     // slices the device clock serves pending messages (timers, repaints).
-    bool waitInSlices(int timeoutMs, const std::function<bool()> &satisfied, const std::function<bool()> &stop,
+    bool waitInSlices(DeviceClock &clock, int timeoutMs, const std::function<bool()> &satisfied, const std::function<bool()> &stop,
                       const std::function<void(int sliceMs)> &fetch);
 
 private:

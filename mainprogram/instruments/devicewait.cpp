@@ -3,9 +3,8 @@
 #include "mainprogram/instruments/clock.h"
 #include "mainprogram/instruments/seriallink.h"
 
-bool WaitUntil(const std::function<bool()> &done, int timeoutMs, int stepMs)
+bool WaitUntil(DeviceClock &clock, const std::function<bool()> &done, int timeoutMs, int stepMs)
 {
-    DeviceClock &clock = deviceClock();
     const qint64 start = clock.nowMs();
     for (;;) {
         if (done())
@@ -17,12 +16,11 @@ bool WaitUntil(const std::function<bool()> &done, int timeoutMs, int stepMs)
     }
 }
 
-QuietCollectResult CollectUntilQuiet(const std::function<QByteArray()> &readAvailable,
+QuietCollectResult CollectUntilQuiet(DeviceClock &clock, const std::function<QByteArray()> &readAvailable,
                                      const std::function<bool()> &isOpen,
                                      const std::function<void(const QByteArray &)> &onChunk,
                                      int quietMs, int limitMs, int stepMs)
 {
-    DeviceClock &clock = deviceClock();
     QuietCollectResult result;
     const qint64 start = clock.nowMs();
     qint64 lastData = start;
@@ -52,10 +50,23 @@ QuietCollectResult CollectUntilQuiet(const std::function<QByteArray()> &readAvai
     }
 }
 
+bool WaitUntil(const std::function<bool()> &done, int timeoutMs, int stepMs)
+{
+    return WaitUntil(deviceClock(), done, timeoutMs, stepMs);
+}
+
+QuietCollectResult CollectUntilQuiet(const std::function<QByteArray()> &readAvailable,
+                                     const std::function<bool()> &isOpen,
+                                     const std::function<void(const QByteArray &)> &onChunk,
+                                     int quietMs, int limitMs, int stepMs)
+{
+    return CollectUntilQuiet(deviceClock(), readAvailable, isOpen, onChunk, quietMs, limitMs, stepMs);
+}
+
 QuietCollectResult CollectUntilQuiet(SerialLink &link,
                                      const std::function<void(const QByteArray &)> &onChunk,
                                      int quietMs, int limitMs, int stepMs)
 {
-    return CollectUntilQuiet([&link] { return link.read(); }, [&link] { return link.isOpen(); },
+    return CollectUntilQuiet(deviceClock(), [&link] { return link.read(); }, [&link] { return link.isOpen(); },
                              onChunk, quietMs, limitMs, stepMs);
 }

@@ -5,11 +5,12 @@
 // processing. Here every such loop has an end: a condition, a time-out, the
 // line falling quiet, or the port going away. Timers and port events run
 // while they wait; keyboard and mouse input does not. All times are taken
-// from the device clock (clock.h).
+// from the clock the caller hands in (an operation's, clock.h).
 
 #include <QByteArray>
 #include <functional>
 
+class DeviceClock;
 class SerialLink;
 
 // Length of one pass of a waiting loop, as the windows always used it.
@@ -21,6 +22,9 @@ constexpr int CollectLimitMs = 60 * 60 * 1000;
 // Serves window messages in steps of `stepMs` until `done` holds or
 // `timeoutMs` have passed. `done` is asked first, so a condition that holds
 // already returns at once. Returns whether `done` held.
+bool WaitUntil(DeviceClock &clock, const std::function<bool()> &done, int timeoutMs, int stepMs = WaitStepMs);
+// The same on the application's device clock, for the program's edge (a
+// window, a test); drivers wait on their operation's clock.
 bool WaitUntil(const std::function<bool()> &done, int timeoutMs, int stepMs = WaitStepMs);
 
 struct QuietCollectResult {
@@ -38,6 +42,11 @@ struct QuietCollectResult {
 // chunk to `onChunk` until no byte came for more than `quietMs`, `isOpen`
 // turns false, or `limitMs` have passed since the start. Between passes the
 // messages are served for `stepMs`.
+QuietCollectResult CollectUntilQuiet(DeviceClock &clock, const std::function<QByteArray()> &readAvailable,
+                                     const std::function<bool()> &isOpen,
+                                     const std::function<void(const QByteArray &)> &onChunk,
+                                     int quietMs, int limitMs = CollectLimitMs,
+                                     int stepMs = WaitStepMs);
 QuietCollectResult CollectUntilQuiet(const std::function<QByteArray()> &readAvailable,
                                      const std::function<bool()> &isOpen,
                                      const std::function<void(const QByteArray &)> &onChunk,

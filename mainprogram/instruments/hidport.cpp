@@ -168,10 +168,10 @@ QByteArray HidDevicePort::read(int maxCount)
     return takeBytes(m_rx, maxCount);
 }
 
-bool HidDevicePort::waitForBytes(int count, int timeoutMs, const std::function<bool()> &stop)
+bool HidDevicePort::waitForBytes(DeviceClock &clock, int count, int timeoutMs, const std::function<bool()> &stop)
 {
     return waitInSlices(
-        timeoutMs, [&] { return m_rx.size() >= count; }, stop,
+        clock, timeoutMs, [&] { return m_rx.size() >= count; }, stop,
         [&](int sliceMs) {
             QByteArray report(m_reportSize, '\0');
             const int n = hidApi().readTimeout(m_device, reinterpret_cast<unsigned char *>(report.data()),

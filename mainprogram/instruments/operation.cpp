@@ -2,7 +2,7 @@
 
 #include "mainprogram/instruments/clock.h"
 
-DeviceClock &OperationContext::clock() const
+OperationContext::OperationContext()
+    : m_clock(&deviceClock())
 {
-    return deviceClock();
 }

@@ -16,10 +16,11 @@
 //   if (!log)
 //       return showError(log.error().Text);
 //
-// Every wait of the operation runs on the device clock (clock.h) and ends
-// within one wait slice once cancel() is called: the conversation the
-// driver talks through watches the context (DeviceConversation::
-// OperationScope).
+// Every wait of the operation runs on the context's clock and ends within
+// one wait slice once cancel() is called: the conversation the driver talks
+// through watches the context (DeviceConversation::OperationScope) and
+// takes its time from it. A driver never asks for the application's clock
+// itself.
 
 #include <QString>
 #include <QtGlobal>
@@ -61,9 +62,19 @@ public:
     // For the next operation with the same context.
     void reset() { m_cancelled = false; }
 
-    DeviceClock &clock() const;
+    // The clock every wait, pause and time-out of the operation is measured
+    // on. Whoever makes the context chooses it: a window takes the
+    // application's device clock (clock.h), a test hands in its fake one.
+    OperationContext();
+    explicit OperationContext(DeviceClock &clock)
+        : m_clock(&clock)
+    {
+    }
+    DeviceClock &clock() const { return *m_clock; }
+    void setClock(DeviceClock &clock) { m_clock = &clock; }
 
 private:
+    DeviceClock *m_clock;
     bool m_cancelled = false;
 };
 

@@ -2,6 +2,7 @@
 // flight addresses and sizes, the expansion of the stored flight, its
 // decoding and the IGC records.
 
+#include "mainprogram/devices/igcfromfixes.h"
 #include "mainprogram/instruments/hidport.h"
 #include "mainprogram/instruments/syride/syrideflight.h"
 #include "mainprogram/instruments/syride/syrideprotocol.h"

@@ -10,6 +10,11 @@
   gets through).
 - No window touches a transport: no serial link, HID, USB or D2XX header;
   a window talks to its instrument through its driver and DevicePort.
+- No window speaks a protocol: no sentence literal of an instrument ("$P...",
+  "$G..." NMEA) and no checksum computed (a call of ...Checksum(...) or
+  ...ChecksumOk(...)); sentences and checksums are the drivers'.
+- The window-free folders (instruments, flight, geodata) include nothing
+  from a window folder.
 
 Prints every offence with its file and line and fails when there is one.
 """
@@ -24,6 +29,11 @@ WINDOW_FOLDERS = [
 CONNECT = re.compile(r"(?<![A-Za-z_])(?:QObject::)?connect\s*\(")
 PROCESS_EVENTS = re.compile(r"\bprocessEvents\s*\(")
 TRANSPORT = re.compile(r'#\s*include\s*[<"](?:QSerialPort|QtSerialPort/|hidapi|libusb|ftd2xx|[^">]*seriallink\.h)')
+SENTENCE = re.compile(r'"\$[PG][A-Z]')
+CHECKSUM_CALL = re.compile(r"\b\w*Checksum(?:Ok)?\s*\(")
+WINDOW_FREE_FOLDERS = ["mainprogram/instruments", "mainprogram/flight", "mainprogram/geodata"]
+UPWARD_INCLUDE = re.compile(
+    r'#\s*include\s*"(?:mainprogram/)?(?:' + "|".join(f.split("/")[1] for f in WINDOW_FOLDERS) + r')/')
 
 
 def call_text(source, start):
@@ -56,6 +66,10 @@ def main():
                     found.append(f"{path.relative_to(root)}:{number}: processEvents in a window: {text.strip()}")
                 if TRANSPORT.search(text):
                     found.append(f"{path.relative_to(root)}:{number}: a transport in a window: {text.strip()}")
+                if SENTENCE.search(code):
+                    found.append(f"{path.relative_to(root)}:{number}: a protocol sentence in a window: {text.strip()}")
+                if CHECKSUM_CALL.search(code):
+                    found.append(f"{path.relative_to(root)}:{number}: a checksum computed in a window: {text.strip()}")
             for m in CONNECT.finditer(source):
                 line = source.count("\n", 0, m.start())
                 if lines[line].lstrip().startswith("//"):
@@ -67,6 +81,14 @@ def main():
                 if "guarded(" in call:
                     continue
                 bare.append(f"{path.relative_to(root)}:{line + 1}: {lines[line].strip()}")
+    for folder in WINDOW_FREE_FOLDERS:
+        for path in sorted((root / folder).rglob("*")):
+            if path.suffix not in (".cpp", ".h"):
+                continue
+            for number, text in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+                if UPWARD_INCLUDE.search(text):
+                    found.append(f"{path.relative_to(root)}:{number}: a window folder included below the windows: "
+                                 f"{text.strip()}")
     for line in found + bare:
         print(line)
     if bare:

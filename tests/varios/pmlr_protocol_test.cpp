@@ -3,6 +3,7 @@
 // and the driver against the simulated instrument on an in-memory port in
 // virtual time (silence, a corrupt record, a pulled cable, a stop).
 
+#include "mainprogram/devices/igcfromfixes.h"
 #include "mainprogram/instruments/clock.h"
 #include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/memoryport.h"

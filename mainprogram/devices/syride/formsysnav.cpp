@@ -1,6 +1,7 @@
 #include "mainprogram/devices/syride/formsysnav.h"
 
 #include "mainprogram/devices/devicewindow.h"
+#include "mainprogram/devices/igcfromfixes.h"
 #include "mainprogram/devices/inputgate.h"
 #include "mainprogram/instruments/devicetimer.h"
 #include "mainprogram/instruments/fixplausibility.h"

@@ -19,7 +19,7 @@
 // reported and left out.
 
 #include "mainprogram/instruments/hexdigit.h"
-#include "mainprogram/devices/igcfromfixes.h"   // TDownloadedFix
+#include "mainprogram/instruments/downloadedfix.h"
 #include "platform/datetime.h"
 
 #include <QByteArray>

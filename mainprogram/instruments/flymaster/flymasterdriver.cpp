@@ -354,7 +354,7 @@ void FlymasterDriver::uploadPause()
 
 QByteArray FlymasterDriver::sdUploadAnswer(qint64 sentAtMs)
 {
-    DeviceClock &clock = deviceClock();
+    DeviceClock &clock = m_c.clock();
     QByteArray answer = readSome(static_cast<int>(sentAtMs + FlymasterSdUploadWatchdogMs - clock.nowMs()));
     if (answer.isEmpty())
         return answer;
@@ -404,7 +404,7 @@ DeviceResult<FlymasterUploadResult> FlymasterDriver::sendSdSentences(OperationCo
         if (!sent)
             return sent.error();
         ++result.Sent;
-        pendingSince = deviceClock().nowMs();
+        pendingSince = m_c.clock().nowMs();
         uploadPause();
         if (abortOnTimeout || (pauseAfterFirst && i == 0))
             uploadPause();
@@ -422,7 +422,7 @@ DeviceResult<QByteArray> FlymasterDriver::askIdentity(OperationContext &ctx)
         const DeviceStatus sent = sendOrFail(QString::fromLatin1(FlymasterIdentifySentence));
         if (!sent)
             return sent.error();
-        const qint64 sentAt = deviceClock().nowMs();
+        const qint64 sentAt = m_c.clock().nowMs();
         uploadPause();
         const QByteArray answer = sdUploadAnswer(sentAt);
         if (m_c.cancelled())

@@ -456,10 +456,10 @@ DeviceStatus GarminDriver::send(OperationContext &ctx, const GarminSend &what, G
             m_taps.Sent(frame, written);
         if (!written)
             return lostError();
-        const qint64 deadline = deviceClock().nowMs() + GarminAckWaitMs;
+        const qint64 deadline = ctx.clock().nowMs() + GarminAckWaitMs;
         Wait wait = Wait::Quiet;
         while (op.Answer == 0) {
-            const qint64 left = deadline - deviceClock().nowMs();
+            const qint64 left = deadline - ctx.clock().nowMs();
             if (left <= 0)
                 break;
             wait = waitSerial(int(left), [&] { return op.Answer != 0; });

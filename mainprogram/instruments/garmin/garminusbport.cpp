@@ -64,11 +64,11 @@ QByteArray GarminUsbPort::read(int maxCount)
     return takeBytes(m_rx, maxCount);
 }
 
-bool GarminUsbPort::waitForBytes(int count, int timeoutMs, const std::function<bool()> &stop)
+bool GarminUsbPort::waitForBytes(DeviceClock &clock, int count, int timeoutMs, const std::function<bool()> &stop)
 {
     // Each transfer waits at most one slice, so that a stop is seen soon.
     return waitInSlices(
-        timeoutMs, [&] { return m_rx.size() >= count; }, stop, [this](int sliceMs) { fetch(sliceMs); });
+        clock, timeoutMs, [&] { return m_rx.size() >= count; }, stop, [this](int sliceMs) { fetch(sliceMs); });
 }
 
 // One packet from the interrupt pipe, or the bulk pipe's packets after a

@@ -35,7 +35,8 @@ public:
     QByteArray read(int maxCount = -1) override;
     int bytesWaiting() override { return static_cast<int>(m_rx.size()); }
     void purge() override { m_rx.clear(); }
-    bool waitForBytes(int count, int timeoutMs, const std::function<bool()> &stop = {}) override;
+    using DevicePort::waitForBytes;
+    bool waitForBytes(DeviceClock &clock, int count, int timeoutMs, const std::function<bool()> &stop = {}) override;
 
 private:
     bool fetch(int timeoutMs);

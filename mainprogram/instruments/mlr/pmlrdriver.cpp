@@ -65,7 +65,7 @@ void PmlrDriver::pause(int ms)
 
 PmlrDriver::Wait PmlrDriver::fill(qint64 deadline)
 {
-    DeviceClock &clock = deviceClock();
+    DeviceClock &clock = m_conversation.clock();
     for (;;) {
         if (m_conversation.cancelled())
             return Wait::Cancelled;
@@ -80,7 +80,7 @@ PmlrDriver::Wait PmlrDriver::fill(qint64 deadline)
         const qint64 left = deadline < 0 ? OpenWaitSliceMs : deadline - clock.nowMs();
         if (left <= 0)
             return Wait::Quiet;
-        m_port.waitForBytes(1, int(left), [this] { return m_conversation.cancelled(); });
+        m_port.waitForBytes(clock, 1, int(left), [this] { return m_conversation.cancelled(); });
     }
 }
 
@@ -96,7 +96,7 @@ DeviceResult<PmlrIdentification> PmlrDriver::identify(OperationContext &ctx)
         return PortError(m_port);
     // Any line, even one that is no identification, stops the watchdog: the
     // instrument talks, and the window tells the user what to set.
-    const qint64 deadline = deviceClock().nowMs() + m_timings.IdentifyWatchdogMs;
+    const qint64 deadline = ctx.clock().nowMs() + m_timings.IdentifyWatchdogMs;
     bool talked = false;
     for (;;) {
         for (QByteArray line; m_split.Next(line);) {
@@ -131,7 +131,7 @@ DeviceResult<PmlrIdentification> PmlrDriver::identify(OperationContext &ctx)
 DeviceResult<PmlrReadOut> PmlrDriver::readOut(OperationContext &ctx, int baud)
 {
     DeviceConversation::OperationScope scope(m_conversation, ctx);
-    DeviceClock &clock = deviceClock();
+    DeviceClock &clock = ctx.clock();
     PmlrReceiver &rx = m_state.Receiver;
     PmlrReadOut out;
     m_state.Complete = false;
@@ -338,7 +338,7 @@ DeviceResult<PmlrDriver::Answer> PmlrDriver::readWaypoints(OperationContext &ctx
     while (!all.EndRecord && !m_conversation.cancelled() && m_port.isOpen()) {
         if (takeAnswer(reader, tally, all, piece) > 0)
             continue;
-        if (!m_port.waitForBytes(1, idleMs, [this] { return m_conversation.cancelled(); })
+        if (!m_port.waitForBytes(m_conversation.clock(), 1, idleMs, [this] { return m_conversation.cancelled(); })
             && m_port.bytesWaiting() == 0)
             break;
     }

@@ -30,7 +30,7 @@
 // flavour): identification checksums, end records with a bad checksum,
 // empty records, altitudes and the GPS week roll-over of the time.
 
-#include "mainprogram/devices/igcfromfixes.h"   // TDownloadedFix
+#include "mainprogram/instruments/downloadedfix.h"
 
 #include <QByteArray>
 #include <QString>

@@ -18,16 +18,18 @@ constexpr char ErasingText[] = "Erasing flash, please wait...";
 // The operation of a driver call, for the link's waits to watch.
 class Bound {
 public:
-    Bound(const OperationContext *&slot, const OperationContext &ctx)
-        : m_slot(slot)
-        , m_outer(slot)
+    Bound(SkytraqLink &link, const OperationContext &ctx)
+        : m_link(link)
+        , m_outer(link.operation())
     {
-        slot = &ctx;
+        link.bind(&ctx);
     }
-    ~Bound() { m_slot = m_outer; }
+    ~Bound() { m_link.bind(m_outer); }
+    Bound(const Bound &) = delete;
+    Bound &operator=(const Bound &) = delete;
 
 private:
-    const OperationContext *&m_slot;
+    SkytraqLink &m_link;
     const OperationContext *m_outer;
 };
 
@@ -46,23 +48,22 @@ SkytraqDriver::SkytraqDriver(DevicePort &port)
     : m_port(port)
     , m_link(port)
 {
-    m_link.setStop([this] { return m_ctx && m_ctx->cancelled(); });
 }
 
-bool SkytraqDriver::waitFor(int ms)
+bool SkytraqDriver::waitFor(const OperationContext &ctx, int ms)
 {
-    WaitUntil([this] { return m_ctx && m_ctx->cancelled(); }, ms);
-    return m_ctx && m_ctx->cancelled();
+    WaitUntil(ctx.clock(), [&ctx] { return ctx.cancelled(); }, ms);
+    return ctx.cancelled();
 }
 
 DeviceStatus SkytraqDriver::command(OperationContext &ctx, const QByteArray &payload, bool query)
 {
-    Bound bound(m_ctx, ctx);
+    Bound bound(m_link, ctx);
     ctx.status(QString());
     if (!m_link.send(payload))
         return DeviceError{DeviceErrorKind::Port, m_port.errorText()};
     for (int i = 0; i < (query ? 3 : 2); ++i) {
-        if (i == 2 && waitFor(QueryPauseMs))
+        if (i == 2 && waitFor(ctx, QueryPauseMs))
             break;
         m_link.receive();
         Pass(m_link, ctx);
@@ -74,7 +75,7 @@ DeviceStatus SkytraqDriver::command(OperationContext &ctx, const QByteArray &pay
 
 DeviceStatus SkytraqDriver::erase(OperationContext &ctx)
 {
-    Bound bound(m_ctx, ctx);
+    Bound bound(m_link, ctx);
     ctx.status(QString());
     if (!m_link.send(SkytraqClearLog()))
         return DeviceError{DeviceErrorKind::Port, m_port.errorText()};
@@ -91,7 +92,7 @@ DeviceStatus SkytraqDriver::erase(OperationContext &ctx)
 DeviceResult<SkytraqDownload> SkytraqDriver::download(OperationContext &ctx, bool miniHomer,
                                                       const std::function<void()> &commandStarts)
 {
-    Bound bound(m_ctx, ctx);
+    Bound bound(m_link, ctx);
     auto run = [&](const QByteArray &payload) {
         if (commandStarts)
             commandStarts();
@@ -103,13 +104,13 @@ DeviceResult<SkytraqDownload> SkytraqDriver::download(OperationContext &ctx, boo
             return DeviceError{DeviceErrorKind::NoAnswer, QString::fromUtf8(FirmwareMissingText)};
         if (const DeviceStatus sent = run(SkytraqVersionQuery()); !sent)
             return sent.error();
-        if (waitFor(AttemptPauseMs))
+        if (waitFor(ctx, AttemptPauseMs))
             return CancelledError();
     }
     if (miniHomer) {
         if (const DeviceStatus sent = run(SkytraqQuery76()); !sent)
             return sent.error();
-        if (waitFor(IdPauseMs))
+        if (waitFor(ctx, IdPauseMs))
             return CancelledError();
         m_link.IdString.clear();
         for (int attempt = 0; m_link.IdString.size() < MinIdText; ++attempt) {
@@ -121,7 +122,7 @@ DeviceResult<SkytraqDownload> SkytraqDriver::download(OperationContext &ctx, boo
             if (const DeviceStatus sent = run(SkytraqIdQuery()); !sent)
                 return sent.error();
         }
-        if (waitFor(AttemptPauseMs))
+        if (waitFor(ctx, AttemptPauseMs))
             return CancelledError();
     }
     for (int attempt = 0; m_link.LogStatus.SectorsLeft < 0; ++attempt) {
@@ -129,7 +130,7 @@ DeviceResult<SkytraqDownload> SkytraqDriver::download(OperationContext &ctx, boo
             return DeviceError{DeviceErrorKind::NoAnswer, QString::fromUtf8(LogStatusMissingText)};
         if (const DeviceStatus sent = run(SkytraqLogStatusQuery()); !sent)
             return sent.error();
-        if (waitFor(AttemptPauseMs))
+        if (waitFor(ctx, AttemptPauseMs))
             return CancelledError();
     }
 

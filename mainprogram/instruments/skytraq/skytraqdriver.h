@@ -59,9 +59,9 @@ public:
                                            const std::function<void()> &commandStarts = {});
 
 private:
-    bool waitFor(int ms);
+    // A pause that a stop ends; whether the operation was stopped.
+    bool waitFor(const OperationContext &ctx, int ms);
 
     DevicePort &m_port;
     SkytraqLink m_link;
-    const OperationContext *m_ctx = nullptr;
 };

@@ -10,9 +10,12 @@ namespace {
 
 QString hexByte(char c) { return QString::number(uint8_t(c), 16).toUpper().rightJustified(2, QLatin1Char('0')); }
 
-qint64 elapsed(qint64 t0) { return deviceClock().nowMs() - t0; }
-
 } // namespace
+
+DeviceClock &SkytraqLink::clock() const
+{
+    return m_operation ? m_operation->clock() : deviceClock();
+}
 
 bool SkytraqLink::send(const QByteArray &payload)
 {
@@ -32,13 +35,13 @@ bool SkytraqLink::fill(QByteArray &r, int target, qint64 t0, int limitMs)
         const int missing = target - int(r.size());
         if (waiting > 0 && missing > 0)
             r += m_port.read(std::min(waiting, missing));
-        if (elapsed(t0) > limitMs || stopped())
+        if ((clock().nowMs() - t0) > limitMs || stopped())
             return false;
         if (r.size() >= target)
             return true;
         if (waiting <= 0 && !m_port.isOpen())
             return false;
-        m_port.waitForBytes(1, int(limitMs - elapsed(t0)) + 1, [this] { return stopped(); });
+        m_port.waitForBytes(clock(), 1, int(limitMs - (clock().nowMs() - t0)) + 1, [this] { return stopped(); });
     }
 }
 
@@ -76,9 +79,9 @@ void SkytraqLink::breakLine(const char *prefix, const QByteArray &r)
 
 void SkytraqLink::receive()
 {
-    const qint64 t0 = deviceClock().nowMs();
+    const qint64 t0 = clock().nowMs();
     QByteArray r;
-    m_port.waitForBytes(2, SkytraqMessageLimitMs, [this] { return stopped(); });
+    m_port.waitForBytes(clock(), 2, SkytraqMessageLimitMs, [this] { return stopped(); });
     if (fill(r, 2, t0, SkytraqMessageLimitMs))
         receiveRest(r, t0);
     else
@@ -176,17 +179,17 @@ constexpr int MessagesBeforeLog = 2;
 QByteArray SkytraqLink::readBlock(int count)
 {
     int last = -1;
-    qint64 since = deviceClock().nowMs();
+    qint64 since = clock().nowMs();
     for (;;) {
         const int k = m_port.bytesWaiting();
         if (k != last) {
             last = k;
-            since = deviceClock().nowMs();
+            since = clock().nowMs();
         }
-        if (k >= count || deviceClock().nowMs() - since > LogQuietMs || (!m_port.isOpen() && k == last) || stopped())
+        if (k >= count || clock().nowMs() - since > LogQuietMs || (!m_port.isOpen() && k == last) || stopped())
             break;
         showBytes(k);
-        m_port.waitForBytes(k + 1, LogQuietMs + 1 - int(deviceClock().nowMs() - since), [this] { return stopped(); });
+        m_port.waitForBytes(clock(), k + 1, LogQuietMs + 1 - int(clock().nowMs() - since), [this] { return stopped(); });
     }
     return m_port.read(count);
 }
@@ -200,9 +203,9 @@ SkytraqLogRead SkytraqLink::readLog(int sectorCount, const std::function<void(in
     // message is already the log.
     QByteArray start;
     for (int i = 0; i < MessagesBeforeLog; ++i) {
-        const qint64 t0 = deviceClock().nowMs();
+        const qint64 t0 = clock().nowMs();
         QByteArray r;
-        m_port.waitForBytes(2, SkytraqMessageLimitMs, [this] { return stopped(); });
+        m_port.waitForBytes(clock(), 2, SkytraqMessageLimitMs, [this] { return stopped(); });
         if (!fill(r, 2, t0, SkytraqMessageLimitMs)) {
             start = r;
             break;
@@ -213,7 +216,7 @@ SkytraqLogRead SkytraqLink::readLog(int sectorCount, const std::function<void(in
         }
         receiveRest(r, t0);
     }
-    deviceClock().sleep(ReadCommandPauseMs);
+    clock().sleep(ReadCommandPauseMs);
 
     const qsizetype total = qsizetype(sectorCount) * SkytraqSectorSize;
     result.RawLog.reserve(total);
@@ -225,7 +228,7 @@ SkytraqLogRead SkytraqLink::readLog(int sectorCount, const std::function<void(in
         if (sector.size() < SkytraqSectorSize) {
             result.ReadError = true;
             sector.append(QByteArray(SkytraqSectorSize - sector.size(), '\0'));
-            deviceClock().sleep(ReadErrorPauseMs);
+            clock().sleep(ReadErrorPauseMs);
         }
         BytesReceived += sector.size();
         showBytes(m_port.bytesWaiting());

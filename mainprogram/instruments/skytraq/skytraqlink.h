@@ -8,6 +8,7 @@
 // What the window shows comes back as message lines (for its memo) and the
 // text of its message panel.
 
+#include "mainprogram/instruments/operation.h"
 #include "mainprogram/instruments/skytraq/skytraqprotocol.h"
 
 #include <QByteArray>
@@ -34,9 +35,11 @@ class SkytraqLink {
 public:
     explicit SkytraqLink(DevicePort &port) : m_port(port) {}
 
-    // Ends every wait at once while it holds (the operation was stopped);
-    // receive() then gives up without a line.
-    void setStop(std::function<bool()> stop) { m_stop = std::move(stop); }
+    // The operation whose clock the waits are measured on and whose cancel
+    // ends every wait at once (receive() then gives up without a line);
+    // nullptr: none (the application's clock, nothing stops).
+    void bind(const OperationContext *operation) { m_operation = operation; }
+    const OperationContext *operation() const { return m_operation; }
     // The counts a window shows: bytes waiting in the port, bytes received
     // since the last reset; told after each message and each sector.
     void setBytesShown(std::function<void(qint64 waiting, qint64 received)> shown) { m_shown = std::move(shown); }
@@ -74,11 +77,12 @@ private:
     void breakLine(const char *prefix, const QByteArray &r);
     void handle(const QByteArray &payload, bool checksumOk);
 
-    bool stopped() const { return m_stop && m_stop(); }
+    bool stopped() const { return m_operation && m_operation->cancelled(); }
+    DeviceClock &clock() const;
     void showBytes(qint64 waiting);
 
     DevicePort &m_port;
     QStringList m_lines;
-    std::function<bool()> m_stop;
+    const OperationContext *m_operation = nullptr;
     std::function<void(qint64, qint64)> m_shown;
 };

@@ -14,7 +14,7 @@
 //   std::vector<TIgcFix> fixes; for (f : d.Fixes) fixes.push_back(SyrideIgcFix(f, prec));
 //   WriteIgcFromFixes(SyrideIgcLayout(kind, serial, d.Version, prec), fixes);
 
-#include "mainprogram/devices/igcfromfixes.h"
+#include "mainprogram/flight/igcrecords.h"   // TIgcFix
 #include "platform/datetime.h"
 
 #include <QByteArray>

@@ -62,7 +62,7 @@ void UploadPause(DeviceConversation &conversation, int ms)
 void UploadCollectUntilQuiet(DeviceConversation &conversation, int quietMs, const std::function<qint64()> &take)
 {
     DevicePort &port = conversation.port();
-    DeviceClock &clock = deviceClock();
+    DeviceClock &clock = conversation.clock();
     qint64 last = clock.nowMs();
     for (;;) {
         if (take() > 0)
@@ -88,7 +88,7 @@ AnswerPacer::AnswerPacer(DeviceConversation &conversation, int watchdogMs, int a
 void AnswerPacer::sent()
 {
     m_waiting = true;
-    m_deadline = deviceClock().nowMs() + m_watchdogMs;
+    m_deadline = m_c.clock().nowMs() + m_watchdogMs;
 }
 
 bool AnswerPacer::settle(QByteArray &answer, bool &timedOut, DeviceError &error)
@@ -102,12 +102,12 @@ bool AnswerPacer::settle(QByteArray &answer, bool &timedOut, DeviceError &error)
     // An answer that came during a pause counts whatever the time: it was
     // there before the watchdog could have been looked at.
     if (port.bytesWaiting() == 0) {
-        const qint64 left = m_deadline - deviceClock().nowMs();
+        const qint64 left = m_deadline - m_c.clock().nowMs();
         if (left > 0 && port.isOpen() && !stop())
-            port.waitForBytes(1, int(left), stop);
+            port.waitForBytes(m_c.clock(), 1, int(left), stop);
     }
     if (port.bytesWaiting() > 0 && !stop()) {
-        port.waitForBytes(m_answerLength, m_answerMs, stop);
+        port.waitForBytes(m_c.clock(), m_answerLength, m_answerMs, stop);
         answer = m_c.readUpTo(port.bytesWaiting(), 0);
     }
     m_waiting = false;

@@ -34,7 +34,7 @@ DeviceResult<QByteArray> VolLoggerDriver::command(OperationContext &ctx, VolLogC
     // What came before the command is no answer to it.
     m_port.read();
     const bool download = command == VolLogCmd::Tracks || command == VolLogCmd::Hex;
-    const qint64 start = deviceClock().nowMs();
+    const qint64 start = ctx.clock().nowMs();
     if (!VolLogSendCommand(m_conversation, VolLogCommand(command, speedIndex), download ? speedIndex : -1))
         return PortError(m_port);
 
@@ -45,9 +45,9 @@ DeviceResult<QByteArray> VolLoggerDriver::command(OperationContext &ctx, VolLogC
             received(chunk, answer.size());
     };
     // The watchdog counts from the command; the switch's pause is part of it.
-    const qint64 left = watchdogMs - (deviceClock().nowMs() - start);
+    const qint64 left = watchdogMs - (ctx.clock().nowMs() - start);
     if (left > 0 && !m_conversation.cancelled())
-        m_port.waitForBytes(1, int(left), [this] { return m_conversation.cancelled(); });
+        m_port.waitForBytes(ctx.clock(), 1, int(left), [this] { return m_conversation.cancelled(); });
     if (m_port.bytesWaiting() > 0)
         m_conversation.collectUntilQuiet(take, VolLogQuietMs);
     m_port.setBaudRate(VolLogCommandBaud);

@@ -13,6 +13,7 @@
 // the window stops it too.
 
 #include "mainprogram/devices/devicewindow.h"
+#include "mainprogram/devices/igcfromfixes.h"
 #include "mainprogram/instruments/mlr/pmlrdriver.h"
 
 #include <memory>

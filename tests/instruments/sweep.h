@@ -1,0 +1,143 @@
+#pragma once
+// The drivers' fault sweep: how an operation is set up for it.
+//
+// Every operation of the drivers' list (driveroperations.h) has at least one
+// subject here: a simulated instrument on the far end of an in-memory port,
+// the driver on the near end, and the call. The sweep (driversweep_test.cpp)
+// runs the subject once as it is, then again and again with the
+// instrument's answers cut, changed, silenced or replaced by unrelated NMEA
+// sentences at one byte after another (testkit/faultyline.h), and checks
+// what a user needs of every run: it ends in time, it never reports a plain
+// success with less than the whole answer, and the line is left closed or at
+// its idle speed.
+//
+// A maker's file registers its subjects:
+//
+//   namespace {
+//   struct MtkDownload : sweep::Run {
+//       MtkDownload(testkit::InstrumentLine &line, DevicePort &port) : sim(line, Flash()), mtk(port) {}
+//       sweep::Outcome run(OperationContext &ctx) override
+//       {
+//           return sweep::Of(mtk.download(ctx), [](const MtkDownload &d) { return d.RawLog; });
+//       }
+//       MtkSim sim;
+//       MtkDriver mtk;
+//   };
+//   const sweep::Registrar registrar({
+//       sweep::Make<MtkDownload>("MtkDriver", "download", sweep::Limits(3000, 3000)),
+//       sweep::Make<PmlrList>("PmlrDriver", "readOut", sweep::Limits(2000, 5000).idleBaud(4800)),
+//   });
+//   } // namespace
+
+#include "faultyline.h"
+#include "mainprogram/instruments/operation.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+class DevicePort;
+
+namespace sweep {
+
+// What one run of an operation gave.
+struct Outcome {
+    bool Ok = false;
+    // The operation succeeded but says that its result lacks something (a
+    // track cut short, a list the instrument did not end); the window shows
+    // it as such and never as a whole result.
+    bool Incomplete = false;
+    DeviceErrorKind Kind = DeviceErrorKind::Failed;
+    QString ErrorText;
+    // What the result holds, comparable between runs (the bytes, the lines,
+    // the fixes as text).
+    QByteArray Digest;
+};
+
+// Outcome of a DeviceResult: `digest` makes the comparable form of a value.
+template <class T, class Digest>
+Outcome Of(const DeviceResult<T> &result, Digest digest)
+{
+    Outcome o;
+    o.Ok = result.ok();
+    if (o.Ok)
+        o.Digest = digest(result.value());
+    else {
+        o.Kind = result.error().Kind;
+        o.ErrorText = result.error().Text;
+    }
+    return o;
+}
+Outcome Of(const DeviceStatus &status);
+
+// One set-up of an operation: the simulator and the driver, made for one
+// run and thrown away after it.
+class Run {
+public:
+    virtual ~Run() = default;
+    virtual Outcome run(OperationContext &ctx) = 0;
+};
+
+struct Limits {
+    // Once the instrument has sent its last byte (or the cable was pulled),
+    // the operation has ended within `quietMs` of device-clock time: the
+    // longest an operation may wait for an answer that does not come,
+    // resends and pauses included. With the answers replaced by a stream of
+    // unrelated sentences it has ended within `streamMs` of the first.
+    Limits(int quietMs, int streamMs)
+        : QuietLimitMs(quietMs)
+        , StreamLimitMs(streamMs)
+    {
+    }
+    // The port's speed between operations; after every run the port is
+    // closed or back at it.
+    Limits &idleBaud(int baud)
+    {
+        IdleBaud = baud;
+        return *this;
+    }
+    // The protocol carries no checksum over these answers: a changed byte
+    // may change a value without anybody noticing. A success must then still
+    // hold as many items as the undisturbed run (`count` of the digest;
+    // without it the digest's length).
+    Limits &valuesUnchecked(std::function<int(const QByteArray &digest)> count = {})
+    {
+        ValuesUnchecked = true;
+        Count = std::move(count);
+        return *this;
+    }
+
+    int QuietLimitMs;
+    int StreamLimitMs;
+    int IdleBaud = 0;   // 0: the operation never changes the speed
+    bool ValuesUnchecked = false;
+    std::function<int(const QByteArray &digest)> Count;
+};
+
+struct Subject {
+    QString Driver;
+    QString Operation;
+    QString Case;   // several set-ups of one operation: what this one is
+    Limits Limit;
+    std::function<std::unique_ptr<Run>(testkit::InstrumentLine &line, DevicePort &port)> Make;
+};
+
+template <class R>
+Subject Make(const char *driver, const char *operation, Limits limits, const char *caseName = "")
+{
+    return Subject{QString::fromLatin1(driver), QString::fromLatin1(operation), QString::fromLatin1(caseName),
+                   std::move(limits), [](testkit::InstrumentLine &line, DevicePort &port) -> std::unique_ptr<Run> {
+                       return std::make_unique<R>(line, port);
+                   }};
+}
+
+std::vector<Subject> &Subjects();
+
+struct Registrar {
+    Registrar(std::initializer_list<Subject> subjects);
+};
+
+} // namespace sweep

@@ -205,6 +205,13 @@ QPushButton *TDeviceWindow::addButton(const QString &name, const QString &text, 
     return b;
 }
 
+void MarkErasingButton(QPushButton *button)
+{
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setFocusPolicy(Qt::ClickFocus);
+}
+
 QPushButton *TDeviceWindow::addCommandButton(const QString &name, const QString &text, std::function<void()> onClick)
 {
     QPushButton *b = addButton(name, text, std::move(onClick));

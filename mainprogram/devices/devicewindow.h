@@ -314,6 +314,12 @@ private:
     bool m_closed = false;
 };
 
+// A button that erases an instrument's memory or list: never the dialog's
+// default, not pressed by Enter, and out of the keyboard's focus chain, so
+// that focus never lands on it by itself (a disabled command hands focus to
+// the next one in the chain). Only a click reaches it.
+void MarkErasingButton(QPushButton *button);
+
 // The modal loop (through the program's prompt seam).
 int RunDeviceWindow(QDialog &window);
 

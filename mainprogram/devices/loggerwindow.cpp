@@ -68,6 +68,7 @@ void TLoggerWindow::addTransferButtons(std::function<void()> download, std::func
     bnDownload = addCommandButton(QStringLiteral("bnDownload"), QStringLiteral("Tracks auslesen"), std::move(download));
     bnConfig = addCommandButton(QStringLiteral("bnConfig"), QStringLiteral("Logger einstellen"), std::move(config));
     bnErase = addCommandButton(QStringLiteral("bnErase"), QStringLiteral("Logger Trk löschen"), std::move(erase));
+    MarkErasingButton(bnErase);
 }
 
 void TLoggerWindow::setTransferButtons(bool on)

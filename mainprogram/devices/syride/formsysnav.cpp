@@ -73,6 +73,7 @@ TFormSysnav::TFormSysnav(std::shared_ptr<SyrideDriver> driver)
     cbPrec->setObjectName(QStringLiteral("cbPrec"));
     bnDeleteSession = new QPushButton(QStringLiteral("Track löschen"), this);
     bnDeleteSession->setObjectName(QStringLiteral("bnDeleteSession"));
+    MarkErasingButton(bnDeleteSession);
     bnSaveIGC = new QPushButton(QStringLiteral("IGC Datei speichern"), this);
     bnSaveIGC->setObjectName(QStringLiteral("bnSaveIGC"));
     HistoryListBox = new QListWidget(this);

@@ -327,6 +327,7 @@ TFormGalileo::TFormGalileo()
     ButtonCTRList = addCommandButton(QStringLiteral("ButtonCTRList"), QStringLiteral("CTR Liste auslesen"), list("$PBRCTR,"));
     ButtonCTRdel = addCommandButton(QStringLiteral("ButtonCTRdel"), QStringLiteral("CTR Liste löschen"),
                                     [this] { ButtonCTRdelClick(); });
+    MarkErasingButton(ButtonCTRdel);
     ButtonUpload = addCommandButton(QStringLiteral("ButtonUpload"), QStringLiteral("Datei hochladen"),
                                     [this] { ButtonUploadClick(); });
 }

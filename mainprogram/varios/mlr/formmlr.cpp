@@ -76,6 +76,7 @@ TFormMLR::TFormMLR(PmlrUnitState *state)
     setObjectName(QStringLiteral("TFormMLR"));
     ButtonErase = addButton(QStringLiteral("ButtonErase"), QStringLiteral("Lösche Log_it! Flash"),
                             [this] { ButtonEraseClick(); });
+    MarkErasingButton(ButtonErase);
     ButtonErase->hide();
 }
 

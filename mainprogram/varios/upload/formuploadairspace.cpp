@@ -139,6 +139,7 @@ TFormUploadAirspace::TFormUploadAirspace()
 
     bnEraseCompeo = addButton(QStringLiteral("bnEraseCompeo"), QStringLiteral("Lufträume löschen"),
                               [this] { bnEraseCompeoClick(); });
+    MarkErasingButton(bnEraseCompeo);
     bnRequestCompeo = addButton(QStringLiteral("bnRequestCompeo"), QStringLiteral("Liste auslesen"),
                                 [this] { bnRequestCompeoClick(); });
     bnReqCTRdataCompeo = addButton(QStringLiteral("bnReqCTRdataCompeo"), QStringLiteral("CTR Info lesen"),

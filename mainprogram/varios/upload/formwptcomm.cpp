@@ -112,6 +112,8 @@ TWPTcomm::TWPTcomm()
               DeviceWindowStyle s = UploadStyle(QStringLiteral("Galileo"));
               s.BaudRate = 57600;
               s.ErrorsToMemo = false;
+              // Line errors go on in panel 3, after what it shows.
+              s.ClearPanelBeforeErrors = false;
               return s;
           }(),
           PanelWidths)
@@ -145,6 +147,7 @@ TWPTcomm::TWPTcomm()
 
     bnSendWPT = addButton(QStringLiteral("bnSendWPT"), QStringLiteral("Sende Wegpunkte"), [this] { bnSendWPTClick(); });
     bnEraseWPTRT = addButton(QStringLiteral("bnEraseWPTRT"), QStringLiteral("Lösche alles"), [this] { bnEraseWPTRTClick(); });
+    MarkErasingButton(bnEraseWPTRT);
     bnSendPilot = addButton(QStringLiteral("bnSendPilot"), QStringLiteral("Sende Pilot-ID"), [this] { bnSendPilotClick(); });
     bnAskID = addButton(QStringLiteral("bnAskID"), QStringLiteral("Lies Seriennummer"), [this] { bnAskIDClick(); });
     bnPruefen = addButton(QStringLiteral("bnPruefen"), QStringLiteral("Pilot-ID prüfen"), [this] { bnPruefenClick(); });

@@ -87,6 +87,7 @@ TVolLog::TVolLog()
                             [this] { ButtonStartClick(); });
     ButtonHex = addButton(QStringLiteral("ButtonHex"), QStringLiteral("Logger &Hex Dump"), [this] { ButtonHexClick(); });
     ButtonDel = addButton(QStringLiteral("ButtonDel"), QStringLiteral("Logger Trk &löschen"), [this] { ButtonDelClick(); });
+    MarkErasingButton(ButtonDel);
     ButtonSet = addButton(QStringLiteral("ButtonSet"), QStringLiteral("Logger &einstellen"), [this] { ButtonSetClick(); });
     ButtonTask = addButton(QStringLiteral("ButtonTask"), QStringLiteral("Tas&k eingeben"), [this] { ButtonTaskClick(); });
     ButtonAuswertung = addButton(QStringLiteral("ButtonAuswertung"), QStringLiteral("&igc-Datei speichern"),

@@ -5,6 +5,7 @@
 // not there, and the window closed in the middle of a send.
 
 #include "mainprogram/flight/geodesy.h"
+#include "mainprogram/instruments/lineerrors.h"
 #include "mainprogram/instruments/upload/uploadsentences.h"
 #include "mainprogram/varios/upload/formwptcomm.h"
 #include "mainprogram/windowbase/commandnames.h"
@@ -15,6 +16,7 @@
 #include "tests/varios/upload/uploadtestkit.h"
 #include "tests/varios/upload/wptlisttestkit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -521,4 +523,48 @@ TEST_F(WptCommWindowTest, ClosingTheWindowStopsEveryLongSend)
         }
         line.line.setLineHandler(nullptr);
     }
+}
+
+// Line errors are only shown, in panel 3, each after what the panel shows
+// already (a status text, the errors before); the memo does not get them.
+TEST_F(WptCommWindowTest, LineErrorsGoOnInPanelThree)
+{
+    Choose(1, QStringLiteral("Galileo"));
+    TWPTcomm w;
+    w.FormShow();
+    w.SetPanel(2, QStringLiteral("Tx-Puffer leer"));
+    w.VaComm1Error(CE_FRAME);
+    w.VaComm1Error(CE_BREAK | CE_OVERRUN);
+    EXPECT_EQ(w.Panel(2), QStringLiteral("Tx-Puffer leer   The hardware detected a framing error."
+                                         "   The hardware detected a break condition."
+                                         "   A character-buffer overrun has occurred. The next character is lost."));
+    EXPECT_FALSE(w.Memo1->toPlainText().contains(QStringLiteral("framing")));
+    w.FormClose();
+}
+
+// A send that fails leaves the keyboard focus anywhere but on "Lösche
+// alles", and Enter then erases nothing: the erase is reached by a click
+// only.
+TEST_F(WptCommWindowTest, EnterAfterAFailedSendErasesNothing)
+{
+    Choose(1, QStringLiteral("Galileo"));
+    TWPTcomm w;
+    w.FormShow();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.bnSendWPT->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w.bnSendWPT);
+    QTest::keyClick(w.bnSendWPT, Qt::Key_Space);   // nothing attached: "antwortet nicht"
+    ASSERT_TRUE(Memo(w).last().contains(QStringLiteral("antwortet nicht")));
+    EXPECT_NE(QApplication::focusWidget(), w.bnEraseWPTRT);
+    testkit::prompt().clear();
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
+    QTest::keyClick(focus, Qt::Key_Return);
+    QTest::keyClick(&w, Qt::Key_Enter);
+    for (const QString &asked : testkit::prompt().texts())
+        EXPECT_FALSE(asked.contains(QStringLiteral("löscht"))) << qPrintable(asked);
+    EXPECT_FALSE(w.bnEraseWPTRT->autoDefault());
+    EXPECT_FALSE(w.bnEraseWPTRT->isDefault());
+    w.hide();
+    w.FormClose();
 }

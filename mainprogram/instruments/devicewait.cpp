@@ -1,7 +1,6 @@
 #include "mainprogram/instruments/devicewait.h"
 
 #include "mainprogram/instruments/clock.h"
-#include "mainprogram/instruments/seriallink.h"
 
 bool WaitUntil(DeviceClock &clock, const std::function<bool()> &done, int timeoutMs, int stepMs)
 {
@@ -61,12 +60,4 @@ QuietCollectResult CollectUntilQuiet(const std::function<QByteArray()> &readAvai
                                      int quietMs, int limitMs, int stepMs)
 {
     return CollectUntilQuiet(deviceClock(), readAvailable, isOpen, onChunk, quietMs, limitMs, stepMs);
-}
-
-QuietCollectResult CollectUntilQuiet(SerialLink &link,
-                                     const std::function<void(const QByteArray &)> &onChunk,
-                                     int quietMs, int limitMs, int stepMs)
-{
-    return CollectUntilQuiet(deviceClock(), [&link] { return link.read(); }, [&link] { return link.isOpen(); },
-                             onChunk, quietMs, limitMs, stepMs);
 }

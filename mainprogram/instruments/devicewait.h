@@ -11,7 +11,6 @@
 #include <functional>
 
 class DeviceClock;
-class SerialLink;
 
 // Length of one pass of a waiting loop, as the windows always used it.
 constexpr int WaitStepMs = 10;
@@ -53,8 +52,3 @@ QuietCollectResult CollectUntilQuiet(const std::function<QByteArray()> &readAvai
                                      int quietMs, int limitMs = CollectLimitMs,
                                      int stepMs = WaitStepMs);
 
-// The same on a serial link: reads everything waiting in it.
-QuietCollectResult CollectUntilQuiet(SerialLink &link,
-                                     const std::function<void(const QByteArray &)> &onChunk,
-                                     int quietMs, int limitMs = CollectLimitMs,
-                                     int stepMs = WaitStepMs);

@@ -34,6 +34,7 @@
 // - opened(): raised inside open() once the port is open and set up.
 
 #include "mainprogram/instruments/deviceport.h"
+#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/instruments/lineerrors.h"
 
 #include <QByteArray>
@@ -146,3 +147,9 @@ private:
     bool m_countersKnown = false;
     LineErrorCounters m_counters;
 };
+
+// CollectUntilQuiet (devicewait.h) on a serial link: reads everything waiting in it.
+QuietCollectResult CollectUntilQuiet(SerialLink &link,
+                                     const std::function<void(const QByteArray &)> &onChunk,
+                                     int quietMs, int limitMs = CollectLimitMs,
+                                     int stepMs = WaitStepMs);

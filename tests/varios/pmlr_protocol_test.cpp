@@ -598,6 +598,32 @@ TEST_F(PmlrDriverTest, CorruptRecordsAndChecksums)
     EXPECT_EQ(state.ARecord, QStringLiteral("AXVT Renschler MLR-Q1 V1.23"));
 }
 
+// The end record's number counts the records before it: the last data
+// record damaged leaves the read-out incomplete, and a Renschler end record
+// with a wrong sum, which ends the read-out all the same, takes no data
+// record with it.
+TEST_F(PmlrDriverTest, TheEndRecordCountsTheRecordsBeforeIt)
+{
+    pmlrsim::Options options;
+    options.DamagedRecord = 4;   // the last of three data records
+    Use(options, 30);
+    const DeviceResult<PmlrReadOut> r = driver->readOut(ctx, 19200);
+    ASSERT_TRUE(r.ok());
+    EXPECT_FALSE(r->Complete);
+    EXPECT_TRUE(state.Receiver.Error);
+    EXPECT_EQ(Fixes().size(), 20u);
+
+    options = pmlrsim::Options();
+    options.EndRecordSumWrong = true;
+    Use(options, 30, PmlrRenschlerTimings());
+    const DeviceResult<PmlrReadOut> ren = driver->readOut(ctx, 19200);
+    ASSERT_TRUE(ren.ok());
+    EXPECT_TRUE(ren->Complete);
+    EXPECT_FALSE(state.Receiver.Error);
+    EXPECT_EQ(DecodePmlrRecords(state.Receiver.Table, state.Receiver.MaxRecord, PmlrFlavour::Renschler, Now).Fixes.size(),
+              30u);
+}
+
 // A pulled cable: during the identification an error, during a read-out
 // the records that came; a stop ends either within one wait slice.
 TEST_F(PmlrDriverTest, PulledCableAndStop)

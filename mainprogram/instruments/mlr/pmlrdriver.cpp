@@ -167,6 +167,8 @@ DeviceResult<PmlrReadOut> PmlrDriver::readOut(OperationContext &ctx, int baud)
 
     qint64 deadline = clock.nowMs() + m_timings.ReadOutWatchdogMs;
     bool ended = false;
+    // The number of the end (or empty) record that came last.
+    int endNumber = 0;
     while (!ended) {
         for (QByteArray line; !ended && m_split.Next(line);) {
             if (events.Line)
@@ -180,6 +182,8 @@ DeviceResult<PmlrReadOut> PmlrDriver::readOut(OperationContext &ctx, int baud)
                 events.Record(r);
             if (r.Cut)
                 continue;
+            if (r.Special == PmlrSpecial::End || r.Special == PmlrSpecial::Empty)
+                endNumber = r.Number;
             if (r.Special == PmlrSpecial::Empty) {
                 sendSentence(PmlrEndSentence);
                 out.Complete = true;
@@ -224,8 +228,10 @@ DeviceResult<PmlrReadOut> PmlrDriver::readOut(OperationContext &ctx, int baud)
     }
 
     out.Rest = !m_split.Empty();
-    // The highest record is the end record's number.
-    rx.MaxRecord = std::max(rx.MaxRecord - 1, 0);
+    // The records of the track end before the end record, also when that
+    // one was not stored (the Renschler's with a wrong sum); without an end
+    // the highest record received stands in for it.
+    rx.MaxRecord = endNumber > 0 ? endNumber - 1 : std::max(rx.MaxRecord - 1, 0);
     m_state.Complete = out.Complete;
     m_port.setBaudRate(PmlrIdentifySpeed);
     if (m_port.isOpen())

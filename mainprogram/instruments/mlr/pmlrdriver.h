@@ -18,7 +18,7 @@
 //   const DeviceResult<PmlrIdentification> id = mlr.identify(ctx);
 //   if (!id) ...                                   // NoAnswer, CableGone, Cancelled
 //   const DeviceResult<PmlrReadOut> r = mlr.readOut(ctx, 38400);
-//   if (r) fixes = DecodePmlrRecords(state.Receiver.Table, state.Receiver.MaxRecord, PmlrFlavour::Mlr);
+//   if (r) fixes = DecodePmlrRecords(state.Receiver.Table, state.Receiver.MaxRecord, PmlrFlavour::Mlr, now).Fixes;
 //
 // The waypoint and airspace uploads send "$GPWPL" sentences with
 // sendSentences(); the waypoint transfer window asks for the identification
@@ -129,8 +129,10 @@ public:
     // A read-out at `baud` (the read-out sentences' speeds). It starts from an
     // empty table unless the last one left records missing or damaged. At its
     // end the line goes back to 4800 baud and the end sentence is sent, and
-    // the highest record (the end record's number) is left out of the table's
-    // range. Errors: NoAnswer (no record and no part of one), Cancelled, Port.
+    // the table's range (MaxRecord) ends before the end record, or before the
+    // highest record received when none came. A stop leaves the line at 4800
+    // baud too. Errors: NoAnswer (no record and no part of one), Cancelled,
+    // Port.
     DeviceResult<PmlrReadOut> readOut(OperationContext &ctx, int baud);
 
     // "Com Abbruch": 4800 baud and the end sentence.

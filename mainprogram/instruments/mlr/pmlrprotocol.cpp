@@ -267,10 +267,10 @@ const QByteArray &PmlrReceiver::Record(int number) const
     return Table[static_cast<size_t>(number)];
 }
 
-std::vector<int> PmlrReceiver::MissingRecords() const
+std::vector<int> PmlrReceiver::MissingRecords(int last) const
 {
     std::vector<int> missing;
-    for (int n = FirstDataRecord; n <= MaxRecord; ++n)
+    for (int n = FirstDataRecord; n <= (last < 0 ? MaxRecord : last); ++n)
         if (Record(n).isEmpty())
             missing.push_back(n);
     return missing;
@@ -338,7 +338,9 @@ PmlrLineResult PmlrReceiver::HandleLine(const QByteArray &piece)
         r.Special = PmlrSpecial::Start;
     } else if (PmlrIsEndRecord(rec) && (checksumOk || m_flavour == PmlrFlavour::Renschler)) {
         r.Special = PmlrSpecial::End;
-        r.Missing = MissingRecords();
+        // The end record's number tells how many came before it: the last
+        // data records, lost or damaged, are missing as much as any other.
+        r.Missing = MissingRecords(std::max(MaxRecord, r.Number - 1));
         Error = !r.Missing.empty();
     } else if (m_flavour == PmlrFlavour::Renschler && PmlrIsEmptyRecord(rec)) {
         r.Special = PmlrSpecial::Empty;

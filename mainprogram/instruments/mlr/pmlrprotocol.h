@@ -128,7 +128,7 @@ struct PmlrLineResult {
     int Low = 0;
     int Number = 0;             // Wrap * 256 + Low
     PmlrSpecial Special = PmlrSpecial::None;
-    std::vector<int> Missing;   // End: the empty entries from 2 to the highest record before it
+    std::vector<int> Missing;   // End: the empty entries from 2 to the record before it
     bool Stored = false;        // "Record akzeptiert"
 };
 
@@ -149,7 +149,9 @@ public:
 
     const QByteArray &Record(int number) const;
     int TableSize() const { return static_cast<int>(Table.size()); }
-    std::vector<int> MissingRecords() const;
+    // The empty entries from the first data record up to `last` (the
+    // highest record received when < 0).
+    std::vector<int> MissingRecords(int last = -1) const;
 
     std::vector<QByteArray> Table;   // by record number, empty where nothing came
     int MaxRecord = 0;

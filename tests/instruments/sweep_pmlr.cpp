@@ -100,7 +100,8 @@ QByteArray FixesDigest(const std::vector<TDownloadedFix> &fixes)
 // ---- The read-out windows' conversation
 
 struct PmlrRun : sweep::Run {
-    PmlrRun(testkit::InstrumentLine &line, DevicePort &port, const pmlrsim::Options &options, const PmlrTimings &timings)
+    PmlrRun(testkit::InstrumentLine &line, DevicePort &port, const pmlrsim::Options &options,
+            const PmlrTimings &timings)
         : sim(line, options, pmlrsim::MakeTrack(4, Start, timings.Flavour == PmlrFlavour::Renschler))
         , mlr(port, timings, state)
     {
@@ -224,8 +225,8 @@ struct AskIdentification : PmlrRun {
         MlrAnswerReader reader;
         ReadBackTally tally;
         QStringList memo;
-        const auto r = mlr.askIdentification(ctx, reader, tally, AnswerMs,
-                                             [&](const QByteArray &, const MlrAnswerReader::Result &p) { memo << p.Memo; });
+        const auto shown = [&](const QByteArray &, const MlrAnswerReader::Result &p) { memo << p.Memo; };
+        const auto r = mlr.askIdentification(ctx, reader, tally, AnswerMs, shown);
         return sweep::Of(r, [&](const PmlrDriver::Answer &) { return memo.join(u'\n').toUtf8(); });
     }
 };
@@ -241,8 +242,8 @@ struct ReadWaypoints : PmlrRun {
         MlrAnswerReader reader;
         ReadBackTally tally;
         QStringList memo;
-        const auto r = mlr.readWaypoints(ctx, reader, tally, ListIdleMs,
-                                         [&](const QByteArray &, const MlrAnswerReader::Result &p) { memo << p.Memo; });
+        const auto shown = [&](const QByteArray &, const MlrAnswerReader::Result &p) { memo << p.Memo; };
+        const auto r = mlr.readWaypoints(ctx, reader, tally, ListIdleMs, shown);
         sweep::Outcome o = sweep::Of(r, [&](const PmlrDriver::Answer &) {
             return (memo.join(u'\n') + QStringLiteral("|%1").arg(tally.PilotIdCount)).toUtf8();
         });
@@ -373,7 +374,8 @@ const sweep::Registrar registrar({
                                sweep::Limits(ListIdleMs, SwitchMs + ListIdleMs).idleBaud(IdleBaud)),
     sweep::Make<ResetAndErase>("PmlrDriver", "resetAndErase",
                                sweep::Limits(SwitchMs + EraseMs, SwitchMs + EraseMs).idleBaud(IdleBaud)),
-    sweep::Make<UploadIdentify>("MlrWaypointUpload", "identify", sweep::Limits(AnswerMs, AnswerMs).idleBaud(IdleBaud)),
+    sweep::Make<UploadIdentify>("MlrWaypointUpload", "identify",
+                                sweep::Limits(AnswerMs, AnswerMs).idleBaud(IdleBaud)),
     sweep::Make<UploadSend>("MlrWaypointUpload", "send",
                             sweep::Limits(MlrWaypointUpload::SettleMs + 2 * SentenceMs,
                                           MlrWaypointUpload::SettleMs + 2 * SentenceMs)

@@ -396,7 +396,8 @@ TEST(PmlrConversation, ReadsTheSimulatorsMemoryThroughTheReceiver)
     rx.StartReadOut(false);
     ASSERT_TRUE(c.send(PmlrReadOutSentence(38400) + "\r\n"));
     EXPECT_TRUE(readPass().Missing.empty());
-    const std::vector<TDownloadedFix> fixes = DecodePmlrRecords(rx.Table, rx.MaxRecord - 1, PmlrFlavour::Mlr, Now).Fixes;
+    const std::vector<TDownloadedFix> fixes =
+        DecodePmlrRecords(rx.Table, rx.MaxRecord - 1, PmlrFlavour::Mlr, Now).Fixes;
     ASSERT_EQ(fixes.size(), track.size());
     for (size_t i = 0; i < track.size(); i += 97) {
         EXPECT_EQ(fixes[i].Number, track[i].Number) << i;
@@ -620,8 +621,8 @@ TEST_F(PmlrDriverTest, TheEndRecordCountsTheRecordsBeforeIt)
     ASSERT_TRUE(ren.ok());
     EXPECT_TRUE(ren->Complete);
     EXPECT_FALSE(state.Receiver.Error);
-    EXPECT_EQ(DecodePmlrRecords(state.Receiver.Table, state.Receiver.MaxRecord, PmlrFlavour::Renschler, Now).Fixes.size(),
-              30u);
+    const PmlrReceiver &rx = state.Receiver;
+    EXPECT_EQ(DecodePmlrRecords(rx.Table, rx.MaxRecord, PmlrFlavour::Renschler, Now).Fixes.size(), 30u);
 }
 
 // A pulled cable: during the identification an error, during a read-out

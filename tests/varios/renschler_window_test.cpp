@@ -212,7 +212,8 @@ TEST_F(RenschlerWindowTest, AChooserTextWithoutAPortNumberOpensNothing)
     w.ComboBoxComChange();
     EXPECT_TRUE(w.LabelComErr->isVisibleTo(&w));
     EXPECT_EQ(com1.opens, 0);
-    EXPECT_EQ(settingsObjects().SettingsIni.ReadInteger(QStringLiteral("Renschler"), QStringLiteral("COM Port"), -1), 77);
+    EXPECT_EQ(settingsObjects().SettingsIni.ReadInteger(QStringLiteral("Renschler"), QStringLiteral("COM Port"), -1),
+              77);
     EXPECT_FALSE(w.ButtonSN->isEnabled());
 }
 

@@ -2,7 +2,6 @@
 
 #include "mainprogram/instruments/clock.h"
 #include "mainprogram/instruments/deviceport.h"
-#include "mainprogram/instruments/upload/waypointupload.h"
 #include "mainprogram/instruments/upload/wptuploadtext.h"
 
 #include <algorithm>

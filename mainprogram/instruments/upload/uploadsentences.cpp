@@ -139,7 +139,8 @@ MlrAnswerReader::Result MlrAnswerReader::Feed(const QByteArray &bytes, ReadBackT
             if (!ParsePmlrIdentification(line, PmlrFlavour::Mlr).Accepted)
                 continue;
             if (!idShown_)
-                r.Memo << rtl::Decode(line.mid(IdentificationTextStart, IdentificationTextShown), rtl::CodePage::Cp1252);
+                r.Memo << rtl::Decode(line.mid(IdentificationTextStart, IdentificationTextShown),
+                                      rtl::CodePage::Cp1252);
             ++r.EndOfCommunication;
             idShown_ = true;
             r.Identified = true;

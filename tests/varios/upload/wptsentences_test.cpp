@@ -254,7 +254,8 @@ QByteArray IdLine(const QByteArray &text, const QByteArray &checksum = {})
     quint8 x = 0;
     for (const char c : body)
         x ^= quint8(c);
-    return "$" + body + "*" + (checksum.isEmpty() ? QByteArray::number(x, 16).toUpper().rightJustified(2, '0') : checksum);
+    const QByteArray sum = QByteArray::number(x, 16).toUpper().rightJustified(2, '0');
+    return "$" + body + "*" + (checksum.isEmpty() ? sum : checksum);
 }
 } // namespace
 

@@ -95,13 +95,15 @@ QString DownloadedDumpLine(const TDownloadedFix &fix, bool topNav)
 
 // A read-out that did not end complete is not a whole memory: the fixes
 // before the first gap are written, and the exit code says so.
-int dumpPmlr(const QByteArray &bytes, PmlrFlavour flavour)
+int dumpPmlr(const QByteArray &bytes, PmlrFlavour flavour, const Options &options)
 {
-    const PmlrStreamResult r = DecodePmlrStream(bytes, flavour);
+    const PmlrStreamResult r = DecodePmlrStream(bytes, flavour, options.Today);
     if (r.Identification.Accepted)
         err(r.Identification.ARecord);
     for (const TDownloadedFix &f : r.Fixes)
         out(DownloadedDumpLine(f, false));
+    if (r.Dropped > 0)
+        err(QStringLiteral("%1 fixes outside the earth's ranges left out").arg(r.Dropped));
     if (r.Damaged > 0)
         err(QStringLiteral("%1 damaged records").arg(r.Damaged));
     if (r.Complete)
@@ -141,9 +143,9 @@ int dumpWintec(const QByteArray &bytes, const Options &options)
     return 0;
 }
 
-int dumpTopNav(const QByteArray &bytes, const Options &)
+int dumpTopNav(const QByteArray &bytes, const Options &options)
 {
-    const TopNavTransfer t = DecodeTopNavTransfer(bytes);
+    const TopNavTransfer t = DecodeTopNavTransfer(bytes, options.Today);
     switch (t.Status) {
     case TopNavStatus::NoData:
         err(QStringLiteral("no \"@\" header in the file"));
@@ -162,6 +164,8 @@ int dumpTopNav(const QByteArray &bytes, const Options &)
         out(DownloadedDumpLine(f, true));
     for (const TopNavReport &r : t.Reports)
         err(QStringLiteral("line %1: %2").arg(r.Line).arg(TopNavProblemText(r.Problem)));
+    if (t.Dropped > 0)
+        err(QStringLiteral("%1 fixes outside the earth's ranges left out").arg(t.Dropped));
     if (!t.Rest.isEmpty())
         err(QStringLiteral("the last %1 bytes are no whole record (no line end)").arg(t.Rest.size()));
     if (t.Fixes.empty()) {
@@ -367,10 +371,10 @@ const Kind Kinds[] = {
      dumpWintec},
     {"mlr", "captured \"$PMLR\" read-out stream of an MLR, Log_it! or SKYTRAXX (identification line and "
             "records between CR LF); lines \"YYYY-MM-DDTHH:MM:SSZ lat lon altitude\" (UTC, degrees, GNSS m)",
-     [](const QByteArray &b, const Options &) { return dumpPmlr(b, PmlrFlavour::Mlr); }},
+     [](const QByteArray &b, const Options &o) { return dumpPmlr(b, PmlrFlavour::Mlr, o); }},
     {"renschler", "captured \"$PMLR\" read-out stream of a Renschler SOL or CoMo; lines as mlr "
                   "(the instrument's altitude; fixes of 20000 m and more left out)",
-     [](const QByteArray &b, const Options &) { return dumpPmlr(b, PmlrFlavour::Renschler); }},
+     [](const QByteArray &b, const Options &o) { return dumpPmlr(b, PmlrFlavour::Renschler, o); }},
     {"topnav", "TopNavigator / XC-Trainer transfer as the window's log holds it; lines as mlr "
                "(barometric altitude, or the GPS one when there is none)",
      dumpTopNav},

@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -98,14 +97,11 @@ TFixListPanel::TFixListPanel(TDeviceWindow *window, DownloadedFixWindow kind, st
 
     connect(ButtonTime, &QPushButton::clicked, this, guarded(this, &TFixListPanel::ButtonTimeClick));
     connect(ButtonFertig, &QPushButton::clicked, this, guarded([this] { ButtonFertigClick(); }));
+    // Every change of a picker applies the window, however it was made
+    // (arrows, typing, the wheel).
     connect(DateTimePicker1, &QTimeEdit::timeChanged, this, guarded([this] { DateTimePickerChange(); }));
+    connect(DateTimePicker2, &QTimeEdit::timeChanged, this, guarded([this] { DateTimePickerChange(); }));
     connect(DateTimePicker3, &QDateEdit::dateChanged, this, guarded([this] { DateTimePickerChange(); }));
-    // The end time applies on change in the MLR window, on a click into the
-    // picker in the others.
-    if (m_kind == DownloadedFixWindow::Mlr || m_kind == DownloadedFixWindow::LogIt)
-        connect(DateTimePicker2, &QTimeEdit::timeChanged, this, guarded([this] { DateTimePickerChange(); }));
-    else
-        DateTimePicker2->installEventFilter(this);
 
     m_window->Content->addWidget(this);
     for (QWidget *w : {static_cast<QWidget *>(CheckListBoxPunkte), static_cast<QWidget *>(Memo2),
@@ -115,13 +111,6 @@ TFixListPanel::TFixListPanel(TDeviceWindow *window, DownloadedFixWindow kind, st
                        static_cast<QWidget *>(DateTimePicker1), static_cast<QWidget *>(DateTimePicker2),
                        static_cast<QWidget *>(DateTimePicker3)})
         w->hide();
-}
-
-bool TFixListPanel::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == DateTimePicker2 && event->type() == QEvent::MouseButtonRelease)
-        DateTimePickerChange();
-    return QWidget::eventFilter(watched, event);
 }
 
 bool TFixListPanel::EntryChecked(int index) const

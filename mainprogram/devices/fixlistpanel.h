@@ -21,6 +21,10 @@
 #include <QWidget>
 #include <vector>
 
+// What the windows show when the fixes are not the whole track (a read-out
+// or transfer that broke off or lost records): they are listed all the same.
+inline constexpr char FixListIncompleteText[] = "Es ist Übertragungsfehler aufgetreten. Bitte nochmals auslesen!";
+
 class QDateEdit;
 class QLabel;
 class QListWidget;
@@ -66,9 +70,6 @@ public:
     int EntryCount() const { return m_entries; }
     bool EntryChecked(int index) const;
     void SetEntryChecked(int index, bool checked);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void endState();

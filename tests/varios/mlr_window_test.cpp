@@ -7,7 +7,9 @@
 #include "fakeclock.h"
 #include "mainprogram/devices/fixlistpanel.h"
 #include "mainprogram/instruments/deviceport.h"
+#include "mainprogram/varios/aircotec/formtopnav.h"
 #include "mainprogram/varios/mlr/formmlr.h"
+#include "mainprogram/varios/mlr/renschler.h"
 #include "memorycomport.h"
 #include "scriptedprompt.h"
 #include "tests/varios/sims/pmlrsim.h"
@@ -125,6 +127,64 @@ TEST_F(MlrWindowTest, ReadsAnMlrIntoASignedIgcFileForTheMainWindow)
     ASSERT_EQ(b.size(), 119);
     EXPECT_EQ(b[0], QStringLiteral("B1000014730006N01115012EA0000001001"));
     variotest::ExpectSignedFileTheMainWindowReads(119);
+}
+
+// A fix that no fix on the earth can be is left out of the list, and so of
+// the file, and the memo says how many there were.
+TEST_F(MlrWindowTest, ImpossibleFixesAreLeftOutAndCounted)
+{
+    std::vector<pmlrsim::Fix> track = pmlrsim::MakeTrack(30, Start);
+    track[7].Lat = pmlrsim::CircleUnits(180.0);
+    track[8].Seconds = 0xFFFFFFF0u;   // in 2116
+    pmlrsim::Instrument sim(line, pmlrsim::Options(), track);
+    TFormMLR w;
+    w.FormShow();
+    Identify(w);
+    ReadOut(w);
+    ASSERT_EQ(w.State().Fixes.size(), 28u);
+    EXPECT_EQ(w.State().Fixes[7].Number, 10);
+    EXPECT_TRUE(w.Memo1->toPlainText().endsWith(
+        QStringLiteral("2 Punkte mit unmöglicher Position, Höhe oder Zeit verworfen")));
+    w.ButtonAuswertung->click();
+    EXPECT_EQ(w.ListPanel->CheckListBoxPunkte->count(), 28);
+}
+
+// The drivers set the line their instruments need when the window hands
+// them the port; the windows' styles carry none of it.
+TEST_F(MlrWindowTest, TheDriversSetTheLine)
+{
+    for (const char *section : {"Renschler", "TopNav"})
+        settingsObjects().SettingsIni.WriteInteger(QString::fromLatin1(section), QStringLiteral("COM Port"), SimPort);
+    const DeviceWindowStyle plain;
+    const auto expectLine = [&](TDeviceWindow &w, int baud, bool dtr) {
+        SCOPED_TRACE(w.objectName().toStdString());
+        EXPECT_EQ(comPort.instrument.baudRate(), baud);
+        EXPECT_EQ(comPort.instrument.dtr(), dtr);
+        EXPECT_FALSE(comPort.instrument.rts());
+        EXPECT_EQ(w.VaComm1->flowControl(), DeviceFlowControl::None);
+        EXPECT_EQ(w.style().BaudRate, plain.BaudRate);
+        EXPECT_EQ(w.style().Dtr, plain.Dtr);
+        EXPECT_EQ(w.style().Rts, plain.Rts);
+        EXPECT_EQ(w.style().Flow, plain.Flow);
+    };
+    {
+        TFormMLR w;
+        w.FormShow();
+        ASSERT_TRUE(w.VaComm1->isOpen());
+        expectLine(w, 4800, true);
+    }
+    {
+        TRenschler w;
+        w.FormShow();   // the port is tested and closed again
+        ASSERT_EQ(comPort.opens, 2);
+        expectLine(w, 4800, false);
+    }
+    {
+        TFormTopNav w;
+        w.FormShow();   // listening at the stored speed
+        ASSERT_TRUE(w.VaComm1->isOpen());
+        expectLine(w, 57600, true);
+    }
 }
 
 // The show routine keeps the instrument's state from one showing to the
@@ -268,55 +328,56 @@ TEST_F(MlrWindowTest, LineErrorsShowOnlyWithShowRx)
 }
 
 // Silence: "antwortet nicht" after 1.5 s with the buttons back and the empty
-// track said, the NMEA hint at 3 s. An instrument that talks NMEA: only the
-// hint, until "Com Abbruch" ends the conversation.
+// track said, the NMEA hint at 3 s. An instrument that talks NMEA gives no
+// answer either: the same, and "Com Abbruch" ends the conversation before.
 TEST_F(MlrWindowTest, SilenceNmeaAndAbort)
 {
+    for (const bool nmea : {false, true}) {
+        SCOPED_TRACE(nmea ? "NMEA" : "silent");
+        pmlrsim::Options options;
+        options.Silent = !nmea;
+        options.NmeaOnly = nmea;
+        pmlrsim::Instrument sim(line, options, std::vector<pmlrsim::Fix>());
+        TFormMLR w;
+        w.FormShow();
+        const qint64 t0 = clock.nowMs();
+        w.ButtonSN->click();
+        EXPECT_EQ(clock.nowMs() - t0, 1500);
+        EXPECT_TRUE(w.ButtonSN->isVisibleTo(&w));
+        EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("MLR / Log_it! antwortet nicht!!!"));
+        EXPECT_TRUE(w.Label2->isVisibleTo(&w));
+        EXPECT_EQ(w.Label2->text(), QStringLiteral("Dieser Track enthält keine Datenpunkte!!"));
+        EXPECT_EQ(sim.sentences().last(), EndSentence);
+        ASSERT_TRUE(clock.runUntil([&] { return w.Memo1->toPlainText().contains(QStringLiteral("NMEA")); }));
+        EXPECT_EQ(clock.nowMs() - t0, 3000);
+        EXPECT_TRUE(w.Memo1->toPlainText().endsWith(
+            QStringLiteral(" Bitte SERIELLER PORT, DATENEINGANG auf NMEA stellen und noch einmal versuchen")));
+    }
+
+    // "Com Abbruch" while the instrument talks NMEA ends the conversation.
     pmlrsim::Options options;
-    options.Silent = true;
-    auto sim = std::make_unique<pmlrsim::Instrument>(line, options, std::vector<pmlrsim::Fix>());
+    options.NmeaOnly = true;
+    pmlrsim::Instrument sim(line, options, std::vector<pmlrsim::Fix>());
     TFormMLR w;
     w.FormShow();
-    const qint64 t0 = clock.nowMs();
-    w.ButtonSN->click();
-    EXPECT_EQ(clock.nowMs() - t0, 1500);
-    EXPECT_TRUE(w.ButtonSN->isVisibleTo(&w));
-    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("MLR / Log_it! antwortet nicht!!!"));
-    EXPECT_TRUE(w.Label2->isVisibleTo(&w));
-    EXPECT_EQ(w.Label2->text(), QStringLiteral("Dieser Track enthält keine Datenpunkte!!"));
-    EXPECT_EQ(sim->sentences().last(), EndSentence);
-    ASSERT_TRUE(clock.runUntil([&] { return w.Memo1->toPlainText().contains(QStringLiteral("NMEA")); }));
-    EXPECT_EQ(clock.nowMs() - t0, 3000);
-    EXPECT_TRUE(w.Memo1->toPlainText().endsWith(
-        QStringLiteral(" Bitte SERIELLER PORT, DATENEINGANG auf NMEA stellen und noch einmal versuchen")));
-
-    // An instrument that sends NMEA sentences: only the hint, and the
-    // conversation waits for "Com Abbruch".
-    sim.reset();
-    options.Silent = false;
-    options.NmeaOnly = true;
-    sim = std::make_unique<pmlrsim::Instrument>(line, options, std::vector<pmlrsim::Fix>());
     w.show();
-    bool hintSeen = false, snHidden = false, abortShown = false;
+    bool snHidden = false, abortShown = false;
     const qint64 t1 = clock.nowMs();
-    clock.callAt(t1 + 10000, &w, [&] {
-        hintSeen = w.Memo1->toPlainText().contains(QStringLiteral("NMEA stellen"));
+    clock.callAt(t1 + 1000, &w, [&] {
         snHidden = !w.ButtonSN->isVisible();
         abortShown = w.ComAbbruch->isVisible();
         QTest::mouseClick(w.ComAbbruch, Qt::LeftButton);
     });
     w.ButtonSN->click();
-    EXPECT_LE(clock.nowMs() - (t1 + 10000), DeviceWaitSliceMs);
-    EXPECT_TRUE(hintSeen);
+    EXPECT_LE(clock.nowMs() - (t1 + 1000), DeviceWaitSliceMs);
     EXPECT_TRUE(snHidden);
     EXPECT_TRUE(abortShown);
     EXPECT_FALSE(w.Memo1->toPlainText().contains(QStringLiteral("antwortet nicht")));
-    // "Com Abbruch" ends the conversation.
     EXPECT_EQ(w.Label1->text(), QStringLiteral("Kommunikation abgebrochen"));
     EXPECT_TRUE(w.ButtonSN->isVisibleTo(&w));
     EXPECT_FALSE(w.ComAbbruch->isVisibleTo(&w));
     EXPECT_FALSE(w.ButtonStart->isVisibleTo(&w));
-    EXPECT_EQ(sim->sentences().last(), EndSentence);
+    EXPECT_EQ(sim.sentences().last(), EndSentence);
     EXPECT_TRUE(w.VaComm1->isOpen());
 }
 

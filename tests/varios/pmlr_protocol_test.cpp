@@ -13,6 +13,7 @@
 #include "tests/varios/sims/pmlrsim.h"
 
 #include <QDateTime>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,13 +31,16 @@ pmlrsim::Fix Item(quint16 number)
 {
     pmlrsim::Fix f;
     f.Number = number;
-    f.Seconds = 1000000000u + number;
+    f.Seconds = 600000000u + number;   // January 1999, the Renschler's August 2018
     f.Lat = pmlrsim::CircleUnits(47.5);
     f.Lon = pmlrsim::CircleUnits(11.25);
     f.Altitude = 12345;
     f.Flags = 0x71;
     return f;
 }
+
+// The present moment the decoder measures the fixes' times against.
+const rtl::TDateTime Now = rtl::EncodeDate(2024, 6, 1);
 
 QDateTime Utc(rtl::TDateTime t)
 {
@@ -289,23 +293,63 @@ TEST(PmlrFixes, DecodingStopsAtGapsAndEndsAndRenschlerDropsHighFixes)
     high.Altitude = 200000;   // 20000 m
     table[3] = Data(3, {high, Item(4)});
     table[5] = Data(5, {Item(5)});
-    EXPECT_EQ(DecodePmlrRecords(table, 5, PmlrFlavour::Mlr).size(), 4u);
-    const std::vector<TDownloadedFix> ren = DecodePmlrRecords(table, 5, PmlrFlavour::Renschler);
-    ASSERT_EQ(ren.size(), 3u);
-    EXPECT_EQ(ren[2].Number, 4);
+    EXPECT_EQ(DecodePmlrRecords(table, 5, PmlrFlavour::Mlr, Now).Fixes.size(), 4u);
+    const PmlrDecodedFixes ren = DecodePmlrRecords(table, 5, PmlrFlavour::Renschler, Now);
+    ASSERT_EQ(ren.Fixes.size(), 3u);
+    EXPECT_EQ(ren.Dropped, 0);   // the Renschler's own rule
+    EXPECT_EQ(ren.Fixes[2].Number, 4);
     table[4] = pmlrsim::Record(4, 'T', "FIN");
-    EXPECT_EQ(DecodePmlrRecords(table, 5, PmlrFlavour::Mlr).size(), 4u);
+    EXPECT_EQ(DecodePmlrRecords(table, 5, PmlrFlavour::Mlr, Now).Fixes.size(), 4u);
     // An item count beyond the record's bytes reads only what is there.
     QByteArray lying = Data(2, {Item(1)});
     lying[5] = char(200);
-    EXPECT_EQ(DecodePmlrRecords({QByteArray(), QByteArray(), lying}, 2, PmlrFlavour::Mlr).size(), 1u);
+    EXPECT_EQ(DecodePmlrRecords({QByteArray(), QByteArray(), lying}, 2, PmlrFlavour::Mlr, Now).Fixes.size(), 1u);
 
     // A full memory keeps every fix (no cap at 32767).
     std::vector<QByteArray> full(2 + 2400);
     const QList<pmlrsim::Fix> items(14, Item(1));
     for (int n = 2; n < int(full.size()); ++n)
         full[size_t(n)] = Data(quint8(n & 0xFF), items);
-    EXPECT_EQ(DecodePmlrRecords(full, int(full.size()) - 1, PmlrFlavour::Mlr).size(), 2400u * 14);
+    EXPECT_EQ(DecodePmlrRecords(full, int(full.size()) - 1, PmlrFlavour::Mlr, Now).Fixes.size(), 2400u * 14);
+}
+
+// A fix that no fix on the earth can be goes neither into the list nor into
+// the file: the shared rule leaves it out and counts it, for both flavours;
+// the Renschler's own 20000 m rule leaves its fixes out uncounted.
+TEST(PmlrFixes, ImpossibleFixesAreLeftOutAndCounted)
+{
+    const struct {
+        const char *what;
+        std::function<void(pmlrsim::Fix &)> change;
+        int mlrDropped;
+        int renschlerDropped;
+        bool renschlerOwnRule;
+    } cases[] = {
+        {"beyond the pole", [](pmlrsim::Fix &f) { f.Lat = pmlrsim::CircleUnits(180.0); }, 1, 1, false},
+        {"after tomorrow", [](pmlrsim::Fix &f) { f.Seconds = 0xFFFFFFF0u; }, 1, 1, false},
+        {"before 1990", [](pmlrsim::Fix &f) { f.Seconds = 3600; }, 1, 0, false},   // the Renschler's 1999
+        {"25000 m up", [](pmlrsim::Fix &f) { f.Altitude = 250000; }, 1, 0, true},
+        {"1500 m below the sea", [](pmlrsim::Fix &f) { f.Altitude = (32769 + 1500) * 10; }, 1, 1, false},
+        {"190 degrees east", [](pmlrsim::Fix &f) { f.Lon = pmlrsim::CircleUnits(190.0); }, 0, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        pmlrsim::Fix odd = Item(2);
+        c.change(odd);
+        std::vector<QByteArray> table(3);
+        table[2] = Data(2, {Item(1), odd, Item(3)});
+        const PmlrDecodedFixes mlr = DecodePmlrRecords(table, 2, PmlrFlavour::Mlr, Now);
+        EXPECT_EQ(mlr.Dropped, c.mlrDropped);
+        EXPECT_EQ(int(mlr.Fixes.size()), 3 - c.mlrDropped);
+        const PmlrDecodedFixes ren = DecodePmlrRecords(table, 2, PmlrFlavour::Renschler, Now);
+        EXPECT_EQ(ren.Dropped, c.renschlerDropped);
+        EXPECT_EQ(int(ren.Fixes.size()), 3 - c.renschlerDropped - (c.renschlerOwnRule ? 1 : 0));
+
+        // A captured read-out counts them the same way.
+        const QByteArray stream = pmlrsim::Record(1, 'T', "DEBUT") + "\r\n" + table[2] + "\r\n"
+            + pmlrsim::Record(3, 'T', "FIN") + "\r\n";
+        EXPECT_EQ(DecodePmlrStream(stream, PmlrFlavour::Mlr, Now).Dropped, c.mlrDropped);
+    }
 }
 
 // The simulated instrument on an in-memory port: a whole read-out of more
@@ -346,13 +390,14 @@ TEST(PmlrConversation, ReadsTheSimulatorsMemoryThroughTheReceiver)
     EXPECT_EQ(end.Special, PmlrSpecial::End);
     EXPECT_EQ(end.Missing, std::vector<int>{255});
     EXPECT_EQ(end.Number, 302);   // 300 data records after the start record
-    EXPECT_EQ(DecodePmlrRecords(rx.Table, rx.MaxRecord - 1, PmlrFlavour::Mlr).size(), 253u * 3);
+    EXPECT_EQ(DecodePmlrRecords(rx.Table, rx.MaxRecord - 1, PmlrFlavour::Mlr, Now).Fixes.size(), 253u * 3);
 
     // The second pass fills the gap.
     rx.StartReadOut(false);
     ASSERT_TRUE(c.send(PmlrReadOutSentence(38400) + "\r\n"));
     EXPECT_TRUE(readPass().Missing.empty());
-    const std::vector<TDownloadedFix> fixes = DecodePmlrRecords(rx.Table, rx.MaxRecord - 1, PmlrFlavour::Mlr);
+    const std::vector<TDownloadedFix> fixes =
+        DecodePmlrRecords(rx.Table, rx.MaxRecord - 1, PmlrFlavour::Mlr, Now).Fixes;
     ASSERT_EQ(fixes.size(), track.size());
     for (size_t i = 0; i < track.size(); i += 97) {
         EXPECT_EQ(fixes[i].Number, track[i].Number) << i;
@@ -448,7 +493,7 @@ protected:
     }
     std::vector<TDownloadedFix> Fixes() const
     {
-        return DecodePmlrRecords(state.Receiver.Table, state.Receiver.MaxRecord, PmlrFlavour::Mlr);
+        return DecodePmlrRecords(state.Receiver.Table, state.Receiver.MaxRecord, PmlrFlavour::Mlr, Now).Fixes;
     }
     int Ends() const { return int(sim->sentences().count("$PMLR,06,00,02A9")); }
 
@@ -518,7 +563,8 @@ TEST_F(PmlrDriverTest, SilenceIsNoAnswer)
 
 // A corrupt record: reported, not stored, the read-out incomplete, and the
 // next read-out keeps the table to fill the gap. A wrong identification
-// checksum: the MLR waits on (the line talks), the Renschler takes it.
+// checksum: the MLR passes the line over and waits for another, the
+// Renschler takes it.
 TEST_F(PmlrDriverTest, CorruptRecordsAndChecksums)
 {
     pmlrsim::Options options;
@@ -538,17 +584,45 @@ TEST_F(PmlrDriverTest, CorruptRecordsAndChecksums)
     options = pmlrsim::Options();
     options.IdChecksum = "00";
     Use(options, 0);
-    clock.callAt(clock.nowMs() + 20000, nullptr, [this] { ctx.cancel(); });
+    const qint64 t0 = clock.nowMs();
     const DeviceResult<PmlrIdentification> mlr = driver->identify(ctx);
     ASSERT_FALSE(mlr.ok());
-    EXPECT_EQ(mlr.error().Kind, DeviceErrorKind::Cancelled);
+    EXPECT_EQ(mlr.error().Kind, DeviceErrorKind::NoAnswer);
+    // The damaged line gave the next one the watchdog's time, and none came.
+    EXPECT_GE(clock.nowMs() - t0, PmlrMlrTimings().IdentifyWatchdogMs + options.ReplyDelayMs);
+    EXPECT_LE(clock.nowMs() - t0, PmlrMlrTimings().IdentifyWatchdogMs + options.ReplyDelayMs + DeviceWaitSliceMs);
     EXPECT_TRUE(state.ARecord.isEmpty());
-    ctx.reset();
     Use(options, 0, PmlrRenschlerTimings());
     const DeviceResult<PmlrIdentification> sol = driver->identify(ctx);
     ASSERT_TRUE(sol.ok());
     EXPECT_FALSE(sol->ChecksumOk);
     EXPECT_EQ(state.ARecord, QStringLiteral("AXVT Renschler MLR-Q1 V1.23"));
+}
+
+// The end record's number counts the records before it: the last data
+// record damaged leaves the read-out incomplete, and a Renschler end record
+// with a wrong sum, which ends the read-out all the same, takes no data
+// record with it.
+TEST_F(PmlrDriverTest, TheEndRecordCountsTheRecordsBeforeIt)
+{
+    pmlrsim::Options options;
+    options.DamagedRecord = 4;   // the last of three data records
+    Use(options, 30);
+    const DeviceResult<PmlrReadOut> r = driver->readOut(ctx, 19200);
+    ASSERT_TRUE(r.ok());
+    EXPECT_FALSE(r->Complete);
+    EXPECT_TRUE(state.Receiver.Error);
+    EXPECT_EQ(Fixes().size(), 20u);
+
+    options = pmlrsim::Options();
+    options.EndRecordSumWrong = true;
+    Use(options, 30, PmlrRenschlerTimings());
+    const DeviceResult<PmlrReadOut> ren = driver->readOut(ctx, 19200);
+    ASSERT_TRUE(ren.ok());
+    EXPECT_TRUE(ren->Complete);
+    EXPECT_FALSE(state.Receiver.Error);
+    const PmlrReceiver &rx = state.Receiver;
+    EXPECT_EQ(DecodePmlrRecords(rx.Table, rx.MaxRecord, PmlrFlavour::Renschler, Now).Fixes.size(), 30u);
 }
 
 // A pulled cable: during the identification an error, during a read-out

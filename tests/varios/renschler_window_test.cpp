@@ -7,6 +7,7 @@
 #include "fakeclock.h"
 #include "mainprogram/devices/fixlistpanel.h"
 #include "mainprogram/instruments/deviceport.h"
+#include "mainprogram/varios/aircotec/formtopnav.h"
 #include "mainprogram/varios/mlr/renschler.h"
 #include "memorycomport.h"
 #include "platform/paths.h"
@@ -15,6 +16,7 @@
 #include "variotestkit.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimeEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -193,6 +196,70 @@ TEST_F(RenschlerWindowTest, TheIdentifyButtonWaitsForAPortThatOpens)
     w.ComboBoxComChange();
     EXPECT_TRUE(w.ButtonSN->isEnabled());
     EXPECT_FALSE(w.VaComm1->isOpen());
+}
+
+// A chooser text without a port number tests nothing: the label shows, no
+// port opens, nothing is stored and "S-Nr. auslesen" stays off.
+TEST_F(RenschlerWindowTest, AChooserTextWithoutAPortNumberOpensNothing)
+{
+    testkit::MemoryComPort com1(1);
+    settingsObjects().SettingsIni.WriteInteger(QStringLiteral("Renschler"), QStringLiteral("COM Port"), 77);
+    TRenschler w;
+    w.FormShow();
+    ASSERT_FALSE(w.ButtonSN->isEnabled());
+    w.ComboBoxCom->addItem(QStringLiteral("kein Port frei"));
+    w.ComboBoxCom->setCurrentIndex(w.ComboBoxCom->count() - 1);
+    w.ComboBoxComChange();
+    EXPECT_TRUE(w.LabelComErr->isVisibleTo(&w));
+    EXPECT_EQ(com1.opens, 0);
+    EXPECT_EQ(settingsObjects().SettingsIni.ReadInteger(QStringLiteral("Renschler"), QStringLiteral("COM Port"), -1),
+              77);
+    EXPECT_FALSE(w.ButtonSN->isEnabled());
+}
+
+// The end time of the fix list's time window applies on every change of
+// its field, by the keyboard as by the arrows, in the Renschler and the
+// TopNav window.
+TEST_F(RenschlerWindowTest, TheEndTimeAppliesOnEveryChange)
+{
+    std::vector<TDownloadedFix> fixes;
+    for (int i = 0; i < 6; ++i) {
+        TDownloadedFix f;
+        f.Lat = 47.5;
+        f.Lon = 11.25;
+        f.Time = rtl::EncodeDate(2011, 3, 3) + rtl::EncodeTime(10, 0, i, 0);
+        f.Alt = 1000;
+        f.Number = i + 1;
+        fixes.push_back(f);
+    }
+    TRenschler renschler;
+    TFormTopNav topNav;
+    const struct {
+        TDeviceWindow *window;
+        DownloadedFixWindow kind;
+    } windows[] = {{&renschler, DownloadedFixWindow::Renschler}, {&topNav, DownloadedFixWindow::TopNav}};
+    for (const auto &c : windows) {
+        SCOPED_TRACE(c.window->objectName().toStdString());
+        TFixListPanel p(c.window, c.kind, fixes);
+        p.ButtonIGCClick();
+        p.ButtonTimeClick();
+        p.DateTimePicker3->setDate(QDate(2011, 3, 3));
+        const auto checked = [&p] {
+            int n = 0;
+            for (int j = 0; j < p.EntryCount(); ++j)
+                n += p.EntryChecked(j) ? 1 : 0;
+            return n;
+        };
+        ASSERT_EQ(checked(), 6);
+        // From 23:59:59 down to 09:59:59 by the keyboard: before every fix.
+        p.DateTimePicker2->setCurrentSection(QDateTimeEdit::HourSection);
+        for (int i = 0; i < 14; ++i)
+            QTest::keyClick(p.DateTimePicker2, Qt::Key_Down);
+        ASSERT_EQ(p.DateTimePicker2->time().hour(), 9);
+        EXPECT_EQ(checked(), 0);
+        QTest::keyClick(p.DateTimePicker2, Qt::Key_Up);
+        EXPECT_EQ(checked(), 6);
+    }
 }
 
 // Silence: after 10 s "antwortet nicht", the empty track said, the buttons

@@ -106,6 +106,46 @@ TEST(TopNavTransfer, DecodesRecordsAfterNoise)
     EXPECT_EQ(g.Fixes[0].GpsAlt, 1720);
 }
 
+// A fix that no fix on the earth can be is left out and counted; the
+// records around it keep their numbers and times, and nothing is reported
+// about them.
+TEST(TopNavTransfer, ImpossibleFixesAreLeftOutAndCounted)
+{
+    const rtl::TDateTime now = rtl::EncodeDate(2024, 6, 1);
+    const struct {
+        const char *what;
+        int lat;
+        int altitude;
+        int gpsAltitude;
+    } cases[] = {
+        {"beyond the pole", 100 * 24000, 1720, 1750},
+        {"30000 m up", 1140000, 30000, 1750},
+        {"its GPS altitude 30000 m up", 1140000, 1720, 30000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        topnavsim::Options o;
+        o.LongRecords = true;
+        std::vector<topnavsim::Fix> track = topnavsim::MakeTrack(5, o.Interval);
+        track[2].Lat = c.lat;
+        track[2].Altitude = c.altitude;
+        track[2].GpsAltitude = c.gpsAltitude;
+        const TopNavTransfer t = DecodeTopNavTransfer(topnavsim::Transfer(o, track), now);
+        EXPECT_TRUE(t.Reports.empty());
+        EXPECT_EQ(t.Dropped, 1);
+        ASSERT_EQ(t.Fixes.size(), 4u);
+        EXPECT_EQ(t.Fixes[2].Number, 4);
+        EXPECT_FALSE(t.Whole());
+    }
+    // Fixes of tomorrow's tomorrow.
+    topnavsim::Options o;
+    const TopNavTransfer t = DecodeTopNavTransfer(topnavsim::Transfer(o, topnavsim::MakeTrack(3, o.Interval)),
+                                                  rtl::EncodeDate(2011, 8, 1));
+    EXPECT_EQ(t.Dropped, 3);
+    EXPECT_TRUE(t.Fixes.empty());
+    EXPECT_TRUE(DecodeTopNavTransfer(topnavsim::Transfer(o, topnavsim::MakeTrack(3, o.Interval)), now).Whole());
+}
+
 TEST(TopNavTransfer, ReportsFaultsAndKeepsTheData)
 {
     topnavsim::Options o;
@@ -158,6 +198,8 @@ TEST(TopNavTransfer, RefusesWhatIsNoTransferAndKeepsToItsCapacity)
 
     // More records than the list holds: the rest is dropped and reported once.
     std::vector<topnavsim::Fix> big = topnavsim::MakeTrack(TopNavCapacity + 3, 1);
+    for (topnavsim::Fix &f : big)
+        f.Altitude = f.GpsAltitude = 1720;   // a long day, but on the ground
     const TopNavTransfer t = DecodeTopNavTransfer(topnavsim::Transfer(topnavsim::Options(), big));
     EXPECT_EQ(t.Fixes.size(), size_t(TopNavCapacity));
     const std::vector<TopNavProblem> p = Problems(t);
@@ -211,6 +253,27 @@ TEST(TopNavDriver, TakesTransfersUntilTheLineIsQuiet)
     ctx.reset();
     clock.runFor(2000);
     pair.program.read();   // the rest of the stopped one
+
+    // The instrument's own sentences are no transfer: they neither hold the
+    // reception nor stay for the next one.
+    for (int i = 0; i < 50; ++i)
+        line.send("$GPRMC,101500,A,4730.000,N,01115.000,E,0.0,0.0,030311,,*1C\r\n", i * 170);
+    const qint64 t1 = clock.nowMs();
+    const DeviceResult<TopNavReceived> nmea = driver.receive(ctx, {});
+    ASSERT_FALSE(nmea.ok());
+    EXPECT_EQ(nmea.error().Kind, DeviceErrorKind::NoAnswer);
+    EXPECT_LE(clock.nowMs() - t1, TopNavQuietMs + DeviceWaitSliceMs);
+    EXPECT_TRUE(driver.buffer().isEmpty());
+    // ... nor do they hold or join a transfer that comes amid them.
+    const qint64 t2 = clock.nowMs();
+    topnavsim::SendTransfer(line, transfer, int(transfer.size()), 2, 100);
+    const DeviceResult<TopNavReceived> amid = driver.receive(ctx, {});
+    ASSERT_TRUE(amid.ok());
+    EXPECT_TRUE(amid->Whole());
+    EXPECT_EQ(amid->Transfer.Fixes.size(), 12u);
+    EXPECT_LE(clock.nowMs() - t2, 100 + TopNavQuietMs + DeviceWaitSliceMs);
+    clock.runFor(10000);
+    pair.program.read();
 
     // The cable pulled half-way: what came is decoded.
     topnavsim::SendTransfer(line, transfer, 40, 20);

@@ -155,7 +155,30 @@ TEST_F(TopNavWindowTest, ATransferThatStopsHalfWayKeepsWhatCame)
         EXPECT_EQ(w.State().Fixes.size(), 10u);
         EXPECT_EQ(w.Driver().buffer().size(), 12);
         EXPECT_EQ(w.LabelComErr->isVisibleTo(&w), pull);
+        // Listed, but not as the whole track.
+        EXPECT_TRUE(w.Memo1->toPlainText().contains(QString::fromUtf8(FixListIncompleteText)));
+        EXPECT_EQ(w.PanelText(2), QString::fromUtf8(FixListIncompleteText));
+        EXPECT_TRUE(w.State().Error);
     }
+}
+
+// A fix that no fix on the earth can be is left out of the list, and so of
+// the file, and the memo says how many there were.
+TEST_F(TopNavWindowTest, ImpossibleFixesAreLeftOutAndCounted)
+{
+    topnavsim::Options options;
+    std::vector<topnavsim::Fix> track = topnavsim::MakeTrack(10, options.Interval);
+    track[4].Altitude = 30000;
+    TFormTopNav w;
+    w.FormShow();
+    line.send(topnavsim::Transfer(options, track));
+    Receive([&] { return w.ButtonAuswertung->isVisibleTo(&w); });
+    ASSERT_EQ(w.State().Fixes.size(), 9u);
+    EXPECT_EQ(w.State().Fixes[4].Number, 6);
+    EXPECT_TRUE(w.Memo1->toPlainText().contains(
+        QStringLiteral("1 Punkte mit unmöglicher Position, Höhe oder Zeit verworfen")));
+    w.ButtonAuswertung->click();
+    EXPECT_EQ(w.ListPanel->CheckListBoxPunkte->count(), 9);
 }
 
 // Closing the window in the middle of a transfer stops the reception within

@@ -1,5 +1,6 @@
 #include "mainprogram/instruments/aircotec/topnavdriver.h"
 
+#include "mainprogram/instruments/clock.h"
 #include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/instruments/upload/waypointupload.h"
 
@@ -9,35 +10,73 @@ TopNavDriver::TopNavDriver(DevicePort &port)
 {
 }
 
+void TopNavDriver::prepareLine()
+{
+    m_port.setBaudRate(TopNavListenBaud);
+    m_port.setFlowControl(DeviceFlowControl::None);
+    m_port.setDtr(true);
+    m_port.setRts(false);
+}
+
 bool TopNavDriver::setSpeed(int baud)
 {
     return m_port.setBaudRate(baud);
 }
 
 DeviceResult<TopNavReceived> TopNavDriver::receive(
-    OperationContext &ctx, const std::function<void(const QByteArray &, qint64)> &received)
+    OperationContext &ctx, const std::function<void(const QByteArray &, qint64)> &received,
+    std::optional<rtl::TDateTime> nowUtc)
 {
     DeviceConversation::OperationScope scope(m_conversation, ctx);
-    qint64 bytes = 0;
-    const QuietCollectResult end = m_conversation.collectUntilQuiet(
-        [&](const QByteArray &chunk) {
-            m_buffer += chunk;
-            bytes += chunk.size();
+    DeviceClock &clock = ctx.clock();
+    const auto stop = [this] { return m_conversation.cancelled(); };
+    qint64 transferBytes = 0;
+    qint64 lastTransferByte = clock.nowMs();
+    bool closed = false;
+    for (;;) {
+        // Read before looking at the port's state, so that what arrived just
+        // before the cable was pulled is still taken.
+        const QByteArray chunk = stop() ? QByteArray() : m_port.read();
+        if (!chunk.isEmpty()) {
+            // A line that begins with "$" is a sentence, no part of the
+            // transfer: it stays out of the buffer.
+            for (const char c : chunk) {
+                if (m_atLineStart)
+                    m_inSentence = c == '$';
+                m_atLineStart = c == '\n';
+                if (!m_inSentence) {
+                    m_buffer += c;
+                    ++transferBytes;
+                    lastTransferByte = clock.nowMs();
+                }
+            }
             if (received)
                 received(chunk, m_buffer.size());
-        },
-        TopNavQuietMs);
-    if (end.end == QuietCollectResult::End::Cancelled) {
-        // A stopped transfer is no part of the next one.
-        m_buffer.clear();
-        return CancelledError();
+        }
+        if (stop()) {
+            // A stopped transfer is no part of the next one.
+            m_buffer.clear();
+            m_atLineStart = true;
+            return CancelledError();
+        }
+        if (!m_port.isOpen()) {
+            closed = true;
+            break;
+        }
+        if (clock.nowMs() - lastTransferByte > TopNavQuietMs)
+            break;
+        m_port.waitForBytes(clock, 1, int(lastTransferByte + TopNavQuietMs + 1 - clock.nowMs()), stop);
     }
-    if (bytes == 0)
+    if (transferBytes == 0) {
+        // The instrument's own sentences, or nothing: no transfer.
+        m_buffer.clear();
+        m_atLineStart = true;
         return DeviceError{DeviceErrorKind::NoAnswer, QString()};
+    }
     TopNavReceived r;
     r.Raw = m_buffer;
-    r.CableGone = end.end == QuietCollectResult::End::Closed;
-    r.Transfer = DecodeTopNavTransfer(m_buffer);
+    r.CableGone = closed;
+    r.Transfer = DecodeTopNavTransfer(m_buffer, nowUtc);
     m_buffer = r.Transfer.Rest;
     return r;
 }

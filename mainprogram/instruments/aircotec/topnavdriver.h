@@ -2,11 +2,15 @@
 // The conversation with an aircotec TopNavigator or XC-Trainer over its
 // port. The host sends nothing: the pilot starts the transfer on the
 // instrument, and once its first bytes wait in the port, receive() takes
-// the transfer until the line has been quiet for a quarter of a second and
-// decodes it (topnavprotocol.h). What stays after the transfer's last
-// CR LF is kept for the next one, whose "@" search drops it.
+// the transfer until no byte of it came for a quarter of a second and
+// decodes it (topnavprotocol.h). Sentences of the instrument's own NMEA
+// output (lines that begin with "$") are no part of a transfer: they are
+// left out of it and do not hold the reception.
+// What stays after the transfer's last CR LF is kept for the next one,
+// whose "@" search drops it.
 //
 //   TopNavDriver topNav(port);
+//   topNav.prepareLine();                  // the read-out window's line
 //   topNav.setSpeed(57600);
 //   connect(&port, &DevicePort::readyRead, ... [&] {
 //       const DeviceResult<TopNavReceived> r = topNav.receive(ctx, showBytes);
@@ -25,11 +29,14 @@
 #include <QByteArray>
 #include <QList>
 #include <functional>
+#include <optional>
 
 class DevicePort;
 
 // The quiet time that ends a transfer (0.000003 day).
 constexpr int TopNavQuietMs = 259;
+// The read-out window's speed until the chosen one is set.
+constexpr int TopNavListenBaud = 4800;
 
 // The waypoint upload (uploadsentences.h: XctWaypointRecord).
 constexpr int TopNavUploadBaud = 9600;
@@ -60,6 +67,10 @@ struct TopNavReceived {
     QByteArray Raw;            // the receive buffer as it was decoded
     TopNavTransfer Transfer;
     bool CableGone = false;    // the line went away before it fell quiet
+
+    // The whole transfer came, without a fault: else the list holds what
+    // came, and the window says that it is not the whole track.
+    bool Whole() const { return !CableGone && Transfer.Whole(); }
 };
 
 class TopNavDriver {
@@ -70,14 +81,21 @@ public:
 
     DeviceConversation &conversation() { return m_conversation; }
 
+    // The line of the read-out window (4800 baud until the speed is chosen,
+    // no flow control, DTR on, RTS off), set on the port the window hands
+    // over; a closed port keeps it for its open.
+    void prepareLine();
     // The line speed of the transfer (19200 or 57600).
     bool setSpeed(int baud);
 
     // Takes the transfer until the line is quiet; `received` hears every
-    // piece with the length of the receive buffer so far. Errors: NoAnswer
-    // (not one byte came), Cancelled.
+    // piece as it came with the length of the receive buffer so far. `nowUtc`: the
+    // present moment for the fixes' times (the clock's when not given).
+    // Errors: NoAnswer (not one byte of a transfer came; what came is
+    // dropped), Cancelled.
     DeviceResult<TopNavReceived> receive(OperationContext &ctx,
-                                         const std::function<void(const QByteArray &chunk, qint64 buffered)> &received);
+                                         const std::function<void(const QByteArray &chunk, qint64 buffered)> &received,
+                                         std::optional<rtl::TDateTime> nowUtc = std::nullopt);
 
     // The records, each `delayMs` apart besides the write pause ("XCT
     // Delay"). Errors: Port, CableGone (the port refused or went away),
@@ -92,4 +110,7 @@ private:
     DevicePort &m_port;
     DeviceConversation m_conversation;
     QByteArray m_buffer;
+    // The line being received began with "$" (a sentence, no transfer).
+    bool m_atLineStart = true;
+    bool m_inSentence = false;
 };

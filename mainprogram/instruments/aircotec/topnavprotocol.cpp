@@ -1,5 +1,7 @@
 #include "mainprogram/instruments/aircotec/topnavprotocol.h"
 
+#include "mainprogram/instruments/fixplausibility.h"
+
 namespace {
 
 constexpr char HeaderMark = '@';
@@ -120,8 +122,15 @@ QString TopNavProblemText(TopNavProblem problem)
     return {};
 }
 
-TopNavTransfer DecodeTopNavTransfer(const QByteArray &buffer)
+bool TopNavTransfer::Whole() const
 {
+    return Status == TopNavStatus::Decoded && Reports.empty() && Dropped == 0 && Rest.isEmpty()
+        && static_cast<int>(Fixes.size()) == Header.Announced;
+}
+
+TopNavTransfer DecodeTopNavTransfer(const QByteArray &buffer, std::optional<rtl::TDateTime> nowUtc)
+{
+    const rtl::TDateTime now = nowUtc ? *nowUtc : rtl::NowUtc();
     TopNavTransfer t;
     const qsizetype at = buffer.indexOf(HeaderMark);
     if (at < 0) {
@@ -152,6 +161,9 @@ TopNavTransfer DecodeTopNavTransfer(const QByteArray &buffer)
     t.Fixes.reserve(static_cast<size_t>(qMax(h.Announced, 0)));
     int firstNumber = 0;
     int lineNumber = 0;
+    // Position records decoded so far, the dropped ones too: the numbering
+    // and the time stamps count them.
+    int decoded = 0;
     bool overflowReported = false;
     for (QByteArray line; TakeLine(buffer, pos, line);) {
         ++lineNumber;
@@ -167,7 +179,7 @@ TopNavTransfer DecodeTopNavTransfer(const QByteArray &buffer)
             overflowReported = true;
             continue;
         }
-        const int k = static_cast<int>(t.Fixes.size()) + 1;
+        const int k = ++decoded;
         if (length != TopNavShortRecord && length != TopNavLongRecord)
             t.Reports.push_back({lineNumber, TopNavProblem::RecordLength});
         const bool longForm = length == TopNavLongRecord;
@@ -200,6 +212,11 @@ TopNavTransfer DecodeTopNavTransfer(const QByteArray &buffer)
         }
         if (longForm)
             f.GpsAlt = static_cast<int>(TopNavHex(line.mid(26, 4)));
+        // Both altitudes go into the file.
+        if (!IsPlausibleFix(f.Lat, f.Lon, f.Alt, f.Time, now) || !IsPlausibleFix(f.Lat, f.Lon, f.GpsAlt, f.Time, now)) {
+            ++t.Dropped;
+            continue;
+        }
         t.Fixes.push_back(f);
     }
     t.Rest = buffer.mid(pos);

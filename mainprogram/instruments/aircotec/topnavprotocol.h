@@ -16,7 +16,8 @@
 //
 // Faults of the records are reported and the data kept, as the instrument's
 // own display would show them; a record too short for its fields is
-// reported and left out.
+// reported and left out, and so is a fix that no fix on the earth can be
+// (fixplausibility.h: counted in Dropped).
 
 #include "mainprogram/instruments/hexdigit.h"
 #include "mainprogram/instruments/downloadedfix.h"
@@ -24,6 +25,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <vector>
 
 constexpr int TopNavHeaderLength = 38;
@@ -87,10 +89,16 @@ struct TopNavTransfer {
     TopNavHeader Header;
     std::vector<TDownloadedFix> Fixes;
     std::vector<TopNavReport> Reports;
+    int Dropped = 0;    // impossible fixes left out
     QByteArray Rest;    // what stays in the receive buffer
+
+    // Everything the header announced came, whole and without a fault.
+    bool Whole() const;
 };
 
-TopNavTransfer DecodeTopNavTransfer(const QByteArray &buffer);
+// `nowUtc`: the present moment the fix times are measured against (the
+// clock's when not given).
+TopNavTransfer DecodeTopNavTransfer(const QByteArray &buffer, std::optional<rtl::TDateTime> nowUtc = std::nullopt);
 
 // For the simulator, the fuzz seeds and the tests: `text` with its
 // checksum (two upper-case hex digits of the exclusive or of its characters).

@@ -2,7 +2,6 @@
 
 #include "mainprogram/instruments/clock.h"
 #include "mainprogram/instruments/deviceport.h"
-#include "mainprogram/instruments/upload/waypointupload.h"
 #include "mainprogram/instruments/upload/wptuploadtext.h"
 
 #include <algorithm>
@@ -31,6 +30,7 @@ PmlrTimings PmlrRenschlerTimings()
 {
     PmlrTimings t;
     t.Flavour = PmlrFlavour::Renschler;
+    t.Dtr = false;
     t.IdentifyWatchdogMs = 10000;
     t.ReadOutWatchdogMs = 10000;
     t.RecordWatchdogMs = 1500;
@@ -46,6 +46,14 @@ PmlrDriver::PmlrDriver(DevicePort &port, const PmlrTimings &timings, PmlrReadOut
 {
     if (m_state.Receiver.Flavour() != m_timings.Flavour)
         m_state.Receiver = PmlrReceiver(m_timings.Flavour);
+}
+
+void PmlrDriver::prepareLine()
+{
+    m_port.setBaudRate(PmlrIdentifySpeed);
+    m_port.setFlowControl(DeviceFlowControl::None);
+    m_port.setDtr(m_timings.Dtr);
+    m_port.setRts(false);
 }
 
 bool PmlrDriver::wakeUp()
@@ -94,16 +102,18 @@ DeviceResult<PmlrIdentification> PmlrDriver::identify(OperationContext &ctx)
     m_state.Complete = false;
     if (!sendSentence(PmlrIdentifySentence))
         return PortError(m_port);
-    // Any line, even one that is no identification, stops the watchdog: the
-    // instrument talks, and the window tells the user what to set.
-    const qint64 deadline = ctx.clock().nowMs() + m_timings.IdentifyWatchdogMs;
-    bool talked = false;
+    // Only an identification line answers: an instrument whose output is
+    // set to NMEA talks on without one, and the window tells the user what
+    // to set. One that was not taken (a wrong checksum) is an answer, damaged
+    // on the way: the next one gets the watchdog's time again.
+    qint64 deadline = ctx.clock().nowMs() + m_timings.IdentifyWatchdogMs;
     for (;;) {
         for (QByteArray line; m_split.Next(line);) {
-            talked = true;
             if (events.Line)
                 events.Line(line);
             const PmlrIdentification id = ParsePmlrIdentification(line, m_timings.Flavour);
+            if (id.IsIdentification && !id.Accepted)
+                deadline = ctx.clock().nowMs() + m_timings.IdentifyWatchdogMs;
             if (!id.IsIdentification || !id.Accepted)
                 continue;
             m_state.Kind = id.Kind;
@@ -113,7 +123,7 @@ DeviceResult<PmlrIdentification> PmlrDriver::identify(OperationContext &ctx)
             m_split.Clear();
             return id;
         }
-        switch (fill(talked ? -1 : deadline)) {
+        switch (fill(deadline)) {
         case Wait::Bytes:
             break;
         case Wait::Cancelled:
@@ -156,6 +166,8 @@ DeviceResult<PmlrReadOut> PmlrDriver::readOut(OperationContext &ctx, int baud)
 
     qint64 deadline = clock.nowMs() + m_timings.ReadOutWatchdogMs;
     bool ended = false;
+    // The number of the end (or empty) record that came last.
+    int endNumber = 0;
     while (!ended) {
         for (QByteArray line; !ended && m_split.Next(line);) {
             if (events.Line)
@@ -169,6 +181,8 @@ DeviceResult<PmlrReadOut> PmlrDriver::readOut(OperationContext &ctx, int baud)
                 events.Record(r);
             if (r.Cut)
                 continue;
+            if (r.Special == PmlrSpecial::End || r.Special == PmlrSpecial::Empty)
+                endNumber = r.Number;
             if (r.Special == PmlrSpecial::Empty) {
                 sendSentence(PmlrEndSentence);
                 out.Complete = true;
@@ -199,6 +213,8 @@ DeviceResult<PmlrReadOut> PmlrDriver::readOut(OperationContext &ctx, int baud)
         case Wait::Bytes:
             break;
         case Wait::Cancelled:
+            // Whoever stopped it talks on at the speed of the commands.
+            m_port.setBaudRate(PmlrIdentifySpeed);
             return CancelledError();
         case Wait::Closed:
             out.CableGone = true;
@@ -211,8 +227,10 @@ DeviceResult<PmlrReadOut> PmlrDriver::readOut(OperationContext &ctx, int baud)
     }
 
     out.Rest = !m_split.Empty();
-    // The highest record is the end record's number.
-    rx.MaxRecord = std::max(rx.MaxRecord - 1, 0);
+    // The records of the track end before the end record, also when that
+    // one was not stored (the Renschler's with a wrong sum); without an end
+    // the highest record received stands in for it.
+    rx.MaxRecord = endNumber > 0 ? endNumber - 1 : std::max(rx.MaxRecord - 1, 0);
     m_state.Complete = out.Complete;
     m_port.setBaudRate(PmlrIdentifySpeed);
     if (m_port.isOpen())
@@ -284,12 +302,15 @@ DeviceError PmlrDriver::failure() const
     return PortError(m_port);
 }
 
-qint64 PmlrDriver::takeAnswer(MlrAnswerReader &reader, ReadBackTally &tally, Answer &all, const AnswerPiece &piece)
+qint64 PmlrDriver::takeAnswer(MlrAnswerReader &reader, ReadBackTally &tally, Answer &all, const AnswerPiece &piece,
+                              bool *answered)
 {
     const QByteArray bytes = m_port.read();
     if (bytes.isEmpty())
         return 0;
     const MlrAnswerReader::Result r = reader.Feed(bytes, tally);
+    if (answered)
+        *answered = r.Answered;
     if (r.EndRecord)
         m_port.setBaudRate(PmlrIdentifySpeed);
     for (int i = 0; i < r.EndOfCommunication; ++i)
@@ -304,7 +325,7 @@ qint64 PmlrDriver::takeAnswer(MlrAnswerReader &reader, ReadBackTally &tally, Ans
 }
 
 DeviceResult<PmlrDriver::Answer> PmlrDriver::askIdentification(OperationContext &ctx, MlrAnswerReader &reader,
-                                                               ReadBackTally &tally, int watchdogMs, int quietMs,
+                                                               ReadBackTally &tally, int watchdogMs,
                                                                const AnswerPiece &piece)
 {
     DeviceConversation::OperationScope scope(m_conversation, ctx);
@@ -314,13 +335,24 @@ DeviceResult<PmlrDriver::Answer> PmlrDriver::askIdentification(OperationContext 
     if (!sendSentence(PmlrIdentifySentence))
         return failure();
     Answer all;
-    m_conversation.waitUntil([&] { return takeAnswer(reader, tally, all, piece) > 0 || !m_port.isOpen(); },
-                             watchdogMs);
-    if (all.Bytes > 0)
-        UploadCollectUntilQuiet(m_conversation, quietMs, [&] { return takeAnswer(reader, tally, all, piece); });
-    if (m_conversation.cancelled() || (!all.Identified && !m_port.isOpen()))
+    DeviceClock &clock = m_conversation.clock();
+    const qint64 deadline = clock.nowMs() + watchdogMs;
+    const auto stop = [this] { return m_conversation.cancelled(); };
+    // The identification ends the answer; the instrument's NMEA output
+    // around it holds nothing.
+    while (!all.Identified && !stop()) {
+        if (takeAnswer(reader, tally, all, piece) > 0)
+            continue;
+        const qint64 left = deadline - clock.nowMs();
+        if (left <= 0 || !m_port.isOpen())
+            break;
+        m_port.waitForBytes(clock, 1, int(left), stop);
+    }
+    if (all.Identified)
+        return all;
+    if (stop() || !m_port.isOpen())
         return failure();
-    return all;
+    return DeviceError{DeviceErrorKind::NoAnswer, QString::fromUtf8(NoAnswerText)};
 }
 
 DeviceResult<PmlrDriver::Answer> PmlrDriver::readWaypoints(OperationContext &ctx, MlrAnswerReader &reader,
@@ -335,16 +367,26 @@ DeviceResult<PmlrDriver::Answer> PmlrDriver::readWaypoints(OperationContext &ctx
     pause(SwitchPauseMs);
     m_port.setBaudRate(MlrListBaud);
     Answer all;
-    while (!all.EndRecord && !m_conversation.cancelled() && m_port.isOpen()) {
-        if (takeAnswer(reader, tally, all, piece) > 0)
+    DeviceClock &clock = m_conversation.clock();
+    const auto stop = [this] { return m_conversation.cancelled(); };
+    // The silence that ends the list counts from its last byte: the
+    // instrument's own sentences in between are no part of it.
+    qint64 lastAnswer = clock.nowMs();
+    while (!all.EndRecord && !stop() && m_port.isOpen()) {
+        bool answered = false;
+        if (takeAnswer(reader, tally, all, piece, &answered) > 0) {
+            if (answered)
+                lastAnswer = clock.nowMs();
             continue;
-        if (!m_port.waitForBytes(m_conversation.clock(), 1, idleMs, [this] { return m_conversation.cancelled(); })
-            && m_port.bytesWaiting() == 0)
+        }
+        const qint64 left = lastAnswer + idleMs - clock.nowMs();
+        if (left <= 0)
             break;
+        m_port.waitForBytes(clock, 1, int(left), stop);
     }
     if (all.EndRecord)
         return all;
-    if (m_conversation.cancelled() || !m_port.isOpen())
+    if (stop() || !m_port.isOpen())
         return failure();
     // Silence: the line goes back to the speed of the commands.
     m_port.setBaudRate(PmlrIdentifySpeed);

@@ -18,7 +18,7 @@
 //   const DeviceResult<PmlrIdentification> id = mlr.identify(ctx);
 //   if (!id) ...                                   // NoAnswer, CableGone, Cancelled
 //   const DeviceResult<PmlrReadOut> r = mlr.readOut(ctx, 38400);
-//   if (r) fixes = DecodePmlrRecords(state.Receiver.Table, state.Receiver.MaxRecord, PmlrFlavour::Mlr);
+//   if (r) fixes = DecodePmlrRecords(state.Receiver.Table, state.Receiver.MaxRecord, PmlrFlavour::Mlr, now).Fixes;
 //
 // The waypoint and airspace uploads send "$GPWPL" sentences with
 // sendSentences(); the waypoint transfer window asks for the identification
@@ -39,10 +39,16 @@
 
 class DevicePort;
 
-// The waits of one window's conversation, on the device clock.
+// What differs between the windows' conversations: the flavour of the
+// protocol, the line and the waits (on the operation's clock).
 struct PmlrTimings {
     PmlrFlavour Flavour = PmlrFlavour::Mlr;
-    // No line at all after the identify sentence.
+    // The read-out windows' line: DTR on for the MLR family, off for the
+    // Renschler instruments (4800 baud, no flow control, RTS off for both).
+    bool Dtr = true;
+    // No identification after the identify sentence, or after the last
+    // identification line that was not taken (lines of another kind are no
+    // answer).
     int IdentifyWatchdogMs = 1500;
     // No record after the read-out sentence.
     int ReadOutWatchdogMs = 2000;
@@ -103,22 +109,30 @@ public:
     PmlrReadOutState &state() { return m_state; }
     PmlrEvents events;
 
+    // The line of the read-out windows (speed, flow control, DTR and RTS),
+    // set on the port the window hands over: a closed port keeps it for
+    // its open. The uploads set their own speeds as they go.
+    void prepareLine();
     // LF CR: wakes the instrument's line after the port opened.
     bool wakeUp();
 
-    // The identification. Lines that are none wait on (the watchdog counts
-    // only while nothing came at all); the MLR flavour passes over a wrong
-    // checksum unless it is "?:", the Renschler one takes it. Accepted: the
-    // kind and the A record go into the state and the end sentence follows.
-    // Errors: NoAnswer (no line within IdentifyWatchdogMs), CableGone,
-    // Cancelled, Port.
+    // The identification. The MLR flavour passes over a wrong checksum
+    // unless it is "?:" and waits for the next identification line, the
+    // Renschler one takes it. Accepted: the kind and the A record go into
+    // the state and the end sentence follows. Lines that are no
+    // identification (the instrument's NMEA output) do not stop the
+    // watchdog. Errors: NoAnswer (no identification within
+    // IdentifyWatchdogMs of the sentence or of the last identification line
+    // passed over), CableGone, Cancelled, Port.
     DeviceResult<PmlrIdentification> identify(OperationContext &ctx);
 
     // A read-out at `baud` (the read-out sentences' speeds). It starts from an
     // empty table unless the last one left records missing or damaged. At its
     // end the line goes back to 4800 baud and the end sentence is sent, and
-    // the highest record (the end record's number) is left out of the table's
-    // range. Errors: NoAnswer (no record and no part of one), Cancelled, Port.
+    // the table's range (MaxRecord) ends before the end record, or before the
+    // highest record received when none came. A stop leaves the line at 4800
+    // baud too. Errors: NoAnswer (no record and no part of one), Cancelled,
+    // Port.
     DeviceResult<PmlrReadOut> readOut(OperationContext &ctx, int baud);
 
     // "Com Abbruch": 4800 baud and the end sentence.
@@ -148,14 +162,17 @@ public:
         bool EndRecord = false;
         int CorruptRecords = 0;
     };
-    // "$PMLR,26,01,01,0339" at 4800 baud; the answer begins within
-    // `watchdogMs` and ends once the line has been quiet `quietMs`. Errors:
-    // Port (the port refused the sentence or went away), Cancelled.
+    // "$PMLR,26,01,01,0339" at 4800 baud; the answer ends with the
+    // identification, which must come within `watchdogMs` of the sentence
+    // (what the instrument sends besides, its NMEA output, does not hold
+    // it). Errors: NoAnswer (no identification in time), Port (the port
+    // refused the sentence or went away), Cancelled.
     DeviceResult<Answer> askIdentification(OperationContext &ctx, MlrAnswerReader &reader, ReadBackTally &tally,
-                                           int watchdogMs, int quietMs, const AnswerPiece &piece);
+                                           int watchdogMs, const AnswerPiece &piece);
     // "$PMLR,24,02,0301,039B" at 4800 baud, then the list at 38400 baud until
-    // its "FIN" or `idleMs` of silence; the line goes back to 4800 baud
-    // either way (unless the port went away). Errors as askIdentification.
+    // its "FIN" or `idleMs` without a byte of the list (sentences of the
+    // instrument's own do not count); the line goes back to 4800 baud
+    // either way (unless the port went away). Errors: Port, Cancelled.
     DeviceResult<Answer> readWaypoints(OperationContext &ctx, MlrAnswerReader &reader, ReadBackTally &tally,
                                        int idleMs, const AnswerPiece &piece);
     // "$PML4,": the instrument resets and erases its memory; the pauses
@@ -164,7 +181,10 @@ public:
 
 private:
     // What waits is fed to `reader`; the bytes taken.
-    qint64 takeAnswer(MlrAnswerReader &reader, ReadBackTally &tally, Answer &all, const AnswerPiece &piece);
+    // `answered` (may be null): the bytes held some of the answer, not
+    // only sentences of the instrument's own.
+    qint64 takeAnswer(MlrAnswerReader &reader, ReadBackTally &tally, Answer &all, const AnswerPiece &piece,
+                      bool *answered = nullptr);
     // The error of a command that could not go on: the stop, or the port.
     DeviceError failure() const;
 

@@ -1,6 +1,7 @@
 #include "mainprogram/instruments/mlr/pmlrprotocol.h"
 
 #include "mainprogram/flight/formatters.h"
+#include "mainprogram/instruments/fixplausibility.h"
 #include "platform/datetime.h"
 
 #include <algorithm>
@@ -266,10 +267,10 @@ const QByteArray &PmlrReceiver::Record(int number) const
     return Table[static_cast<size_t>(number)];
 }
 
-std::vector<int> PmlrReceiver::MissingRecords() const
+std::vector<int> PmlrReceiver::MissingRecords(int last) const
 {
     std::vector<int> missing;
-    for (int n = FirstDataRecord; n <= MaxRecord; ++n)
+    for (int n = FirstDataRecord; n <= (last < 0 ? MaxRecord : last); ++n)
         if (Record(n).isEmpty())
             missing.push_back(n);
     return missing;
@@ -337,7 +338,9 @@ PmlrLineResult PmlrReceiver::HandleLine(const QByteArray &piece)
         r.Special = PmlrSpecial::Start;
     } else if (PmlrIsEndRecord(rec) && (checksumOk || m_flavour == PmlrFlavour::Renschler)) {
         r.Special = PmlrSpecial::End;
-        r.Missing = MissingRecords();
+        // The end record's number tells how many came before it: the last
+        // data records, lost or damaged, are missing as much as any other.
+        r.Missing = MissingRecords(std::max(MaxRecord, r.Number - 1));
         Error = !r.Missing.empty();
     } else if (m_flavour == PmlrFlavour::Renschler && PmlrIsEmptyRecord(rec)) {
         r.Special = PmlrSpecial::Empty;
@@ -378,10 +381,10 @@ TDownloadedFix DecodePmlrFixItem(const char *item, PmlrFlavour flavour)
     return f;
 }
 
-std::vector<TDownloadedFix> DecodePmlrRecords(const std::vector<QByteArray> &table, int lastRecord,
-                                              PmlrFlavour flavour, const std::function<void(int)> &progress)
+PmlrDecodedFixes DecodePmlrRecords(const std::vector<QByteArray> &table, int lastRecord, PmlrFlavour flavour,
+                                   rtl::TDateTime nowUtc, const std::function<void(int)> &progress)
 {
-    std::vector<TDownloadedFix> fixes;
+    PmlrDecodedFixes out;
     const int last = std::min(lastRecord, static_cast<int>(table.size()) - 1);
     for (int n = FirstDataRecord; n <= last; ++n) {
         const QByteArray &rec = table[static_cast<size_t>(n)];
@@ -397,13 +400,19 @@ std::vector<TDownloadedFix> DecodePmlrRecords(const std::vector<QByteArray> &tab
             const TDownloadedFix fix = DecodePmlrFixItem(rec.constData() + at, flavour);
             if (flavour == PmlrFlavour::Renschler && fix.Alt >= PmlrRenschlerAltitudeLimit)
                 continue;
-            fixes.push_back(fix);
+            // The longitude stays 0 .. 360 in the list; above 180 it is west.
+            const double lon = fix.Lon > 180 ? fix.Lon - 360 : fix.Lon;
+            if (!IsPlausibleFix(fix.Lat, lon, fix.Alt, fix.Time, nowUtc)) {
+                ++out.Dropped;
+                continue;
+            }
+            out.Fixes.push_back(fix);
         }
     }
-    return fixes;
+    return out;
 }
 
-PmlrStreamResult DecodePmlrStream(const QByteArray &stream, PmlrFlavour flavour)
+PmlrStreamResult DecodePmlrStream(const QByteArray &stream, PmlrFlavour flavour, std::optional<rtl::TDateTime> nowUtc)
 {
     PmlrStreamResult result;
     PmlrSplitter split;
@@ -431,7 +440,10 @@ PmlrStreamResult DecodePmlrStream(const QByteArray &stream, PmlrFlavour flavour)
     }
     if (result.Missing.empty() && !result.Complete)
         result.Missing = rx.MissingRecords();
-    result.Fixes = DecodePmlrRecords(rx.Table, emptyRecord ? rx.MaxRecord - 1 : rx.MaxRecord, flavour);
+    PmlrDecodedFixes decoded = DecodePmlrRecords(rx.Table, emptyRecord ? rx.MaxRecord - 1 : rx.MaxRecord, flavour,
+                                                 nowUtc ? *nowUtc : rtl::NowUtc());
+    result.Fixes = std::move(decoded.Fixes);
+    result.Dropped = decoded.Dropped;
     return result;
 }
 

@@ -24,17 +24,20 @@
 //       const PmlrLineResult r = rx.HandleLine(line);
 //       if (r.Special == PmlrSpecial::End && r.Missing.empty()) ... complete
 //   }
-//   std::vector<TDownloadedFix> fixes = DecodePmlrRecords(rx, PmlrFlavour::Mlr, rx.MaxRecord - 1);
+//   const PmlrDecodedFixes d = DecodePmlrRecords(rx.Table, rx.MaxRecord - 1, PmlrFlavour::Mlr, rtl::NowUtc());
+//   if (d.Dropped > 0) memo << DroppedFixesLine(d.Dropped);
 //
 // The MLR and the Renschler window treat a few things differently (the
 // flavour): identification checksums, end records with a bad checksum,
 // empty records, altitudes and the GPS week roll-over of the time.
 
 #include "mainprogram/instruments/downloadedfix.h"
+#include "platform/datetime.h"
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 enum class PmlrFlavour { Mlr, Renschler };
@@ -125,7 +128,7 @@ struct PmlrLineResult {
     int Low = 0;
     int Number = 0;             // Wrap * 256 + Low
     PmlrSpecial Special = PmlrSpecial::None;
-    std::vector<int> Missing;   // End: the empty entries from 2 to the highest record before it
+    std::vector<int> Missing;   // End: the empty entries from 2 to the record before it
     bool Stored = false;        // "Record akzeptiert"
 };
 
@@ -146,7 +149,9 @@ public:
 
     const QByteArray &Record(int number) const;
     int TableSize() const { return static_cast<int>(Table.size()); }
-    std::vector<int> MissingRecords() const;
+    // The empty entries from the first data record up to `last` (the
+    // highest record received when < 0).
+    std::vector<int> MissingRecords(int last = -1) const;
 
     std::vector<QByteArray> Table;   // by record number, empty where nothing came
     int MaxRecord = 0;
@@ -179,13 +184,20 @@ TDownloadedFix DecodePmlrFixItem(const char *item, PmlrFlavour flavour);
 // The Renschler window keeps fixes below this altitude.
 constexpr int PmlrRenschlerAltitudeLimit = 20000;
 
+struct PmlrDecodedFixes {
+    std::vector<TDownloadedFix> Fixes;
+    // Fixes left out because no fix on the earth can be so
+    // (fixplausibility.h), measured against the `nowUtc` of the decoding.
+    int Dropped = 0;
+};
+
 // Records 2 to `lastRecord` of the table, in order; stops at the first
 // missing record or at the end record. Items beyond a record's length are
-// not read. The Renschler flavour drops fixes of 20000 m and more.
-// `progress` (may be empty) gets each record number.
-std::vector<TDownloadedFix> DecodePmlrRecords(const std::vector<QByteArray> &table, int lastRecord,
-                                              PmlrFlavour flavour,
-                                              const std::function<void(int record)> &progress = {});
+// not read. The Renschler flavour drops fixes of 20000 m and more (the
+// window's own rule, not counted); then every fix must pass the shared
+// plausibility rule. `progress` (may be empty) gets each record number.
+PmlrDecodedFixes DecodePmlrRecords(const std::vector<QByteArray> &table, int lastRecord, PmlrFlavour flavour,
+                                   rtl::TDateTime nowUtc, const std::function<void(int record)> &progress = {});
 
 // The whole of a captured read-out stream (the identification line, if any,
 // and the records), split, received and decoded as a window does; the tool
@@ -197,8 +209,12 @@ struct PmlrStreamResult {
     int Records = 0;              // record lines of the stream
     int Damaged = 0;
     std::vector<int> Missing;
+    int Dropped = 0;              // impossible fixes left out (DecodePmlrRecords)
 };
-PmlrStreamResult DecodePmlrStream(const QByteArray &stream, PmlrFlavour flavour);
+// `nowUtc`: the present moment the fix times are measured against (the
+// clock's when not given).
+PmlrStreamResult DecodePmlrStream(const QByteArray &stream, PmlrFlavour flavour,
+                                  std::optional<rtl::TDateTime> nowUtc = std::nullopt);
 
 // The line of a decoded fix in the window's memo ("   12. Punkt:  ...").
 QString PmlrFixMemoLine(const TDownloadedFix &fix, const QString &pointText);

@@ -98,11 +98,9 @@ DeviceStatus MlrWaypointUpload::identify(OperationContext &ctx)
     const auto piece = [&](const QByteArray &bytes, const MlrAnswerReader::Result &r) { show(ctx, bytes, r); };
     ctx.message(T(QStringLiteral("Warten auf Antwort von")) + u' ' + device());
     const DeviceResult<PmlrDriver::Answer> answer =
-        m_mlr.askIdentification(ctx, m_reader, m_tally, AnswerWatchdogMs, AnswerQuietMs, piece);
+        m_mlr.askIdentification(ctx, m_reader, m_tally, AnswerWatchdogMs, piece);
     if (!answer)
-        return failure(answer.error());
-    if (!answer->Identified)
-        return noAnswer();
+        return answer.error().Kind == DeviceErrorKind::NoAnswer ? DeviceStatus(noAnswer()) : failure(answer.error());
     return {};
 }
 

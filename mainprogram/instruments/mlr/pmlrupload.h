@@ -38,10 +38,8 @@ class MlrWaypointUpload : public WaypointUpload {
 public:
     // After the speed is set, before the first sentence.
     static constexpr int SettleMs = 20;
-    // An identification begins within this and ends once the line has been
-    // quiet for AnswerQuietMs.
+    // The identification comes within this.
     static constexpr int AnswerWatchdogMs = 2000;
-    static constexpr int AnswerQuietMs = 500;
     // The list ends when nothing came for this long.
     static constexpr int ListIdleMs = 3000;
 

@@ -2,6 +2,7 @@
 
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/instruments/mlr/pmlrprotocol.h"
 #include "platform/codepage.h"
 
 #include <cmath>
@@ -20,16 +21,28 @@ namespace {
 constexpr int MlrRecordHeader = 6;
 constexpr int MlrRecordStride = 22;
 constexpr int MlrNameLength = 6;
+constexpr int MlrRecordSum = 2;
+constexpr quint8 MlrRecordMark = 0x8B;
+// Characters of an identification line before its text ("$PMLR,IDGPS,00,")
+// and the most of it the memo shows.
+constexpr int IdentificationTextStart = 15;
+constexpr int IdentificationTextShown = 100;
+
+// 0x8B <number> <kind> 0x01: how every record of the list begins.
+bool hasSignature(const QByteArray &b)
+{
+    return b.size() >= 4 && quint8(b[0]) == MlrRecordMark && (b[2] == 'W' || b[2] == 'T') && b[3] == '\x01';
+}
 
 bool isWaypointRecord(const QByteArray &b)
 {
-    return b.size() >= MlrRecordHeader && quint8(b[0]) == 0x8B && b[2] == 'W' && quint8(b[5]) >= 1;
+    return b.size() >= MlrRecordHeader && quint8(b[0]) == MlrRecordMark && b[2] == 'W' && quint8(b[5]) >= 1;
 }
 
-// Bytes needed to read every name of the record.
-qsizetype recordNeeds(const QByteArray &b)
+// The whole record: header, 22 bytes per waypoint, the sum.
+qsizetype recordLength(const QByteArray &b)
 {
-    return MlrRecordHeader + qsizetype(quint8(b[5]) - 1) * MlrRecordStride + MlrNameLength;
+    return MlrRecordHeader + qsizetype(quint8(b[5])) * MlrRecordStride + MlrRecordSum;
 }
 
 // The start or end line of a list: the bare text, or a text record
@@ -38,8 +51,21 @@ bool isStartOrEnd(const QByteArray &line)
 {
     if (line == "FIN" || line == "DEBUT")
         return true;
-    return line.size() >= 3 && quint8(line[0]) == 0x8B && line[2] == 'T'
+    return line.size() >= 3 && quint8(line[0]) == MlrRecordMark && line[2] == 'T'
         && (line.contains("FIN") || line.contains("DEBUT"));
+}
+
+// A piece after a CR LF that is a line of its own, not the rest of a record
+// whose data held the CR LF.
+bool beginsALine(const QByteArray &piece)
+{
+    return isStartOrEnd(piece) || hasSignature(piece) || piece.startsWith('$');
+}
+
+// A record as the instrument frames it: its signature and its byte sum.
+bool isWholeRecord(const QByteArray &b)
+{
+    return hasSignature(b) && b.size() >= MlrRecordHeader + MlrRecordSum && PmlrChecksumOk(b);
 }
 } // namespace
 
@@ -48,11 +74,22 @@ void MlrAnswerReader::Restart()
     buffer_.clear();
     inRecords_ = false;
     idShown_ = false;
+    atLineStart_ = true;
+    inSentence_ = false;
 }
 
 MlrAnswerReader::Result MlrAnswerReader::Feed(const QByteArray &bytes, ReadBackTally &tally)
 {
     Result r;
+    // What belongs to a sentence of the instrument's own ("$GP...") is no
+    // answer; everything else is.
+    for (const char c : bytes) {
+        if (atLineStart_)
+            inSentence_ = c == '$';
+        atLineStart_ = c == '\n';
+        if (!inSentence_)
+            r.Answered = true;
+    }
     buffer_ += bytes;
     for (;;) {
         qsizetype end = buffer_.indexOf("\r\n");
@@ -61,31 +98,30 @@ MlrAnswerReader::Result MlrAnswerReader::Feed(const QByteArray &bytes, ReadBackT
         QByteArray line = buffer_.left(end);
         if (inRecords_ && isWaypointRecord(line)) {
             // CR LF inside the binary record splits it: join the pieces
-            // until every name is there, or wait for more bytes.
+            // until the record has its length, or wait for more bytes.
+            const qsizetype length = recordLength(line);
             bool complete = true;
-            bool corrupt = false;
-            while (line.size() < recordNeeds(line)) {
+            bool cut = false;
+            while (line.size() < length) {
                 const qsizetype next = buffer_.indexOf("\r\n", end + 2);
                 if (next < 0) {
                     complete = false;
                     break;
                 }
-                if (isStartOrEnd(buffer_.mid(end + 2, next - end - 2))) {
-                    corrupt = true;
+                if (beginsALine(buffer_.mid(end + 2, next - end - 2))) {
+                    cut = true;
                     break;
                 }
                 end = next;
                 line = buffer_.left(end);
             }
-            if (corrupt) {
-                // The count claims more than came before the end line.
-                buffer_.remove(0, end + 2);
+            if (!complete && !cut)
+                break;
+            buffer_.remove(0, end + 2);
+            if (cut || line.size() != length || !PmlrChecksumOk(line)) {
                 ++r.CorruptRecords;
                 continue;
             }
-            if (!complete)
-                break;
-            buffer_.remove(0, end + 2);
             const int count = quint8(line[5]);
             for (int k = 0; k < count; ++k) {
                 const QByteArray name = line.mid(MlrRecordHeader + k * MlrRecordStride, MlrNameLength);
@@ -98,8 +134,13 @@ MlrAnswerReader::Result MlrAnswerReader::Feed(const QByteArray &bytes, ReadBackT
         if (line.startsWith("$GP"))
             continue;
         if (line.startsWith("$PMLR,IDGPS,")) {
+            // A line whose checksum is wrong came damaged: it is no
+            // identification (the read-out window's rule, "?:" included).
+            if (!ParsePmlrIdentification(line, PmlrFlavour::Mlr).Accepted)
+                continue;
             if (!idShown_)
-                r.Memo << rtl::Decode(line.mid(15, 100), rtl::CodePage::Cp1252);
+                r.Memo << rtl::Decode(line.mid(IdentificationTextStart, IdentificationTextShown),
+                                      rtl::CodePage::Cp1252);
             ++r.EndOfCommunication;
             idShown_ = true;
             r.Identified = true;
@@ -113,6 +154,10 @@ MlrAnswerReader::Result MlrAnswerReader::Feed(const QByteArray &bytes, ReadBackT
             r.EndRecord = true;
             inRecords_ = false;
             break;
+        } else if (hasSignature(line) ? !isWholeRecord(line) : inRecords_ && !line.isEmpty() && !line.startsWith('$')) {
+            // A record that came damaged (its start line too), or bytes in
+            // the list that are neither a record nor a sentence.
+            ++r.CorruptRecords;
         }
     }
     return r;

@@ -19,11 +19,15 @@ constexpr int MlrSendBaud = 4800;
 constexpr int MlrListBaud = 38400;
 
 // The answers of an MLR-family instrument: identification lines, and the
-// waypoint records between "DEBUT" and "FIN" of a read-back. A CR LF inside
+// waypoint records between "DEBUT" and "FIN" of a read-back. Every record
+// is framed by its own structure: the signature 0x8B <number> "W" 0x01, 0x00
+// and the count, 22 bytes per waypoint, the 16-bit byte sum. A CR LF inside
 // a record's binary data splits it; the pieces are joined until the record
-// holds every name it counts. A start or end line is never such a piece: a
-// record that reaches one before its names are all there is corrupt and
-// dropped, and the line is taken as what it is.
+// has its length. A piece that begins a line of its own (a start or end
+// line, another record, a sentence) is never such a piece: a record that
+// meets one before its length is corrupt and dropped, and the line is taken
+// as what it is. So is a record of the wrong length or sum, and any other
+// line of the list that is no whole record.
 class MlrAnswerReader {
 public:
     struct Result {
@@ -32,7 +36,8 @@ public:
         bool StartRecord = false;  // "DEBUT" seen
         bool EndRecord = false;    // "FIN" seen: back to 4800 baud, verdict
         bool Identified = false;   // an identification line came
-        int CorruptRecords = 0;    // records dropped: their count needs more bytes than came before an end line
+        int CorruptRecords = 0;    // records dropped: damaged, or cut short by the next line
+        bool Answered = false;     // bytes came that are no sentence ("$...") of the instrument's own
     };
     // A new command: the buffer and the flags start over.
     void Restart();
@@ -43,6 +48,8 @@ private:
     QByteArray buffer_;
     bool inRecords_ = false;
     bool idShown_ = false;
+    bool atLineStart_ = true;
+    bool inSentence_ = false;
 };
 
 // --- XC-Trainer / TopNavigator -----------------------------------------------

@@ -59,22 +59,6 @@ void UploadPause(DeviceConversation &conversation, int ms)
     conversation.waitUntil([] { return false; }, ms);
 }
 
-void UploadCollectUntilQuiet(DeviceConversation &conversation, int quietMs, const std::function<qint64()> &take)
-{
-    DevicePort &port = conversation.port();
-    DeviceClock &clock = conversation.clock();
-    qint64 last = clock.nowMs();
-    for (;;) {
-        if (take() > 0)
-            last = clock.nowMs();
-        const qint64 quiet = clock.nowMs() - last;
-        if (conversation.cancelled() || !port.isOpen() || quiet > quietMs)
-            return;
-        conversation.waitUntil([&] { return port.bytesWaiting() > 0 || !port.isOpen(); },
-                               int(quietMs - quiet + 1));
-    }
-}
-
 // ---- AnswerPacer
 
 AnswerPacer::AnswerPacer(DeviceConversation &conversation, int watchdogMs, int answerLength, int answerMs)

@@ -100,10 +100,6 @@ DeviceError UploadFailure(const DeviceConversation &conversation, bool wasOpen);
 // A pause that serves the window meanwhile (its close button among it),
 // ended at once by cancel().
 void UploadPause(DeviceConversation &conversation, int ms);
-// Runs `take` (which reads what came and returns how many of its bytes count
-// as an answer) until no such byte came for longer than `quietMs`, the port
-// closed or cancel().
-void UploadCollectUntilQuiet(DeviceConversation &conversation, int quietMs, const std::function<qint64()> &take);
 
 // Holds a context's messages and progress back for its life, for an
 // exchange whose lines the upload shows in a form of its own; the upload may

@@ -2,6 +2,7 @@
 
 #include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/devices/fixlistpanel.h"
+#include "mainprogram/instruments/fixplausibility.h"
 #include "mainprogram/instruments/lineerrors.h"
 #include "mainprogram/flight/settingskeys/topnav.h"
 #include "mainprogram/flight/settingsstore.h"
@@ -33,9 +34,6 @@ DeviceWindowStyle Style()
     DeviceWindowStyle s = DeviceWindowStyle::Instrument(QString::fromLatin1(SettingsKeys::TopNav::Section),
                                                         QStringLiteral("aircotec TopNavigator / XC Trainer "),
                                                         QStringLiteral("TopNavigator"));
-    s.BaudRate = 4800;
-    s.Dtr = true;
-    s.Rts = false;
     s.SelectFirstWhenNoMatch = false;
     s.RetestAtEnd = false;
     s.PortStaysOpen = true;
@@ -75,6 +73,7 @@ TFormTopNav::TFormTopNav()
     , m_driver(std::make_unique<TopNavDriver>(*Port))
 {
     setObjectName(QStringLiteral("TFormTopNav"));
+    m_driver->prepareLine();
     Memo1->setFont(QFont(QString::fromLatin1(MemoFont)));
     ShowRx->setText(QStringLiteral("Zeige RX"));
     ButtonAuswertung = addButton(QStringLiteral("ButtonAuswertung"), QStringLiteral("igc-Datei speichern"), [this] {
@@ -250,6 +249,11 @@ void TFormTopNav::Auswerten(const TopNavReceived &received)
             ProgressBar1->setValue(qMin((r.Line - 1) * 100 / h.Announced, 100));
         Fehlermeldung(TopNavProblemText(r.Problem));
     }
+    if (t.Dropped > 0)
+        Anzeigen(DroppedFixesLine(t.Dropped, [this](const QString &german) { return T(german); }));
+    // A transfer that broke off is listed, but not as the whole track.
+    if (static_cast<int>(t.Fixes.size()) + t.Dropped < h.Announced || !t.Rest.isEmpty())
+        Fehlermeldung(T(QString::fromUtf8(FixListIncompleteText)));
     if (st.Fixes.size() < 2) {
         Label2->setText(T(QStringLiteral("Dieser Track enthält keine Datenpunkte")) + QStringLiteral("!!"));
         Label2->show();

@@ -15,9 +15,6 @@ DeviceWindowStyle Frame()
 {
     DeviceWindowStyle s = DeviceWindowStyle::Instrument(QString::fromLatin1(SettingsKeys::MLR::Section),
                                                         QStringLiteral("MLR/Log_it! "), QStringLiteral("MLR / Log_it!"));
-    s.BaudRate = PmlrIdentifySpeed;
-    s.Dtr = true;
-    s.Rts = false;
     // A text without a port number tests nothing and stores nothing.
     s.ItemWithoutNumber = DeviceWindowStyle::NoNumber::FailedTest;
     s.HideCommandsWhenPortFails = false;

@@ -4,6 +4,7 @@
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/instruments/devicetimer.h"
+#include "mainprogram/instruments/fixplausibility.h"
 #include "mainprogram/windowbase/handlerguard.h"
 
 #include <QCheckBox>
@@ -32,6 +33,7 @@ TPmlrWindow::TPmlrWindow(const DeviceWindowStyle &frame, const PmlrPanel &panel,
     , m_state(state ? state : m_ownState.get())
 {
     m_driver = std::make_unique<PmlrDriver>(*Port, m_panel.Timings, m_state->ReadOut);
+    m_driver->prepareLine();
     BitBtnRefresh->hide();
     ButtonSN = addButton(QStringLiteral("ButtonSN"), QStringLiteral("S-Nr. auslesen"), [this] { ButtonSNClick(); });
     ButtonStart = addButton(QStringLiteral("ButtonStart"), QStringLiteral("Track auslesen"),
@@ -344,8 +346,9 @@ void TPmlrWindow::evaluate(const DeviceResult<PmlrReadOut> &r, bool identificati
     } else {
         const int maxRecord = rx.MaxRecord;
         const int last = std::max(maxRecord, 1);
-        st.Fixes = DecodePmlrRecords(rx.Table, maxRecord, m_panel.Timings.Flavour,
-                                     [this, last](int n) { ProgressBar1->setValue(n * 100 / last); });
+        PmlrDecodedFixes decoded = DecodePmlrRecords(rx.Table, maxRecord, m_panel.Timings.Flavour, rtl::NowUtc(),
+                                                     [this, last](int n) { ProgressBar1->setValue(n * 100 / last); });
+        st.Fixes = std::move(decoded.Fixes);
         const int every = std::max((maxRecord - 2) * ShownFixesPercent / 100, 1);
         if (every > 1) {
             const QString interval = T(QStringLiteral("Intervall der angezeigten Trackpunkte")) + QStringLiteral(": ")
@@ -361,6 +364,8 @@ void TPmlrWindow::evaluate(const DeviceResult<PmlrReadOut> &r, bool identificati
         const QString point = T(QStringLiteral("Punkt"));
         for (size_t i = 0; i < st.Fixes.size(); i += static_cast<size_t>(every))
             Anzeigen(PmlrFixMemoLine(st.Fixes[i], point));
+        if (decoded.Dropped > 0)
+            Anzeigen(DroppedFixesLine(decoded.Dropped, [this](const QString &german) { return T(german); }));
     }
     // Also after "antwortet nicht": the list stays empty.
     if (st.Fixes.size() < 2) {

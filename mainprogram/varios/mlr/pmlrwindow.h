@@ -13,6 +13,7 @@
 // the window stops it too.
 
 #include "mainprogram/devices/devicewindow.h"
+#include "mainprogram/devices/fixlistpanel.h"
 #include "mainprogram/devices/igcfromfixes.h"
 #include "mainprogram/instruments/mlr/pmlrdriver.h"
 
@@ -58,7 +59,7 @@ struct PmlrUnitState {
 };
 
 // The text shown when a read-out did not end complete.
-inline constexpr char PmlrIncompleteText[] = "Es ist Übertragungsfehler aufgetreten. Bitte nochmals auslesen!";
+inline constexpr const char *PmlrIncompleteText = FixListIncompleteText;
 
 class TPmlrWindow : public TDeviceWindow {
     Q_OBJECT

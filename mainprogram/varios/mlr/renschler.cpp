@@ -20,9 +20,8 @@ DeviceWindowStyle Frame()
                                                         QStringLiteral("Renschler-SOL/CoMo "),
                                                         QStringLiteral("Renschler SOL"));
     s.DefaultPort = 0;
-    s.BaudRate = 4800;
-    s.Dtr = false;
-    s.Rts = false;
+    // A text without a port number tests nothing and stores nothing.
+    s.ItemWithoutNumber = DeviceWindowStyle::NoNumber::FailedTest;
     s.SelectFirstWhenNoMatch = false;
     s.RetestAtEnd = false;
     s.PortStaysOpen = false;

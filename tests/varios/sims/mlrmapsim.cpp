@@ -16,6 +16,12 @@ MlrMapSim::MlrMapSim(MemoryPort &end)
     end.onReceived = [this](const QByteArray &bytes) { onBytes(bytes); };
 }
 
+MlrMapSim::MlrMapSim(testkit::InstrumentLine &line)
+{
+    m_detach = [&line] { line.setBytesHandler(nullptr); };
+    line.setBytesHandler([this](const QByteArray &bytes) { onBytes(bytes); });
+}
+
 MlrMapSim::~MlrMapSim()
 {
     m_detach();

@@ -9,9 +9,11 @@
 // A byte that does not fit (a wrong checksum, a missing CR, a field out of
 // shape) is noted in Faults; the point is not taken.
 //
-// It serves a testkit::PtyInstrument or the instrument end of an in-memory
-// port pair and lets go of it when it goes.
+// It serves a testkit::PtyInstrument, the instrument end of an in-memory
+// port pair or any instrument line (instrumentline.h) and lets go of it when
+// it goes.
 
+#include "instrumentline.h"
 #include "ptyinstrument.h"
 
 #include <QByteArray>
@@ -32,6 +34,7 @@ public:
 
     explicit MlrMapSim(testkit::PtyInstrument &line);
     explicit MlrMapSim(MemoryPort &end);
+    explicit MlrMapSim(testkit::InstrumentLine &line);
     ~MlrMapSim();
     MlrMapSim(const MlrMapSim &) = delete;
     MlrMapSim &operator=(const MlrMapSim &) = delete;

@@ -284,7 +284,10 @@ void Instrument::sendPass()
         put(Record(quint8(number & 0xFF), 'T', body));
         return;
     }
-    put(Record(quint8(number & 0xFF), 'T', "FIN"));
+    QByteArray end = Record(quint8(number & 0xFF), 'T', "FIN");
+    if (m_options.EndRecordSumWrong)
+        end[end.size() - 1] = char(end[end.size() - 1] ^ 0x21);
+    put(end);
 }
 
 void Instrument::sendWaypointList()

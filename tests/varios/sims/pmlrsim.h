@@ -28,8 +28,9 @@
 // Options make it misbehave: silence, NMEA sentences instead of an answer,
 // a wrong or "?:" identification checksum, a damaged record, records lost in
 // the first passes (filled by a later one) or in every pass, an empty
-// record in place of the end, a stop half-way. A record whose first fix
-// number is 0x0D0A carries CR LF inside its data.
+// record in place of the end, an end record with a wrong sum, a stop
+// half-way. A record whose first fix number is 0x0D0A carries CR LF inside
+// its data.
 //
 // A pulled cable is the line's own (InstrumentLine::pullCable). Callbacks
 // run on the instrument's thread (none on a memory port); the counters may
@@ -91,6 +92,8 @@ struct Options {
     std::map<int, int> Lost;
     // An empty record (erased flash) instead of the end record.
     bool EmptyRecordAtEnd = false;
+    // The end record with a wrong sum, as older Renschler instruments send it.
+    bool EndRecordSumWrong = false;
     // After this many data records nothing more comes (-1: never).
     int StopAfterRecords = -1;
     // Delay of the answers and between the records of a pass.

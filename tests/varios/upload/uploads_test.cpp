@@ -39,23 +39,36 @@ std::vector<TWpt> Numbered(int count)
     return list;
 }
 
+// The byte sum that closes every record of the list, 16 bits, high byte first.
+QByteArray WithSum(QByteArray r)
+{
+    quint32 sum = 0;
+    for (const char c : r)
+        sum += quint8(c);
+    r.append(char((sum >> 8) & 0xFF)).append(char(sum & 0xFF));
+    return r;
+}
+
 // A record of the instrument's waypoint list, built from its table: 0x8B,
-// the record number, "W", 0x01, 0x00, the count, 22 bytes per waypoint.
+// the record number, "W", 0x01, 0x00, the count, 22 bytes per waypoint, the
+// byte sum.
 QByteArray WaypointRecord(quint8 number, quint8 count, const QList<QByteArray> &names)
 {
     QByteArray r;
     r.append(char(0x8B)).append(char(number)).append('W').append(char(1)).append(char(0)).append(char(count));
     for (const QByteArray &name : names)
         r += name.leftJustified(6, ' ') + QByteArray(16, 'x');
-    return r;
+    return WithSum(r);
 }
 
 QByteArray TextRecord(quint8 number, const QByteArray &text)
 {
     QByteArray r;
     r.append(char(0x8B)).append(char(number)).append('T').append(char(1));
-    return r + text;
+    return WithSum(r + text);
 }
+
+constexpr char PositionSentence[] = "$GPRMC,101500,A,4730.000,N,01115.000,E,0.0,0.0,030311,,*1C\r\n";
 
 class UploadsTest : public ::testing::Test {
 protected:
@@ -194,6 +207,22 @@ TEST_F(UploadsTest, MlrSilentDamagedAndCut)
     EXPECT_EQ(pair.instrument.baudRate(), MlrSendBaud);
     line.setLineHandler(nullptr);
 
+    // A damaged record takes nothing with it: counted, and the good one
+    // after it read.
+    line.setLineHandler([&](const QByteArray &l) {
+        if (l == PmlrWaypointListSentence)
+            line.send(TextRecord(1, "DEBUT") + "\r\n" + WaypointRecord(2, 3, {"WP1"}) + "\r\n"
+                          + WaypointRecord(3, 2, {"-42", "WP2"}) + "\r\n" + TextRecord(4, "FIN") + "\r\n",
+                      10);
+    });
+    memo.clear();
+    const DeviceResult<ReadBackTally> swallowed = up.readBack(ctx);
+    ASSERT_TRUE(swallowed) << swallowed.error().Text.toStdString();
+    EXPECT_EQ(swallowed->PilotIdCount, 1);
+    EXPECT_TRUE(memo.contains(QStringLiteral("PilotID Wpt: -42")));
+    EXPECT_TRUE(memo.contains(QStringLiteral("Fehlerhafte Records verworfen: 1")));
+    line.setLineHandler(nullptr);
+
     // The list stops half-way: the line goes back all the same.
     line.setLineHandler([&](const QByteArray &l) {
         if (l == PmlrWaypointListSentence)
@@ -207,6 +236,32 @@ TEST_F(UploadsTest, MlrSilentDamagedAndCut)
     PullCableAt(QStringLiteral("Sende WPT 3"));
     ExpectError(up.send(ctx, Numbered(4)), DeviceErrorKind::CableGone);
     EXPECT_EQ(sim.waypoints().size(), 2);
+}
+
+// "Lies Seriennummer" while the instrument streams its NMEA output: the
+// answer ends with the identification, and without one the wait ends all
+// the same, within the answer's time.
+TEST_F(UploadsTest, MlrIdentificationEndsWhileTheInstrumentTalksNmea)
+{
+    MlrWaypointUpload up(pair.program, Listener(), QStringLiteral("MLR"), false);
+    // A minute of position sentences, one every 170 ms.
+    for (int at = 0; at < 60000; at += 170)
+        line.send(PositionSentence, at);
+    line.setLineHandler([&](const QByteArray &l) {
+        if (l == PmlrIdentifySentence)
+            line.send(pmlrsim::IdentificationLine("MLR-Q1 V1.23"), 30);
+    });
+    qint64 t0 = clock.nowMs();
+    ASSERT_TRUE(up.identify(ctx));
+    EXPECT_LE(clock.nowMs() - t0, 30 + DeviceWaitSliceMs);
+    EXPECT_TRUE(memo.join(u'\n').contains(QStringLiteral("MLR-Q1 V1.23")));
+    EXPECT_EQ(pair.instrument.received().count(PmlrEndSentence), 1);
+
+    line.setLineHandler(nullptr);
+    t0 = clock.nowMs();
+    ExpectError(up.identify(ctx), DeviceErrorKind::NoAnswer, QStringLiteral("MLR antwortet nicht!"));
+    EXPECT_LE(clock.nowMs() - t0, MlrWaypointUpload::AnswerWatchdogMs + DeviceWaitSliceMs);
+    EXPECT_EQ(pair.instrument.received().count(PmlrEndSentence), 1);
 }
 
 // ---- XC-Trainer, Flymaster SD

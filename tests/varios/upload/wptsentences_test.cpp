@@ -211,31 +211,74 @@ TEST(Flytec6015Answers, SplitReadBackCountsEachLineOnce)
 }
 
 namespace {
-QByteArray MlrRecord(const QList<QByteArray> &names)
+// The byte sum that closes every record of the list, 16 bits, high byte first.
+QByteArray WithSum(QByteArray r)
+{
+    quint32 sum = 0;
+    for (const char c : r)
+        sum += quint8(c);
+    r += char((sum >> 8) & 0xFF);
+    r += char(sum & 0xFF);
+    return r;
+}
+
+// A waypoint record of the read-back as the instrument frames it: 0x8B, its
+// number, "W", 0x01, 0x00, the count, 22 bytes per waypoint (the name
+// first), the byte sum. `crlfAt` >= 0: the data holds CR LF there.
+QByteArray MlrRecord(const QList<QByteArray> &names, int crlfAt = -1, int count = -1, quint8 number = 2)
 {
     QByteArray r;
     r += char(0x8B);
-    r += char(0);
+    r += char(number);
     r += 'W';
+    r += char(1);
     r += char(0);
-    r += char(0);
-    r += char(names.size());
+    r += char(count >= 0 ? count : names.size());
     for (const QByteArray &n : names) {
         QByteArray item = n.leftJustified(6, ' ');
         item += QByteArray(16, char(0x11));
         r += item;
     }
-    return r;
+    if (crlfAt >= 0) {
+        r[crlfAt] = '\r';
+        r[crlfAt + 1] = '\n';
+    }
+    return WithSum(r);
+}
+
+// "$PMLR,IDGPS,01,<text>,*" and the exclusive or of the characters between
+// "$" and "*".
+QByteArray IdLine(const QByteArray &text, const QByteArray &checksum = {})
+{
+    const QByteArray body = "PMLR,IDGPS,01," + text + ",";
+    quint8 x = 0;
+    for (const char c : body)
+        x ^= quint8(c);
+    const QByteArray sum = QByteArray::number(x, 16).toUpper().rightJustified(2, '0');
+    return "$" + body + "*" + (checksum.isEmpty() ? sum : checksum);
 }
 } // namespace
 
+// Each identification line is answered, the first one shown; one that came
+// damaged (its checksum wrong) is none, the checksum "?:" is taken.
 TEST(MlrAnswers, IdentificationShownOnceAnsweredEachTime)
 {
     MlrAnswerReader rx;
     ReadBackTally t;
-    auto r = rx.Feed("$GPRMC,x\r\n$PMLR,IDGPS,01,MLR-SP24XC V3\r\n$PMLR,IDGPS,01,MLR-SP24XC V3\r\n", t);
-    EXPECT_EQ(r.Memo, QStringList{"MLR-SP24XC V3"});
+    const QByteArray id = IdLine("MLR-SP24XC V3");
+    auto r = rx.Feed("$GPRMC,x\r\n" + id + "\r\n" + id + "\r\n", t);
+    EXPECT_EQ(r.Memo, QStringList{QString::fromLatin1(id.mid(15))});
+    EXPECT_TRUE(r.Identified);
     EXPECT_EQ(r.EndOfCommunication, 2);
+
+    rx.Restart();
+    r = rx.Feed(IdLine("MLR-SP24XC V3", "00") + "\r\n", t);
+    EXPECT_FALSE(r.Identified);
+    EXPECT_TRUE(r.Memo.isEmpty());
+    EXPECT_EQ(r.EndOfCommunication, 0);
+    r = rx.Feed(IdLine("SKYTRAXX 2.0", "?:") + "\r\n", t);
+    EXPECT_TRUE(r.Identified);
+    EXPECT_EQ(r.EndOfCommunication, 1);
 }
 
 TEST(MlrAnswers, ReadBackVerdictsInOneEvent)
@@ -244,10 +287,8 @@ TEST(MlrAnswers, ReadBackVerdictsInOneEvent)
         QList<QByteArray> names{"FINALE", "Ziel1"};
         for (int i = 0; i < ids; ++i)
             names << "-42";
-        QByteArray record = MlrRecord(names);
         // A CR LF inside the binary data of the second waypoint.
-        record[6 + 22 + 10] = '\r';
-        record[6 + 22 + 11] = '\n';
+        const QByteArray record = MlrRecord(names, 6 + 22 + 10);
         MlrAnswerReader rx;
         ReadBackTally t;
         const auto r = rx.Feed("DEBUT\r\n" + record + "\r\nFIN\r\n", t);
@@ -255,6 +296,7 @@ TEST(MlrAnswers, ReadBackVerdictsInOneEvent)
         EXPECT_TRUE(r.EndRecord) << ids;
         EXPECT_EQ(t.PilotIdCount, ids);
         EXPECT_EQ(r.EndOfCommunication, 1);
+        EXPECT_EQ(r.CorruptRecords, 0);
     }
 }
 
@@ -262,13 +304,14 @@ TEST(MlrAnswers, ShortRecordWaitsForMoreBytesAndNeverReadsPast)
 {
     MlrAnswerReader rx;
     ReadBackTally t;
-    QByteArray record = MlrRecord({"-7", "-8"});
+    const QByteArray record = MlrRecord({"-7", "-8"}, 20);
     rx.Feed("DEBUT\r\n", t);
-    auto r = rx.Feed(record.left(20) + "\r\n", t);
+    auto r = rx.Feed(record.left(22), t);
     EXPECT_EQ(t.PilotIdCount, 0);
     r = rx.Feed(record.mid(22) + "\r\nFIN\r\n", t);
     EXPECT_EQ(t.PilotIdCount, 2);
     EXPECT_TRUE(r.EndRecord);
+    EXPECT_EQ(r.CorruptRecords, 0);
 }
 
 // A record that claims more names than come before the end line is corrupt:
@@ -280,15 +323,13 @@ TEST(MlrAnswers, ACountTheRecordCannotHoldEndsItAtTheEndLine)
         QByteArray end;
     } ends[] = {
         {"bare end line", "FIN"},
-        {"end record", QByteArray("\x8b\x03T\x01" "FIN\x01\x2f", 9)},
+        {"end record", WithSum(QByteArray("\x8b\x03T\x01" "FIN", 7))},
     };
     for (const auto &e : ends) {
         SCOPED_TRACE(e.name);
         MlrAnswerReader rx;
         ReadBackTally t;
-        QByteArray bad = MlrRecord({"-1"});
-        bad[5] = char(200);
-        EXPECT_FALSE(rx.Feed("DEBUT\r\n" + bad + "\r\n", t).EndRecord);
+        EXPECT_FALSE(rx.Feed("DEBUT\r\n" + MlrRecord({"-1"}, -1, 200) + "\r\n", t).EndRecord);
         const MlrAnswerReader::Result r = rx.Feed(e.end + "\r\n", t);
         EXPECT_TRUE(r.EndRecord);
         EXPECT_EQ(r.CorruptRecords, 1);
@@ -300,13 +341,39 @@ TEST(MlrAnswers, ACountTheRecordCannotHoldEndsItAtTheEndLine)
     // records after it are read.
     MlrAnswerReader rx;
     ReadBackTally t;
-    QByteArray bad = MlrRecord({"-1"});
-    bad[5] = char(3);
     const MlrAnswerReader::Result r =
-        rx.Feed("DEBUT\r\n" + bad + "\r\nDEBUT\r\n" + MlrRecord({"-7"}) + "\r\nFIN\r\n", t);
+        rx.Feed("DEBUT\r\n" + MlrRecord({"-1"}, -1, 3) + "\r\nDEBUT\r\n" + MlrRecord({"-7"}) + "\r\nFIN\r\n", t);
     EXPECT_EQ(r.CorruptRecords, 1);
     EXPECT_TRUE(r.EndRecord);
     EXPECT_EQ(t.PilotIdCount, 1);
+}
+
+// Every record is framed by its own signature and length: a damaged one is
+// counted and dropped, and the good ones after it are read, whatever
+// follows it.
+TEST(MlrAnswers, ADamagedRecordSwallowsNoGoodOne)
+{
+    const QByteArray good = MlrRecord({"-42", "WP2"}, -1, -1, 3);
+    QByteArray flipped = MlrRecord({"-43"}, -1, -1, 4);
+    flipped[8] = char(~quint8(flipped[8]));
+    const struct {
+        const char *what;
+        QByteArray damaged;
+    } cases[] = {
+        {"claims 3 names, holds 1", MlrRecord({"-1"}, -1, 3)},
+        {"a byte changed on the way", flipped},
+        {"its sum cut off", MlrRecord({"-1"}).chopped(2)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        MlrAnswerReader rx;
+        ReadBackTally t;
+        const MlrAnswerReader::Result r = rx.Feed("DEBUT\r\n" + c.damaged + "\r\n" + good + "\r\nFIN\r\n", t);
+        EXPECT_EQ(r.CorruptRecords, 1);
+        EXPECT_EQ(t.PilotIdCount, 1);
+        EXPECT_TRUE(r.Memo.contains(QStringLiteral("PilotID Wpt: -42")));
+        EXPECT_TRUE(r.EndRecord);
+    }
 }
 
 TEST(FlymasterAnswers, WaypointListField6)

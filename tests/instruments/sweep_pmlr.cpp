@@ -1,0 +1,391 @@
+// The "$PMLR" instruments' operations in the drivers' fault sweep: the
+// read-out of the MLR, Log_it! and Renschler windows, and the uploads of the
+// waypoint transfer and airspace windows into the MLR family.
+
+#include "sweep.h"
+
+#include "mainprogram/flight/geodesy.h"
+#include "mainprogram/instruments/clock.h"
+#include "mainprogram/instruments/mlr/airspacemlr.h"
+#include "mainprogram/instruments/mlr/pmlrdriver.h"
+#include "mainprogram/instruments/mlr/pmlrupload.h"
+#include "mainprogram/instruments/upload/uploadsentences.h"
+#include "varios/sims/mlrmapsim.h"
+#include "varios/sims/pmlrsim.h"
+
+#include <QDateTime>
+#include <memory>
+
+namespace {
+
+// The times of the Parts, in device-clock milliseconds.
+// The read-out windows: the identification watchdog (MLR 1.5 s, Renschler
+// 10 s), the speed switch after the read-out sentence (MLR's busy wait
+// about 104 ms, Renschler's timer 100 ms), the watchdog after it (MLR 2 s,
+// Renschler 10 s) and after every record (1.5 s).
+constexpr int MlrIdentifyMs = 1500;
+constexpr int RenschlerIdentifyMs = 10000;
+constexpr int MlrSwitchMs = 104;
+constexpr int RenschlerSwitchMs = 100;
+constexpr int MlrReadOutMs = 2000;
+constexpr int RenschlerReadOutMs = 10000;
+constexpr int RecordMs = 1500;
+// The waypoint transfer: half a second after every sentence, 100 ms before
+// the list's speed and before the erase, 500 ms after it. The Part sets no
+// watchdog for the MLR family's answers; they get the window's answer
+// watchdog (the Flymaster SD's, 2 s) and, for the list, the instrument
+// windows' idle limit while a transfer runs (3 s).
+constexpr int SentenceMs = 500;
+constexpr int SwitchMs = 100;
+constexpr int EraseMs = 500;
+constexpr int AnswerMs = 2000;
+constexpr int ListIdleMs = 3000;
+constexpr int IdleBaud = 4800;
+
+const QDateTime Start(QDate(2011, 3, 3), QTime(10, 0), Qt::UTC);
+// The present moment of the decoding, so that the digest does not depend on
+// the day the test runs.
+const rtl::TDateTime Now = rtl::EncodeDate(2024, 6, 1);
+
+// An instrument whose serial output is set to NMEA: a position sentence
+// every `everyMs` for as long as it lives, whatever else it does. The
+// uploads get no answer to their sentences; this is what the line carries
+// meanwhile.
+class NmeaOutput {
+public:
+    NmeaOutput(testkit::InstrumentLine &line, int everyMs)
+        : m_line(line)
+        , m_every(everyMs)
+    {
+        schedule(deviceClock().nowMs() + m_every);
+    }
+    ~NmeaOutput() { *m_alive = false; }
+    NmeaOutput(const NmeaOutput &) = delete;
+    NmeaOutput &operator=(const NmeaOutput &) = delete;
+
+private:
+    void schedule(qint64 at)
+    {
+        deviceClock().callAt(at, nullptr, [this, alive = m_alive, at] {
+            if (!*alive)
+                return;
+            m_line.send("$GPRMC,101500,A,4730.000,N,01115.000,E,0.0,0.0,030311,,*1C\r\n");
+            schedule(at + m_every);
+        });
+    }
+
+    testkit::InstrumentLine &m_line;
+    int m_every;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+pmlrsim::Options Small(const QByteArray &identity = "MLR-Q1 V1.23")
+{
+    pmlrsim::Options o;
+    o.Identity = identity;
+    o.FixesPerRecord = 2;
+    return o;
+}
+
+QByteArray FixesDigest(const std::vector<TDownloadedFix> &fixes)
+{
+    QByteArray d;
+    for (const TDownloadedFix &f : fixes)
+        d += QByteArray::number(f.Number) + ' ' + QByteArray::number(f.Time, 'f', 8) + ' '
+             + QByteArray::number(f.Lat, 'f', 7) + ' ' + QByteArray::number(f.Lon, 'f', 7) + ' '
+             + QByteArray::number(f.Alt) + ' ' + QByteArray::number(f.Flags) + '\n';
+    return d;
+}
+
+// ---- The read-out windows' conversation
+
+struct PmlrRun : sweep::Run {
+    PmlrRun(testkit::InstrumentLine &line, DevicePort &port, const pmlrsim::Options &options,
+            const PmlrTimings &timings)
+        : sim(line, options, pmlrsim::MakeTrack(4, Start, timings.Flavour == PmlrFlavour::Renschler))
+        , mlr(port, timings, state)
+    {
+    }
+    pmlrsim::Instrument sim;
+    PmlrReadOutState state;
+    PmlrDriver mlr;
+};
+
+sweep::Outcome Identified(const DeviceResult<PmlrIdentification> &id)
+{
+    sweep::Outcome o = sweep::Of(id, [](const PmlrIdentification &i) {
+        return (i.ARecord + QLatin1Char('|') + QString::number(int(i.Kind))).toUtf8();
+    });
+    // The Renschler takes a line whose checksum is wrong and says so.
+    o.Incomplete = id && !id->ChecksumOk;
+    return o;
+}
+
+struct Identify : PmlrRun {
+    Identify(testkit::InstrumentLine &line, DevicePort &port)
+        : PmlrRun(line, port, Small(), PmlrMlrTimings())
+    {
+    }
+    sweep::Outcome run(OperationContext &ctx) override { return Identified(mlr.identify(ctx)); }
+};
+
+struct IdentifyRenschler : PmlrRun {
+    IdentifyRenschler(testkit::InstrumentLine &line, DevicePort &port)
+        : PmlrRun(line, port, Small("SOL 3.2"), PmlrRenschlerTimings())
+    {
+    }
+    sweep::Outcome run(OperationContext &ctx) override { return Identified(mlr.identify(ctx)); }
+};
+
+// A read-out that lacks something (a record missing or damaged, the end
+// not reached, the cable pulled) says so.
+sweep::Outcome ReadOutOutcome(const DeviceResult<PmlrReadOut> &r, const PmlrReadOutState &state, PmlrFlavour flavour)
+{
+    const PmlrReceiver &rx = state.Receiver;
+    sweep::Outcome o = sweep::Of(r, [&](const PmlrReadOut &) {
+        return FixesDigest(DecodePmlrRecords(rx.Table, rx.MaxRecord, flavour, Now).Fixes);
+    });
+    o.Incomplete = r && (!r->Complete || rx.Error || r->CableGone);
+    return o;
+}
+
+struct ReadOut : PmlrRun {
+    ReadOut(testkit::InstrumentLine &line, DevicePort &port)
+        : PmlrRun(line, port, Small(), PmlrMlrTimings())
+    {
+    }
+    sweep::Outcome run(OperationContext &ctx) override
+    {
+        return ReadOutOutcome(mlr.readOut(ctx, 38400), state, PmlrFlavour::Mlr);
+    }
+};
+
+// A Log_it! asks again for what a pass left missing.
+struct ReadOutLogIt : PmlrRun {
+    ReadOutLogIt(testkit::InstrumentLine &line, DevicePort &port)
+        : PmlrRun(line, port, Small("LOG_IT 1.0"), PmlrMlrTimings())
+    {
+        state.Kind = PmlrKind::LogIt;
+        state.ARecord = QStringLiteral("AXVT RUAG LOG_IT 1.0");
+    }
+    sweep::Outcome run(OperationContext &ctx) override
+    {
+        return ReadOutOutcome(mlr.readOut(ctx, 57600), state, PmlrFlavour::Mlr);
+    }
+};
+
+struct ReadOutRenschler : PmlrRun {
+    ReadOutRenschler(testkit::InstrumentLine &line, DevicePort &port)
+        : PmlrRun(line, port, Small("SOL 3.2"), PmlrRenschlerTimings())
+    {
+    }
+    sweep::Outcome run(OperationContext &ctx) override
+    {
+        return ReadOutOutcome(mlr.readOut(ctx, 19200), state, PmlrFlavour::Renschler);
+    }
+};
+
+const QStringList Sentences = {QStringLiteral("$GPWPL,4730.000,N,01115.000,E,ZIEL1 6LANDEPLATZ            "),
+                               QStringLiteral("$GPWPL,4731.000,N,01116.000,E,-42   6PILOT-ID              ")};
+
+struct SendSentences : PmlrRun {
+    SendSentences(testkit::InstrumentLine &line, DevicePort &port)
+        : PmlrRun(line, port, Small(), PmlrMlrTimings())
+        , nmea(line, 300)
+    {
+    }
+    sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(mlr.sendSentences(ctx, Sentences)); }
+    NmeaOutput nmea;
+};
+
+struct ResetAndErase : PmlrRun {
+    ResetAndErase(testkit::InstrumentLine &line, DevicePort &port)
+        : PmlrRun(line, port, Small(), PmlrMlrTimings())
+        , nmea(line, 150)
+    {
+    }
+    sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(mlr.resetAndErase(ctx)); }
+    NmeaOutput nmea;
+};
+
+// ---- The waypoint transfer window's answers
+
+QList<pmlrsim::Waypoint> Stored()
+{
+    return {{"ZIEL1 ", "LANDEPLATZ", {}}, {"-42   ", "PILOT-ID", {}}};
+}
+
+struct AskIdentification : PmlrRun {
+    AskIdentification(testkit::InstrumentLine &line, DevicePort &port)
+        : PmlrRun(line, port, Small(), PmlrMlrTimings())
+    {
+    }
+    sweep::Outcome run(OperationContext &ctx) override
+    {
+        MlrAnswerReader reader;
+        ReadBackTally tally;
+        QStringList memo;
+        const auto shown = [&](const QByteArray &, const MlrAnswerReader::Result &p) { memo << p.Memo; };
+        const auto r = mlr.askIdentification(ctx, reader, tally, AnswerMs, shown);
+        return sweep::Of(r, [&](const PmlrDriver::Answer &) { return memo.join(u'\n').toUtf8(); });
+    }
+};
+
+struct ReadWaypoints : PmlrRun {
+    ReadWaypoints(testkit::InstrumentLine &line, DevicePort &port)
+        : PmlrRun(line, port, Small(), PmlrMlrTimings())
+    {
+        sim.setWaypoints(Stored());
+    }
+    sweep::Outcome run(OperationContext &ctx) override
+    {
+        MlrAnswerReader reader;
+        ReadBackTally tally;
+        QStringList memo;
+        const auto shown = [&](const QByteArray &, const MlrAnswerReader::Result &p) { memo << p.Memo; };
+        const auto r = mlr.readWaypoints(ctx, reader, tally, ListIdleMs, shown);
+        sweep::Outcome o = sweep::Of(r, [&](const PmlrDriver::Answer &) {
+            return (memo.join(u'\n') + QStringLiteral("|%1").arg(tally.PilotIdCount)).toUtf8();
+        });
+        // A list without its end, or with records dropped, is not the whole list.
+        o.Incomplete = r && (!r->EndRecord || r->CorruptRecords > 0);
+        return o;
+    }
+};
+
+// ---- The uploads
+
+std::vector<TWpt> Waypoints()
+{
+    std::vector<TWpt> list(2);
+    list[0].Name = QStringLiteral("Ziel1");
+    list[0].Description = QStringLiteral("Landeplatz");
+    list[0].Lat = 47.5 * DegToRad;
+    list[0].Lon = 11.25 * DegToRad;
+    list[0].Altitude = 1720;
+    list[1].Name = QStringLiteral("-42");
+    list[1].Description = QStringLiteral("PILOT-ID");
+    list[1].Lat = 47.51 * DegToRad;
+    list[1].Lon = 11.26 * DegToRad;
+    return list;
+}
+
+struct UploadRun : sweep::Run {
+    UploadRun(testkit::InstrumentLine &line, DevicePort &port)
+        : sim(line, Small(), {})
+        , up(port, UploadListener(), QStringLiteral("SKYTRAXX"), true)
+    {
+        sim.setWaypoints(Stored());
+    }
+    pmlrsim::Instrument sim;
+    MlrWaypointUpload up;
+};
+
+struct UploadIdentify : UploadRun {
+    using UploadRun::UploadRun;
+    sweep::Outcome run(OperationContext &ctx) override
+    {
+        QStringList memo;
+        ctx.onMessage = [&](const QString &line) { memo << line; };
+        sweep::Outcome o = sweep::Of(up.identify(ctx));
+        o.Digest = memo.join(u'\n').toUtf8();
+        return o;
+    }
+};
+
+struct UploadSend : UploadRun {
+    UploadSend(testkit::InstrumentLine &line, DevicePort &port)
+        : UploadRun(line, port)
+        , nmea(line, 300)
+    {
+    }
+    sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(up.send(ctx, Waypoints())); }
+    NmeaOutput nmea;
+};
+
+struct UploadReadBack : UploadRun {
+    using UploadRun::UploadRun;
+    sweep::Outcome run(OperationContext &ctx) override
+    {
+        QStringList memo;
+        ctx.onMessage = [&](const QString &line) { memo << line; };
+        const DeviceResult<ReadBackTally> r = up.readBack(ctx);
+        sweep::Outcome o = sweep::Of(r, [&](const ReadBackTally &t) {
+            return (memo.join(u'\n') + QStringLiteral("|%1").arg(t.PilotIdCount)).toUtf8();
+        });
+        // The window shows the records it dropped.
+        o.Incomplete = r && memo.filter(QStringLiteral("Fehlerhafte Records verworfen")).size() > 0;
+        return o;
+    }
+};
+
+struct UploadErase : UploadRun {
+    UploadErase(testkit::InstrumentLine &line, DevicePort &port)
+        : UploadRun(line, port)
+        , nmea(line, 150)
+    {
+    }
+    sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(up.erase(ctx)); }
+    NmeaOutput nmea;
+};
+
+struct AirspaceSend : sweep::Run {
+    AirspaceSend(testkit::InstrumentLine &line, DevicePort &port)
+        : map(line)
+        , nmea(line, 300)
+        , up(port, UploadListener())
+    {
+    }
+    sweep::Outcome run(OperationContext &ctx) override
+    {
+        TAirspace a;
+        a.Points = {{47.5 * DegToRad, 11.25 * DegToRad}, {47.6 * DegToRad, 11.3 * DegToRad}};
+        return sweep::Of(up.send(ctx, MlrAirspaceSentences(a, {0, 1})));
+    }
+    MlrMapSim map;
+    NmeaOutput nmea;
+    MlrAirspaceUpload up;
+};
+
+// Once the instrument's last byte came, an operation waits at most the
+// Part's time for the next one; the sends go on with their pauses.
+const sweep::Registrar registrar({
+    sweep::Make<Identify>("PmlrDriver", "identify", sweep::Limits(MlrIdentifyMs, MlrIdentifyMs).idleBaud(IdleBaud),
+                          "MLR"),
+    sweep::Make<IdentifyRenschler>("PmlrDriver", "identify",
+                                   sweep::Limits(RenschlerIdentifyMs, RenschlerIdentifyMs).idleBaud(IdleBaud),
+                                   "Renschler"),
+    sweep::Make<ReadOut>("PmlrDriver", "readOut",
+                         sweep::Limits(MlrSwitchMs + MlrReadOutMs, MlrSwitchMs + MlrReadOutMs).idleBaud(IdleBaud),
+                         "MLR"),
+    sweep::Make<ReadOutLogIt>("PmlrDriver", "readOut",
+                              sweep::Limits(MlrSwitchMs + MlrReadOutMs, MlrSwitchMs + MlrReadOutMs).idleBaud(IdleBaud),
+                              "Log_it!"),
+    sweep::Make<ReadOutRenschler>(
+        "PmlrDriver", "readOut",
+        sweep::Limits(RenschlerSwitchMs + RenschlerReadOutMs, RenschlerSwitchMs + RenschlerReadOutMs)
+            .idleBaud(IdleBaud),
+        "Renschler"),
+    sweep::Make<SendSentences>("PmlrDriver", "sendSentences",
+                               sweep::Limits(2 * SentenceMs, 2 * SentenceMs).idleBaud(IdleBaud)),
+    sweep::Make<AskIdentification>("PmlrDriver", "askIdentification",
+                                   sweep::Limits(AnswerMs, AnswerMs).idleBaud(IdleBaud)),
+    sweep::Make<ReadWaypoints>("PmlrDriver", "readWaypoints",
+                               sweep::Limits(ListIdleMs, SwitchMs + ListIdleMs).idleBaud(IdleBaud)),
+    sweep::Make<ResetAndErase>("PmlrDriver", "resetAndErase",
+                               sweep::Limits(SwitchMs + EraseMs, SwitchMs + EraseMs).idleBaud(IdleBaud)),
+    sweep::Make<UploadIdentify>("MlrWaypointUpload", "identify",
+                                sweep::Limits(AnswerMs, AnswerMs).idleBaud(IdleBaud)),
+    sweep::Make<UploadSend>("MlrWaypointUpload", "send",
+                            sweep::Limits(MlrWaypointUpload::SettleMs + 2 * SentenceMs,
+                                          MlrWaypointUpload::SettleMs + 2 * SentenceMs)
+                                .idleBaud(IdleBaud)),
+    sweep::Make<UploadReadBack>("MlrWaypointUpload", "readBack",
+                                sweep::Limits(ListIdleMs, SwitchMs + ListIdleMs).idleBaud(IdleBaud)),
+    sweep::Make<UploadErase>("MlrWaypointUpload", "erase",
+                             sweep::Limits(SwitchMs + EraseMs, SwitchMs + EraseMs).idleBaud(IdleBaud)),
+    sweep::Make<AirspaceSend>("MlrAirspaceUpload", "send",
+                              sweep::Limits(3 * SentenceMs, 3 * SentenceMs).idleBaud(IdleBaud)),
+});
+
+} // namespace

@@ -123,10 +123,10 @@ TEST_F(FlytecDriverTest, AnswerLinesAndTheirRest)
 {
     QStringList echoed;
     ctx.onMessage = [&](const QString &l) { echoed << l; };
-    QByteArray rest = "rest";
+    QByteArray answer = "first\r\nsecond\r\nrest";
     line.setLineHandler([&](const QByteArray &l) {
         if (l.startsWith("$PBRSNP,") || l == "ACT_20_00")
-            line.send("first\r\nsecond\r\n" + rest, 5);
+            line.send(answer, 5);
     });
     DeviceResult<PbrAnswer> got = driver.identify(ctx);
     ASSERT_TRUE(got);
@@ -135,12 +135,13 @@ TEST_F(FlytecDriverTest, AnswerLinesAndTheirRest)
     EXPECT_EQ(echoed, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
     EXPECT_TRUE(pair.instrument.received().startsWith("$PBRSNP,*21\r\n"));
 
-    rest = "$PBRSNP,Compeo*1A";
+    answer = "$PBRSNP,Compeo*1A";
     got = driver.identify(ctx);
     ASSERT_TRUE(got);
-    EXPECT_EQ(got->Lines.last(), QStringLiteral("$PBRSNP,Compeo*1A"));
+    EXPECT_EQ(got->Lines, QStringList{QStringLiteral("$PBRSNP,Compeo*1A")});
     EXPECT_FALSE(got->Incomplete);
 
+    answer = "first\r\nsecond\r\nrest";
     line.send("late\r\n", 0);
     got = driver.trackList(ctx, PbrInstrument::Flytec6015);
     ASSERT_TRUE(got);
@@ -373,10 +374,11 @@ TEST_F(FlytecDriverTest, CompeoWaypointsHonourXoffAndComeBack)
     ASSERT_TRUE(driver.eraseWaypointsAndRoutes(ctx, PbrInstrument::Galileo));
     EXPECT_EQ(sim.waypointErasures(), 1);
     EXPECT_EQ(sim.routeErasures(), 1);
-    // An empty memory is listed by saying nothing.
+    // An empty memory is listed by saying nothing, which the driver cannot
+    // tell from a silent line.
     const DeviceResult<PbrAnswer> none = driver.readBackWaypoints(ctx, PbrInstrument::Galileo);
-    ASSERT_TRUE(none);
-    EXPECT_TRUE(none->Lines.isEmpty());
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().Kind, DeviceErrorKind::NoAnswer);
 
     sim.holdOff();
     const DeviceResult<PbrSendResult> held = driver.sendWaypoints(ctx, PbrInstrument::Galileo, waypoints);

@@ -23,6 +23,8 @@ constexpr char ListEmpty[] = "No Data";
 constexpr char FlightListDone[] = "Done";
 // The head of this protocol's sentences; another "$" sentence is no answer.
 constexpr char PbrHead[] = "$PBR";
+// The Compeo acknowledges an airspace sentence with this answer.
+constexpr char Acknowledgement[] = "$PBRANS";
 
 constexpr char NotAnsweringText[] = " antwortet nicht!";
 constexpr char NotInMenuModeText[] = "Das Gerät ist möglicherweise nicht im Menü-Modus!";
@@ -52,23 +54,65 @@ QString ListCommand(GalileoList list)
     return QStringLiteral("$PBRCTR,");
 }
 
+bool Printable(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    return true;
+}
+
+bool ChecksumHolds(const QString &sentence)
+{
+    const qsizetype star = sentence.lastIndexOf(QLatin1Char('*'));
+    if (star < 0 || sentence.size() != star + 3)
+        return false;
+    return sentence.mid(star + 1).compare(PbrChecksum(sentence.left(star)), Qt::CaseInsensitive) == 0;
+}
+
+// Another instrument's sentence: "$", no "$PBR" head, all of it printable
+// ASCII. A sentence of this protocol that lost a byte is no such thing (a
+// changed byte is no longer printable ASCII): it stays, as damaged.
+bool UnrelatedLine(const QString &line)
+{
+    return line.startsWith(QLatin1Char('$')) && !line.startsWith(QLatin1String(PbrHead)) && Printable(line);
+}
+
 // A rest without its line end that is, as far as it goes, another
 // instrument's sentence.
 bool UnrelatedRest(const QByteArray &rest)
 {
-    if (!rest.startsWith('$'))
+    if (!rest.startsWith('$') || !Printable(QString::fromLatin1(rest)))
         return false;
     const QByteArray head(PbrHead);
     return rest.size() >= head.size() ? !rest.startsWith(head) : !head.startsWith(rest);
 }
 
-// A "$PBR" line that ends in its own checksum.
-bool ChecksumHolds(const QString &line)
+bool LineDamaged(const QString &line, PbrAnswerKind kind)
 {
-    const qsizetype star = line.lastIndexOf(QLatin1Char('*'));
-    if (star < 0 || line.size() != star + 3)
-        return false;
-    return line.mid(star + 1).compare(PbrChecksum(line.left(star)), Qt::CaseInsensitive) == 0;
+    for (const QChar c : line)
+        if (c.unicode() < 0x20)
+            return true;
+    switch (kind) {
+    case PbrAnswerKind::Sentences: {
+        const qsizetype head = line.indexOf(QLatin1String(PbrHead));
+        return head < 0 || !ChecksumHolds(line.mid(head));
+    }
+    case PbrAnswerKind::AsciiText:
+        return !Printable(line);
+    case PbrAnswerKind::IgcFile:
+    case PbrAnswerKind::Text:
+        break;
+    }
+    return false;
+}
+
+// The Compeo acknowledges a command that lists or erases its airspaces
+// with its last line.
+void MarkUnacknowledged(PbrAnswer &answer)
+{
+    if (answer.Lines.isEmpty() || !answer.Lines.last().startsWith(QLatin1String(Acknowledgement)))
+        answer.Incomplete = true;
 }
 
 // The instrument's IGC file ends with its G record.
@@ -112,19 +156,6 @@ bool PbrFlightAddressable(PbrInstrument instrument, int index)
 QString PbrUnreachableFlightText()
 {
     return QString::fromUtf8(UnreachableFlightText);
-}
-
-bool PbrUnrelatedLine(const QString &line)
-{
-    return line.startsWith(QLatin1Char('$')) && !line.startsWith(QLatin1String(PbrHead));
-}
-
-bool PbrLineDamaged(const QString &line)
-{
-    for (const QChar c : line)
-        if (c.unicode() < 0x20)
-            return true;
-    return line.startsWith(QLatin1String(PbrHead)) && !ChecksumHolds(line);
 }
 
 FlytecDriver::FlytecDriver(DevicePort &port, FlytecLine line)
@@ -174,7 +205,7 @@ bool FlytecDriver::sendCommand(PbrInstrument instrument, const QString &command)
 // ---- Galileo, Compeo, 5030 and 6015
 
 DeviceResult<PbrAnswer> FlytecDriver::answerLines(OperationContext &ctx, PbrInstrument instrument, int firstMs,
-                                                  bool igcFile)
+                                                  PbrAnswerKind kind)
 {
     PbrAnswer answer;
     bool notInMenuMode = false;
@@ -188,7 +219,7 @@ DeviceResult<PbrAnswer> FlytecDriver::answerLines(OperationContext &ctx, PbrInst
         bool answered = piece.NotInMenuMode;
         notInMenuMode = notInMenuMode || piece.NotInMenuMode;
         for (const QString &line : piece.Lines) {
-            if (PbrUnrelatedLine(line))
+            if (UnrelatedLine(line))
                 continue;
             answered = true;
             answer.Lines << line;
@@ -226,8 +257,7 @@ DeviceResult<PbrAnswer> FlytecDriver::answerLines(OperationContext &ctx, PbrInst
         // its checksum is whole. The 6015 keeps such a rest for a line that
         // never comes.
         const QString line = rtl::Decode(rest, cp);
-        const bool whole = instrument == PbrInstrument::Galileo && line.startsWith(QLatin1String(PbrHead))
-                           && !PbrLineDamaged(line);
+        const bool whole = kind == PbrAnswerKind::Sentences && !LineDamaged(line, kind);
         answer.Incomplete = !whole;
         if (instrument == PbrInstrument::Galileo)
             answer.Lines << line;
@@ -238,13 +268,14 @@ DeviceResult<PbrAnswer> FlytecDriver::answerLines(OperationContext &ctx, PbrInst
     // Characters in front of the A record of a flight are not the file's.
     for (qsizetype i = 0; i < answer.Lines.size(); ++i) {
         const QString &line = answer.Lines[i];
-        answer.Incomplete = answer.Incomplete || PbrLineDamaged(i == 0 && igcFile ? FromARecord(line) : line);
+        const bool igc = kind == PbrAnswerKind::IgcFile;
+        answer.Incomplete = answer.Incomplete || LineDamaged(i == 0 && igc ? FromARecord(line) : line, kind);
     }
     return answer;
 }
 
 DeviceResult<PbrAnswer> FlytecDriver::exchange(OperationContext &ctx, PbrInstrument instrument,
-                                               const QStringList &commands, int answerMs, bool igcFile)
+                                               const QStringList &commands, PbrAnswerKind kind, int answerMs)
 {
     DeviceConversation::OperationScope scope(m_conversation, ctx);
     useLine();
@@ -258,19 +289,20 @@ DeviceResult<PbrAnswer> FlytecDriver::exchange(OperationContext &ctx, PbrInstrum
         if (!sendCommand(instrument, command))
             return portError();
     }
-    return answerLines(ctx, instrument, answerMs, igcFile);
+    return answerLines(ctx, instrument, answerMs, kind);
 }
 
 DeviceResult<PbrAnswer> FlytecDriver::identify(OperationContext &ctx, int answerMs)
 {
-    return exchange(ctx, PbrInstrument::Galileo, {QStringLiteral("$PBRSNP,")}, answerMs);
+    return exchange(ctx, PbrInstrument::Galileo, {QStringLiteral("$PBRSNP,")}, PbrAnswerKind::Sentences, answerMs);
 }
 
 DeviceResult<Flytec6015Answer> FlytecDriver::identify6015(OperationContext &ctx, int answerMs)
 {
     const DeviceResult<PbrAnswer> lines =
         exchange(ctx, PbrInstrument::Flytec6015,
-                 {QStringLiteral("ACT_BD_00"), QStringLiteral("RPA_00"), QStringLiteral("RPA_02")}, answerMs);
+                 {QStringLiteral("ACT_BD_00"), QStringLiteral("RPA_00"), QStringLiteral("RPA_02")},
+                 PbrAnswerKind::AsciiText, answerMs);
     if (!lines)
         return lines.error();
     Flytec6015Answer answer;
@@ -284,7 +316,8 @@ DeviceResult<PbrAnswer> FlytecDriver::trackList(OperationContext &ctx, PbrInstru
 {
     const bool galileo = instrument == PbrInstrument::Galileo;
     DeviceResult<PbrAnswer> answer =
-        exchange(ctx, instrument, {galileo ? QStringLiteral("$PBRTL,") : QStringLiteral("ACT_20_00")});
+        exchange(ctx, instrument, {galileo ? QStringLiteral("$PBRTL,") : QStringLiteral("ACT_20_00")},
+                 galileo ? PbrAnswerKind::Sentences : PbrAnswerKind::AsciiText);
     if (!answer)
         return answer;
     if (galileo) {
@@ -309,7 +342,7 @@ DeviceResult<PbrAnswer> FlytecDriver::downloadTrack(OperationContext &ctx, PbrIn
     } else {
         command = index < 0 ? QStringLiteral("$PBRIGC,") : GalileoTrackCommand(index);
     }
-    DeviceResult<PbrAnswer> answer = exchange(ctx, instrument, {command}, AnswerMs, true);
+    DeviceResult<PbrAnswer> answer = exchange(ctx, instrument, {command}, PbrAnswerKind::IgcFile);
     // A file that stops before its G record is not whole.
     if (answer && !EndsWithGRecord(answer->Lines))
         answer->Incomplete = true;
@@ -318,12 +351,15 @@ DeviceResult<PbrAnswer> FlytecDriver::downloadTrack(OperationContext &ctx, PbrIn
 
 DeviceResult<PbrAnswer> FlytecDriver::readList(OperationContext &ctx, GalileoList list)
 {
-    return exchange(ctx, PbrInstrument::Galileo, {ListCommand(list)});
+    DeviceResult<PbrAnswer> answer = exchange(ctx, PbrInstrument::Galileo, {ListCommand(list)}, PbrAnswerKind::Sentences);
+    if (answer && list == GalileoList::Airspaces)
+        MarkUnacknowledged(*answer);
+    return answer;
 }
 
 DeviceResult<PbrAnswer> FlytecDriver::airspaceCounts(OperationContext &ctx)
 {
-    return exchange(ctx, PbrInstrument::Galileo, {QStringLiteral("$PBRCTRI,")});
+    return exchange(ctx, PbrInstrument::Galileo, {QStringLiteral("$PBRCTRI,")}, PbrAnswerKind::Sentences);
 }
 
 DeviceResult<PbrAnswer> FlytecDriver::eraseAirspaces(OperationContext &ctx, const QStringList &names)
@@ -337,15 +373,21 @@ DeviceResult<PbrAnswer> FlytecDriver::eraseAirspaces(OperationContext &ctx, cons
             return heldError(ctx);
         if (!sendCommand(PbrInstrument::Galileo, QStringLiteral("$PBRCTRD,,")))
             return portError();
-        return answerLines(ctx, PbrInstrument::Galileo, AirspaceDeleteMs, false);
+        DeviceResult<PbrAnswer> answer = answerLines(ctx, PbrInstrument::Galileo, AirspaceDeleteMs, PbrAnswerKind::Sentences);
+        if (answer)
+            MarkUnacknowledged(*answer);
+        return answer;
     }
     QStringList commands;
     for (const QString &name : names)
         commands << QStringLiteral("$PBRCTRD,") + name;
-    return exchange(ctx, PbrInstrument::Galileo, commands);
+    DeviceResult<PbrAnswer> answer = exchange(ctx, PbrInstrument::Galileo, commands, PbrAnswerKind::Sentences);
+    if (answer)
+        MarkUnacknowledged(*answer);
+    return answer;
 }
 
-void FlytecDriver::takeAnswers(PbrSendResult &result, bool &notInMenuMode)
+void FlytecDriver::takeAnswers(PbrSendResult &result, bool &notInMenuMode, PbrAnswerKind kind)
 {
     const QByteArray got = m_conversation.readUpTo(m_port.bytesWaiting(), 0);
     if (got.isEmpty())
@@ -353,9 +395,9 @@ void FlytecDriver::takeAnswers(PbrSendResult &result, bool &notInMenuMode)
     const PbrLineCollector::Piece piece = m_compeo.Feed(got);
     notInMenuMode = notInMenuMode || piece.NotInMenuMode;
     for (const QString &line : piece.Lines) {
-        if (PbrUnrelatedLine(line))
+        if (UnrelatedLine(line))
             continue;
-        result.Incomplete = result.Incomplete || PbrLineDamaged(line);
+        result.Incomplete = result.Incomplete || LineDamaged(line, kind);
         result.Answers << line;
     }
 }
@@ -408,11 +450,11 @@ void FlytecDriver::keepFlowState()
     m_compeo.DropText();
 }
 
-void FlytecDriver::pauseTakingAnswers(int ms, PbrSendResult &result, bool &notInMenuMode)
+void FlytecDriver::pauseTakingAnswers(int ms, PbrSendResult &result, bool &notInMenuMode, PbrAnswerKind kind)
 {
     m_conversation.waitUntil(
         [&] {
-            takeAnswers(result, notInMenuMode);
+            takeAnswers(result, notInMenuMode, kind);
             return false;
         },
         ms);
@@ -453,8 +495,9 @@ DeviceResult<PbrSendResult> FlytecDriver::sendWaypoints(OperationContext &ctx, P
         }
         ++result.Sent;
         ctx.progress(result.Sent, count);
-        const int pause = instrument == PbrInstrument::Galileo ? CompeoPauseMs : Flytec6015WaypointMs;
-        pauseTakingAnswers(pause, result, notInMenuMode);
+        const bool galileo = instrument == PbrInstrument::Galileo;
+        pauseTakingAnswers(galileo ? CompeoPauseMs : Flytec6015WaypointMs, result, notInMenuMode,
+                           galileo ? PbrAnswerKind::Sentences : PbrAnswerKind::Text);
         if (!m_port.isOpen())
             return lostError(ctx);
     }
@@ -466,10 +509,8 @@ DeviceResult<PbrSendResult> FlytecDriver::sendWaypoints(OperationContext &ctx, P
 DeviceResult<PbrAnswer> FlytecDriver::readBackWaypoints(OperationContext &ctx, PbrInstrument instrument)
 {
     if (instrument == PbrInstrument::Galileo) {
-        DeviceResult<PbrAnswer> lines = exchange(ctx, instrument, {QStringLiteral("$PBRWPS,")});
-        // The Compeo lists an empty memory by saying nothing.
-        if (!lines && lines.error().Kind == DeviceErrorKind::NoAnswer)
-            return PbrAnswer();
+        DeviceResult<PbrAnswer> lines =
+            exchange(ctx, instrument, {QStringLiteral("$PBRWPS,")}, PbrAnswerKind::Sentences);
         if (!lines)
             return lines;
         PbrAnswer waypoints;
@@ -479,7 +520,7 @@ DeviceResult<PbrAnswer> FlytecDriver::readBackWaypoints(OperationContext &ctx, P
                 waypoints.Lines << line;
         return waypoints;
     }
-    const DeviceResult<PbrAnswer> lines = exchange(ctx, instrument, {QStringLiteral("ACT_31_00")});
+    const DeviceResult<PbrAnswer> lines = exchange(ctx, instrument, {QStringLiteral("ACT_31_00")}, PbrAnswerKind::Text);
     if (!lines)
         return lines;
     PbrAnswer waypoints;
@@ -556,6 +597,13 @@ DeviceResult<PbrSendResult> FlytecDriver::sendAirspaceSentences(OperationContext
     if (!m_compeo.Pending().isEmpty() && !UnrelatedRest(m_compeo.Pending()))
         result.Incomplete = true;
     m_compeo.DropText();
+    // Every sentence is acknowledged.
+    int acknowledged = 0;
+    for (const QString &line : std::as_const(result.Answers))
+        if (line.startsWith(QLatin1String(Acknowledgement)))
+            ++acknowledged;
+    if (acknowledged < result.Sent)
+        result.Incomplete = true;
     return result;
 }
 

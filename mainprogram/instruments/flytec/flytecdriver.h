@@ -99,6 +99,14 @@ struct PbrSendResult {
 // The lists the Galileo names by its own commands.
 enum class GalileoList { Waypoints, Routes, Airspaces };
 
+// What an answer's lines are, for telling a damaged one: every line of the
+// Galileo's answers holds a "$PBR" sentence with its checksum; a flight is
+// an IGC file (its first line may carry other characters before the A
+// record); the 6015 answers in plain text, its identification and lists in
+// printable ASCII, its waypoints in the program's code page. No line holds
+// a control byte (a line end that lost its partner).
+enum class PbrAnswerKind { Sentences, IgcFile, AsciiText, Text };
+
 class FlytecDriver {
 public:
     // A command's answer must begin this soon.
@@ -160,12 +168,13 @@ public:
     // and nothing is sent.
     DeviceResult<PbrAnswer> downloadTrack(OperationContext &ctx, PbrInstrument instrument, int index);
     // The Galileo's waypoints ("$PBRWPS,"), routes ("$PBRRTS,") or
-    // airspaces ("$PBRCTR,").
+    // airspaces ("$PBRCTR,"; the list ends with the instrument's "$PBRANS",
+    // or it is incomplete).
     DeviceResult<PbrAnswer> readList(OperationContext &ctx, GalileoList list);
     // "$PBRCTRI,": the counts of the stored airspaces.
     DeviceResult<PbrAnswer> airspaceCounts(OperationContext &ctx);
-    // "$PBRCTRD,," (every airspace), or "$PBRCTRD,<name>" for each name;
-    // the answer within AirspaceDeleteMs.
+    // "$PBRCTRD,," (every airspace; the answer within AirspaceDeleteMs), or
+    // "$PBRCTRD,<name>" for each name; the answer ends with "$PBRANS".
     DeviceResult<PbrAnswer> eraseAirspaces(OperationContext &ctx, const QStringList &names = {});
     // The lines of a command file that begin with "$PBR", each with its
     // checksum, UploadPauseMs apart (AirspaceDeleteMs after a "$PBRCTRD").
@@ -182,8 +191,10 @@ public:
     DeviceResult<PbrSendResult> sendWaypoints(OperationContext &ctx, PbrInstrument instrument,
                                               const std::vector<TWpt> &waypoints);
     // The stored waypoints as the instrument lists them: the Compeo's
-    // "$PBRWPS" lines, the 6015's lines up to " Done" (none for "No Data";
-    // a list without either is incomplete).
+    // "$PBRWPS" lines (an empty Compeo says nothing: NoAnswer, which only
+    // one that answered who it is can take for an empty memory), the 6015's
+    // lines up to " Done" (none for "No Data"; a list without either is
+    // incomplete).
     DeviceResult<PbrAnswer> readBackWaypoints(OperationContext &ctx, PbrInstrument instrument);
     // Routes first, then waypoints. Errors as above, and NoAnswer ("Abbruch
     // wegen Timeout") for a Compeo that holds the line too long.
@@ -228,20 +239,20 @@ private:
     void useLine();
     // Sends the commands (each with the instrument's framing) and takes the
     // answer, whose first line must begin within `answerMs`.
-    // A flight's IGC file (`igcFile`) may carry other characters before the
-    // A record of its first line.
     DeviceResult<PbrAnswer> exchange(OperationContext &ctx, PbrInstrument instrument, const QStringList &commands,
-                                     int answerMs = AnswerMs, bool igcFile = false);
+                                     PbrAnswerKind kind, int answerMs = AnswerMs);
     bool sendCommand(PbrInstrument instrument, const QString &command);
     // The answer of a command sent just now: its first line within `firstMs`.
-    DeviceResult<PbrAnswer> answerLines(OperationContext &ctx, PbrInstrument instrument, int firstMs, bool igcFile);
+    DeviceResult<PbrAnswer> answerLines(OperationContext &ctx, PbrInstrument instrument, int firstMs,
+                                        PbrAnswerKind kind);
     DeviceResult<BarographAnswer> barographAnswer(OperationContext &ctx, const char *command, int firstMs,
                                                   int expected, bool lineEndsAnswer = false);
     // Answer lines that arrived while sending (the upload windows' Compeo
     // on a port without flow control: XON and XOFF taken out).
-    void takeAnswers(PbrSendResult &result, bool &notInMenuMode);
+    void takeAnswers(PbrSendResult &result, bool &notInMenuMode, PbrAnswerKind kind = PbrAnswerKind::Sentences);
     // A pause on the device clock that takes in the answers meanwhile.
-    void pauseTakingAnswers(int ms, PbrSendResult &result, bool &notInMenuMode);
+    void pauseTakingAnswers(int ms, PbrSendResult &result, bool &notInMenuMode,
+                            PbrAnswerKind kind = PbrAnswerKind::Sentences);
     bool waitWhileHeld(int limitMs);
     // The error of a wait for XON that did not end in one.
     DeviceError heldError(OperationContext &ctx) const;
@@ -261,12 +272,6 @@ private:
 bool PbrFlightAddressable(PbrInstrument instrument, int index);
 // Why it cannot: "Nur die ersten 256 Flüge können ausgelesen werden".
 QString PbrUnreachableFlightText();
-// Whether a line of a "$PBR" or 6015 answer is another instrument's
-// sentence ("$" not followed by "PBR"): no answer.
-bool PbrUnrelatedLine(const QString &line);
-// Whether an answer line is damaged: a byte below 0x20 in it (a line end
-// that lost its partner), or a "$PBR" line whose checksum does not add up.
-bool PbrLineDamaged(const QString &line);
 // The device text of the "antwortet nicht" line.
 QString PbrInstrumentText(PbrInstrument instrument);
 // The barograph's own answer to silence.

@@ -170,6 +170,10 @@ DeviceResult<ReadBackTally> CompeoWaypointUpload::readBack(OperationContext &ctx
     }
     countSent(PbrCommandLine(QStringLiteral("$PBRWPS,")).size());
     showFlow();
+    // The instrument answered who it is: one that lists nothing has an
+    // empty memory.
+    if (!lines && lines.error().Kind == DeviceErrorKind::NoAnswer)
+        return ReadBackTally();
     if (!lines)
         return failure(lines.error());
     // A line that broke off or came damaged is no waypoint: the count and
@@ -320,22 +324,6 @@ DeviceStatus Flytec6015WaypointUpload::erase(OperationContext &ctx)
 
 // ---- Airspaces: Compeo, 5030, SKYTRAXX
 
-namespace {
-
-// The Compeo acknowledges a sentence with this answer.
-constexpr char Acknowledgement[] = "$PBRANS";
-
-int Acknowledgements(const QStringList &answers)
-{
-    int n = 0;
-    for (const QString &line : answers)
-        if (line.startsWith(QLatin1String(Acknowledgement)))
-            ++n;
-    return n;
-}
-
-} // namespace
-
 PbrAirspaceUpload::PbrAirspaceUpload(DevicePort &port, UploadListener listener, bool answers)
     : m_port(port)
     , m_driver(port, FlytecLine::Upload)
@@ -390,14 +378,12 @@ DeviceResult<PbrAirspaceAnswer> PbrAirspaceUpload::send(OperationContext &ctx, c
         ctx.message(line);
     if (answer.Answers.isEmpty())
         return DeviceError{DeviceErrorKind::NoAnswer, UploadNoAnswerText(PbrInstrumentText(PbrInstrument::Galileo))};
-    // Every sentence is acknowledged.
-    answer.Incomplete = sent->Incomplete || Acknowledgements(answer.Answers) < sentences.size();
+    answer.Incomplete = sent->Incomplete;
     return answer;
 }
 
 DeviceResult<PbrAirspaceAnswer> PbrAirspaceUpload::command(const QStringList &sentences,
-                                                           const std::function<DeviceResult<PbrAnswer>()> &exchange,
-                                                           bool acknowledged)
+                                                           const std::function<DeviceResult<PbrAnswer>()> &exchange)
 {
     if (!m_port.isOpen())
         return UploadPortError(m_port, false);
@@ -410,21 +396,19 @@ DeviceResult<PbrAirspaceAnswer> PbrAirspaceUpload::command(const QStringList &se
         return Lost(got.error(), m_port);
     PbrAirspaceAnswer answer;
     answer.Answers = got->Lines;
-    // The list and the erase end with the instrument's acknowledgement.
-    answer.Incomplete = got->Incomplete
-                        || (acknowledged && !answer.Answers.last().startsWith(QLatin1String(Acknowledgement)));
+    answer.Incomplete = got->Incomplete;
     return answer;
 }
 
 DeviceResult<PbrAirspaceAnswer> PbrAirspaceUpload::list(OperationContext &ctx)
 {
     return command({QStringLiteral("$PBRCTR,")},
-                   [&] { return m_driver.readList(ctx, GalileoList::Airspaces); }, true);
+                   [&] { return m_driver.readList(ctx, GalileoList::Airspaces); });
 }
 
 DeviceResult<PbrAirspaceAnswer> PbrAirspaceUpload::counts(OperationContext &ctx)
 {
-    return command({QStringLiteral("$PBRCTRI,")}, [&] { return m_driver.airspaceCounts(ctx); }, false);
+    return command({QStringLiteral("$PBRCTRI,")}, [&] { return m_driver.airspaceCounts(ctx); });
 }
 
 DeviceResult<PbrAirspaceAnswer> PbrAirspaceUpload::erase(OperationContext &ctx, const QStringList &names)
@@ -438,5 +422,5 @@ DeviceResult<PbrAirspaceAnswer> PbrAirspaceUpload::erase(OperationContext &ctx, 
     }
     if (names.isEmpty())
         sentences << QStringLiteral("$PBRCTRD,,");
-    return command(sentences, [&] { return m_driver.eraseAirspaces(ctx, safe); }, true);
+    return command(sentences, [&] { return m_driver.eraseAirspaces(ctx, safe); });
 }

@@ -117,8 +117,7 @@ private:
     void showFlow();
     // The commands' bytes in the counter, then the driver's exchange.
     DeviceResult<PbrAirspaceAnswer> command(const QStringList &sentences,
-                                            const std::function<DeviceResult<PbrAnswer>()> &exchange,
-                                            bool acknowledged);
+                                            const std::function<DeviceResult<PbrAnswer>()> &exchange);
 
     DevicePort &m_port;
     FlytecDriver m_driver;

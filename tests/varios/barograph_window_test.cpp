@@ -305,6 +305,26 @@ TEST_F(BarographWindowTest, IqOneIdentifiesAndReportsAPulledCable)
     EXPECT_EQ(baroHandOver().BaroInterval, 0);
 }
 
+// A line error replaces what status panel 3 said before; an identification
+// that breaks off before its five-digit serial number names none, and the
+// header is read all the same.
+TEST_F(BarographWindowTest, IqOneLineErrorsAndAShortIdentification)
+{
+    flytecsim::BarographOptions o;
+    o.Identification = "IQONE+ 047";
+    const auto sim = IqOneOnTheLine(o);
+    TFormBrOne w(baroHandOver());
+    w.FormShow();
+    w.VaComm1Error(0x0010);
+    w.VaComm1Error(0x0002);
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("   A character-buffer overrun has occurred. The next character is lost."));
+    w.bnAuslesen->click();
+    EXPECT_EQ(w.Label4->text(), QStringLiteral("Gerät auslesen über COM 3"));
+    EXPECT_TRUE(w.MemoryPresent());
+    EXPECT_EQ(sim->commands(), (QList<QByteArray>{"A0000BD", "A000085", "A000086"}));
+    w.FormClose();
+}
+
 // Status panel 2 counts the bytes of the answer in hand, not every byte
 // since the window opened; the preview's top is the flight's own highest
 // altitude (1850 m), not its highest sample (1099 m).

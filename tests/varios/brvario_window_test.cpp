@@ -126,10 +126,10 @@ TEST_F(BrVarioWindowTest, CorruptLengthAndBrokenRecord)
     EXPECT_EQ(baroHandOver().BaroInterval, 0);
 }
 
-// Status panel 2 counts the bytes of the dump in hand: a second dump after a
-// new port choice shows its own length, not the bytes since the window
-// opened.
-TEST_F(BrVarioWindowTest, PanelTwoCountsTheDumpInHand)
+// Status panel 1 counts the bytes of the dump in hand, panel 2 every byte
+// received since the window was shown: a second dump after a new port
+// choice adds to it. A line error replaces what panel 3 said before.
+TEST_F(BrVarioWindowTest, PanelsCountTheDumpAndTheRunningTotal)
 {
     BaroHandOver handOver;
     TFormBrV w(handOver);
@@ -145,9 +145,20 @@ TEST_F(BrVarioWindowTest, PanelTwoCountsTheDumpInHand)
     shorter.Altitudes.resize(100);
     shorter.Speeds.resize(100);
     const QByteArray second = flytecsim::MemoDump(shorter);
+    QStringList bufferTexts;
+    w.Operation().onProgress = [&, show = w.Operation().onProgress](qint64 done, qint64 total) {
+        show(done, total);
+        bufferTexts << w.PanelText(0);
+    };
     SendDump(w, second);
-    EXPECT_EQ(w.PanelText(1), QStringLiteral("Bytes empfangen: %1").arg(second.size()));
+    ASSERT_FALSE(bufferTexts.isEmpty());
+    EXPECT_EQ(bufferTexts.last(), QStringLiteral("Bytes im Puffer: %1").arg(second.size()));
+    EXPECT_EQ(w.PanelText(1), QStringLiteral("Bytes empfangen: %1").arg(first.size() + second.size()));
     EXPECT_EQ(handOver.BaroSampleCount, 100);
+
+    w.VaComm1Error(0x0010);
+    w.VaComm1Error(0x0002);
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("   A character-buffer overrun has occurred. The next character is lost."));
     w.FormClose();
 }
 

@@ -7,6 +7,7 @@
 #include "fakeclock.h"
 #include "instrumentline.h"
 #include "memorycomport.h"
+#include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/instruments/flytec/comfind.h"
 #include "mainprogram/instruments/flytec/flytecdriver.h"
 #include "mainprogram/instruments/flytec/memodump.h"
@@ -39,7 +40,7 @@ protected:
     testkit::FakeDeviceClock clock;
     MemoryPortPair pair;
     testkit::MemoryInstrumentLine line{pair.instrument};
-    FlytecDriver driver{pair.program};
+    FlytecDriver driver{pair.program, FlytecLine::PbrReadOut};
     OperationContext ctx;
 };
 
@@ -80,7 +81,7 @@ TEST_F(FlytecDriverTest, PbrCommandsAnswerOrSayWhyNot)
         MemoryPortPair p;
         ASSERT_TRUE(p.program.open());
         testkit::MemoryInstrumentLine l(p.instrument);
-        FlytecDriver d(p.program);
+        FlytecDriver d(p.program, FlytecLine::PbrReadOut);
         flytecsim::PbrOptions o;
         o.IgcFile = IgcFile();
         o.MenuMode = c.fault != Fault::NotInMenuMode;
@@ -91,13 +92,15 @@ TEST_F(FlytecDriverTest, PbrCommandsAnswerOrSayWhyNot)
         flytecsim::PbrInstrument sim(l, galileo ? flytecsim::Kind::Galileo : flytecsim::Kind::Flytec6015, o);
         sim.setSilent(c.fault == Fault::Silent);
         const qint64 start = clock.nowMs();
-        const DeviceResult<QStringList> got = c.fault == Fault::CablePulled
+        const DeviceResult<PbrAnswer> got = c.fault == Fault::CablePulled
                                                   ? d.downloadTrack(ctx, c.instrument, 0)
                                                   : d.trackList(ctx, c.instrument);
         if (c.fault == Fault::None) {
             ASSERT_TRUE(got) << got.error().Text.toStdString();
-            ASSERT_EQ(got->size(), galileo ? 3 : 4);
-            EXPECT_TRUE(got->first().startsWith(galileo ? QStringLiteral("$PBRTL,03,01,") : QStringLiteral("  0001")));
+            ASSERT_EQ(got->Lines.size(), galileo ? 3 : 4);
+            EXPECT_TRUE(got->FlightList);
+            EXPECT_FALSE(got->Incomplete);
+            EXPECT_TRUE(got->Lines.first().startsWith(galileo ? QStringLiteral("$PBRTL,03,01,") : QStringLiteral("  0001")));
             // Done when the line has been quiet for its time after the last byte.
             EXPECT_GE(clock.nowMs() - start, FlytecDriver::PbrQuietMs);
             continue;
@@ -112,27 +115,171 @@ TEST_F(FlytecDriverTest, PbrCommandsAnswerOrSayWhyNot)
 }
 
 // A Galileo answer that ends without CR LF keeps its rest as a last line;
-// the 6015 drops such a rest. Every line goes to the context as it comes;
-// what arrived late for an earlier command is no answer to the next.
+// the 6015 drops such a rest. Either is marked as broken off, unless the
+// rest is a sentence that holds its checksum. Every line goes to the context
+// as it comes; what arrived late for an earlier command is no answer to the
+// next.
 TEST_F(FlytecDriverTest, AnswerLinesAndTheirRest)
 {
     QStringList echoed;
     ctx.onMessage = [&](const QString &l) { echoed << l; };
+    QByteArray answer = "first\r\nsecond\r\nrest";
     line.setLineHandler([&](const QByteArray &l) {
         if (l.startsWith("$PBRSNP,") || l == "ACT_20_00")
-            line.send("first\r\nsecond\r\nrest", 5);
+            line.send(answer, 5);
     });
-    DeviceResult<QStringList> got = driver.identify(ctx);
+    DeviceResult<PbrAnswer> got = driver.identify(ctx);
     ASSERT_TRUE(got);
-    EXPECT_EQ(*got, (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("rest")}));
+    EXPECT_EQ(got->Lines, (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("rest")}));
+    EXPECT_TRUE(got->Incomplete);
     EXPECT_EQ(echoed, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
     EXPECT_TRUE(pair.instrument.received().startsWith("$PBRSNP,*21\r\n"));
 
+    answer = "$PBRSNP,Compeo*1A";
+    got = driver.identify(ctx);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->Lines, QStringList{QStringLiteral("$PBRSNP,Compeo*1A")});
+    EXPECT_FALSE(got->Incomplete);
+
+    answer = "first\r\nsecond\r\nrest";
     line.send("late\r\n", 0);
     got = driver.trackList(ctx, PbrInstrument::Flytec6015);
     ASSERT_TRUE(got);
-    EXPECT_EQ(*got, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_EQ(got->Lines, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_TRUE(got->Incomplete);
     EXPECT_TRUE(pair.instrument.received().endsWith("ACT_20_00\r\n"));
+}
+
+// A 6015 that sends bytes but not one whole line has not answered: noise
+// on the line, or another speed, is no flight list.
+TEST_F(FlytecDriverTest, Flytec6015BytesWithoutALineAreNoAnswer)
+{
+    for (const QByteArray &noise : {QByteArray("\x80\xf8\x00\xfe"), QByteArray("  0001  01.09.08")}) {
+        line.setLineHandler([&](const QByteArray &l) {
+            if (l == "ACT_20_00")
+                line.send(noise, 5);
+        });
+        const DeviceResult<PbrAnswer> got = driver.trackList(ctx, PbrInstrument::Flytec6015);
+        ASSERT_FALSE(got);
+        EXPECT_EQ(got.error().Kind, DeviceErrorKind::NoAnswer);
+        EXPECT_EQ(got.error().Text, QStringLiteral("Bräuniger IQ Basis GPS, Flytec 6015 antwortet nicht!"));
+    }
+}
+
+// Damaged lines mark the answer: a "$PBR" line whose checksum does not add
+// up, a line with a line end that lost its partner, a flight without its G
+// record, a 6015 list without its end line. Another instrument's sentences
+// are no answer: they are dropped and do not hold the answer open.
+TEST_F(FlytecDriverTest, DamagedAnswersAreMarkedAndForeignSentencesDropped)
+{
+    const QByteArray gga = "$GPGGA,105326.000,5238.0882,N,00115.8042,E,1,03,2.1,-64.1,M,47.0,M,,*5A\r\n";
+    QByteArray answer;
+    line.setLineHandler([&](const QByteArray &) { line.send(answer, 5); });
+    const auto galileo = [&](const QByteArray &a) {
+        answer = a;
+        return driver.identify(ctx);
+    };
+    const QByteArray good = "$PBRSNP,Compeo*1A\r\n";
+    DeviceResult<PbrAnswer> got = galileo(gga + good + gga);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->Lines, QStringList{QStringLiteral("$PBRSNP,Compeo*1A")});
+    EXPECT_FALSE(got->Incomplete);
+    got = galileo("$PBRSNP,Compeo*1B\r\n");
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(got->Incomplete);
+    got = galileo("$PBRSNP,Comp\xf5" + good);
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(got->Incomplete);
+    got = galileo(gga);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().Kind, DeviceErrorKind::NoAnswer);
+
+    answer = "\x11" "AXBR123\r\nHFDTE120709\r\nB1015324730006N01115012EA0100001001\r\n";
+    got = driver.downloadTrack(ctx, PbrInstrument::Galileo, 0);
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(got->Incomplete);
+    answer += "G1A2B\r\n";
+    got = driver.downloadTrack(ctx, PbrInstrument::Galileo, 0);
+    ASSERT_TRUE(got);
+    EXPECT_FALSE(got->Incomplete);
+    answer = "HFDTE\r120709\r\nG1A2B\r\n";
+    got = driver.downloadTrack(ctx, PbrInstrument::Flytec6015, 0);
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(got->Incomplete);
+
+    answer = "  0001  01.09.08  10:15:32  000012345602:11:05\r\n";
+    got = driver.trackList(ctx, PbrInstrument::Flytec6015);
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(got->Incomplete);
+    answer += "Done\r\n";
+    got = driver.trackList(ctx, PbrInstrument::Flytec6015);
+    ASSERT_TRUE(got);
+    EXPECT_FALSE(got->Incomplete);
+
+    // A stream of other sentences after the answer ends it in its quiet time.
+    line.setLineHandler([&](const QByteArray &) {
+        line.send(good, 5);
+        for (int i = 1; i <= 50; ++i)
+            line.send(gga, 5 + 170 * i);
+    });
+    const qint64 start = clock.nowMs();
+    got = driver.identify(ctx);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->Lines, QStringList{QStringLiteral("$PBRSNP,Compeo*1A")});
+    EXPECT_LE(clock.nowMs() - start, 5 + FlytecDriver::PbrQuietMs + 100);
+}
+
+// The 6015 names a flight by two hexadecimal digits: an entry beyond the
+// 256th is refused, never swapped for the flight its low byte names.
+TEST_F(FlytecDriverTest, Flytec6015FlightBeyondItsCommandIsRefused)
+{
+    flytecsim::PbrOptions o;
+    o.IgcFile = IgcFile();
+    flytecsim::PbrInstrument sim(line, flytecsim::Kind::Flytec6015, o);
+    for (const int index : {256, 257, 300}) {
+        const DeviceResult<PbrAnswer> got = driver.downloadTrack(ctx, PbrInstrument::Flytec6015, index);
+        ASSERT_FALSE(got) << index;
+        EXPECT_EQ(got.error().Kind, DeviceErrorKind::Refused);
+        EXPECT_EQ(got.error().Text, QStringLiteral("Nur die ersten 256 Flüge können ausgelesen werden"));
+    }
+    EXPECT_TRUE(sim.commands().isEmpty());
+    const DeviceResult<PbrAnswer> last = driver.downloadTrack(ctx, PbrInstrument::Flytec6015, 255);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(sim.commands(), QList<QByteArray>{"ACT_21_FF"});
+    EXPECT_TRUE(PbrFlightAddressable(PbrInstrument::Galileo, 300));
+}
+
+// The driver sets the line its instrument needs, and sets it again when an
+// operation starts talking.
+TEST_F(FlytecDriverTest, EachInstrumentGetsItsLine)
+{
+    const struct {
+        FlytecLine line;
+        int baud;
+        bool handshake;
+    } lines[] = {{FlytecLine::PbrReadOut, 57600, false},
+                 {FlytecLine::Upload, 57600, false},
+                 {FlytecLine::Barograph, 9600, false},
+                 {FlytecLine::MemoMode, 9600, true}};
+    for (const auto &l : lines) {
+        MemoryPortPair p;
+        ASSERT_TRUE(p.program.open());
+        FlytecDriver d(p.program, l.line);
+        EXPECT_EQ(p.instrument.baudRate(), l.baud);
+        EXPECT_EQ(p.instrument.dtr(), l.handshake);
+        EXPECT_EQ(p.instrument.rts(), l.handshake);
+        p.program.setBaudRate(4800);
+        p.program.setDtr(!l.handshake);
+        (void)d.identify(ctx);
+        EXPECT_EQ(p.instrument.baudRate(), l.baud);
+        EXPECT_EQ(p.instrument.dtr(), l.handshake);
+    }
+    ComDevicePort com;
+    FlytecDriver readOut(com, FlytecLine::PbrReadOut);
+    EXPECT_EQ(com.flowControl(), DeviceFlowControl::XonXoff);
+    EXPECT_EQ(com.baudRate(), 57600);
+    FlytecDriver upload(com, FlytecLine::Upload);
+    EXPECT_EQ(com.flowControl(), DeviceFlowControl::None);
 }
 
 TEST_F(FlytecDriverTest, Flytec6015IdentificationOrAnotherAnswer)
@@ -142,6 +289,7 @@ TEST_F(FlytecDriverTest, Flytec6015IdentificationOrAnotherAnswer)
         const DeviceResult<Flytec6015Answer> id = driver.identify6015(ctx);
         ASSERT_TRUE(id);
         ASSERT_TRUE(id->Identified);
+        EXPECT_FALSE(id->Incomplete);
         EXPECT_EQ(id->Lines[0], QStringLiteral("Flytec 6015"));
         EXPECT_EQ(id->Identity.SerialNumber, 77626);
         EXPECT_EQ(id->Identity.Firmware, 1204);
@@ -155,6 +303,8 @@ TEST_F(FlytecDriverTest, Flytec6015IdentificationOrAnotherAnswer)
     const DeviceResult<Flytec6015Answer> other = driver.identify6015(ctx);
     ASSERT_TRUE(other);
     EXPECT_FALSE(other->Identified);
+    // Three commands, one line: the others are missing.
+    EXPECT_TRUE(other->Incomplete);
     EXPECT_EQ(other->Lines, QStringList{QStringLiteral("Error")});
 }
 
@@ -187,7 +337,7 @@ TEST_F(FlytecDriverTest, CommandFileIsPacedAndAnswersAreKept)
 
     // The deletion alone waits for its answer, which a silent Compeo never gives.
     line.setLineHandler(nullptr);
-    const DeviceResult<QStringList> erased = driver.eraseAirspaces(ctx);
+    const DeviceResult<PbrAnswer> erased = driver.eraseAirspaces(ctx);
     ASSERT_FALSE(erased);
     EXPECT_EQ(erased.error().Kind, DeviceErrorKind::NoAnswer);
 }
@@ -215,18 +365,20 @@ TEST_F(FlytecDriverTest, CompeoWaypointsHonourXoffAndComeBack)
     EXPECT_EQ(sim.waypoints()[2], "0030.000,S,00115.000,W,,ZIEL3  LANDEPLATZ,9999");
     EXPECT_EQ(progress, (QList<qint64>{1, 2, 3}));
 
-    const DeviceResult<QStringList> back = driver.readBackWaypoints(ctx, PbrInstrument::Galileo);
+    const DeviceResult<PbrAnswer> back = driver.readBackWaypoints(ctx, PbrInstrument::Galileo);
     ASSERT_TRUE(back);
-    ASSERT_EQ(back->size(), 3);
-    EXPECT_TRUE(back->at(1).startsWith(QStringLiteral("$PBRWPS,4736.000,N,01118.000,E,ZIEL2 ,")));
+    ASSERT_EQ(back->Lines.size(), 3);
+    EXPECT_FALSE(back->Incomplete);
+    EXPECT_TRUE(back->Lines.at(1).startsWith(QStringLiteral("$PBRWPS,4736.000,N,01118.000,E,ZIEL2 ,")));
 
     ASSERT_TRUE(driver.eraseWaypointsAndRoutes(ctx, PbrInstrument::Galileo));
     EXPECT_EQ(sim.waypointErasures(), 1);
     EXPECT_EQ(sim.routeErasures(), 1);
-    // An empty memory is listed by saying nothing.
-    const DeviceResult<QStringList> none = driver.readBackWaypoints(ctx, PbrInstrument::Galileo);
-    ASSERT_TRUE(none);
-    EXPECT_TRUE(none->isEmpty());
+    // An empty memory is listed by saying nothing, which the driver cannot
+    // tell from a silent line.
+    const DeviceResult<PbrAnswer> none = driver.readBackWaypoints(ctx, PbrInstrument::Galileo);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().Kind, DeviceErrorKind::NoAnswer);
 
     sim.holdOff();
     const DeviceResult<PbrSendResult> held = driver.sendWaypoints(ctx, PbrInstrument::Galileo, waypoints);
@@ -253,16 +405,18 @@ TEST_F(FlytecDriverTest, Flytec6015WaypointsAreStoredAndReadBack)
     ASSERT_EQ(sim.waypoints().size(), 2);
     EXPECT_EQ(sim.waypoints()[0], "Ziel1 Landeplatz;N  47'30.000;E  11'15.000;  1720;   400");
 
-    const DeviceResult<QStringList> back = driver.readBackWaypoints(ctx, PbrInstrument::Flytec6015);
+    const DeviceResult<PbrAnswer> back = driver.readBackWaypoints(ctx, PbrInstrument::Flytec6015);
     ASSERT_TRUE(back);
-    EXPECT_EQ(*back, (QStringList{QString::fromLatin1(sim.waypoints()[0]), QString::fromLatin1(sim.waypoints()[1])}));
+    EXPECT_FALSE(back->Incomplete);
+    EXPECT_EQ(back->Lines, (QStringList{QString::fromLatin1(sim.waypoints()[0]), QString::fromLatin1(sim.waypoints()[1])}));
 
     ASSERT_TRUE(driver.eraseWaypointsAndRoutes(ctx, PbrInstrument::Flytec6015));
     EXPECT_EQ(sim.routeErasures(), 1);
     EXPECT_EQ(sim.waypointErasures(), 1);
-    const DeviceResult<QStringList> none = driver.readBackWaypoints(ctx, PbrInstrument::Flytec6015);
+    const DeviceResult<PbrAnswer> none = driver.readBackWaypoints(ctx, PbrInstrument::Flytec6015);
     ASSERT_TRUE(none);
-    EXPECT_TRUE(none->isEmpty());
+    EXPECT_FALSE(none->Incomplete);
+    EXPECT_TRUE(none->Lines.isEmpty());
 }
 
 // Airspace sentences to the Compeo: each acknowledged, held while the
@@ -329,7 +483,7 @@ TEST_F(FlytecDriverTest, BarographAnswersSilenceAndShortAnswers)
             EXPECT_EQ(h.error().Text, QString::fromUtf8(s.text));
         }
         const qint64 start = clock.nowMs();
-        const DeviceResult<BarographAnswer> id = driver.identifyBarograph(ctx);
+        const DeviceResult<BarographIdentity> id = driver.identifyBarograph(ctx);
         ASSERT_FALSE(id);
         EXPECT_EQ(id.error().Text, QStringLiteral("Gerät antwortet nicht!"));
         EXPECT_GE(clock.nowMs() - start, FlytecDriver::IdentificationMs);
@@ -360,9 +514,10 @@ TEST_F(FlytecDriverTest, MemoDumpIsTakenUntilTheLineIsQuiet)
     const QByteArray dump = flytecsim::MemoDump(data);
     for (qsizetype i = 0; i < dump.size(); i += 100)
         line.send(dump.mid(i, 100), int(i));
-    DeviceResult<QByteArray> got = driver.receiveMemoDump(ctx);
+    DeviceResult<BarographAnswer> got = driver.receiveMemoDump(ctx);
     ASSERT_TRUE(got);
-    EXPECT_EQ(*got, dump);
+    EXPECT_EQ(got->Bytes, dump);
+    EXPECT_EQ(got->Missing(), 0);
 
     got = driver.receiveMemoDump(ctx);
     ASSERT_FALSE(got);
@@ -410,13 +565,13 @@ TEST_F(FlytecPortSearchTest, FindsTheHeaderAndNothingElse)
     testkit::MemoryComPort flytecPort(6);
     flytecsim::BarographInstrument flytec(flytecPort.line, {}, header, memory);
 
-    const DeviceResult<FlytecPortSearch> none = FindFlytecPort(ctx, "A000085\r\n", QStringLiteral("Vario"));
-    ASSERT_TRUE(none);
-    EXPECT_EQ(none->Port, 0);
+    const DeviceResult<FlytecPortSearch> none = FindFlytecPort(ctx, QStringLiteral("Vario"));
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().Kind, DeviceErrorKind::NoAnswer);
     EXPECT_EQ(silentPort.opens + shortPort.opens + flytecPort.opens, 0);
 
     const qint64 start = clock.nowMs();
-    const DeviceResult<FlytecPortSearch> found = FindFlytecPort(ctx, "A000085\r\n", QStringLiteral("Flytec Vario"));
+    const DeviceResult<FlytecPortSearch> found = FindFlytecPort(ctx, QStringLiteral("Flytec Vario"));
     ASSERT_TRUE(found);
     EXPECT_EQ(found->Port, 6);
     EXPECT_EQ(found->SerialNumber, 815);
@@ -433,7 +588,7 @@ TEST_F(FlytecPortSearchTest, FindsTheHeaderAndNothingElse)
     EXPECT_EQ(flytec.commands(), QList<QByteArray>{"A000085"});
 
     clock.callAt(clock.nowMs() + 300, nullptr, [&] { ctx.cancel(); });
-    const DeviceResult<FlytecPortSearch> stopped = FindFlytecPort(ctx, "A000085\r\n", QStringLiteral("Flytec Vario"));
+    const DeviceResult<FlytecPortSearch> stopped = FindFlytecPort(ctx, QStringLiteral("Flytec Vario"));
     ASSERT_FALSE(stopped);
     EXPECT_EQ(stopped.error().Kind, DeviceErrorKind::Cancelled);
     EXPECT_EQ(flytecPort.opens, 1);

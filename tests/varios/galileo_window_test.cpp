@@ -277,6 +277,78 @@ TEST_F(GalileoWindowTest, SilentFlytec6015SaysSoAndLeavesThePortChoiceFree)
     w.FormClose();
 }
 
+// Bytes that never make a whole line (noise, another speed) are no answer:
+// the 6015 window says the instrument does not answer instead of a
+// finished transfer with an empty flight list.
+TEST_F(GalileoWindowTest, Flytec6015NoiseWithoutALineIsNoAnswer)
+{
+    line.setLineHandler([&](const QByteArray &l) {
+        if (l == "ACT_20_00")
+            line.send("\x80\xf8\xfe\x80\xf8", 5);
+    });
+    TFormFlytec6015 w;
+    w.FormShow();
+    w.ButtonTracklist->click();
+    EXPECT_TRUE(Idle(w));
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("Bräuniger IQ Basis GPS, Flytec 6015 antwortet nicht!"));
+    EXPECT_NE(w.PanelText(2), QStringLiteral("Datenübertragung abgeschlossen"));
+    EXPECT_FALSE(w.CheckListBoxFlights->isVisibleTo(&w));
+    w.FormClose();
+}
+
+// A list entry beyond what the 6015's command can name is refused with a
+// message; nothing is sent, the list stays. An answer that broke off is
+// shown, but not as a finished transfer.
+TEST_F(GalileoWindowTest, Flytec6015EntryBeyondItsCommandIsRefused)
+{
+    flytecsim::PbrOptions o;
+    o.Flights = 300;
+    o.IgcFile = "AXBR123\nHFDTE120709\nB1015324730006N01115012EA0100001001\nG1A2B\n";
+    flytecsim::PbrInstrument sim(line, flytecsim::Kind::Flytec6015, o);
+    TFormFlytec6015 w;
+    w.FormShow();
+    w.ButtonTracklist->click();
+    ASSERT_EQ(w.CheckListBoxFlights->count(), 300);
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung abgeschlossen"));
+    testkit::prompt().clear();
+    const qsizetype sent = sim.commands().size();
+    w.CheckListBoxFlightsClick(256);
+    EXPECT_EQ(testkit::prompt().texts(), QStringList{QStringLiteral("Nur die ersten 256 Flüge können ausgelesen werden")});
+    EXPECT_EQ(sim.commands().size(), sent);
+    EXPECT_TRUE(w.CheckListBoxFlights->isVisibleTo(&w));
+    EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
+    w.CheckListBoxFlightsClick(255);
+    EXPECT_EQ(sim.commands().last(), "ACT_21_FF");
+    EXPECT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung abgeschlossen"));
+
+    line.setLineHandler([&](const QByteArray &l) {
+        if (l.startsWith("ACT_21_"))
+            line.send("AXBR123\r\nHFDTE120709\r\nB1015324730006N01115012EA0100001001\r\n", 5);
+    });
+    w.CheckListBoxFlightsClick(0);
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("Übertragungsfehler!"));
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("Übertragungsfehler!"));
+    w.FormClose();
+}
+
+// The line is the driver's: whatever the port was left at, a command goes
+// out at 57600 baud.
+TEST_F(GalileoWindowTest, TheDriverSetsTheLine)
+{
+    flytecsim::PbrInstrument sim(line, flytecsim::Kind::Galileo, flytecsim::PbrOptions());
+    TFormGalileo w;
+    w.FormShow();
+    w.VaComm1->setBaudRate(9600);
+    w.VaComm1->setFlowControl(DeviceFlowControl::None);
+    w.ButtonSN->click();
+    EXPECT_EQ(comPort.instrument.baudRate(), 57600);
+    EXPECT_EQ(w.VaComm1->flowControl(), DeviceFlowControl::XonXoff);
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("$PBRSNP,Compeo,0,12345,1.23*29"));
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung abgeschlossen"));
+    w.FormClose();
+}
+
 // An instrument outside its menu mode answers NULs; a cable pulled in the
 // middle of a download: said, nothing to save, the port free again.
 TEST_F(GalileoWindowTest, NotInMenuModeAndAPulledCable)

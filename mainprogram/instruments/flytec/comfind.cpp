@@ -7,6 +7,8 @@
 namespace {
 
 constexpr int SearchBaud = 9600;
+// The barograph's header command: a 40xx answers it with its header.
+constexpr char HeaderCommandLine[] = "A000085\r\n";
 
 std::unique_ptr<DevicePort> OpenComPort(int number)
 {
@@ -30,12 +32,12 @@ QByteArray Collect(DeviceConversation &c, int ms)
 
 } // namespace
 
-DeviceResult<FlytecPortSearch> FindFlytecPort(OperationContext &ctx, const QByteArray &command, const QString &name,
-                                              const FlytecPortOpener &open)
+DeviceResult<FlytecPortSearch> FindFlytecPort(OperationContext &ctx, const QString &name, const FlytecPortOpener &open)
 {
+    const DeviceError none{DeviceErrorKind::NoAnswer, QString()};
     FlytecPortSearch found;
     if (!name.contains(QLatin1String("Flytec")))
-        return found;
+        return none;
     const int headerAnswer = Flytec40xxLayout().HeaderAnswer;
     for (int number = 1; number <= FlytecSearchPorts; ++number) {
         if (ctx.cancelled())
@@ -48,7 +50,7 @@ DeviceResult<FlytecPortSearch> FindFlytecPort(OperationContext &ctx, const QByte
             continue;
         DeviceConversation c(*port);
         DeviceConversation::OperationScope scope(c, ctx);
-        c.send(command);
+        c.send(QByteArray(HeaderCommandLine));
         QByteArray answer = Collect(c, FlytecSearchFirstMs);
         if (!answer.isEmpty())
             answer += Collect(c, FlytecSearchRestMs);
@@ -62,7 +64,7 @@ DeviceResult<FlytecPortSearch> FindFlytecPort(OperationContext &ctx, const QByte
             return found;
         }
     }
-    return found;
+    return none;
 }
 
 QString FlytecPortFoundText(const QString &name, const FlytecPortSearch &found)

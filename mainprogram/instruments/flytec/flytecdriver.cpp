@@ -1,21 +1,35 @@
 #include "mainprogram/instruments/flytec/flytecdriver.h"
 
+#include "mainprogram/instruments/clock.h"
 #include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/instruments/flytec/barographmemory.h"
 #include "mainprogram/instruments/flytec/flytecwaypoints.h"
+#include "mainprogram/instruments/flytec/memodump.h"
 
 namespace {
 
 // The Galileo window looks at the line every 100 ms, the 6015 every 10 ms.
 constexpr int GalileoPollMs = 100;
 constexpr int Flytec6015PollMs = 10;
-// The 6015 ends its waypoint list with one of these lines.
+// The read-out and upload ports run at this speed, the barographs at the other.
+constexpr int PbrBaud = 57600;
+constexpr int BarographBaud = 9600;
+// The three identification commands of the 6015 are answered a line each.
+constexpr int Flytec6015IdentityLines = 3;
+// The 6015 ends its waypoint list with one of these lines, its flight list
+// with a line that holds the other.
 constexpr char ListDone[] = " Done";
 constexpr char ListEmpty[] = "No Data";
+constexpr char FlightListDone[] = "Done";
+// The head of this protocol's sentences; another "$" sentence is no answer.
+constexpr char PbrHead[] = "$PBR";
+// The Compeo acknowledges an airspace sentence with this answer.
+constexpr char Acknowledgement[] = "$PBRANS";
 
 constexpr char NotAnsweringText[] = " antwortet nicht!";
 constexpr char NotInMenuModeText[] = "Das Gerät ist möglicherweise nicht im Menü-Modus!";
 constexpr char HeldTooLongText[] = "Abbruch wegen Timeout";
+constexpr char UnreachableFlightText[] = "Nur die ersten 256 Flüge können ausgelesen werden";
 
 QByteArray CommandLine(PbrInstrument instrument, const QString &command)
 {
@@ -25,6 +39,94 @@ QByteArray CommandLine(PbrInstrument instrument, const QString &command)
 int PollMs(PbrInstrument instrument)
 {
     return instrument == PbrInstrument::Galileo ? GalileoPollMs : Flytec6015PollMs;
+}
+
+QString ListCommand(GalileoList list)
+{
+    switch (list) {
+    case GalileoList::Waypoints:
+        return QStringLiteral("$PBRWPS,");
+    case GalileoList::Routes:
+        return QStringLiteral("$PBRRTS,");
+    case GalileoList::Airspaces:
+        break;
+    }
+    return QStringLiteral("$PBRCTR,");
+}
+
+bool Printable(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    return true;
+}
+
+bool ChecksumHolds(const QString &sentence)
+{
+    const qsizetype star = sentence.lastIndexOf(QLatin1Char('*'));
+    if (star < 0 || sentence.size() != star + 3)
+        return false;
+    return sentence.mid(star + 1).compare(PbrChecksum(sentence.left(star)), Qt::CaseInsensitive) == 0;
+}
+
+// Another instrument's sentence: "$", no "$PBR" head, all of it printable
+// ASCII. A sentence of this protocol that lost a byte is no such thing (a
+// changed byte is no longer printable ASCII): it stays, as damaged.
+bool UnrelatedLine(const QString &line)
+{
+    return line.startsWith(QLatin1Char('$')) && !line.startsWith(QLatin1String(PbrHead)) && Printable(line);
+}
+
+// A rest without its line end that is, as far as it goes, another
+// instrument's sentence.
+bool UnrelatedRest(const QByteArray &rest)
+{
+    if (!rest.startsWith('$') || !Printable(QString::fromLatin1(rest)))
+        return false;
+    const QByteArray head(PbrHead);
+    return rest.size() >= head.size() ? !rest.startsWith(head) : !head.startsWith(rest);
+}
+
+bool LineDamaged(const QString &line, PbrAnswerKind kind)
+{
+    for (const QChar c : line)
+        if (c.unicode() < 0x20)
+            return true;
+    switch (kind) {
+    case PbrAnswerKind::Sentences: {
+        const qsizetype head = line.indexOf(QLatin1String(PbrHead));
+        return head < 0 || !ChecksumHolds(line.mid(head));
+    }
+    case PbrAnswerKind::AsciiText:
+        return !Printable(line);
+    case PbrAnswerKind::IgcFile:
+    case PbrAnswerKind::Text:
+        break;
+    }
+    return false;
+}
+
+// The Compeo acknowledges a command that lists or erases its airspaces
+// with its last line.
+void MarkUnacknowledged(PbrAnswer &answer)
+{
+    if (answer.Lines.isEmpty() || !answer.Lines.last().startsWith(QLatin1String(Acknowledgement)))
+        answer.Incomplete = true;
+}
+
+// The instrument's IGC file ends with its G record.
+bool EndsWithGRecord(const QStringList &lines)
+{
+    return !lines.isEmpty() && lines.last().startsWith(QLatin1Char('G'));
+}
+
+// The first line of a downloaded flight may carry other characters before
+// its A record: only the record is judged.
+QString FromARecord(const QString &line)
+{
+    const qsizetype a = line.indexOf(QLatin1Char('A'), 0, Qt::CaseInsensitive);
+    return a < 0 ? line : line.mid(a);
 }
 
 } // namespace
@@ -46,10 +148,34 @@ int BarographHeaderAnswer(BarographModel model)
     return model == BarographModel::Flytec40xx ? Flytec40xxLayout().HeaderAnswer : IqOneLayout().HeaderAnswer;
 }
 
-FlytecDriver::FlytecDriver(DevicePort &port)
+bool PbrFlightAddressable(PbrInstrument instrument, int index)
+{
+    return instrument == PbrInstrument::Galileo || index < FlytecDriver::Flytec6015Flights;
+}
+
+QString PbrUnreachableFlightText()
+{
+    return QString::fromUtf8(UnreachableFlightText);
+}
+
+FlytecDriver::FlytecDriver(DevicePort &port, FlytecLine line)
     : m_port(port)
+    , m_line(line)
     , m_conversation(port)
 {
+    useLine();
+}
+
+void FlytecDriver::useLine()
+{
+    // The same settings again are no change on the line: an open port keeps
+    // its speed, a closed one takes them when it opens.
+    const bool memo = m_line == FlytecLine::MemoMode;
+    const bool fast = m_line == FlytecLine::PbrReadOut || m_line == FlytecLine::Upload;
+    m_port.setFlowControl(m_line == FlytecLine::PbrReadOut ? DeviceFlowControl::XonXoff : DeviceFlowControl::None);
+    m_port.setBaudRate(fast ? PbrBaud : BarographBaud);
+    m_port.setDtr(memo);
+    m_port.setRts(memo);
 }
 
 DeviceError FlytecDriver::portError() const
@@ -64,6 +190,13 @@ DeviceError FlytecDriver::lostError(OperationContext &ctx) const
     return {DeviceErrorKind::CableGone, m_port.errorText()};
 }
 
+DeviceError FlytecDriver::heldError(OperationContext &ctx) const
+{
+    if (m_conversation.cancelled() || !m_port.isOpen())
+        return lostError(ctx);
+    return {DeviceErrorKind::NoAnswer, QString::fromLatin1(HeldTooLongText)};
+}
+
 bool FlytecDriver::sendCommand(PbrInstrument instrument, const QString &command)
 {
     return m_conversation.send(CommandLine(instrument, command));
@@ -71,116 +204,208 @@ bool FlytecDriver::sendCommand(PbrInstrument instrument, const QString &command)
 
 // ---- Galileo, Compeo, 5030 and 6015
 
-DeviceResult<QStringList> FlytecDriver::answerLines(OperationContext &ctx, PbrInstrument instrument, int firstMs)
+DeviceResult<PbrAnswer> FlytecDriver::answerLines(OperationContext &ctx, PbrInstrument instrument, int firstMs,
+                                                  PbrAnswerKind kind)
 {
-    QStringList lines;
+    PbrAnswer answer;
     bool notInMenuMode = false;
     // The read-out shows the answers in the program's code page.
     const rtl::CodePage cp = rtl::DefaultCodePage();
-    const auto feed = [&](const QByteArray &chunk) {
+    // Whether a chunk brought part of the answer: a line of it, the start
+    // of one, or the four NULs of an instrument outside its menu mode.
+    // Another instrument's sentences and the flow bytes are no answer.
+    const auto take = [&](const QByteArray &chunk) {
         const PbrLineCollector::Piece piece = m_compeo.Feed(chunk, cp);
+        bool answered = piece.NotInMenuMode;
         notInMenuMode = notInMenuMode || piece.NotInMenuMode;
         for (const QString &line : piece.Lines) {
-            lines << line;
+            if (UnrelatedLine(line))
+                continue;
+            answered = true;
+            answer.Lines << line;
             ctx.message(line);
         }
+        const QByteArray &rest = m_compeo.Pending();
+        return answered || (piece.DataBytes > 0 && !rest.isEmpty() && !UnrelatedRest(rest));
     };
-    const QByteArray first = m_conversation.readUpTo(1, firstMs);
-    if (first.isEmpty()) {
-        if (m_conversation.cancelled() || !m_port.isOpen())
+
+    // Until the first byte of the answer the command's answer time runs,
+    // then the quiet time from the answer's last byte on.
+    DeviceClock &clock = m_conversation.clock();
+    const qint64 start = clock.nowMs();
+    qint64 deadline = start + firstMs;
+    const int pollMs = PollMs(instrument);
+    for (;;) {
+        if (m_conversation.cancelled())
+            return CancelledError();
+        const QByteArray chunk = m_conversation.readUpTo(m_port.bytesWaiting(), 0);
+        const qint64 now = clock.nowMs();
+        if (!chunk.isEmpty() && take(chunk))
+            deadline = now + PbrQuietMs;
+        if (!m_port.isOpen())
             return lostError(ctx);
-        return DeviceError{DeviceErrorKind::NoAnswer, PbrInstrumentText(instrument) + QLatin1String(NotAnsweringText)};
+        if (now > deadline || now - start >= CollectLimitMs)
+            break;
+        clock.processMessages(static_cast<int>(qMin<qint64>(pollMs, deadline - now + 1)));
     }
-    feed(first);
-    const QuietCollectResult end =
-        m_conversation.collectUntilQuiet(feed, PbrQuietMs, CollectLimitMs, PollMs(instrument));
-    if (end.end == QuietCollectResult::End::Cancelled || end.end == QuietCollectResult::End::Closed)
-        return lostError(ctx);
     if (notInMenuMode)
         return DeviceError{DeviceErrorKind::Refused, QString::fromUtf8(NotInMenuModeText)};
-    // The Galileo's answer may end without CR LF; the 6015 keeps such a rest
-    // for a line that never comes.
-    if (instrument == PbrInstrument::Galileo && !m_compeo.Pending().isEmpty())
-        lines << rtl::Decode(m_compeo.Pending(), cp);
+    const QByteArray rest = m_compeo.Pending();
     m_compeo.DropText();
-    return lines;
+    if (!rest.isEmpty() && !UnrelatedRest(rest)) {
+        // The Galileo's answer may end without CR LF: a sentence that holds
+        // its checksum is whole. The 6015 keeps such a rest for a line that
+        // never comes.
+        const QString line = rtl::Decode(rest, cp);
+        const bool whole = kind == PbrAnswerKind::Sentences && !LineDamaged(line, kind);
+        answer.Incomplete = !whole;
+        if (instrument == PbrInstrument::Galileo)
+            answer.Lines << line;
+    }
+    // Bytes that never made a line are no answer either.
+    if (answer.Lines.isEmpty())
+        return DeviceError{DeviceErrorKind::NoAnswer, PbrInstrumentText(instrument) + QLatin1String(NotAnsweringText)};
+    // Characters in front of the A record of a flight are not the file's.
+    for (qsizetype i = 0; i < answer.Lines.size(); ++i) {
+        const QString &line = answer.Lines[i];
+        const bool igc = kind == PbrAnswerKind::IgcFile;
+        answer.Incomplete = answer.Incomplete || LineDamaged(i == 0 && igc ? FromARecord(line) : line, kind);
+    }
+    return answer;
 }
 
-DeviceResult<QStringList> FlytecDriver::exchange(OperationContext &ctx, PbrInstrument instrument,
-                                                 const QStringList &commands)
+DeviceResult<PbrAnswer> FlytecDriver::exchange(OperationContext &ctx, PbrInstrument instrument,
+                                               const QStringList &commands, PbrAnswerKind kind, int answerMs)
 {
     DeviceConversation::OperationScope scope(m_conversation, ctx);
+    useLine();
     // What came late for an earlier command is no answer to this one; an
     // XOFF among it still holds the line (the upload windows' Compeo, on a
     // port without flow control).
     keepFlowState();
     for (const QString &command : commands) {
         if (instrument == PbrInstrument::Galileo && held() && !waitWhileHeld(XoffLimitMs))
-            return m_conversation.cancelled() || !m_port.isOpen()
-                       ? lostError(ctx)
-                       : DeviceError{DeviceErrorKind::NoAnswer, QString::fromLatin1(HeldTooLongText)};
+            return heldError(ctx);
         if (!sendCommand(instrument, command))
             return portError();
     }
-    return answerLines(ctx, instrument, AnswerMs);
+    return answerLines(ctx, instrument, answerMs, kind);
 }
 
-DeviceResult<QStringList> FlytecDriver::identify(OperationContext &ctx)
+DeviceResult<PbrAnswer> FlytecDriver::identify(OperationContext &ctx, int answerMs)
 {
-    return exchange(ctx, PbrInstrument::Galileo, {QStringLiteral("$PBRSNP,")});
+    return exchange(ctx, PbrInstrument::Galileo, {QStringLiteral("$PBRSNP,")}, PbrAnswerKind::Sentences, answerMs);
 }
 
-DeviceResult<Flytec6015Answer> FlytecDriver::identify6015(OperationContext &ctx)
+DeviceResult<Flytec6015Answer> FlytecDriver::identify6015(OperationContext &ctx, int answerMs)
 {
-    const DeviceResult<QStringList> lines = exchange(
-        ctx, PbrInstrument::Flytec6015, {QStringLiteral("ACT_BD_00"), QStringLiteral("RPA_00"), QStringLiteral("RPA_02")});
+    const DeviceResult<PbrAnswer> lines =
+        exchange(ctx, PbrInstrument::Flytec6015,
+                 {QStringLiteral("ACT_BD_00"), QStringLiteral("RPA_00"), QStringLiteral("RPA_02")},
+                 PbrAnswerKind::AsciiText, answerMs);
     if (!lines)
         return lines.error();
     Flytec6015Answer answer;
-    answer.Lines = *lines;
+    answer.Lines = lines->Lines;
+    answer.Incomplete = lines->Incomplete || answer.Lines.size() < Flytec6015IdentityLines;
     answer.Identified = ParseFlytec6015Identity(answer.Lines, answer.Identity);
     return answer;
 }
 
-DeviceResult<QStringList> FlytecDriver::trackList(OperationContext &ctx, PbrInstrument instrument)
+DeviceResult<PbrAnswer> FlytecDriver::trackList(OperationContext &ctx, PbrInstrument instrument)
 {
-    return exchange(ctx, instrument,
-                    {instrument == PbrInstrument::Galileo ? QStringLiteral("$PBRTL,") : QStringLiteral("ACT_20_00")});
+    const bool galileo = instrument == PbrInstrument::Galileo;
+    DeviceResult<PbrAnswer> answer =
+        exchange(ctx, instrument, {galileo ? QStringLiteral("$PBRTL,") : QStringLiteral("ACT_20_00")},
+                 galileo ? PbrAnswerKind::Sentences : PbrAnswerKind::AsciiText);
+    if (!answer)
+        return answer;
+    if (galileo) {
+        answer->FlightList = answer->Lines.first().contains(QLatin1String("$PBRTL"));
+    } else {
+        answer->FlightList = true;
+        // The 6015's list ends with its "Done" line.
+        if (!answer->Lines.last().contains(QLatin1String(FlightListDone)))
+            answer->Incomplete = true;
+    }
+    return answer;
 }
 
-DeviceResult<QStringList> FlytecDriver::downloadTrack(OperationContext &ctx, PbrInstrument instrument, int index)
+DeviceResult<PbrAnswer> FlytecDriver::downloadTrack(OperationContext &ctx, PbrInstrument instrument, int index)
 {
     QString command;
-    if (instrument == PbrInstrument::Flytec6015)
+    if (instrument == PbrInstrument::Flytec6015) {
+        // Two hexadecimal digits: a later entry would fetch another flight.
+        if (!PbrFlightAddressable(instrument, index))
+            return DeviceError{DeviceErrorKind::Refused, PbrUnreachableFlightText()};
         command = Flytec6015TrackCommand(qMax(index, 0));
-    else
+    } else {
         command = index < 0 ? QStringLiteral("$PBRIGC,") : GalileoTrackCommand(index);
-    return exchange(ctx, instrument, {command});
+    }
+    DeviceResult<PbrAnswer> answer = exchange(ctx, instrument, {command}, PbrAnswerKind::IgcFile);
+    // A file that stops before its G record is not whole.
+    if (answer && !EndsWithGRecord(answer->Lines))
+        answer->Incomplete = true;
+    return answer;
 }
 
-DeviceResult<QStringList> FlytecDriver::eraseAirspaces(OperationContext &ctx)
+DeviceResult<PbrAnswer> FlytecDriver::readList(OperationContext &ctx, GalileoList list)
 {
-    DeviceConversation::OperationScope scope(m_conversation, ctx);
-    m_port.read();
-    m_compeo.Reset();
-    if (!sendCommand(PbrInstrument::Galileo, QStringLiteral("$PBRCTRD,,")))
-        return portError();
-    return answerLines(ctx, PbrInstrument::Galileo, AirspaceDeleteMs);
+    DeviceResult<PbrAnswer> answer = exchange(ctx, PbrInstrument::Galileo, {ListCommand(list)}, PbrAnswerKind::Sentences);
+    if (answer && list == GalileoList::Airspaces)
+        MarkUnacknowledged(*answer);
+    return answer;
 }
 
-void FlytecDriver::takeAnswers(QStringList &answers, bool &notInMenuMode)
+DeviceResult<PbrAnswer> FlytecDriver::airspaceCounts(OperationContext &ctx)
+{
+    return exchange(ctx, PbrInstrument::Galileo, {QStringLiteral("$PBRCTRI,")}, PbrAnswerKind::Sentences);
+}
+
+DeviceResult<PbrAnswer> FlytecDriver::eraseAirspaces(OperationContext &ctx, const QStringList &names)
+{
+    if (names.isEmpty()) {
+        // The erase of every airspace takes the instrument its time.
+        DeviceConversation::OperationScope scope(m_conversation, ctx);
+        useLine();
+        keepFlowState();
+        if (held() && !waitWhileHeld(XoffLimitMs))
+            return heldError(ctx);
+        if (!sendCommand(PbrInstrument::Galileo, QStringLiteral("$PBRCTRD,,")))
+            return portError();
+        DeviceResult<PbrAnswer> answer = answerLines(ctx, PbrInstrument::Galileo, AirspaceDeleteMs, PbrAnswerKind::Sentences);
+        if (answer)
+            MarkUnacknowledged(*answer);
+        return answer;
+    }
+    QStringList commands;
+    for (const QString &name : names)
+        commands << QStringLiteral("$PBRCTRD,") + name;
+    DeviceResult<PbrAnswer> answer = exchange(ctx, PbrInstrument::Galileo, commands, PbrAnswerKind::Sentences);
+    if (answer)
+        MarkUnacknowledged(*answer);
+    return answer;
+}
+
+void FlytecDriver::takeAnswers(PbrSendResult &result, bool &notInMenuMode, PbrAnswerKind kind)
 {
     const QByteArray got = m_conversation.readUpTo(m_port.bytesWaiting(), 0);
     if (got.isEmpty())
         return;
     const PbrLineCollector::Piece piece = m_compeo.Feed(got);
     notInMenuMode = notInMenuMode || piece.NotInMenuMode;
-    answers << piece.Lines;
+    for (const QString &line : piece.Lines) {
+        if (UnrelatedLine(line))
+            continue;
+        result.Incomplete = result.Incomplete || LineDamaged(line, kind);
+        result.Answers << line;
+    }
 }
 
 DeviceResult<PbrSendResult> FlytecDriver::uploadCommandFile(OperationContext &ctx, const QStringList &lines)
 {
     DeviceConversation::OperationScope scope(m_conversation, ctx);
+    useLine();
     m_port.read();
     m_compeo.Reset();
     PbrSendResult result;
@@ -188,12 +413,12 @@ DeviceResult<PbrSendResult> FlytecDriver::uploadCommandFile(OperationContext &ct
     qint64 sentBytes = 0;
     qint64 allBytes = 0;
     for (const QString &line : lines)
-        if (line.startsWith(QLatin1String("$PBR")))
+        if (line.startsWith(QLatin1String(PbrHead)))
             allBytes += line.size() + 5;
     for (const QString &line : lines) {
         if (m_conversation.cancelled())
             return CancelledError();
-        if (!line.startsWith(QLatin1String("$PBR")))
+        if (!line.startsWith(QLatin1String(PbrHead)))
             continue;
         if (!sendCommand(PbrInstrument::Galileo, line))
             return portError();
@@ -202,13 +427,16 @@ DeviceResult<PbrSendResult> FlytecDriver::uploadCommandFile(OperationContext &ct
         sentBytes += line.size() + 5;
         ctx.progress(sentBytes, allBytes);
         const int pause = line.startsWith(QLatin1String("$PBRCTRD")) ? AirspaceDeleteMs : UploadPauseMs;
-        pauseTakingAnswers(pause, result.Answers, notInMenuMode);
+        pauseTakingAnswers(pause, result, notInMenuMode);
         if (!m_port.isOpen())
             return lostError(ctx);
     }
     if (m_conversation.cancelled())
         return CancelledError();
-    takeAnswers(result.Answers, notInMenuMode);
+    takeAnswers(result, notInMenuMode);
+    if (!m_compeo.Pending().isEmpty() && !UnrelatedRest(m_compeo.Pending()))
+        result.Incomplete = true;
+    m_compeo.DropText();
     return result;
 }
 
@@ -222,11 +450,11 @@ void FlytecDriver::keepFlowState()
     m_compeo.DropText();
 }
 
-void FlytecDriver::pauseTakingAnswers(int ms, QStringList &answers, bool &notInMenuMode)
+void FlytecDriver::pauseTakingAnswers(int ms, PbrSendResult &result, bool &notInMenuMode, PbrAnswerKind kind)
 {
     m_conversation.waitUntil(
         [&] {
-            takeAnswers(answers, notInMenuMode);
+            takeAnswers(result, notInMenuMode, kind);
             return false;
         },
         ms);
@@ -234,7 +462,7 @@ void FlytecDriver::pauseTakingAnswers(int ms, QStringList &answers, bool &notInM
 
 bool FlytecDriver::waitWhileHeld(int limitMs)
 {
-    QStringList ignored;
+    PbrSendResult ignored;
     bool notInMenuMode = false;
     return m_conversation.waitUntil(
         [&] {
@@ -248,6 +476,7 @@ DeviceResult<PbrSendResult> FlytecDriver::sendWaypoints(OperationContext &ctx, P
                                                         const std::vector<TWpt> &waypoints)
 {
     DeviceConversation::OperationScope scope(m_conversation, ctx);
+    useLine();
     keepFlowState();
     PbrSendResult result;
     bool notInMenuMode = false;
@@ -257,9 +486,7 @@ DeviceResult<PbrSendResult> FlytecDriver::sendWaypoints(OperationContext &ctx, P
             return CancelledError();
         if (instrument == PbrInstrument::Galileo) {
             if (!waitWhileHeld(XoffLimitMs))
-                return m_conversation.cancelled() || !m_port.isOpen()
-                           ? lostError(ctx)
-                           : DeviceError{DeviceErrorKind::NoAnswer, QString::fromLatin1(HeldTooLongText)};
+                return heldError(ctx);
             if (!sendCommand(instrument, CompeoWaypointSentence(w)))
                 return portError();
         } else if (!sendCommand(instrument, QStringLiteral("ACT_32_00"))
@@ -268,8 +495,9 @@ DeviceResult<PbrSendResult> FlytecDriver::sendWaypoints(OperationContext &ctx, P
         }
         ++result.Sent;
         ctx.progress(result.Sent, count);
-        const int pause = instrument == PbrInstrument::Galileo ? CompeoPauseMs : Flytec6015WaypointMs;
-        pauseTakingAnswers(pause, result.Answers, notInMenuMode);
+        const bool galileo = instrument == PbrInstrument::Galileo;
+        pauseTakingAnswers(galileo ? CompeoPauseMs : Flytec6015WaypointMs, result, notInMenuMode,
+                           galileo ? PbrAnswerKind::Sentences : PbrAnswerKind::Text);
         if (!m_port.isOpen())
             return lostError(ctx);
     }
@@ -278,35 +506,31 @@ DeviceResult<PbrSendResult> FlytecDriver::sendWaypoints(OperationContext &ctx, P
     return result;
 }
 
-DeviceResult<QStringList> FlytecDriver::readBackWaypoints(OperationContext &ctx, PbrInstrument instrument)
+DeviceResult<PbrAnswer> FlytecDriver::readBackWaypoints(OperationContext &ctx, PbrInstrument instrument)
 {
-    DeviceConversation::OperationScope scope(m_conversation, ctx);
-    keepFlowState();
     if (instrument == PbrInstrument::Galileo) {
-        if (!waitWhileHeld(XoffLimitMs) || !sendCommand(instrument, QStringLiteral("$PBRWPS,")))
-            return m_conversation.cancelled() ? CancelledError() : portError();
-        // The Compeo lists an empty memory by saying nothing.
-        const DeviceResult<QStringList> lines = answerLines(ctx, instrument, AnswerMs);
-        if (!lines && lines.error().Kind == DeviceErrorKind::NoAnswer)
-            return QStringList();
+        DeviceResult<PbrAnswer> lines =
+            exchange(ctx, instrument, {QStringLiteral("$PBRWPS,")}, PbrAnswerKind::Sentences);
         if (!lines)
-            return lines.error();
-        QStringList waypoints;
-        for (const QString &line : *lines)
+            return lines;
+        PbrAnswer waypoints;
+        waypoints.Incomplete = lines->Incomplete;
+        for (const QString &line : std::as_const(lines->Lines))
             if (line.contains(QLatin1String("$PBRWPS")))
-                waypoints << line;
+                waypoints.Lines << line;
         return waypoints;
     }
-    if (!sendCommand(instrument, QStringLiteral("ACT_31_00")))
-        return portError();
-    const DeviceResult<QStringList> lines = answerLines(ctx, instrument, AnswerMs);
+    const DeviceResult<PbrAnswer> lines = exchange(ctx, instrument, {QStringLiteral("ACT_31_00")}, PbrAnswerKind::Text);
     if (!lines)
-        return lines.error();
-    QStringList waypoints;
-    for (const QString &line : *lines) {
-        if (line.startsWith(QLatin1String(ListDone)) || line == QLatin1String(ListEmpty))
+        return lines;
+    PbrAnswer waypoints;
+    waypoints.Incomplete = true;   // until its end line came
+    for (const QString &line : lines->Lines) {
+        if (line.startsWith(QLatin1String(ListDone)) || line == QLatin1String(ListEmpty)) {
+            waypoints.Incomplete = lines->Incomplete;
             break;
-        waypoints << line;
+        }
+        waypoints.Lines << line;
     }
     return waypoints;
 }
@@ -314,21 +538,22 @@ DeviceResult<QStringList> FlytecDriver::readBackWaypoints(OperationContext &ctx,
 DeviceStatus FlytecDriver::eraseWaypointsAndRoutes(OperationContext &ctx, PbrInstrument instrument)
 {
     DeviceConversation::OperationScope scope(m_conversation, ctx);
+    useLine();
     keepFlowState();
     const bool galileo = instrument == PbrInstrument::Galileo;
     const QString routes = galileo ? QStringLiteral("$PBRRTX,,") : QStringLiteral("ACT_40_00");
     const QString waypoints = galileo ? QStringLiteral("$PBRWPX,,") : QStringLiteral("ACT_30_00");
     if (galileo && !waitWhileHeld(XoffLimitMs))
-        return lostError(ctx);
+        return heldError(ctx);
     if (!sendCommand(instrument, routes))
         return portError();
     m_conversation.pause(galileo ? CompeoPauseMs : Flytec6015EraseMs);
     if (m_conversation.cancelled())
         return CancelledError();
     if (galileo && !waitWhileHeld(XoffLimitMs))
-        return lostError(ctx);
+        return heldError(ctx);
     if (!sendCommand(instrument, waypoints))
-        return portError();
+        return m_port.isOpen() ? portError() : lostError(ctx);
     if (galileo)
         m_conversation.pause(CompeoPauseMs);
     return {};
@@ -337,71 +562,122 @@ DeviceStatus FlytecDriver::eraseWaypointsAndRoutes(OperationContext &ctx, PbrIns
 DeviceResult<PbrSendResult> FlytecDriver::sendAirspaceSentences(OperationContext &ctx, const QStringList &sentences)
 {
     DeviceConversation::OperationScope scope(m_conversation, ctx);
+    useLine();
     keepFlowState();
     PbrSendResult result;
     bool notInMenuMode = false;
     for (const QString &sentence : sentences) {
         if (!waitWhileHeld(XoffLimitMs))
-            return m_conversation.cancelled() || !m_port.isOpen()
-                       ? lostError(ctx)
-                       : DeviceError{DeviceErrorKind::NoAnswer, QString::fromLatin1(HeldTooLongText)};
+            return heldError(ctx);
         if (!sendCommand(PbrInstrument::Galileo, sentence))
             return portError();
         ++result.Sent;
         ctx.progress(result.Sent, sentences.size());
-        pauseTakingAnswers(CompeoPauseMs, result.Answers, notInMenuMode);
+        pauseTakingAnswers(CompeoPauseMs, result, notInMenuMode);
     }
-    // The answer to the last sentence.
-    m_conversation.collectUntilQuiet(
-        [&](const QByteArray &chunk) {
-            const PbrLineCollector::Piece piece = m_compeo.Feed(chunk);
-            notInMenuMode = notInMenuMode || piece.NotInMenuMode;
-            result.Answers << piece.Lines;
+    // The answer to the last sentence: until no line of it has come for
+    // the quiet time (another instrument's sentences do not hold it open).
+    DeviceClock &clock = m_conversation.clock();
+    qint64 last = clock.nowMs();
+    m_conversation.waitUntil(
+        [&] {
+            const qsizetype before = result.Answers.size();
+            const QByteArray pending = m_compeo.Pending();
+            takeAnswers(result, notInMenuMode);
+            const QByteArray &rest = m_compeo.Pending();
+            if (result.Answers.size() > before || (rest != pending && !rest.isEmpty() && !UnrelatedRest(rest)))
+                last = clock.nowMs();
+            return !m_port.isOpen() || clock.nowMs() - last > PbrQuietMs;
         },
-        PbrQuietMs);
+        CollectLimitMs);
     if (m_conversation.cancelled() || !m_port.isOpen())
         return lostError(ctx);
     if (notInMenuMode)
         return DeviceError{DeviceErrorKind::Refused, QString::fromUtf8(NotInMenuModeText)};
+    if (!m_compeo.Pending().isEmpty() && !UnrelatedRest(m_compeo.Pending()))
+        result.Incomplete = true;
+    m_compeo.DropText();
+    // Every sentence is acknowledged.
+    int acknowledged = 0;
+    for (const QString &line : std::as_const(result.Answers))
+        if (line.startsWith(QLatin1String(Acknowledgement)))
+            ++acknowledged;
+    if (acknowledged < result.Sent)
+        result.Incomplete = true;
     return result;
 }
 
 // ---- Barographs
 
 DeviceResult<BarographAnswer> FlytecDriver::barographAnswer(OperationContext &ctx, const char *command, int firstMs,
-                                                            int expected)
+                                                            int expected, bool lineEndsAnswer)
 {
     DeviceConversation::OperationScope scope(m_conversation, ctx);
+    useLine();
     m_port.read();
     if (!m_conversation.send(QByteArray(command) + "\r\n"))
         return portError();
     BarographAnswer answer;
     answer.Expected = expected;
+    bool lineEnded = false;
+    // Whether the chunk brought bytes of the answer: within its length, or
+    // (an answer of unknown length that is one line) before its line end.
     const auto take = [&](const QByteArray &chunk) {
+        const qsizetype before = answer.Bytes.size();
         answer.Bytes += chunk;
         ctx.progress(answer.Bytes.size(), expected);
+        if (expected > 0)
+            return before < expected;
+        const bool answered = !lineEnded;
+        lineEnded = lineEnded || (lineEndsAnswer && (chunk.contains('\r') || chunk.contains('\n')));
+        return answered;
     };
-    const QByteArray first = m_conversation.readUpTo(1, firstMs);
-    if (first.isEmpty()) {
-        if (m_conversation.cancelled() || !m_port.isOpen())
+    DeviceClock &clock = m_conversation.clock();
+    const qint64 start = clock.nowMs();
+    qint64 deadline = start + firstMs;
+    for (;;) {
+        if (m_conversation.cancelled())
+            return CancelledError();
+        const QByteArray chunk = m_conversation.readUpTo(m_port.bytesWaiting(), 0);
+        const qint64 now = clock.nowMs();
+        if (!chunk.isEmpty() && take(chunk))
+            deadline = now + BarographQuietMs;
+        // A line that went away in the middle leaves an answer too short,
+        // which its length tells.
+        if (!m_port.isOpen() || now > deadline || now - start >= CollectLimitMs)
+            break;
+        clock.processMessages(static_cast<int>(qMin<qint64>(WaitStepMs, deadline - now + 1)));
+    }
+    if (answer.Bytes.isEmpty()) {
+        if (!m_port.isOpen())
             return lostError(ctx);
         return DeviceError{DeviceErrorKind::NoAnswer, QString()};
     }
-    take(first);
-    const QuietCollectResult end = m_conversation.collectUntilQuiet(take, BarographQuietMs);
-    if (end.end == QuietCollectResult::End::Cancelled)
-        return CancelledError();
-    // A line that went away in the middle leaves an answer too short, which
-    // its length tells.
     return answer;
 }
 
-DeviceResult<BarographAnswer> FlytecDriver::identifyBarograph(OperationContext &ctx)
+DeviceResult<BarographIdentity> FlytecDriver::identifyBarograph(OperationContext &ctx)
 {
-    DeviceResult<BarographAnswer> answer = barographAnswer(ctx, "A0000BD", IdentificationMs, 0);
+    const DeviceResult<BarographAnswer> answer = barographAnswer(ctx, "A0000BD", IdentificationMs, 0, true);
     if (!answer && answer.error().Kind == DeviceErrorKind::NoAnswer)
         return DeviceError{DeviceErrorKind::NoAnswer, BarographSilentText(BarographModel::IqOne)};
-    return answer;
+    if (!answer)
+        return answer.error();
+    BarographIdentity id;
+    QByteArray text = answer->Bytes;
+    const qsizetype end = text.indexOf('\r') >= 0 ? text.indexOf('\r') : text.indexOf('\n');
+    if (end >= 0)
+        text.truncate(end);
+    id.Text = QString::fromLatin1(text);
+    // The serial number is the five characters after the first blank.
+    const qsizetype blank = id.Text.indexOf(QLatin1Char(' '));
+    const QString digits = blank >= 0 ? id.Text.mid(blank + 1, 5) : QString();
+    bool ok = false;
+    id.SerialNumber = digits.size() == 5 ? digits.toInt(&ok) : 0;
+    if (!ok)
+        return DeviceError{DeviceErrorKind::Corrupt, id.Text};
+    id.Model = id.Text.left(blank + 1);
+    return id;
 }
 
 DeviceResult<BarographAnswer> FlytecDriver::readBarographHeader(OperationContext &ctx, BarographModel model)
@@ -423,19 +699,36 @@ DeviceResult<BarographAnswer> FlytecDriver::readBarographMemory(OperationContext
 
 // ---- IQ/AV memo mode
 
-DeviceResult<QByteArray> FlytecDriver::receiveMemoDump(OperationContext &ctx)
+DeviceResult<BarographAnswer> FlytecDriver::receiveMemoDump(OperationContext &ctx)
 {
     DeviceConversation::OperationScope scope(m_conversation, ctx);
-    QByteArray dump;
-    const QuietCollectResult end = m_conversation.collectUntilQuiet(
-        [&](const QByteArray &chunk) {
-            dump += chunk;
-            ctx.progress(dump.size(), 0);
-        },
-        MemoQuietMs);
-    if (end.end == QuietCollectResult::End::Cancelled || end.end == QuietCollectResult::End::Closed)
-        return lostError(ctx);
-    if (dump.isEmpty())
+    useLine();
+    BarographAnswer dump;
+    // Bytes beyond the length the dump gives itself are no part of it and
+    // do not hold the line open.
+    DeviceClock &clock = m_conversation.clock();
+    const qint64 start = clock.nowMs();
+    qint64 last = start;
+    for (;;) {
+        if (m_conversation.cancelled())
+            return CancelledError();
+        const QByteArray chunk = m_conversation.readUpTo(m_port.bytesWaiting(), 0);
+        const qint64 now = clock.nowMs();
+        if (!chunk.isEmpty()) {
+            const bool within = dump.Expected <= 0 || dump.Bytes.size() < dump.Expected;
+            dump.Bytes += chunk;
+            dump.Expected = qMax(MemoExpectedLength(dump.Bytes), 0);
+            ctx.progress(dump.Bytes.size(), 0);
+            if (within)
+                last = now;
+        }
+        if (!m_port.isOpen())
+            return lostError(ctx);
+        if (now - last > MemoQuietMs || now - start >= CollectLimitMs)
+            break;
+        clock.processMessages(static_cast<int>(qMin<qint64>(WaitStepMs, last + MemoQuietMs - now + 1)));
+    }
+    if (dump.Bytes.isEmpty())
         return DeviceError{DeviceErrorKind::NoAnswer, QString()};
     return dump;
 }

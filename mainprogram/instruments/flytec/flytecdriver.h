@@ -21,8 +21,8 @@
 // conversation (setProgress); an answer's own length goes to the context's
 // progress. Texts are the program's German ones; the windows translate.
 //
-//   FlytecDriver flytec(port);
-//   const DeviceResult<QStringList> list = flytec.trackList(ctx, PbrInstrument::Galileo);
+//   FlytecDriver flytec(port, FlytecLine::PbrReadOut);
+//   const DeviceResult<PbrAnswer> list = flytec.trackList(ctx, PbrInstrument::Galileo);
 //   if (!list && list.error().Kind == DeviceErrorKind::NoAnswer)
 //       memo->appendPlainText(list.error().Text);   // "Bräuniger Compeo, Flytec 5030 antwortet nicht!"
 
@@ -38,6 +38,17 @@
 
 class DevicePort;
 
+// How the line to the instrument is set up: speed, flow control and the
+// handshake lines. The driver sets it on the port when it is made (a port
+// keeps it while closed and applies it when it opens) and again whenever
+// one of its operations starts talking.
+enum class FlytecLine {
+    PbrReadOut,   // Galileo, Compeo, 5030, 6015 read-out: 57600 baud, XON/XOFF by the port
+    Upload,       // the upload windows: 57600 baud, no flow control (the driver takes XON/XOFF)
+    Barograph,    // Flytec 40xx, IQ one+ / 6010: 9600 baud, no handshake
+    MemoMode,     // IQ and AV memo dump: 9600 baud, DTR and RTS on
+};
+
 // The two barograph memories the driver reads.
 enum class BarographModel { Flytec40xx, IqOne };
 
@@ -49,9 +60,31 @@ struct BarographAnswer {
     int Missing() const { return Expected - static_cast<int>(Bytes.size()); }
 };
 
+// The IQ one+ identification: the model word with its blank, and the
+// serial number of the five characters after it.
+struct BarographIdentity {
+    QString Text;
+    QString Model;
+    int SerialNumber = 0;
+};
+
+// The lines of a "$PBR" or 6015 answer. Incomplete: the answer shows that
+// part of it is missing or damaged (a line that broke off, a "$PBR" line
+// whose checksum is wrong, a line with a stray control byte, a list without
+// its end line, a flight without its G record, fewer lines than commands);
+// the lines are kept as they came, for the window to show as such.
+struct PbrAnswer {
+    QStringList Lines;
+    bool Incomplete = false;
+    // The flight list: the lines are the instrument's stored flights (the
+    // Galileo's begin with "$PBRTL"; the 6015's last line is its end line).
+    bool FlightList = false;
+};
+
 // What the 6015 answered to its identification.
 struct Flytec6015Answer {
     QStringList Lines;
+    bool Incomplete = false;
     bool Identified = false;            // the three lines of an identification
     Flytec6015Identity Identity;
 };
@@ -60,7 +93,19 @@ struct Flytec6015Answer {
 struct PbrSendResult {
     int Sent = 0;          // sentences or lines written
     QStringList Answers;   // answer lines, as far as they came
+    bool Incomplete = false;   // an answer line broke off or is damaged
 };
+
+// The lists the Galileo names by its own commands.
+enum class GalileoList { Waypoints, Routes, Airspaces };
+
+// What an answer's lines are, for telling a damaged one: every line of the
+// Galileo's answers holds a "$PBR" sentence with its checksum; a flight is
+// an IGC file (its first line may carry other characters before the A
+// record); the 6015 answers in plain text, its identification and lists in
+// printable ASCII, its waypoints in the program's code page. No line holds
+// a control byte (a line end that lost its partner).
+enum class PbrAnswerKind { Sentences, IgcFile, AsciiText, Text };
 
 class FlytecDriver {
 public:
@@ -86,40 +131,54 @@ public:
     static constexpr int IdentificationMs = 2000;
     // The memo dump ends once the line has been quiet this long (5.8E-6 days).
     static constexpr int MemoQuietMs = 501;
+    // The 6015 addresses a flight by two hexadecimal digits.
+    static constexpr int Flytec6015Flights = 256;
 
-    explicit FlytecDriver(DevicePort &port);
+    FlytecDriver(DevicePort &port, FlytecLine line);
     FlytecDriver(const FlytecDriver &) = delete;
     FlytecDriver &operator=(const FlytecDriver &) = delete;
 
     DeviceConversation &conversation() { return m_conversation; }
 
     // ---- Galileo, Compeo, 5030 and 6015
+    //
+    // Each command goes out with the instrument's framing; its answer must
+    // begin within AnswerMs (or the given time) and is taken line by line
+    // until no line of it has come for PbrQuietMs. Lines of other
+    // instruments' sentences ("$GP...") are no answer and are dropped.
+    // Every complete answer line also goes to the context's messages as it
+    // comes. An answer without a single complete line (the Galileo's
+    // unended rest counts as one, the 6015's does not) is no answer.
+    // Errors: NoAnswer ("<instrument> antwortet nicht!"), Refused (four
+    // NULs: the instrument is not in its menu mode, "Das Gerät ist
+    // möglicherweise nicht im Menü-Modus!"), CableGone, Cancelled, Port.
 
-    // Sends the commands (each with the instrument's framing) and returns
-    // its answer's lines: the Galileo's last unended rest is a line too, the
-    // 6015's is dropped. Every complete line also goes to the context's
-    // messages as it comes. Errors: NoAnswer ("<instrument> antwortet
-    // nicht!"), Refused (four NULs: the instrument is not in its menu mode,
-    // "Das Gerät ist möglicherweise nicht im Menü-Modus!"), CableGone,
-    // Cancelled, Port.
-    DeviceResult<QStringList> exchange(OperationContext &ctx, PbrInstrument instrument, const QStringList &commands);
-    // "$PBRSNP," (its answer's lines).
-    DeviceResult<QStringList> identify(OperationContext &ctx);
+    // "$PBRSNP,".
+    DeviceResult<PbrAnswer> identify(OperationContext &ctx, int answerMs = AnswerMs);
     // "ACT_BD_00", "RPA_00", "RPA_02": the serial number and the firmware,
     // or the lines of another answer.
-    DeviceResult<Flytec6015Answer> identify6015(OperationContext &ctx);
+    DeviceResult<Flytec6015Answer> identify6015(OperationContext &ctx, int answerMs = AnswerMs);
     // "$PBRTL," or "ACT_20_00".
-    DeviceResult<QStringList> trackList(OperationContext &ctx, PbrInstrument instrument);
+    DeviceResult<PbrAnswer> trackList(OperationContext &ctx, PbrInstrument instrument);
     // The flight of the list index (0-based) as the instrument's IGC file,
     // one line a record; the Galileo's flight chosen on the instrument
     // itself with index -1 ("$PBRIGC,"). An instrument that stops half-way
-    // gives what came.
-    DeviceResult<QStringList> downloadTrack(OperationContext &ctx, PbrInstrument instrument, int index);
-    // "$PBRCTRD,,", then its answer within AirspaceDeleteMs.
-    DeviceResult<QStringList> eraseAirspaces(OperationContext &ctx);
+    // gives what came, marked incomplete. A flight the command cannot
+    // address (PbrFlightAddressable): Refused (PbrUnreachableFlightText),
+    // and nothing is sent.
+    DeviceResult<PbrAnswer> downloadTrack(OperationContext &ctx, PbrInstrument instrument, int index);
+    // The Galileo's waypoints ("$PBRWPS,"), routes ("$PBRRTS,") or
+    // airspaces ("$PBRCTR,"; the list ends with the instrument's "$PBRANS",
+    // or it is incomplete).
+    DeviceResult<PbrAnswer> readList(OperationContext &ctx, GalileoList list);
+    // "$PBRCTRI,": the counts of the stored airspaces.
+    DeviceResult<PbrAnswer> airspaceCounts(OperationContext &ctx);
+    // "$PBRCTRD,," (every airspace; the answer within AirspaceDeleteMs), or
+    // "$PBRCTRD,<name>" for each name; the answer ends with "$PBRANS".
+    DeviceResult<PbrAnswer> eraseAirspaces(OperationContext &ctx, const QStringList &names = {});
     // The lines of a command file that begin with "$PBR", each with its
     // checksum, UploadPauseMs apart (AirspaceDeleteMs after a "$PBRCTRD").
-    // The context's status says "Bytes gesendet: n" as they go; the
+    // The context's progress counts the bytes sent as they go; the
     // answers that came meanwhile are returned.
     DeviceResult<PbrSendResult> uploadCommandFile(OperationContext &ctx, const QStringList &lines);
 
@@ -132,23 +191,33 @@ public:
     DeviceResult<PbrSendResult> sendWaypoints(OperationContext &ctx, PbrInstrument instrument,
                                               const std::vector<TWpt> &waypoints);
     // The stored waypoints as the instrument lists them: the Compeo's
-    // "$PBRWPS" lines, the 6015's lines up to " Done" (none for "No Data").
-    DeviceResult<QStringList> readBackWaypoints(OperationContext &ctx, PbrInstrument instrument);
-    // Routes first, then waypoints.
+    // "$PBRWPS" lines (an empty Compeo says nothing: NoAnswer, which only
+    // one that answered who it is can take for an empty memory), the 6015's
+    // lines up to " Done" (none for "No Data"; a list without either is
+    // incomplete).
+    DeviceResult<PbrAnswer> readBackWaypoints(OperationContext &ctx, PbrInstrument instrument);
+    // Routes first, then waypoints. Errors as above, and NoAnswer ("Abbruch
+    // wegen Timeout") for a Compeo that holds the line too long.
     DeviceStatus eraseWaypointsAndRoutes(OperationContext &ctx, PbrInstrument instrument);
     // Compeo: "$PBRCTRW" airspace sentences (without checksum), paced as
-    // the waypoints; the "$PBRANS" answers are returned.
+    // the waypoints; the "$PBRANS" answers are returned (incomplete when a
+    // sentence got none).
     DeviceResult<PbrSendResult> sendAirspaceSentences(OperationContext &ctx, const QStringList &sentences);
 
     // Whether the Compeo holds the line (XOFF seen and no XON since).
     bool held() const { return m_compeo.Xoff(); }
 
     // ---- Barographs
+    //
+    // Each answer ends BarographQuietMs after its last byte; bytes beyond
+    // the length the command's answer has do not hold it open (they are
+    // kept: Missing() tells). Errors: NoAnswer (BarographSilentText),
+    // CableGone (only where nothing came), Cancelled, Port.
 
-    // IQ one+: "A0000BD"; the answer within IdentificationMs.
-    DeviceResult<BarographAnswer> identifyBarograph(OperationContext &ctx);
+    // IQ one+: "A0000BD"; the answer within IdentificationMs. Corrupt when
+    // no five-digit serial number follows the first blank.
+    DeviceResult<BarographIdentity> identifyBarograph(OperationContext &ctx);
     // "A000085": the memory header, 513 bytes (40xx) or 1281 (IQ one+).
-    // Errors of the three: NoAnswer (BarographSilentText), Cancelled, Port.
     DeviceResult<BarographAnswer> readBarographHeader(OperationContext &ctx, BarographModel model);
     // "A000086": the memory, `expected` bytes with its two trailing ones.
     // Progress counts the bytes against `expected`. An answer of another
@@ -159,33 +228,50 @@ public:
     // ---- IQ/AV memo mode
 
     // Takes what the instrument sends (what waits already included) until
-    // the line has been quiet for MemoQuietMs. Progress counts the bytes.
-    // Errors: NoAnswer (nothing came), CableGone (the line went away; the
-    // bytes that came are lost with it), Cancelled.
-    DeviceResult<QByteArray> receiveMemoDump(OperationContext &ctx);
+    // the line has been quiet for MemoQuietMs; Expected is the length its
+    // own length field gives (0 while it did not come). Progress counts the
+    // bytes. Errors: NoAnswer (nothing came), CableGone (the line went
+    // away; the bytes that came are lost with it), Cancelled.
+    DeviceResult<BarographAnswer> receiveMemoDump(OperationContext &ctx);
 
 private:
+    // The line of this driver, set on the port.
+    void useLine();
+    // Sends the commands (each with the instrument's framing) and takes the
+    // answer, whose first line must begin within `answerMs`.
+    DeviceResult<PbrAnswer> exchange(OperationContext &ctx, PbrInstrument instrument, const QStringList &commands,
+                                     PbrAnswerKind kind, int answerMs = AnswerMs);
     bool sendCommand(PbrInstrument instrument, const QString &command);
-    // The answer of a command sent just now: first byte within `firstMs`.
-    DeviceResult<QStringList> answerLines(OperationContext &ctx, PbrInstrument instrument, int firstMs);
+    // The answer of a command sent just now: its first line within `firstMs`.
+    DeviceResult<PbrAnswer> answerLines(OperationContext &ctx, PbrInstrument instrument, int firstMs,
+                                        PbrAnswerKind kind);
     DeviceResult<BarographAnswer> barographAnswer(OperationContext &ctx, const char *command, int firstMs,
-                                                  int expected);
+                                                  int expected, bool lineEndsAnswer = false);
     // Answer lines that arrived while sending (the upload windows' Compeo
     // on a port without flow control: XON and XOFF taken out).
-    void takeAnswers(QStringList &answers, bool &notInMenuMode);
+    void takeAnswers(PbrSendResult &result, bool &notInMenuMode, PbrAnswerKind kind = PbrAnswerKind::Sentences);
     // A pause on the device clock that takes in the answers meanwhile.
-    void pauseTakingAnswers(int ms, QStringList &answers, bool &notInMenuMode);
+    void pauseTakingAnswers(int ms, PbrSendResult &result, bool &notInMenuMode,
+                            PbrAnswerKind kind = PbrAnswerKind::Sentences);
     bool waitWhileHeld(int limitMs);
+    // The error of a wait for XON that did not end in one.
+    DeviceError heldError(OperationContext &ctx) const;
     // Drops old answers, keeps an XOFF among them.
     void keepFlowState();
     DeviceError portError() const;
     DeviceError lostError(OperationContext &ctx) const;
 
     DevicePort &m_port;
+    FlytecLine m_line;
     DeviceConversation m_conversation;
     PbrLineCollector m_compeo{true};
 };
 
+// Whether the instrument's download command can address the flight of this
+// list index (0-based): the 6015 names it by two hexadecimal digits.
+bool PbrFlightAddressable(PbrInstrument instrument, int index);
+// Why it cannot: "Nur die ersten 256 Flüge können ausgelesen werden".
+QString PbrUnreachableFlightText();
 // The device text of the "antwortet nicht" line.
 QString PbrInstrumentText(PbrInstrument instrument);
 // The barograph's own answer to silence.

@@ -52,16 +52,27 @@ void ShowReceived(FlytecDriver &driver, const UploadListener &out, qint64 from =
         [&out, from](qint64 received) { out.panel(1, UploadReceivedText(received - from)); });
 }
 
+// What the instrument answered: shown as far as it came; one that broke off
+// or came damaged ends the operation.
+DeviceError Damaged()
+{
+    return {DeviceErrorKind::Corrupt, UploadTransferErrorText()};
+}
+
 } // namespace
+
+QString UploadTransferErrorText()
+{
+    return T(QStringLiteral("Übertragungsfehler")) + QLatin1Char('!');
+}
 
 // ---- Compeo, Galileo, 6030
 
 CompeoWaypointUpload::CompeoWaypointUpload(DevicePort &port, UploadListener listener, QString device)
     : WaypointUpload(std::move(device), std::move(listener))
     , m_port(port)
-    , m_driver(port)
+    , m_driver(port, FlytecLine::Upload)
 {
-    m_port.setBaudRate(Baud);
     ShowReceived(m_driver, m_out);
 }
 
@@ -81,7 +92,7 @@ void CompeoWaypointUpload::showFlow()
 DeviceStatus CompeoWaypointUpload::present(OperationContext &ctx)
 {
     UploadMute mute(ctx);
-    const DeviceResult<QStringList> id = m_driver.identify(ctx);
+    const DeviceResult<PbrAnswer> id = m_driver.identify(ctx, IdentifyAnswerMs);
     countSent(PbrCommandLine(QStringLiteral("$PBRSNP,")).size());
     showFlow();
     if (!id)
@@ -124,10 +135,10 @@ DeviceStatus CompeoWaypointUpload::identify(OperationContext &ctx)
 {
     if (!m_port.isOpen())
         return UploadPortError(m_port, false);
-    DeviceResult<QStringList> id = DeviceError{};
+    DeviceResult<PbrAnswer> id = DeviceError{};
     {
         UploadMute mute(ctx);
-        id = m_driver.identify(ctx);
+        id = m_driver.identify(ctx, IdentifyAnswerMs);
     }
     countSent(PbrCommandLine(QStringLiteral("$PBRSNP,")).size());
     showFlow();
@@ -135,10 +146,12 @@ DeviceStatus CompeoWaypointUpload::identify(OperationContext &ctx)
         return failure(id.error());
     ReadBackTally ignored;
     QStringList memo;
-    for (const QString &line : *id)
+    for (const QString &line : std::as_const(id->Lines))
         EvaluateCompeoLine(line, ignored, memo);
     for (const QString &line : memo)
         ctx.message(line);
+    if (id->Incomplete)
+        return Damaged();
     return {};
 }
 
@@ -150,21 +163,27 @@ DeviceResult<ReadBackTally> CompeoWaypointUpload::readBack(OperationContext &ctx
     // there tells it from one that is not there.
     if (DeviceStatus there = present(ctx); !there)
         return there.error();
-    DeviceResult<QStringList> lines = DeviceError{};
+    DeviceResult<PbrAnswer> lines = DeviceError{};
     {
         UploadMute mute(ctx);
         lines = m_driver.readBackWaypoints(ctx, PbrInstrument::Galileo);
     }
     countSent(PbrCommandLine(QStringLiteral("$PBRWPS,")).size());
     showFlow();
+    // The instrument answered who it is: one that lists nothing has an
+    // empty memory.
+    if (!lines && lines.error().Kind == DeviceErrorKind::NoAnswer)
+        return ReadBackTally();
     if (!lines)
         return failure(lines.error());
-    // A line that broke off before its checksum is no waypoint.
+    // A line that broke off or came damaged is no waypoint: the count and
+    // the verdict need the whole list.
+    if (lines->Incomplete)
+        return Damaged();
     ReadBackTally tally;
     QStringList memo;
-    for (const QString &line : *lines)
-        if (line.size() >= 3 && line[line.size() - 3] == u'*')
-            EvaluateCompeoLine(line, tally, memo);
+    for (const QString &line : std::as_const(lines->Lines))
+        EvaluateCompeoLine(line, tally, memo);
     for (const QString &line : memo)
         ctx.message(line);
     return tally;
@@ -189,9 +208,8 @@ DeviceStatus CompeoWaypointUpload::erase(OperationContext &ctx)
 Flytec6015WaypointUpload::Flytec6015WaypointUpload(DevicePort &port, UploadListener listener, QString device)
     : WaypointUpload(std::move(device), std::move(listener))
     , m_port(port)
-    , m_driver(port)
+    , m_driver(port, FlytecLine::Upload)
 {
-    m_port.setBaudRate(Baud);
     ShowReceived(m_driver, m_out);
 }
 
@@ -211,7 +229,7 @@ DeviceStatus Flytec6015WaypointUpload::send(OperationContext &ctx, const std::ve
     {
         // Someone must be there to take the list.
         UploadMute mute(ctx);
-        const DeviceResult<Flytec6015Answer> there = m_driver.identify6015(ctx);
+        const DeviceResult<Flytec6015Answer> there = m_driver.identify6015(ctx, IdentifyAnswerMs);
         if (!there)
             return failure(there.error());
     }
@@ -243,13 +261,15 @@ DeviceStatus Flytec6015WaypointUpload::identify(OperationContext &ctx)
     DeviceResult<Flytec6015Answer> answer = DeviceError{};
     {
         UploadMute mute(ctx);
-        answer = m_driver.identify6015(ctx);
+        answer = m_driver.identify6015(ctx, IdentifyAnswerMs);
     }
     if (!answer)
         return failure(answer.error());
     if (!answer->Identified) {
         for (const QString &line : answer->Lines)
             ctx.message(line);
+        if (answer->Incomplete)
+            return Damaged();
         return {};
     }
     const Flytec6015Identity &id = answer->Identity;
@@ -258,6 +278,8 @@ DeviceStatus Flytec6015WaypointUpload::identify(OperationContext &ctx)
     // Without a firmware line there is nothing to compare; no warning.
     if (id.HasFirmware && id.Firmware < Flytec6015OldestFirmware)
         ctx.message(T(QStringLiteral("Firmware nicht unterstützt, bitte Firmware Update durchführen")));
+    if (answer->Incomplete)
+        return Damaged();
     return {};
 }
 
@@ -265,17 +287,20 @@ DeviceResult<ReadBackTally> Flytec6015WaypointUpload::readBack(OperationContext 
 {
     if (!m_port.isOpen())
         return UploadPortError(m_port, false);
-    DeviceResult<QStringList> lines = DeviceError{};
+    DeviceResult<PbrAnswer> lines = DeviceError{};
     {
         UploadMute mute(ctx);
         lines = m_driver.readBackWaypoints(ctx, PbrInstrument::Flytec6015);
     }
     if (!lines)
         return failure(lines.error());
+    // A list that did not reach its end line cannot be counted.
+    if (lines->Incomplete)
+        return Damaged();
     // Every line up to " Done" is a waypoint ("No Data": none).
     ReadBackTally tally;
     QStringList memo;
-    for (const QString &line : *lines) {
+    for (const QString &line : std::as_const(lines->Lines)) {
         ++tally.WptReadCount;
         if (line.startsWith(u'-'))
             tally.AddPilotId(line, memo);
@@ -301,11 +326,10 @@ DeviceStatus Flytec6015WaypointUpload::erase(OperationContext &ctx)
 
 PbrAirspaceUpload::PbrAirspaceUpload(DevicePort &port, UploadListener listener, bool answers)
     : m_port(port)
-    , m_driver(port)
+    , m_driver(port, FlytecLine::Upload)
     , m_out(std::move(listener))
     , m_answers(answers)
 {
-    m_port.setBaudRate(Baud);
     m_driver.conversation().setProgress([this](qint64 received) {
         if (m_answers)
             m_out.panel(1, UploadReceivedText(received - m_receivedFrom));
@@ -324,46 +348,79 @@ void PbrAirspaceUpload::showFlow()
         m_out.panel(4, FlowText(m_driver));
 }
 
-DeviceResult<int> PbrAirspaceUpload::send(OperationContext &ctx, const QStringList &sentences)
+DeviceResult<PbrAirspaceAnswer> PbrAirspaceUpload::send(OperationContext &ctx, const QStringList &sentences)
 {
     if (!m_port.isOpen())
         return UploadPortError(m_port, false);
+    PbrAirspaceAnswer answer;
     DeviceResult<PbrSendResult> sent = DeviceError{};
     {
         // Each sentence goes to the memo as it has gone out.
-        ProgressHook hook(ctx, [this, &sentences, &ctx](qint64 done, qint64) {
+        ProgressHook hook(ctx, [this, &sentences, &ctx, &answer](qint64 done, qint64) {
             const QString &sentence = sentences[int(done) - 1];
             m_sentBytes += NmeaLine(sentence).size();
             m_out.panel(0, UploadSentText(m_sentBytes));
-            ctx.message(NmeaText(sentence));
+            answer.Sent << NmeaText(sentence);
+            ctx.message(answer.Sent.last());
         });
         sent = m_driver.sendAirspaceSentences(ctx, sentences);
     }
     showFlow();
-    if (!m_answers)
-        return sent || sent.error().Kind == DeviceErrorKind::Refused ? DeviceResult<int>(0) : Lost(sent.error(), m_port);
+    if (!m_answers) {
+        if (sent || sent.error().Kind == DeviceErrorKind::Refused)
+            return answer;
+        return Lost(sent.error(), m_port);
+    }
     if (!sent)
         return Lost(sent.error(), m_port);
-    for (const QString &line : sent->Answers)
+    answer.Answers = sent->Answers;
+    for (const QString &line : std::as_const(answer.Answers))
         ctx.message(line);
-    if (sent->Answers.isEmpty())
+    if (answer.Answers.isEmpty())
         return DeviceError{DeviceErrorKind::NoAnswer, UploadNoAnswerText(PbrInstrumentText(PbrInstrument::Galileo))};
-    return int(sent->Answers.size());
+    answer.Incomplete = sent->Incomplete;
+    return answer;
 }
 
-DeviceStatus PbrAirspaceUpload::command(OperationContext &ctx, const QStringList &sentences)
+DeviceResult<PbrAirspaceAnswer> PbrAirspaceUpload::command(const QStringList &sentences,
+                                                           const std::function<DeviceResult<PbrAnswer>()> &exchange)
 {
     if (!m_port.isOpen())
         return UploadPortError(m_port, false);
     for (const QString &sentence : sentences)
         m_sentBytes += NmeaLine(sentence).size();
     m_out.panel(0, UploadSentText(m_sentBytes));
-    // The erase of every airspace takes the instrument its time.
-    const DeviceResult<QStringList> answer = sentences == QStringList{QStringLiteral("$PBRCTRD,,")}
-        ? m_driver.eraseAirspaces(ctx)
-        : m_driver.exchange(ctx, PbrInstrument::Galileo, sentences);
+    const DeviceResult<PbrAnswer> got = exchange();
     showFlow();
-    if (!answer)
-        return Lost(answer.error(), m_port);
-    return {};
+    if (!got)
+        return Lost(got.error(), m_port);
+    PbrAirspaceAnswer answer;
+    answer.Answers = got->Lines;
+    answer.Incomplete = got->Incomplete;
+    return answer;
+}
+
+DeviceResult<PbrAirspaceAnswer> PbrAirspaceUpload::list(OperationContext &ctx)
+{
+    return command({QStringLiteral("$PBRCTR,")},
+                   [&] { return m_driver.readList(ctx, GalileoList::Airspaces); });
+}
+
+DeviceResult<PbrAirspaceAnswer> PbrAirspaceUpload::counts(OperationContext &ctx)
+{
+    return command({QStringLiteral("$PBRCTRI,")}, [&] { return m_driver.airspaceCounts(ctx); });
+}
+
+DeviceResult<PbrAirspaceAnswer> PbrAirspaceUpload::erase(OperationContext &ctx, const QStringList &names)
+{
+    // A name keeps no character that would shift the sentence's fields.
+    QStringList safe;
+    QStringList sentences;
+    for (const QString &name : names) {
+        safe << UploadSafeText(name);
+        sentences << QStringLiteral("$PBRCTRD,") + safe.last();
+    }
+    if (names.isEmpty())
+        sentences << QStringLiteral("$PBRCTRD,,");
+    return command(sentences, [&] { return m_driver.eraseAirspaces(ctx, safe); });
 }

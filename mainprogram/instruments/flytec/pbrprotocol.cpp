@@ -90,7 +90,7 @@ QString GalileoTrackCommand(int index)
 
 QString Flytec6015TrackCommand(int index)
 {
-    return QStringLiteral("ACT_21_%1").arg(index & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("ACT_21_%1").arg(index, 2, 16, QLatin1Char('0')).toUpper();
 }
 
 bool ParseFlytec6015Identity(const QStringList &lines, Flytec6015Identity &identity)

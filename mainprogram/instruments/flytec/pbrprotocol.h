@@ -79,7 +79,8 @@ QString GalileoTrackCommand(int index);
 
 // ---- Flytec 6015, IQ Basic
 
-// "ACT_21_" and the 0-based list index as two upper-case hexadecimal digits.
+// "ACT_21_" and the 0-based list index as two upper-case hexadecimal digits
+// (0 .. 255: the command addresses no later flight).
 QString Flytec6015TrackCommand(int index);
 
 // What the answer to "ACT_BD_00", "RPA_00", "RPA_02" tells.

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr char HeaderCommandLine[] = "A000085\r\n";
 constexpr char ChooseText[] = "Bitte einen Flug auswählen, danach Button <Flug übernehmen> anklicken";
 constexpr char WaitText[] = "Bitte warten bis die Übertragung der Daten abgeschlossen ist";
 
@@ -36,11 +35,11 @@ DeviceWindowStyle BarographStyle(TBarographWindow::Model model, const QString &f
     s.CaptionVerb = flytec ? (fileName.isEmpty() ? QStringLiteral("Flytec Vario 40XX auslesen")
                                                  : QStringLiteral("Flytec Datei auswerten"))
                            : QStringLiteral("Bräuniger IQ one+ oder Flytec 6010 auslesen");
-    s.BaudRate = 9600;
     s.Ports = DeviceWindowStyle::PortList::FixedWithErrorItem;
     s.SearchItem = true;
     s.ErrorsToMemo = false;
     s.ErrorsToPanel = !flytec;
+    s.ClearPanelBeforeErrors = true;
     s.ClearsDownloadFlag = false;
     return s;
 }
@@ -96,7 +95,8 @@ TBarographWindow::TBarographWindow(Model model, const QString &fileName, BaroHan
                    [this](QListWidgetItem *item) { CheckListBox1Click(CheckListBox1->row(item)); });
     Memo1->hide();
     ProgressBar1->hide();
-    m_driver = std::make_unique<FlytecDriver>(*Port);
+    // The line (9600 baud, no handshake) is the driver's.
+    m_driver = std::make_unique<FlytecDriver>(*Port, FlytecLine::Barograph);
     wireOperation();
 }
 
@@ -165,16 +165,16 @@ void TBarographWindow::SearchPort()
     repaint();
     if (VaComm1->isOpen())
         VaComm1->close();
-    const DeviceResult<FlytecPortSearch> found = RunOperation([&](OperationContext &ctx) {
-        return FindFlytecPort(ctx, QByteArray(HeaderCommandLine), name);
-    });
-    if (!found)
+    const DeviceResult<FlytecPortSearch> found =
+        RunOperation([&](OperationContext &ctx) { return FindFlytecPort(ctx, name); });
+    if (!found && found.error().Kind == DeviceErrorKind::Cancelled)
         return;   // the window is closing
-    if (found->Port > 0)
+    if (found)
         rtl::ShowMessage(FlytecPortFoundText(name, *found));
     Label1->clear();
     Label1->setStyleSheet(QString());
-    ComboBoxCom->setCurrentIndex(found->Port);
+    // Nobody answered: item 0, "COM Fehler".
+    ComboBoxCom->setCurrentIndex(found ? found->Port : 0);
     ComboBoxComChange();
 }
 
@@ -202,32 +202,31 @@ void TBarographWindow::bnAuslesenClick()
 bool TBarographWindow::identify()
 {
     m_answerShown = 0;
-    const DeviceResult<BarographAnswer> id =
+    const DeviceResult<BarographIdentity> id =
         RunOperation([this](OperationContext &ctx) { return m_driver->identifyBarograph(ctx); });
     if (!id) {
-        if (id.error().Kind == DeviceErrorKind::Cancelled)
+        switch (id.error().Kind) {
+        case DeviceErrorKind::Cancelled:
             return false;
-        if (id.error().Kind != DeviceErrorKind::NoAnswer) {
+        case DeviceErrorKind::NoAnswer:
+            // Silence here: said, and the header is asked for all the same.
+            Label1->setStyleSheet(QStringLiteral("color: red"));
+            Label1->setText(T(id.error().Text));
+            Label1->show();
+            ProgressBar1->hide();
+            return true;
+        case DeviceErrorKind::Corrupt:
+            // No serial number can be read from it: the header all the same.
+            return true;
+        default:
             endFailed(id.error(), false);
             return false;
         }
-        // Silence here: said, and the header is asked for all the same.
-        Label1->setStyleSheet(QStringLiteral("color: red"));
-        Label1->setText(T(id.error().Text));
-        Label1->show();
-        ProgressBar1->hide();
-        return true;
     }
-    const QString text = QString::fromLatin1(id->Bytes);
-    const qsizetype blank = text.indexOf(QLatin1Char(' '));
-    bool ok = false;
-    const int serial = blank >= 0 ? text.mid(blank + 1, 5).toInt(&ok) : 0;
-    if (ok) {
-        m_serial = serial;
-        Label4->setText(T(QStringLiteral("Gerät")) + QLatin1Char(' ') + text.left(blank + 1) + QStringLiteral(" S/N ")
-                        + QString::number(serial) + QLatin1Char(' ') + T(QStringLiteral("auslesen über"))
-                        + QLatin1Char(' ') + portText());
-    }
+    m_serial = id->SerialNumber;
+    Label4->setText(T(QStringLiteral("Gerät")) + QLatin1Char(' ') + id->Model + QStringLiteral(" S/N ")
+                    + QString::number(id->SerialNumber) + QLatin1Char(' ') + T(QStringLiteral("auslesen über"))
+                    + QLatin1Char(' ') + portText());
     return true;
 }
 

@@ -22,15 +22,13 @@ DeviceWindowStyle BrVarioStyle()
     s.TextSection = QStringLiteral("Volantrix2");
     s.CaptionDevice = QString();
     s.CaptionVerb = QStringLiteral("Bräuniger Vario IQ- und AV-Serie auslesen");
-    s.BaudRate = 9600;
-    s.Dtr = true;
-    s.Rts = true;
     s.Ports = DeviceWindowStyle::PortList::FixedWithErrorItem;
     s.ErrorItemText = QStringLiteral("Com ???");
     s.ErrorItemInRed = false;
     s.PortStaysOpen = true;
     s.ErrorsToMemo = false;
     s.ErrorsToPanel = true;
+    s.ClearPanelBeforeErrors = true;
     s.ClearsDownloadFlag = false;
     return s;
 }
@@ -59,11 +57,14 @@ TFormBrV::TFormBrV(BaroHandOver &handOver)
     Content->addWidget(CheckBox1);
     Content->addWidget(Memo2);
     Content->addWidget(Label3);
-    m_driver = std::make_unique<FlytecDriver>(*Port);
-    // Panels 1 and 2: the bytes of the dump so far.
+    // The line (9600 baud, DTR and RTS on) is the driver's.
+    m_driver = std::make_unique<FlytecDriver>(*Port, FlytecLine::MemoMode);
+    // Panel 1: the bytes of this dump so far; panel 2: every byte received
+    // since the window was shown.
     Operation().onProgress = [this](qint64 received, qint64) {
+        RxByteCount = m_receivedBefore + received;
         SetPanelText(0, BytesInBufferCaption + QStringLiteral(": ") + QString::number(received));
-        SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(received));
+        SetPanelText(1, BytesReceivedCaption + QStringLiteral(": ") + QString::number(RxByteCount));
     };
     connectGuarded(Port, &DevicePort::readyRead, this, &TFormBrV::DumpArrives);
 }
@@ -101,7 +102,8 @@ void TFormBrV::DumpArrives()
                         + T(QStringLiteral("Bei hartnäckigen Fehlern mit der Länge in Bytes, kann man versuchen, vor dem "
                                            "Auswerten die Datenprüfung zu deaktivieren"))
                         + QLatin1Char('.'));
-    const DeviceResult<QByteArray> dump =
+    m_receivedBefore = RxByteCount;
+    const DeviceResult<BarographAnswer> dump =
         RunOperation([this](OperationContext &ctx) { return m_driver->receiveMemoDump(ctx); });
     if (!dump && dump.error().Kind == DeviceErrorKind::Cancelled)
         return;
@@ -115,7 +117,7 @@ void TFormBrV::DumpArrives()
         Label3->setText(T(QStringLiteral("Übertragungsfehler ,bitte wiederholen")) + QStringLiteral("!!!\n"));
         return;
     }
-    evaluate(*dump);
+    evaluate(dump->Bytes);
 }
 
 void TFormBrV::evaluate(const QByteArray &dump)

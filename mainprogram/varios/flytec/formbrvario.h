@@ -39,7 +39,7 @@ private:
 
     BaroHandOver &m_handOver;
     std::unique_ptr<FlytecDriver> m_driver;
-    qint64 m_shown = 0;
+    qint64 m_receivedBefore = 0;   // RxByteCount before this dump
 };
 
 void ShowBrVario();

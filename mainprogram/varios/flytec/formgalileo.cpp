@@ -27,14 +27,12 @@ constexpr char Flytec6015Section[] = "Flytec6015";
 constexpr char UploadKey[] = "FilenameUpload";
 constexpr char ChooseFlightHint[] = "Zum Auslesen eines Flugs markiere diesen Flug";
 
-// Both instruments: 57600 baud with XON/XOFF; the driver watches the line.
+// The line (57600 baud with XON/XOFF) is the driver's.
 DeviceWindowStyle PbrStyle(const char *section, const QString &captionDevice, PbrInstrument instrument,
                            int readBuffer)
 {
     DeviceWindowStyle s =
         DeviceWindowStyle::Instrument(QString::fromLatin1(section), captionDevice, PbrInstrumentText(instrument));
-    s.BaudRate = 57600;
-    s.Flow = DeviceFlowControl::XonXoff;
     s.ReceiveBufferSize = readBuffer;
     return s;
 }
@@ -95,7 +93,7 @@ TPbrInstrumentWindow::TPbrInstrumentWindow(PbrInstrument instrument, const Devic
     Content->addWidget(CheckListBoxFlights);
     connectGuarded(CheckListBoxFlights, &QListWidget::itemClicked, this,
                    [this](QListWidgetItem *item) { CheckListBoxFlightsClick(CheckListBoxFlights->row(item)); });
-    m_driver = std::make_unique<FlytecDriver>(*Port);
+    m_driver = std::make_unique<FlytecDriver>(*Port, FlytecLine::PbrReadOut);
     wireOperation();
 }
 
@@ -143,18 +141,34 @@ void TPbrInstrumentWindow::runCommand(Request request, const Exchange &exchange)
     FlightListRequested = request == Request::FlightList;
     if (FlightListRequested)
         CheckListBoxFlights->setFont(QFont(QStringLiteral("Courier New")));
-    const DeviceResult<QStringList> answer = RunOperation(exchange);
+    const DeviceResult<PbrAnswer> answer = RunOperation(exchange);
     if (answer) {
-        RxLines = *answer;
-        SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
-        if (PanelText(2).isEmpty())
-            SetPanelText(2, T(QStringLiteral("Datenübertragung abgeschlossen")));
+        RxLines = answer->Lines;
+        FlightListAnswer = answer->FlightList;
+        endTransfer(answer->Incomplete);
         Memo1->clear();
         showAnswer();
+        if (answer->Incomplete && TrackRequested)
+            ShowHint(Label1, TransferErrorText(), QStringLiteral("red"));
     } else {
         showFailure(answer.error());
     }
     endCommand();
+}
+
+QString TPbrInstrumentWindow::TransferErrorText() const
+{
+    return T(QStringLiteral("Übertragungsfehler")) + QLatin1Char('!');
+}
+
+void TPbrInstrumentWindow::endTransfer(bool incomplete)
+{
+    SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
+    // An answer that broke off or came damaged is no finished transfer.
+    if (incomplete)
+        SetPanelText(2, PanelText(2).isEmpty() ? TransferErrorText() : PanelText(2));
+    else if (PanelText(2).isEmpty())
+        SetPanelText(2, T(QStringLiteral("Datenübertragung abgeschlossen")));
 }
 
 void TPbrInstrumentWindow::endCommand()
@@ -217,6 +231,8 @@ void TPbrInstrumentWindow::ButtonSNClick()
     if (!answer) {
         showFailure(answer.error());
     } else if (answer->Identified) {
+        if (answer->Incomplete)
+            SetPanelText(2, PanelText(2).isEmpty() ? TransferErrorText() : PanelText(2));
         Memo1->clear();
         Memo1->appendPlainText(Flytec6015IdentityText(answer->Lines[0], answer->Identity, T(QStringLiteral("Seriennummer")),
                                                       T(QStringLiteral("Firmware Version"))));
@@ -226,9 +242,8 @@ void TPbrInstrumentWindow::ButtonSNClick()
     } else {
         // Any other answer is shown as the evaluation shows answers.
         RxLines = answer->Lines;
-        SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
-        if (PanelText(2).isEmpty())
-            SetPanelText(2, T(QStringLiteral("Datenübertragung abgeschlossen")));
+        FlightListAnswer = false;
+        endTransfer(answer->Incomplete);
         Memo1->clear();
         showAnswer();
     }
@@ -245,13 +260,18 @@ void TPbrInstrumentWindow::CheckListBoxFlightsClick(int index)
 {
     if (index < 0)
         return;
+    // A flight the instrument's command cannot name is not swapped for another.
+    if (!PbrFlightAddressable(m_instrument, index)) {
+        rtl::ShowMessage(T(PbrUnreachableFlightText()));
+        return;
+    }
     runCommand(Request::Track,
                [this, index](OperationContext &ctx) { return m_driver->downloadTrack(ctx, m_instrument, index); });
 }
 
 void TPbrInstrumentWindow::showAnswer()
 {
-    const bool list = FlightListRequested && !RxLines.isEmpty() && RxLines[0].contains(QLatin1String("$PBRTL"));
+    const bool list = FlightListRequested && FlightListAnswer;
     if (list) {
         CheckListBoxFlights->clear();
         ShowHint(Label1, T(QString::fromUtf8(ChooseFlightHint)), QString());
@@ -315,16 +335,16 @@ TFormGalileo::TFormGalileo()
             return m_driver->downloadTrack(ctx, PbrInstrument::Galileo, -1);
         });
     });
-    const auto list = [this](const char *command) {
-        return [this, command] {
-            runCommand(Request::Other, [this, command](OperationContext &ctx) {
-                return m_driver->exchange(ctx, PbrInstrument::Galileo, {QString::fromLatin1(command)});
-            });
+    const auto list = [this](GalileoList which) {
+        return [this, which] {
+            runCommand(Request::Other, [this, which](OperationContext &ctx) { return m_driver->readList(ctx, which); });
         };
     };
-    ButtonWPTs = addCommandButton(QStringLiteral("ButtonWPTs"), QStringLiteral("WPT auslesen"), list("$PBRWPS,"));
-    ButtonRoutes = addCommandButton(QStringLiteral("ButtonRoutes"), QStringLiteral("Routen auslesen"), list("$PBRRTS,"));
-    ButtonCTRList = addCommandButton(QStringLiteral("ButtonCTRList"), QStringLiteral("CTR Liste auslesen"), list("$PBRCTR,"));
+    ButtonWPTs = addCommandButton(QStringLiteral("ButtonWPTs"), QStringLiteral("WPT auslesen"), list(GalileoList::Waypoints));
+    ButtonRoutes =
+        addCommandButton(QStringLiteral("ButtonRoutes"), QStringLiteral("Routen auslesen"), list(GalileoList::Routes));
+    ButtonCTRList = addCommandButton(QStringLiteral("ButtonCTRList"), QStringLiteral("CTR Liste auslesen"),
+                                     list(GalileoList::Airspaces));
     ButtonCTRdel = addCommandButton(QStringLiteral("ButtonCTRdel"), QStringLiteral("CTR Liste löschen"),
                                     [this] { ButtonCTRdelClick(); });
     MarkErasingButton(ButtonCTRdel);
@@ -377,6 +397,8 @@ void TFormGalileo::ButtonUploadClick()
         // The instrument's answers, as far as they came.
         for (const QString &answer : sent->Answers)
             Memo1->appendPlainText(answer);
+        if (sent->Incomplete)
+            SetPanelText(2, PanelText(2).isEmpty() ? TransferErrorText() : PanelText(2));
     }
     endCommand();
 }

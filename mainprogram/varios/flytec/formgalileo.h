@@ -43,7 +43,7 @@ public:
 
 protected:
     enum class Request { Other, Track, FlightList };
-    using Exchange = std::function<DeviceResult<QStringList>(OperationContext &)>;
+    using Exchange = std::function<DeviceResult<PbrAnswer>(OperationContext &)>;
 
     void HideFlightList() override;
     // One command: checkCOM, the driver's exchange, then the answer shown
@@ -51,6 +51,10 @@ protected:
     void runCommand(Request request, const Exchange &exchange);
     // The answer in RxLines, as the window shows it.
     virtual void showAnswer();
+    // Panels 1 and 3 once an answer is in: "Datenübertragung abgeschlossen",
+    // or "Übertragungsfehler!" for one that broke off or came damaged.
+    void endTransfer(bool incomplete);
+    QString TransferErrorText() const;
     // No answer, a lost line, an instrument outside its menu mode.
     void showFailure(const DeviceError &error);
     // After a failed command the port closes and the chooser takes a new
@@ -60,6 +64,7 @@ protected:
 
     PbrInstrument m_instrument;
     QStringList RxLines;          // the answer of the last command
+    bool FlightListAnswer = false;   // ... is the instrument's flight list
     bool TrackRequested = false;
     bool FlightListRequested = false;
     QStringList m_track;

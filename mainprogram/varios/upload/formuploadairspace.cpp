@@ -1,6 +1,7 @@
 #include "mainprogram/varios/upload/formuploadairspace.h"
 
 #include "mainprogram/instruments/deviceport.h"
+#include "mainprogram/instruments/lineerrors.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/instruments/upload/airspacesentences.h"
 #include "mainprogram/instruments/upload/wptuploadtext.h"
@@ -153,6 +154,12 @@ TFormUploadAirspace::TFormUploadAirspace()
                                   [this] { bnSendFlymasterSDClick(); });
 
     connectGuarded(Port, &DevicePort::transmitEmpty, this, &TFormUploadAirspace::VaComm1TxEmpty);
+    // The memo's line errors of a Compeo exchange stay when its answer is
+    // evaluated.
+    connectGuarded(Port, &DevicePort::lineError, this, [this](quint32 mask) {
+        if (m_sending)
+            m_lineErrors << LineErrorTexts(mask);
+    });
     connectGuarded(ComboBoxDevice, &QComboBox::activated, this, [this](int) { DeviceChange(); });
     connectGuarded(rbPolygone, &QRadioButton::clicked, this, [this](bool) { DeviceChange(); });
     connectGuarded(rbElemente, &QRadioButton::clicked, this, [this](bool) { DeviceChange(); });
@@ -583,14 +590,15 @@ void TFormUploadAirspace::bnSendCompeoSKYTRAXXClick()
     ClearPanel();
     MemoAirspace->clear();
     m_sending = true;
+    m_lineErrors.clear();
     bnSendCompeoSKYTRAXX->setEnabled(false);
-    const DeviceResult<int> answered =
+    const DeviceResult<PbrAirspaceAnswer> answered =
         RunUpload([&](OperationContext &ctx) { return m_pbr->send(ctx, sentences); });
     m_sending = false;
     bnSendCompeoSKYTRAXX->setEnabled(true);
     // The Compeo's answers are evaluated as every answer of it is.
-    if (answered && *answered > 0)
-        compeoAnswerComplete();
+    if (answered && !answered->Answers.isEmpty())
+        compeoAnswerComplete(*answered);
     else
         CheckListBoxAirspaceClickCheck();
 }
@@ -602,7 +610,7 @@ void TFormUploadAirspace::compeoCommandsEnabled(bool on)
     bnEraseCompeo->setEnabled(on);
 }
 
-void TFormUploadAirspace::compeoCommand(const QStringList &sentences, bool lockCommands)
+void TFormUploadAirspace::compeoCommand(const CompeoCommand &command, bool lockCommands)
 {
     if (!m_pbr)
         return;
@@ -610,10 +618,12 @@ void TFormUploadAirspace::compeoCommand(const QStringList &sentences, bool lockC
     if (lockCommands)
         compeoCommandsEnabled(false);
     m_sending = true;
-    const DeviceStatus answered = RunUpload([&](OperationContext &ctx) { return m_pbr->command(ctx, sentences); });
+    m_lineErrors.clear();
+    const DeviceResult<PbrAirspaceAnswer> answered =
+        RunUpload([&](OperationContext &ctx) { return command(*m_pbr, ctx); });
     m_sending = false;
     if (answered)
-        compeoAnswerComplete();
+        compeoAnswerComplete(*answered);
     compeoCommandsEnabled(true);
 }
 
@@ -628,21 +638,19 @@ void TFormUploadAirspace::bnEraseCompeoClick()
         : T(QStringLiteral("Wollen Sie wirklich die selektierten Airspaces im angeschlossenen Gerät löschen"));
     if (rtl::Confirm(question + u'?') != rtl::Yes)
         return;
-    QStringList sentences;
-    if (st.EraseAll) {
-        sentences << QStringLiteral("$PBRCTRD,,");
-    } else {
+    QStringList names;
+    if (!st.EraseAll) {
         const std::vector<bool> checked = CheckedEntries();
         for (int i = 0; i < int(checked.size()); ++i)
             if (checked[i])
-                sentences << QStringLiteral("$PBRCTRD,")
-                        + UploadSafeText(CheckListBoxAirspace->item(i)->text().left(PbrNameLength));
+                names << CheckListBoxAirspace->item(i)->text().left(PbrNameLength);
     }
     MemoAirspace->clear();
     st.ListShowsMarked = false;
     // Nothing checked: nothing to erase, and no answer to wait for.
-    if (!sentences.isEmpty())
-        compeoCommand(sentences, st.FirmwareChoice == 2);
+    if (st.EraseAll || !names.isEmpty())
+        compeoCommand([&names](PbrAirspaceUpload &pbr, OperationContext &ctx) { return pbr.erase(ctx, names); },
+                      st.FirmwareChoice == 2);
     if (st.FirmwareChoice == 1)
         bnRequestCompeoClick();
     bnSendCompeoSKYTRAXX->setEnabled(false);
@@ -655,7 +663,8 @@ void TFormUploadAirspace::bnRequestCompeoClick()
     MemoAirspace->clear();
     st.ListShowsMarked = false;
     bnSendCompeoSKYTRAXX->setEnabled(false);
-    compeoCommand({QStringLiteral("$PBRCTR,")}, st.FirmwareChoice == 2);
+    compeoCommand([](PbrAirspaceUpload &pbr, OperationContext &ctx) { return pbr.list(ctx); },
+                  st.FirmwareChoice == 2);
     bnSendCompeoSKYTRAXX->setEnabled(false);
 }
 
@@ -666,7 +675,7 @@ void TFormUploadAirspace::bnReqCTRdataCompeoClick()
     MemoAirspace->clear();
     st.ListShowsMarked = false;
     bnSendCompeoSKYTRAXX->setEnabled(false);
-    compeoCommand({QStringLiteral("$PBRCTRI,")}, false);
+    compeoCommand([](PbrAirspaceUpload &pbr, OperationContext &ctx) { return pbr.counts(ctx); }, false);
     bnSendCompeoSKYTRAXX->setEnabled(false);
 }
 
@@ -690,7 +699,7 @@ void TFormUploadAirspace::bnSendFlymasterSDClick()
 
 // ---- Receiving
 
-void TFormUploadAirspace::compeoAnswerComplete()
+void TFormUploadAirspace::compeoAnswerComplete(const PbrAirspaceAnswer &answer)
 {
     UploadAirspaceState &st = uploadAirspace();
     SetPanelText(0, T(QStringLiteral("Bytes im Puffer")) + QStringLiteral(": 0"));
@@ -698,13 +707,15 @@ void TFormUploadAirspace::compeoAnswerComplete()
     CompeoAnswerWords words;
     words.CtrCount = T(words.CtrCount);
     words.FreeElements = T(words.FreeElements);
-    const QString text = MemoAirspace->toPlainText();
-    const QStringList memo = text.isEmpty() ? QStringList() : text.split(u'\n');
-    const CompeoAnswerResult r = EvaluateCompeoAirspaceAnswer(memo, st.FirmwareChoice, words);
-    MemoAirspace->setPlainText(r.Memo.join(u'\n'));
+    // The memo holds what went out, the answer as evaluated, and the line
+    // errors reported meanwhile.
+    const CompeoAnswerResult r = EvaluateCompeoAirspaceAnswer(answer.Answers, st.FirmwareChoice, words);
+    MemoAirspace->setPlainText((answer.Sent + r.Memo + m_lineErrors).join(u'\n'));
     setEntries(r.Names, false);
     if (!r.Error.isEmpty())
         MemoDevice->appendPlainText(r.Error);
+    if (answer.Incomplete)
+        MemoDevice->appendPlainText(UploadTransferErrorText());
     CheckListBoxAirspaceClickCheck();
 }
 

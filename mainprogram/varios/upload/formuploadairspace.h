@@ -22,6 +22,7 @@
 #include "mainprogram/varios/upload/uploadwindow.h"
 #include "mainprogram/varios/uploadairspace.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -108,8 +109,9 @@ private:
     void compeoCommandsEnabled(bool on);
     // A command of the Compeo and the evaluation of its answer; the three
     // command buttons wait for it when `lockCommands`.
-    void compeoCommand(const QStringList &sentences, bool lockCommands);
-    void compeoAnswerComplete();
+    using CompeoCommand = std::function<DeviceResult<PbrAirspaceAnswer>(PbrAirspaceUpload &, OperationContext &)>;
+    void compeoCommand(const CompeoCommand &command, bool lockCommands);
+    void compeoAnswerComplete(const PbrAirspaceAnswer &answer);
     void fillList();
     void setEntries(const QStringList &entries, bool checked);
     void reducePoints();
@@ -125,6 +127,7 @@ private:
     bool m_sending = false;
     bool m_portMatched = false;
     bool m_garminReady = false;     // the GPS answered the type request
+    QStringList m_lineErrors;       // reported during the Compeo's exchange
     // The makers' uploads on the window's port (the Compeo's is made with
     // the device: it reads the answers, the SKYTRAXX's does not).
     std::unique_ptr<PbrAirspaceUpload> m_pbr;

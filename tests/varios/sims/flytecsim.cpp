@@ -25,10 +25,11 @@ QByteArray WithChecksum(const QByteArray &body)
 // Sends the bytes in pieces `spacingMs` apart; with `pullAt` >= 0 only the
 // bytes before it go, and the cable is pulled when the next piece would
 // have gone out. Returns the delay after the last piece.
-int SendChunked(testkit::InstrumentLine &self, const QByteArray &bytes, int chunk, int spacingMs, int pullAt = -1)
+int SendChunked(testkit::InstrumentLine &self, const QByteArray &bytes, int chunk, int spacingMs, int pullAt = -1,
+                int startMs = 0)
 {
     const QByteArray sent = pullAt >= 0 ? bytes.left(pullAt) : bytes;
-    int delay = 0;
+    int delay = startMs;
     for (qsizetype i = 0; i < sent.size(); i += chunk, delay += spacingMs)
         self.send(sent.mid(i, chunk), delay);
     if (pullAt >= 0) {
@@ -197,18 +198,18 @@ bool DegMinApostrophe(const QByteArray &text)
 void PbrInstrument::galileoLine(const QByteArray &line)
 {
     if (!m_options.MenuMode) {
-        m_line.send(QByteArray(4, '\0'));
+        reply(QByteArray(4, '\0'));
         return;
     }
     if (!ChecksumRight(line))
         return reject("checksum", line);
     const QByteArray body = line.left(line.lastIndexOf('*'));
     if (body == "$PBRSNP,") {
-        m_line.send("$PBRSNP,Compeo,0,12345,1.23*00\r\n");
+        reply(WithChecksum("$PBRSNP,Compeo,0,12345,1.23"));
     } else if (body == "$PBRTL,") {
-        m_line.send(m_list);
+        reply(m_list);
     } else if (body.startsWith("$PBRTR,") || body == "$PBRIGC,") {
-        SendChunked(m_line, m_file, m_options.ChunkBytes, 2, m_options.PullCableAfter);
+        SendChunked(m_line, m_file, m_options.ChunkBytes, 2, m_options.PullCableAfter, m_answerDelay);
     } else if (body.startsWith("$PBRWPR,")) {
         const QList<QByteArray> f = body.split(',');
         bool ok = f.size() == 8 && Digits(f[1], 4, 3) && (f[2] == "N" || f[2] == "S") && Digits(f[3], 5, 3)
@@ -227,7 +228,9 @@ void PbrInstrument::galileoLine(const QByteArray &line)
                                    + f[5] + "," + f[6]);
         }
         if (!answer.isEmpty())
-            m_line.send(answer, 10);
+            reply(answer, 10);
+    } else if (body == "$PBRRTS,") {
+        reply(WithChecksum("$PBRRTS,01,ROUTE1,ZIEL1,ZIEL2"), 10);
     } else if (body == "$PBRWPX,,") {
         eraseWaypoints();
     } else if (body == "$PBRRTX,,") {
@@ -251,15 +254,15 @@ void PbrInstrument::flytec6015Line(const QByteArray &line)
         return;
     }
     if (line == "ACT_BD_00") {
-        m_line.send("Flytec 6015\r\n");
+        reply("Flytec 6015\r\n");
     } else if (line == "RPA_00") {
-        m_line.send(m_options.Serial + "\r\n");
+        reply(m_options.Serial + "\r\n");
     } else if (line == "RPA_02") {
-        m_line.send(m_options.Firmware + "\r\n");
+        reply(m_options.Firmware + "\r\n");
     } else if (line == "ACT_20_00") {
-        m_line.send(m_list);
+        reply(m_list);
     } else if (line.startsWith("ACT_21_")) {
-        SendChunked(m_line, m_file, m_options.ChunkBytes, 2, m_options.PullCableAfter);
+        SendChunked(m_line, m_file, m_options.ChunkBytes, 2, m_options.PullCableAfter, m_answerDelay);
     } else if (line == "ACT_32_00") {
         m_waypointNext = true;
     } else if (line == "ACT_31_00") {
@@ -269,10 +272,10 @@ void PbrInstrument::flytec6015Line(const QByteArray &line)
         answer += answer.isEmpty() ? "No Data\r\n" : " Done\r\n";
         const int cut = m_options.ListSplitAt;
         if (cut < 0) {
-            m_line.send(answer, 10);
+            reply(answer, 10);
         } else {
-            m_line.send(answer.left(cut), 10);
-            m_line.send(answer.mid(cut), 10 + m_options.ListPieceGapMs);
+            reply(answer.left(cut), 10);
+            reply(answer.mid(cut), 10 + m_options.ListPieceGapMs);
         }
     } else if (line == "ACT_30_00") {
         eraseWaypoints();
@@ -281,6 +284,11 @@ void PbrInstrument::flytec6015Line(const QByteArray &line)
     } else {
         reject("unknown command", line);
     }
+}
+
+void PbrInstrument::reply(const QByteArray &bytes, int delayMs)
+{
+    m_line.send(bytes, delayMs + m_answerDelay);
 }
 
 void PbrInstrument::eraseWaypoints()

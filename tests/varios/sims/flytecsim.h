@@ -20,6 +20,8 @@
 //           "$PBRWPS,*cs"   -> one "$PBRWPS,lat,N,lon,E,<name 6>,<name 17>,<alt>*cs"
 //                              line per waypoint
 //           "$PBRWPX,,*cs", "$PBRRTX,,*cs"   -> waypoints, routes erased
+//           "$PBRRTS,*cs"   -> one route line
+//           "$PBRSNP,*cs"   -> "$PBRSNP,Compeo,0,12345,1.23*cs"
 //           XOFF and XON on the test's call; outside the menu mode every
 //           line is answered with four NULs and not taken
 //   6015    "ACT_32_00" then "<name 16>;N  47'30.000;E  11'15.000;  1720;   400"  stored
@@ -80,6 +82,8 @@ public:
     QByteArray received() const;
     // A silent instrument takes the lines but answers nothing.
     void setSilent(bool silent) { m_silent = silent; }
+    // A slow one begins every answer this long after the command.
+    void setAnswerDelay(int ms) { m_answerDelay = ms; }
     // The flight-list answer.
     QByteArray flightList() const;
     // Lines ended by LF or CR LF as CR LF.
@@ -106,6 +110,7 @@ private:
     void galileoLine(const QByteArray &line);
     void flytec6015Line(const QByteArray &line);
     void reject(const char *why, const QByteArray &line);
+    void reply(const QByteArray &bytes, int delayMs = 0);
     void eraseWaypoints();
 
     testkit::InstrumentLine &m_line;
@@ -117,6 +122,7 @@ private:
     bool m_waypointNext = false;       // 6015: "ACT_32_00" came
     QByteArray m_received;
     std::atomic<bool> m_silent{false};
+    std::atomic<int> m_answerDelay{0};
     std::atomic<bool> m_held{false};
     std::atomic<int> m_linesWhileHeld{0};
     std::atomic<int> m_waypointErasures{0};

@@ -317,6 +317,33 @@ TEST_F(AirspaceUploadWindowTest, EraseAllWhileTheListShowsTheInstrumentsNames)
     w.FormClose();
 }
 
+// The list the Compeo sent without its closing "$PBRANS": its names are
+// taken, and the window says that the answer is not whole; a line error
+// reported meanwhile stays in the memo with the evaluated answer.
+TEST_F(AirspaceUploadWindowTest, ListWithoutItsAcknowledgementIsShownAsSuch)
+{
+    Choose(1, 2);
+    TFormUploadAirspace w;
+    w.FormShow();
+    ASSERT_TRUE(w.VaComm1->isOpen());
+    port.line.setLineHandler([&](const QByteArray &l) {
+        if (!l.startsWith("$PBRCTR,*"))
+            return;
+        emit w.VaComm1->lineError(0x0002);
+        port.line.send(flytecsim::CompeoAirspaceInstrument::Sentence("$PBRCTR,001,000,ALPHA            ,1000"), 5);
+    });
+    w.bnRequestCompeo->click();
+    ASSERT_EQ(w.CheckListBoxAirspace->count(), 1);
+    EXPECT_TRUE(w.CheckListBoxAirspace->item(0)->text().startsWith(QStringLiteral("ALPHA")));
+    EXPECT_TRUE(Memo(w.MemoDevice).contains(QStringLiteral("Übertragungsfehler!")));
+    const QStringList memo = Memo(w.MemoAirspace);
+    ASSERT_EQ(memo.size(), 2) << qPrintable(memo.join(u'\n'));
+    EXPECT_TRUE(memo[0].startsWith(QStringLiteral("$PBRCTR,001,000,ALPHA")));
+    EXPECT_EQ(memo[1], QStringLiteral("A character-buffer overrun has occurred. The next character is lost."));
+    EXPECT_TRUE(w.bnRequestCompeo->isEnabled());
+    w.FormClose();
+}
+
 // Out of its menu mode the Compeo answers with four NULs; a Compeo that says
 // nothing gives its commands back after the answer's time; an XOFF without
 // XON ends the upload before anything goes out.

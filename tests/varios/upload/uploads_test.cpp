@@ -128,24 +128,31 @@ void ExpectError(const Result &s, DeviceErrorKind kind, const QString &text = QS
 TEST_F(UploadsTest, CompeoSilentDamagedAndCut)
 {
     CompeoWaypointUpload up(pair.program, Listener());
-    EXPECT_EQ(pair.instrument.baudRate(), CompeoWaypointUpload::Baud);
+    EXPECT_EQ(pair.instrument.baudRate(), 57600);
     // Nobody there: the question who is there, and nothing else.
     ExpectError(up.send(ctx, Numbered(3)), DeviceErrorKind::NoAnswer,
                 QStringLiteral("Compeo / Flytec 6030 antwortet nicht!"));
     EXPECT_EQ(pair.instrument.received(), PbrCommandLine(QStringLiteral("$PBRSNP,")));
 
-    // A read-back whose last line breaks off: the whole lines count.
+    // A read-back whose last line breaks off cannot be counted: the pilot
+    // ID's verdict would rest on part of the list.
+    QByteArray list = "$PBRWPS,4730.000,N,01115.000,E,-42   ,-42    PILOT-IDEN,0000*42\r\n"
+                      "$PBRWPS,4730.000,N,01115.000,E,ZIEL1 ,ZIE";
     line.setLineHandler([&](const QByteArray &l) {
         if (l.startsWith("$PBRSNP,"))
-            line.send("$PBRSNP,Compeo,0,12345,1.23*00\r\n", 5);
+            line.send("$PBRSNP,Compeo,0,12345,1.23*29\r\n", 5);
         if (l.startsWith("$PBRWPS,"))
-            line.send("$PBRWPS,4730.000,N,01115.000,E,-42   ,-42    PILOT-IDEN,0000*00\r\n"
-                      "$PBRWPS,4730.000,N,01115.000,E,ZIEL1 ,ZIE",
-                      10);
+            line.send(list, 10);
     });
+    ExpectError(up.readBack(ctx), DeviceErrorKind::Corrupt, QStringLiteral("Übertragungsfehler!"));
+    // ... and so cannot a line whose checksum does not add up.
+    list = "$PBRWPS,4730.000,N,01115.000,E,-42   ,-42    PILOT-IDEN,0000*42\r\n"
+           "$PBRWPS,4730.000,N,01115.000,E,ZIEL1 ,ZIEL1  LANDEPLATZ,1720*33\r\n";
+    ExpectError(up.readBack(ctx), DeviceErrorKind::Corrupt, QStringLiteral("Übertragungsfehler!"));
+    list.replace("*33", "*32");
     const DeviceResult<ReadBackTally> tally = up.readBack(ctx);
     ASSERT_TRUE(tally);
-    EXPECT_EQ(tally->WptReadCount, 1);
+    EXPECT_EQ(tally->WptReadCount, 2);
     EXPECT_EQ(tally->PilotIdCount, 1);
     line.setLineHandler(nullptr);
 
@@ -178,6 +185,38 @@ TEST_F(UploadsTest, Flytec6015SilentDamagedAndCut)
     PullCableAt(QStringLiteral("Sende WPT 2"));
     ExpectError(up.send(ctx, Numbered(4)), DeviceErrorKind::CableGone);
     EXPECT_EQ(sim.waypoints().size(), 1);
+}
+
+// An instrument that takes its time to answer the question who is there
+// still gets its waypoints, as the read-out windows still take an answer
+// that begins after their 500 ms; one that stays silent for the whole time
+// does not.
+TEST_F(UploadsTest, SlowInstrumentsAreAskedPatiently)
+{
+    for (const bool compeo : {true, false}) {
+        SCOPED_TRACE(compeo ? "Compeo" : "6015");
+        MemoryPortPair p;
+        p.program.open();
+        testkit::MemoryInstrumentLine l(p.instrument);
+        flytecsim::PbrInstrument sim(l, compeo ? flytecsim::Kind::Galileo : flytecsim::Kind::Flytec6015,
+                                     flytecsim::PbrOptions());
+        sim.setAnswerDelay(2000);
+        std::unique_ptr<WaypointUpload> up;
+        if (compeo)
+            up = std::make_unique<CompeoWaypointUpload>(p.program, Listener());
+        else
+            up = std::make_unique<Flytec6015WaypointUpload>(p.program, Listener());
+        ASSERT_TRUE(up->send(ctx, Numbered(2)));
+        EXPECT_EQ(sim.waypoints().size(), 2);
+        ASSERT_TRUE(up->identify(ctx));
+
+        sim.setSilent(true);
+        const qint64 start = clock.nowMs();
+        ExpectError(up->send(ctx, Numbered(1)), DeviceErrorKind::NoAnswer);
+        EXPECT_GE(clock.nowMs() - start, IdentifyAnswerMs);
+        EXPECT_LE(clock.nowMs() - start, IdentifyAnswerMs + FlytecDriver::PbrQuietMs);
+        EXPECT_EQ(sim.waypoints().size(), 2);
+    }
 }
 
 // ---- MLR family
@@ -377,15 +416,17 @@ TEST_F(UploadsTest, AirspacesToSilentInstruments)
     const QStringList sentences = {QStringLiteral("$PBRCTRW,03,00,TEST,1000"), QStringLiteral("$PBRCTRW,03,01,X"),
                                    QStringLiteral("$PBRCTRW,03,02,Y")};
     PbrAirspaceUpload compeo(pair.program, Listener(), true);
-    const DeviceResult<int> sent = compeo.send(ctx, sentences);
+    const DeviceResult<PbrAirspaceAnswer> sent = compeo.send(ctx, sentences);
     ASSERT_FALSE(sent);
     EXPECT_EQ(sent.error().Text, QStringLiteral("Bräuniger Compeo, Flytec 5030 antwortet nicht!"));
     EXPECT_EQ(memo.size(), 3);
 
     // The SKYTRAXX answers nothing the upload waits for.
     PbrAirspaceUpload skytraxx(pair.program, Listener(), false);
-    const DeviceResult<int> silent = skytraxx.send(ctx, sentences);
+    const DeviceResult<PbrAirspaceAnswer> silent = skytraxx.send(ctx, sentences);
     ASSERT_TRUE(silent);
+    EXPECT_EQ(silent->Sent.size(), 3);
+    EXPECT_TRUE(silent->Answers.isEmpty());
 
     // The Flymaster SD: the whole sequence, then no success.
     FlymasterSdAirspaceUpload sd(pair.program, Listener());
@@ -476,7 +517,7 @@ TEST(UploadsCancel, EveryLongOperationEndsWithinOneWaitSlice)
          }},
         {"Compeo airspace command", 200,
          [&](MemoryPortPair &p, testkit::InstrumentLine &, OperationContext &ctx) {
-             return kind(PbrAirspaceUpload(p.program, quiet, true).command(ctx, {QStringLiteral("$PBRCTR,")}));
+             return kind(PbrAirspaceUpload(p.program, quiet, true).list(ctx));
          }},
     };
     for (const Case &c : cases) {

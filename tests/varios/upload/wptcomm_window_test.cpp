@@ -197,7 +197,7 @@ TEST_F(WptCommWindowTest, CompeoHeldByXoffThenReadBackErasedAndIdentified)
     EXPECT_TRUE(sim.waypoints().isEmpty());
 
     w.bnAskID->click();
-    EXPECT_TRUE(Memo(w).contains(QStringLiteral("Compeo,0,12345,1.23*00"))) << qPrintable(Memo(w).join(u'\n'));
+    EXPECT_TRUE(Memo(w).contains(QStringLiteral("Compeo,0,12345,1.23*29"))) << qPrintable(Memo(w).join(u'\n'));
     EXPECT_EQ(sim.rejected(), QList<QByteArray>());
     w.FormClose();
 }

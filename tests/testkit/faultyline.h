@@ -125,8 +125,8 @@ private:
             if (!*alive || !m_chattering)
                 return;
             static const QByteArray sentences[] = {
-                QByteArrayLiteral("$GPGGA,105326.000,5238.0882,N,00115.8042,E,1,03,2.1,-64.1,M,47.0,M,,*5A\r\n"),
-                QByteArrayLiteral("$GPRMC,105326.000,A,5238.0882,N,00115.8042,E,0.0,0.0,150715,,,A*6B\r\n"),
+                QByteArrayLiteral("$GPGGA,105326.000,5238.0882,N,00115.8042,E,1,03,2.1,-64.1,M,47.0,M,,*47\r\n"),
+                QByteArrayLiteral("$GPRMC,105326.000,A,5238.0882,N,00115.8042,E,0.0,0.0,150715,,,A*6F\r\n"),
                 QByteArrayLiteral("$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\r\n"),
             };
             pass(sentences[m_chatterCount++ % 3], 0, at);

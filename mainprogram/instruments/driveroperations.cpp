@@ -82,6 +82,7 @@ constexpr DriverOperation Operations[] = {
     {"SkytraqDriver", "command"},
     {"SkytraqDriver", "erase"},
     {"SkytraqDriver", "download"},
+    {"SkytraqDriver", "search"},
     // syride
     {"SyrideDriver", "readDeviceInfo"},
     {"SyrideDriver", "readSessions"},

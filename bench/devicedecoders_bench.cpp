@@ -80,7 +80,7 @@ void BM_MtkLog64Sectors(benchmark::State &state)
     const QByteArray raw = mtkSector().repeated(64);
     size_t fixes = 0;
     for (auto _ : state) {
-        const MtkDecodeResult r = MtkDecodeLog(raw);
+        const MtkDecodeResult r = MtkDecodeLog(raw, rtl::NowUtc());
         const auto entries = TrackEntries(r.Fixes);
         fixes = r.Fixes.size();
         benchmark::DoNotOptimize(entries.data());
@@ -150,7 +150,7 @@ void BM_DigiflyFullImage(benchmark::State &state)
     for (auto _ : state) {
         const DigiflyImage received = DigiflyImageFromReception(image);
         benchmark::DoNotOptimize(DigiflyChecksumOk(received));
-        const DigiflyDecodeResult r = DecodeDigiflyImage(received.Bytes, true);
+        const DigiflyDecodeResult r = DecodeDigiflyImage(received.Bytes, true, rtl::NowUtc());
         points = 0;
         for (const TFlug &f : r.Flights)
             points += size_t(f.PointCount);

@@ -61,7 +61,7 @@ int dumpSkytraq(const QByteArray &bytes, const Options &options)
     return 0;
 }
 
-int dumpMtk(const QByteArray &bytes, const Options &)
+int dumpMtk(const QByteArray &bytes, const Options &options)
 {
     const qsizetype whole = bytes.size() / MtkSectorSize * MtkSectorSize;
     if (whole == 0) {
@@ -70,9 +70,11 @@ int dumpMtk(const QByteArray &bytes, const Options &)
     }
     if (whole != bytes.size())
         err(QStringLiteral("the last %1 bytes are not a whole sector and are left out").arg(bytes.size() - whole));
-    const MtkDecodeResult r = MtkDecodeLog(bytes.left(whole));
+    const MtkDecodeResult r = MtkDecodeLog(bytes.left(whole), options.Today);
     for (const TMtkFix &f : r.Fixes)
         out(MtkDumpLine(f));
+    if (r.Dropped > 0)
+        err(QStringLiteral("%1 fixes outside the earth's ranges left out").arg(r.Dropped));
     if (r.InvalidPattern) {
         err(QStringLiteral("a sector without its mark (invalid pattern) ended the decoding after %1 fixes")
                 .arg(r.Fixes.size()));
@@ -253,7 +255,7 @@ int DigiflyFirstHeaderEnd(const QByteArray &bytes)
     return pointer - DigiflyPointerBase + PointerBytes + HeaderBytes;
 }
 
-int dumpDigifly(const QByteArray &bytes, const Options &)
+int dumpDigifly(const QByteArray &bytes, const Options &options)
 {
     const int needed = DigiflyFirstHeaderEnd(bytes);
     if (bytes.size() < needed) {
@@ -265,10 +267,12 @@ int dumpDigifly(const QByteArray &bytes, const Options &)
     const DigiflyImage image = DigiflyImageFromReception(bytes);
     if (image.Dropped > 0)
         err(QStringLiteral("%1 bytes beyond the receive buffer left out").arg(image.Dropped));
-    err(DigiflyChecksumOk(image) ? QStringLiteral("checksum OK") : QStringLiteral("checksum wrong"));
-    const DigiflyDecodeResult r = DecodeDigiflyImage(image.Bytes, bytes.startsWith('y'));
+    err(image.ChecksumOk ? QStringLiteral("checksum OK") : QStringLiteral("checksum wrong"));
+    const DigiflyDecodeResult r = DecodeDigiflyImage(image.Bytes, bytes.startsWith('y'), options.Today);
     for (const QString &line : r.Memo)
         err(line);
+    if (r.Dropped > 0)
+        err(QStringLiteral("%1 points outside the earth's ranges left out").arg(r.Dropped));
     for (const TFlug &f : r.Flights)
         for (int p = 1; p <= f.PointCount; ++p) {
             const TDigiflyPoint &point = f.Points[size_t(p)];

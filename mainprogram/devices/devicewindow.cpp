@@ -184,9 +184,8 @@ TDeviceWindow::TDeviceWindow(const DeviceWindowStyle &style, QWidget *parent)
 
 TDeviceWindow::~TDeviceWindow()
 {
-    // The window's own part is gone here: the port closes without the
-    // device's closing command, which the show routine has sent already.
-    m_style.ClosingCommand.clear();
+    // The window's own part (its driver) is gone here: the port closes
+    // without a goodbye, which the show routine has said already.
     FormClose();
 }
 
@@ -432,12 +431,6 @@ bool TDeviceWindow::checkCOM()
     return true;
 }
 
-bool TDeviceWindow::Send(const QString &text)
-{
-    SetPanelText(2, QString());
-    return m_conversation->sendText(text + Checksum(text) + QStringLiteral("\r\n"));
-}
-
 void TDeviceWindow::ReportPortFailure(const QString &why)
 {
     LabelComErr->show();
@@ -501,8 +494,13 @@ void TDeviceWindow::VaComm1Error(quint32 mask)
 
 void TDeviceWindow::VaComm1Rx80Full()
 {
-    if (m_style.ReportAlmostFull)
-        AddMemoLine(QString::fromLatin1(AlmostFullText));
+    if (!m_style.ReportAlmostFull)
+        return;
+    AddMemoLine(QString::fromLatin1(AlmostFullText));
+    // A warning of the line like its errors: where they go to the raw log,
+    // it goes there too.
+    if (m_style.ErrorsToRawLog)
+        RawLog(QString::fromLatin1(AlmostFullText));
 }
 
 void TDeviceWindow::Anzeigen(const QString &line)
@@ -591,10 +589,7 @@ void TDeviceWindow::RawLogBytes(const QByteArray &bytes)
 
 // ---- Hooks
 
-QString TDeviceWindow::Checksum(const QString &) const
-{
-    return {};
-}
+void TDeviceWindow::SayGoodbye() {}
 void TDeviceWindow::HideFlightList() {}
 void TDeviceWindow::SearchPort() {}
 void TDeviceWindow::PortChanged(bool) {}
@@ -631,8 +626,7 @@ void TDeviceWindow::FormClose()
     m_conversation->cancel();
     Timer1->stop();
     if (VaComm1->isOpen()) {
-        if (!m_style.ClosingCommand.isEmpty())
-            Send(m_style.ClosingCommand);
+        SayGoodbye();
         VaComm1->close();
     }
     m_rawLog.close();

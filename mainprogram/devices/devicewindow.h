@@ -93,8 +93,6 @@ struct DeviceWindowStyle {
     bool Dtr = false;
     bool Rts = false;
     int ReceiveBufferSize = 4096;
-    // Sent (with CR LF) before the port closes with the window, if any.
-    QString ClosingCommand;
 
     // ---- The port chooser
     enum class PortList {
@@ -212,8 +210,6 @@ public:
     // Prepares the port and the window before a command; false when the port
     // cannot be opened (then nothing must be sent).
     bool checkCOM();
-    // Text + Checksum(text) + CR LF on the port.
-    bool Send(const QString &text);
     // "ComPort nicht verfügbar" and the reason in the memo.
     void ReportPortFailure(const QString &why);
     // Timer1 is the window's own pacing timer (the B1 Nav's commands).
@@ -266,8 +262,9 @@ public:
     QString T(const QString &german) const;
 
 protected:
-    // What the device's protocol appends to a command before CR LF.
-    virtual QString Checksum(const QString &text) const;
+    // The window's driver says goodbye to the device before the port closes
+    // with the window (still open here); most devices need nothing.
+    virtual void SayGoodbye();
     // checkCOM hides the window's flight list.
     virtual void HideFlightList();
     // The item "suchen" of a fixed port list was chosen.

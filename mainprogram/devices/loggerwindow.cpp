@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -16,9 +18,9 @@
 
 // ---- Baud-rate choice
 
-BaudChoice::BaudChoice(QComboBox *combo, ComDevicePort *link, std::vector<int> rates, QString section, int defaultIndex)
+BaudChoice::BaudChoice(QComboBox *combo, LineRate line, std::vector<int> rates, QString section, int defaultIndex)
     : m_combo(combo)
-    , m_link(link)
+    , m_line(std::move(line))
     , m_rates(std::move(rates))
     , m_section(std::move(section))
     , m_default(defaultIndex)
@@ -36,10 +38,17 @@ void BaudChoice::Restore()
 void BaudChoice::Apply()
 {
     const int index = m_combo->currentIndex();
-    if (index < 0 || index >= int(m_rates.size()) || m_rates[size_t(index)] == m_link->baudRate())
+    if (index < 0 || index >= int(m_rates.size()) || m_rates[size_t(index)] == m_line.rate())
         return;
-    settingsObjects().SettingsIni.WriteInteger(m_section, QLatin1String(SettingsKeys::Device::Baudrate), index);
-    m_link->setBaudRate(m_rates[size_t(index)]);
+    Store();
+    m_line.use(m_rates[size_t(index)]);
+}
+
+void BaudChoice::Store()
+{
+    if (m_combo->currentIndex() >= 0)
+        settingsObjects().SettingsIni.WriteInteger(m_section, QLatin1String(SettingsKeys::Device::Baudrate),
+                                                   m_combo->currentIndex());
 }
 
 // ---- The window
@@ -88,13 +97,14 @@ QHBoxLayout *TLoggerWindow::SettingsRow()
     return m_settingsRow;
 }
 
-void TLoggerWindow::addBaudChoice(const QStringList &items, std::vector<int> rates, int defaultIndex)
+void TLoggerWindow::addBaudChoice(const QStringList &items, std::vector<int> rates, int defaultIndex, LineRate line)
 {
     ComboBoxBaud = new QComboBox(this);
     ComboBoxBaud->setObjectName(QStringLiteral("ComboBoxBaud"));
     ComboBoxBaud->addItems(items);
     ComboBoxBaud->setCurrentIndex(-1);
-    Baud = std::make_unique<BaudChoice>(ComboBoxBaud, VaComm1, std::move(rates), style().SettingsSection, defaultIndex);
+    Baud = std::make_unique<BaudChoice>(ComboBoxBaud, std::move(line), std::move(rates), style().SettingsSection,
+                                        defaultIndex);
     connectGuarded(ComboBoxBaud, &QComboBox::activated, this, [this](int) { VaComm1Open(); });
     connectGuarded(VaComm1, &DevicePort::opened, this, &TLoggerWindow::VaComm1Open);
     QHBoxLayout *row = SettingsRow();
@@ -114,10 +124,25 @@ void TLoggerWindow::addIntervalChoice()
     row->insertWidget(row->count() - 1, Label1);
 }
 
-void TLoggerWindow::addTrackChoice(TrackChoiceForm form, std::function<void()> save)
+void TLoggerWindow::addTrackChoice(TrackChoiceForm form, std::function<void()> save, TrackListShown shown)
 {
+    m_listShown = shown;
     Tracks = new TTrackChoice(this, form);
     connectGuarded(Tracks->bnFertig, &QPushButton::clicked, this, [save = std::move(save)] { save(); });
+}
+
+void TLoggerWindow::FormShow()
+{
+    TDeviceWindow::FormShow();
+    Memo1->clear();
+    LogDecoded = false;
+    if (!Tracks)
+        return;
+    Tracks->HideAll();
+    if (m_listShown == TrackListShown::AtStart) {
+        Tracks->show();
+        Tracks->CheckListBoxTrack->show();
+    }
 }
 
 void TLoggerWindow::VaComm1Open()

@@ -40,30 +40,41 @@
 class QComboBox;
 class QHBoxLayout;
 class QSpinBox;
-class ComDevicePort;
 
 // The choice of the rates `rates` (in the list's order), stored as the
-// item index under "Baudrate" in `section`.
+// item index under "Baudrate" in `section`. The window's driver keeps the
+// line: `rate` tells its rate now, `use` gives it the chosen one.
+struct LineRate {
+    std::function<int()> rate;
+    std::function<void(int baud)> use;
+};
 class BaudChoice {
 public:
-    BaudChoice(QComboBox *combo, ComDevicePort *link, std::vector<int> rates, QString section, int defaultIndex);
+    BaudChoice(QComboBox *combo, LineRate line, std::vector<int> rates, QString section, int defaultIndex);
     // After a successful port test: the stored choice, applied.
     void Restore();
-    // The chosen rate on the port when it differs, the choice stored.
+    // The chosen rate to the line when it differs, the choice stored.
     void Apply();
+    // The choice stored as it stands (the line has its rate already).
+    void Store();
 
 private:
     QComboBox *m_combo;
-    ComDevicePort *m_link;
+    LineRate m_line;
     std::vector<int> m_rates;
     QString m_section;
     int m_default;
 };
 
 // The style of a logger window: section, caption, the device's name after
-// "Warten auf Antwort von", the start rate; the driver reads the port.
+// "Warten auf Antwort von", the start rate (which the driver sets; the
+// style keeps it only as long as the base window applies it too).
 DeviceWindowStyle LoggerStyle(const QString &section, const QString &captionDevice, const QString &waitingDevice,
                               int baudRate);
+
+// Whether the track list stands in the window from the start (empty) or
+// only once a log has been decoded.
+enum class TrackListShown { AtStart, AfterDecoding };
 
 class TLoggerWindow : public TDeviceWindow {
     Q_OBJECT
@@ -85,6 +96,10 @@ public:
     // A decoding has run: a later time-out leaves panel 2 alone.
     bool LogDecoded = false;
 
+    // The skeleton's showing, then an empty memo, nothing decoded and the
+    // track list as the window has it at start.
+    void FormShow() override;
+
 protected:
     explicit TLoggerWindow(DeviceWindowStyle style);
     ~TLoggerWindow() override;
@@ -93,11 +108,13 @@ protected:
                             std::function<void()> erase);
     // The row under the buttons, for the maker's own controls too.
     QHBoxLayout *SettingsRow();
-    void addBaudChoice(const QStringList &items, std::vector<int> rates, int defaultIndex);
+    // The rate choice, whose rate the window's driver puts on the line.
+    void addBaudChoice(const QStringList &items, std::vector<int> rates, int defaultIndex, LineRate line);
     // SpinEditSec (1 .. 20, 5) with the unit "sec" in Label1.
     void addIntervalChoice();
     // The track list; `save` runs on its save button.
-    void addTrackChoice(TrackChoiceForm form, std::function<void()> save);
+    void addTrackChoice(TrackChoiceForm form, std::function<void()> save,
+                        TrackListShown shown = TrackListShown::AfterDecoding);
 
     // The window's OperationContext reports into the memo, panel 2 and the
     // progress bar; `conversation`'s received bytes show in panels 0 and 1.
@@ -122,6 +139,7 @@ protected:
 
 private:
     QHBoxLayout *m_settingsRow = nullptr;
+    TrackListShown m_listShown = TrackListShown::AfterDecoding;
 };
 
 // "Sollen alle Trackdaten im GPS wirklich gelöscht werden?" with OK and

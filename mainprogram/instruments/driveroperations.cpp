@@ -86,6 +86,7 @@ constexpr DriverOperation Operations[] = {
     {"SkytraqDriver", "command"},
     {"SkytraqDriver", "erase"},
     {"SkytraqDriver", "download"},
+    {"SkytraqDriver", "search"},
     // syride
     {"SyrideDriver", "readDeviceInfo"},
     {"SyrideDriver", "readSessions"},

@@ -57,6 +57,12 @@ QString NmeaChecksum(const QString &sentence)
     return QStringLiteral("*%1").arg(x, 2, 16, QLatin1Char('0')).toUpper();
 }
 
+// The demonstration logger's command: the sentence, its checksum, CR LF.
+bool SendSentence(DeviceConversation &conversation, const QString &sentence)
+{
+    return conversation.sendText(sentence + NmeaChecksum(sentence) + QStringLiteral("\r\n"));
+}
+
 double DegMinToRad(const QString &text, const QString &hemisphere, int degreeDigits)
 {
     const double deg = text.left(degreeDigits).toDouble() + text.mid(degreeDigits).toDouble() / 60.0;
@@ -75,7 +81,7 @@ public:
                 return;
             Fixes.clear();
             ButtonIGC->hide();
-            Send(QStringLiteral("$PDEM,READ"));
+            SendSentence(conversation(), QStringLiteral("$PDEM,READ"));
             const bool ended = RunOperation([this](OperationContext &) { return readFlight(); });
             if (!ended && Fixes.empty())
                 SetPanelText(2, T(QStringLiteral("Datenübertragung Timeout")));
@@ -97,8 +103,6 @@ public:
     std::vector<TDemoFix> Fixes;
 
 protected:
-    QString Checksum(const QString &text) const override { return NmeaChecksum(text); }
-
     // The fixes until the end line; false when the line went quiet before.
     bool readFlight()
     {
@@ -167,7 +171,7 @@ public:
         ButtonStart = addCommandButton(QStringLiteral("ButtonStart"), QStringLiteral("Start"), [this] {
             if (!checkCOM())
                 return;
-            Send(QStringLiteral("$PDEV,READ"));
+            conversation().sendText(QStringLiteral("$PDEV,READ\r\n"));
             QByteArray answer;
             RunOperation([this, &answer](OperationContext &) {
                 return conversation().collectUntilQuiet([&answer](const QByteArray &chunk) { answer += chunk; },

@@ -51,10 +51,19 @@ public:
         setObjectName(QStringLiteral("TFormTest"));
         ButtonStart = addCommandButton(QStringLiteral("ButtonStart"), QStringLiteral("Start"), [this] {
             if (checkCOM())
-                Send(QStringLiteral("PING"));
+                conversation().sendText(QStringLiteral("PING\r\n"));
         });
     }
     QPushButton *ButtonStart = nullptr;
+    // What the window's driver would say before the port closes.
+    QByteArray Goodbye;
+
+protected:
+    void SayGoodbye() override
+    {
+        if (!Goodbye.isEmpty())
+            conversation().send(Goodbye);
+    }
 };
 
 QStringList MemoLines(const TDeviceWindow &w)
@@ -305,17 +314,17 @@ TEST_F(DeviceWindowTest, CommandPreparationOfTheTwoFamilies)
     }
 }
 
-TEST_F(DeviceWindowTest, ClosingSendsTheClosingCommandAndTheRawLogRecords)
+TEST_F(DeviceWindowTest, ClosingSaysGoodbyeAndTheRawLogRecords)
 {
     testkit::TempDir dir;
     const QString log = dir.file(QStringLiteral("digifly.log"));
     DeviceWindowStyle s = LoggerStyle();
-    s.ClosingCommand = QStringLiteral("$PMTK314,-1");
     s.RawLogName = QStringLiteral("Digifly");
     s.ErrorsToRawLog = true;
     testkit::prompt().answerFile(log);
     {
         TestWindow w(s);
+        w.Goodbye = "BYE\r\n";
         w.FormShow();
         EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("Test Logger auslesen    ")));
         w.ButtonStart->click();
@@ -325,7 +334,7 @@ TEST_F(DeviceWindowTest, ClosingSendsTheClosingCommandAndTheRawLogRecords)
         EXPECT_EQ(w.result(), 1);
         EXPECT_FALSE(w.VaComm1->isOpen());
     }
-    EXPECT_EQ(received, "PING\r\n$PMTK314,-1\r\n");
+    EXPECT_EQ(received, "PING\r\nBYE\r\n");
     EXPECT_EQ(settingsObjects().SettingsIni.ReadString(Section, QStringLiteral("Filename Digifly"), QString()), log);
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

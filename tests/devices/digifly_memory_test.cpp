@@ -11,9 +11,14 @@ using digiflysim::Point;
 
 namespace {
 
+// The moment of the read-out: fixes up to a day after it can be real.
+const rtl::TDateTime Now = rtl::EncodeDate(2030, 1, 1);
+// A chain pointer is the receive-buffer index of what it points at + 1696.
+constexpr int PointerBase = 1696;
+
 DigiflyDecodeResult Decode(const QByteArray &image, bool all = false)
 {
-    return DecodeDigiflyImage(DigiflyImageFromReception(image).Bytes, all);
+    return DecodeDigiflyImage(DigiflyImageFromReception(image).Bytes, all, Now);
 }
 
 TEST(DigiflyBits, ReadsLsbFirstAndUnalignedBytes)
@@ -129,7 +134,7 @@ TEST(DigiflyChain, FlightsEndsAndChecksum)
     const QByteArray image = digiflysim::ChainImage({a, b, c});
     const DigiflyImage received = DigiflyImageFromReception(image);
     EXPECT_TRUE(DigiflyChecksumOk(received));
-    const DigiflyDecodeResult r = DecodeDigiflyImage(received.Bytes, true);
+    const DigiflyDecodeResult r = DecodeDigiflyImage(received.Bytes, true, Now);
     ASSERT_EQ(r.Flights.size(), 3u);
     EXPECT_EQ(r.Flights[1].Day, 2);
     EXPECT_EQ(r.Flights[1].PointCount, 7);
@@ -174,7 +179,7 @@ TEST(DigiflyChain, FlightOverTheEndContinuesAtTheWrapIndex)
     QByteArray buffer(DigiflyBufferSize, '\0');
     buffer[0] = 'y';
     const int start = DigiflyBufferSize - 50;   // the flight's pointer here, its points run over the end
-    const int p = start + DigiflyPointerBase;
+    const int p = start + PointerBase;
     buffer[1] = char(p >> 16);
     buffer[2] = char((p >> 8) & 0xFF);
     buffer[3] = char(p & 0xFF);
@@ -187,13 +192,13 @@ TEST(DigiflyChain, FlightOverTheEndContinuesAtTheWrapIndex)
         buffer[at] = body[i];
     }
     const int end = 4 + int(start + body.size() - DigiflyBufferSize);
-    const int next = end + DigiflyPointerBase;
+    const int next = end + PointerBase;
     buffer[start] = char(next >> 16);
     buffer[start + 1] = char((next >> 8) & 0xFF);
     buffer[start + 2] = char(next & 0xFF);
     buffer[end] = buffer[end + 1] = buffer[end + 2] = char(0xFF);
 
-    const DigiflyDecodeResult r = DecodeDigiflyImage(buffer, true);
+    const DigiflyDecodeResult r = DecodeDigiflyImage(buffer, true, Now);
     ASSERT_EQ(r.Flights.size(), 1u);
     const DigiflyDecodeResult plain = Decode(digiflysim::LastFlightImage(whole));
     ASSERT_EQ(plain.Flights.size(), 1u);
@@ -202,6 +207,29 @@ TEST(DigiflyChain, FlightOverTheEndContinuesAtTheWrapIndex)
         EXPECT_EQ(r.Flights[0].Points[i].Lat, plain.Flights[0].Points[i].Lat) << i;
     }
     EXPECT_EQ(r.Memo.last(), QStringLiteral("EOR gefunden"));
+}
+
+// A point with a position that cannot be a fix on the earth loses it (it
+// is neither listed nor written) and is counted; so are all points of a
+// flight dated after the read-out.
+TEST(DigiflyChain, PointsOutsideTheEarthsRangesLoseTheirPosition)
+{
+    QList<Point> points = digiflysim::SimpleTrack(6);
+    points[2].Lat = -1.7f;         // beyond the south pole (radians)
+    points[3].Lat = 0.8f;
+    points[4].Altitude = 25000;
+    points[5].Altitude = 1005;
+    const DigiflyDecodeResult r = Decode(digiflysim::LastFlightImage(digiflysim::Flight(1, 7, 2026, points)));
+    ASSERT_EQ(r.Flights.size(), 1u);
+    EXPECT_EQ(r.Dropped, 2);
+    const std::vector<TDigiflyPoint> &p = r.Flights[0].Points;
+    for (const int i : {1, 2, 4, 6})
+        EXPECT_EQ(p[size_t(i)].HasPosition, 1) << i;
+    for (const int i : {3, 5}) {
+        EXPECT_EQ(p[size_t(i)].HasPosition, 0) << i;
+        EXPECT_EQ(p[size_t(i)].Lat, 0.0) << i;
+    }
+    EXPECT_EQ(Decode(digiflysim::LastFlightImage(digiflysim::Flight(1, 7, 2031, points))).Dropped, 6);
 }
 
 TEST(DigiflyIdentification, FirstLineIsTheDeviceText)

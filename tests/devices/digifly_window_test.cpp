@@ -9,6 +9,7 @@
 #include "mainprogram/devices/digifly/formdigifly.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/instruments/devicewait.h"
+#include "mainprogram/instruments/lineerrors.h"
 #include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/windowbase/formigckonfig.h"
 #include "testkit.h"
@@ -172,6 +173,75 @@ TEST_F(DigiflyWindowTest, ReceptionIsShownAndAPauseInALineIsWaitedFor)
         }
     }
 }
+
+// An identification whose first line stops is waited for as long as the
+// window's idle time, 2 s after its last byte; then it is taken as it came.
+TEST_F(DigiflyWindowTest, AStalledIdentificationEndsAfterTheIdleTime)
+{
+    DigiflySim sim(line, Identification, digiflysim::LastFlightImage(flights[0]), digiflysim::ChainImage(flights));
+    TFormDigifly w;
+    w.FormShow();
+    sim.PauseAfter = 10;
+    sim.PauseMs = 5000;
+    const qint64 t0 = clock.nowMs();
+    w.ButtonSN->click();
+    EXPECT_EQ(w.GpsProductText, QStringLiteral("DIGIFLY CA"));
+    EXPECT_LE(clock.nowMs() - t0, sim.DelayMs + 2000 + DeviceWaitSliceMs);
+    EXPECT_TRUE(w.ButtonSN->isVisibleTo(&w));
+}
+
+// Line errors go to the memo, to panel 2 (each after three blanks) and into
+// the raw log; so does the warning of a receive buffer 80 % full.
+TEST_F(DigiflyWindowTest, LineErrorsGoToThePanelAndTheRawLog)
+{
+    DigiflySim sim(line, Identification, digiflysim::LastFlightImage(flights[0]), digiflysim::ChainImage(flights));
+    const QString log = dir.file(QStringLiteral("digifly.log"));
+    testkit::prompt().answerFile(log);
+    {
+        TFormDigifly w;
+        w.FormShow();
+        Identify(w);
+        w.VaComm1Error(CE_BREAK | CE_FRAME);
+        EXPECT_EQ(w.PanelText(2), QStringLiteral("   The hardware detected a break condition."
+                                                 "   The hardware detected a framing error."));
+        w.VaComm1Rx80Full();
+        EXPECT_TRUE(w.Memo1->toPlainText().endsWith(QStringLiteral("The hardware detected a break condition.\n"
+                                                                   "The hardware detected a framing error.\n"
+                                                                   "RxBuffer 80% full")));
+        w.BitBtnClose->click();
+    }
+    const QStringList lines = testkit::FileLines(log);
+    EXPECT_TRUE(lines.contains(QStringLiteral("The hardware detected a break condition.")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("The hardware detected a framing error.")));
+    EXPECT_EQ(lines.last(), QStringLiteral("RxBuffer 80% full"));
+}
+
+// Points whose position or altitude cannot be a fix on the earth are
+// neither listed nor written; the read-out says how many there were.
+TEST_F(DigiflyWindowTest, PointsOutsideTheEarthsRangesAreDropped)
+{
+    QList<digiflysim::Point> points = digiflysim::SimpleTrack(10);
+    points[3].Lat = 2.0f;          // beyond the pole (radians)
+    points[4].Lat = 0.8f;
+    points[6].Altitude = 30000;    // too high
+    points[7].Altitude = 1007;
+    const QByteArray flight = digiflysim::Flight(10, 7, 2026, points);
+    DigiflySim sim(line, Identification, digiflysim::LastFlightImage(flight), digiflysim::ChainImage({flight}));
+    testkit::AnswerIgcHeaderDialog(dir.path(), &headerDialogs);
+    TFormDigifly w;
+    w.FormShow();
+    Identify(w);
+    w.bnLastTrack->click();
+    EXPECT_TRUE(w.Memo1->toPlainText().contains(
+        QStringLiteral("\n2 Punkte mit unmöglicher Position, Höhe oder Zeit verworfen")));
+    w.ButtonAuswertung->click();
+    const QStringList b =
+        testkit::FileLines(loadedFlight().DownloadedIgcFile).filter(QRegularExpression(QStringLiteral("^B")));
+    EXPECT_EQ(b.size(), 8);
+}
+
+// The driver sets the line it talks on: 38400 baud.
+TEST(DigiflyDriverLine, SetsTheLineItTalksOn) { loggertest::ExpectDriverSetsTheLine<DigiflyDriver>(38400); }
 
 // The fixed list: item 0 is no port; a stored port outside 1 .. 8 counts as 1.
 TEST_F(DigiflyWindowTest, PortList)

@@ -1,11 +1,17 @@
 #include "digiflysim.h"
 
-#include "mainprogram/instruments/digifly/digiflymemory.h"
 #include "instrumentline.h"
 
 #include <cstring>
 
 namespace digiflysim {
+
+namespace {
+
+// A chain pointer is the receive-buffer index of what it points at + 1696.
+constexpr int PointerBase = 1696;
+
+} // namespace
 
 void BitWriter::bit(bool on)
 {
@@ -160,7 +166,7 @@ QByteArray LastFlightImage(const QByteArray &flight)
 QByteArray ChainImage(const QList<QByteArray> &flights)
 {
     auto pointer = [](int index) {
-        const int p = index + DigiflyPointerBase;
+        const int p = index + PointerBase;
         return QByteArray() + char(p >> 16) + char((p >> 8) & 0xFF) + char(p & 0xFF);
     };
     QByteArray image = "y";

@@ -10,6 +10,8 @@
 #include "fakeclock.h"
 #include "flymaster_testkit.h"
 #include "memorycomport.h"
+#include "mainprogram/instruments/comdeviceport.h"
+#include "mainprogram/instruments/memoryport.h"
 #include "ptyinstrument.h"
 #include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/flight/settingsstore.h"
@@ -19,6 +21,27 @@
 #include <gtest/gtest.h>
 
 namespace loggertest {
+
+// A driver that takes a port sets the line it talks on, whatever the port
+// was left at: `baud`, no flow control, DTR and RTS off.
+template <class Driver>
+void ExpectDriverSetsTheLine(int baud)
+{
+    testkit::FakeDeviceClock clock;
+    MemoryPortPair pair;
+    pair.program.setBaudRate(9600);
+    pair.program.setDtr(true);
+    pair.program.setRts(true);
+    Driver onMemory(pair.program);
+    EXPECT_EQ(pair.instrument.baudRate(), baud);
+    EXPECT_FALSE(pair.instrument.dtr());
+    EXPECT_FALSE(pair.instrument.rts());
+    ComDevicePort serial;
+    serial.setFlowControl(DeviceFlowControl::XonXoff);
+    Driver onSerial(serial);
+    EXPECT_EQ(serial.flowControl(), DeviceFlowControl::None);
+    EXPECT_EQ(serial.baudRate(), baud);
+}
 
 class LoggerSerialTest : public ::testing::Test {
 protected:

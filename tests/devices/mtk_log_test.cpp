@@ -10,10 +10,14 @@
 #include <QFile>
 #include <QTextStream>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
 using namespace mtksim;
+
+// The moment of the read-out: fixes up to a day after it can be real.
+const rtl::TDateTime Now = rtl::EncodeDate(2025, 3, 1);
 
 TEST(MtkSentences, ChecksumsSectorsAndChunks)
 {
@@ -75,7 +79,7 @@ TEST(MtkLog, SectorsRecordsAndTracks)
     s2 += Special(2, MtkFormatBasic);
     s2 += FixRecord(t0 + 905, 52.8, 1.28, 11.0f);
 
-    const MtkDecodeResult r = MtkDecodeLog(Erased(s1) + Erased(s2));
+    const MtkDecodeResult r = MtkDecodeLog(Erased(s1) + Erased(s2), Now);
     ASSERT_FALSE(r.InvalidPattern);
     ASSERT_EQ(r.Fixes.size(), 5u);
     EXPECT_NEAR(r.Fixes[0].Lat / DegToRad, 52.5, 1e-12);
@@ -96,7 +100,28 @@ TEST(MtkLog, SectorsRecordsAndTracks)
     // A sector without its mark stops everything.
     QByteArray broken = Erased(s2);
     broken[508] = 0;
-    EXPECT_TRUE(MtkDecodeLog(Erased(s1) + broken).InvalidPattern);
+    EXPECT_TRUE(MtkDecodeLog(Erased(s1) + broken, Now).InvalidPattern);
+}
+
+// Besides the logger's own rule (no position at 0, nothing before 2010,
+// silently), a fix that cannot lie on the earth is left out and counted.
+TEST(MtkLog, FixesOutsideTheEarthsRangesAreDroppedAndCounted)
+{
+    const uint32_t t0 = Utc(2024, 6, 1, 10, 0, 0);
+    QByteArray s = SectorHeader(MtkFormatBasic);
+    s += FixRecord(t0, 47.5, 11.25, 800.0f);
+    s += FixRecord(t0 + 1, 95.0, 11.25, 800.0f);                        // beyond the pole
+    s += FixRecord(t0 + 2, 47.5, -181.0, 800.0f);                       // beyond the date line
+    s += FixRecord(t0 + 3, 47.5, 11.25, 25000.0f);                      // too high
+    s += FixRecord(t0 + 4, 47.5, 11.25, std::numeric_limits<float>::quiet_NaN());
+    s += FixRecord(Utc(2063, 12, 31, 9, 0, 0), 47.5, 11.25, 800.0f);   // decades ahead
+    s += FixRecord(t0 + 6, 0.0, 11.25, 800.0f);                         // the logger's own rule
+    s += FixRecord(Utc(2009, 1, 1, 0, 0, 0), 47.5, 11.25, 800.0f);     // ... and again
+    s += FixRecord(t0 + 8, 47.5, 11.25, 801.0f);
+    const MtkDecodeResult r = MtkDecodeLog(Erased(s), Now);
+    ASSERT_EQ(r.Fixes.size(), 2u);
+    EXPECT_EQ(r.Fixes[1].FixInTrack, 2);
+    EXPECT_EQ(r.Dropped, 5);
 }
 
 // Records that would pass the sector's end are not read beyond it: a
@@ -112,7 +137,7 @@ TEST(MtkLog, RecordsNeverPassTheSectorEnd)
     }
     s += Special(2, 0x000FFFFF);   // every field: one record no longer fits
     s += QByteArray(MtkSectorSize - s.size(), '\x11');
-    const MtkDecodeResult r = MtkDecodeLog(s + s.left(1000));
+    const MtkDecodeResult r = MtkDecodeLog(s + s.left(1000), Now);
     EXPECT_EQ(r.Fixes.size(), size_t(written));
 }
 
@@ -148,7 +173,7 @@ TEST(MtkLog, SharedDumpMatchesItsTable)
 {
     VTX_REQUIRE_TESTDATA(bin, "devices/mtk_logger_bt-qt1000xt.bin");
     VTX_REQUIRE_TESTDATA(csv, "devices/mtk_logger_bt-qt1000xt.csv");
-    const MtkDecodeResult r = MtkDecodeLog(testkit::readFile(bin));
+    const MtkDecodeResult r = MtkDecodeLog(testkit::readFile(bin), rtl::NowUtc());
     const std::vector<CsvRow> rows = ReadCsv(csv);
     ASSERT_EQ(rows.size(), 585u);
     ASSERT_EQ(r.Fixes.size(), rows.size());

@@ -161,38 +161,118 @@ TEST_F(MtkWindowTest, SilenceAndStopsGiveTheButtonsBack)
     }
 }
 
-// An answer that stops in the middle of a line is waited for longer than a
-// silent line: the logger may be busy reading its flash. Its rest comes
-// 5 s later and the download goes on.
-TEST_F(MtkWindowTest, SilenceInTheMiddleOfALineIsWaitedFor)
+// An answer that stops in the middle of a line is waited for as long as a
+// silent line, the idle time of 3 s: a pause shorter than that is waited
+// out, a longer one ends the download with the time-out.
+TEST_F(MtkWindowTest, AStalledLineIsWaitedForTheIdleTime)
+{
+    constexpr int IdleMs = 3000;
+    for (const int pauseMs : {2000, 5000}) {
+        SCOPED_TRACE(pauseMs);
+        TFormMTK w;
+        w.FormShow();
+        qint64 firstPartAt = -1;
+        line.setLineHandler([&](const QByteArray &text) {
+            if (text.startsWith("$PMTK182,2,8*")) {
+                const QByteArray answer = MtkSim::withChecksum(QStringLiteral("$PMTK182,3,8,00010000")).toLatin1();
+                firstPartAt = clock.nowMs();
+                line.send(answer.left(10));
+                line.send(answer.mid(10), pauseMs);
+            }
+        });
+        const qint64 t0 = clock.nowMs();
+        const qsizetype sentBefore = comPort.instrument.received().size();
+        w.bnDownload->click();
+        EXPECT_TRUE(Idle(w));
+        EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung Timeout"));
+        const QByteArray sent = comPort.instrument.received().mid(sentBefore);
+        if (pauseMs < IdleMs) {
+            // The address came in two parts; the chunks were asked for (and
+            // the replaced handler gives none of them).
+            EXPECT_TRUE(sent.contains("$PMTK182,7,00000000,00000800"));
+            EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("Total number of sectors to read: 1")));
+        } else {
+            EXPECT_FALSE(sent.contains("$PMTK182,7,"));
+            EXPECT_GE(clock.nowMs() - firstPartAt, IdleMs);
+            EXPECT_LE(clock.nowMs() - t0, IdleMs + DeviceWaitSliceMs);
+        }
+    }
+}
+
+// A configuration the logger does not acknowledge shows the time-out 3 s
+// after it was sent; acknowledged, it shows what the logger said.
+TEST_F(MtkWindowTest, AnUnansweredConfigurationShowsTheTimeout)
 {
     TFormMTK w;
     w.FormShow();
-    sim.StopAtChunk = 10;
-    line.setLineHandler([&](const QByteArray &text) {
-        if (text.startsWith("$PMTK605*"))
-            line.send(MtkSim::withChecksum(QStringLiteral("$PMTK705,M-core 1.94")).toLatin1());
-        else if (text.startsWith("$PMTK182,2,8*")) {
-            const QByteArray answer = MtkSim::withChecksum(QStringLiteral("$PMTK182,3,8,00010000")).toLatin1();
-            line.send(answer.left(10));
-            line.send(answer.mid(10), 5000);
-        }
-    });
-    // After the idle time, with part of the answer waiting, the download
-    // still runs: no message, no buttons.
-    bool idleMidway = true;
-    QString panelMidway;
-    clock.callAt(clock.nowMs() + MtkDriver::IdleMs + 1000, &w, [&] {
-        idleMidway = Idle(w);
-        panelMidway = w.PanelText(2);
-    });
+    sim.Silent = true;
+    const qint64 t0 = clock.nowMs();
+    w.bnConfig->click();
+    EXPECT_TRUE(Idle(w));
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung Timeout"));
+    EXPECT_GE(clock.nowMs() - t0, 3000);
+    EXPECT_LE(clock.nowMs() - t0, 3000 + DeviceWaitSliceMs);
+
+    sim.Silent = false;
+    w.cbSat->setChecked(true);
+    w.bnConfig->click();
+    EXPECT_TRUE(Idle(w));
+    EXPECT_EQ(w.PanelText(2), QString());
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("Setup log control OK\nSetup log control OK"));
+    EXPECT_TRUE(comPort.instrument.received().contains("$PMTK182,1,2,0000301F*"));
+    EXPECT_TRUE(comPort.instrument.received().contains("$PMTK182,1,3,50*"));
+}
+
+// A fix that cannot lie on the earth is neither listed nor written; the
+// read-out says how many there were.
+TEST_F(MtkWindowTest, FixesOutsideTheEarthsRangesAreDropped)
+{
+    const uint32_t t0 = Utc(2024, 6, 1, 10, 0, 0);
+    QByteArray s = SectorHeader(MtkFormatBasic);
+    for (int i = 0; i < 6; ++i)
+        s += FixRecord(t0 + uint32_t(i), i == 2 ? 91.0 : 47.5, 11.25, i == 4 ? 30000.0f : 800.0f);
+    MtkSim logger(line, Erased(s));
+    testkit::AnswerIgcHeaderDialog(dir.path(), &headerDialogs);
+    TFormMTK w;
+    w.FormShow();
     w.bnDownload->click();
-    EXPECT_FALSE(idleMidway);
-    EXPECT_TRUE(panelMidway.isEmpty()) << panelMidway.toStdString();
-    // The address came in two parts; the chunks were asked for (and the
-    // replaced handler gives none of them, so the download ends silent).
-    EXPECT_TRUE(comPort.instrument.received().contains("$PMTK182,7,00000000,00000800"));
-    EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("Total number of sectors to read: 1")));
+    ASSERT_TRUE(Listed(w));
+    EXPECT_EQ(w.Fixes.size(), 4u);
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("2 Punkte mit unmöglicher Position, Höhe oder Zeit verworfen"));
+    w.Tracks->SetEntryTicked(0, true);
+    w.Tracks->bnFertig->click();
+    const QStringList b =
+        testkit::FileLines(loadedFlight().DownloadedIgcFile).filter(QRegularExpression(QStringLiteral("^B")));
+    EXPECT_EQ(b.size(), 4);
+}
+
+// The simulated logger answers what the command table says, by its own
+// reckoning: a sentence with a wrong checksum gets no answer, and a chunk
+// request gets as many bytes as it asks for.
+TEST(MtkSimulator, AnswersOnlyWhatTheTableSays)
+{
+    const auto sentence = [](const QByteArray &body, int checksumChange = 0) {
+        quint8 x = 0;
+        for (const char c : body.mid(1))
+            x ^= quint8(c);
+        return body + '*' + QByteArray::number(x ^ checksumChange, 16).toUpper().rightJustified(2, '0') + "\r\n";
+    };
+    testkit::FakeDeviceClock clock;
+    MemoryPortPair pair;
+    pair.program.open();
+    testkit::MemoryInstrumentLine line(pair.instrument);
+    MtkSim logger(line, BuiltImage());
+    QList<QByteArray> answers;
+    for (const QByteArray &request : {sentence("$PMTK605", 1), sentence("$PMTK605"),
+                                      sentence("$PMTK182,7,00000800,00000400")}) {
+        pair.program.write(request);
+        clock.sleep(50);
+        answers << pair.program.read();
+    }
+    EXPECT_TRUE(answers[0].isEmpty());
+    EXPECT_TRUE(answers[1].startsWith("$PMTK705,M-core 1.94*"));
+    ASSERT_TRUE(answers[2].startsWith("$PMTK182,8,00000800,"));
+    EXPECT_EQ(answers[2].indexOf('*'), 20 + 2 * 1024);
 }
 
 // A chunk that stays bad is asked for three more times, then the download
@@ -262,6 +342,9 @@ TEST_F(MtkWindowTest, ClosingTheWindowStopsTheDownload)
     EXPECT_FALSE(loadedFlight().IgcDownloaded);
     EXPECT_FALSE(w.isVisible());
 }
+
+// The driver sets the line it talks on: 57600 baud until the user's choice.
+TEST(MtkDriverLine, SetsTheLineItTalksOn) { loggertest::ExpectDriverSetsTheLine<MtkDriver>(57600); }
 
 // The serial path end to end: the window from the device menu, the logger on
 // a pseudo-terminal in real time, the signed file the main window reads.

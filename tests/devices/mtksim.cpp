@@ -1,6 +1,5 @@
 #include "mtksim.h"
 
-#include "mainprogram/instruments/mtk/mtklog.h"
 #include "ptyinstrument.h"
 
 #include <QDateTime>
@@ -10,6 +9,9 @@
 namespace mtksim {
 
 namespace {
+
+// The logger's flash: sectors of 64 KB.
+constexpr int SectorBytes = 65536;
 
 void putU16(QByteArray &b, int v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); }
 void putU32(QByteArray &b, uint32_t v)
@@ -85,7 +87,7 @@ QByteArray Special(int kind, uint32_t value)
 
 QByteArray Erased(QByteArray sector)
 {
-    sector.append(QByteArray(MtkSectorSize - sector.size(), char(0xFF)));
+    sector.append(QByteArray(SectorBytes - sector.size(), char(0xFF)));
     return sector;
 }
 
@@ -110,9 +112,33 @@ MtkSim::~MtkSim()
     m_line.setLineHandler(nullptr);
 }
 
+namespace {
+
+// The XOR of the characters between "$" and "*", two upper-case hex digits.
+QString Checksum(const QByteArray &body)
+{
+    quint8 x = 0;
+    for (qsizetype i = 1; i < body.size(); ++i)
+        x ^= quint8(body[i]);
+    return QStringLiteral("%1").arg(x, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+// A sentence that came with its right checksum, without it: the logger
+// ignores any other.
+bool Checked(const QByteArray &text, QByteArray &body)
+{
+    const qsizetype star = text.lastIndexOf('*');
+    if (star < 0 || text.size() != star + 3 || Checksum(text.left(star)) != QString::fromLatin1(text.mid(star + 1)))
+        return false;
+    body = text.left(star);
+    return true;
+}
+
+} // namespace
+
 QString MtkSim::withChecksum(const QString &body)
 {
-    return body + MtkChecksum(body) + QStringLiteral("\r\n");
+    return body + QLatin1Char('*') + Checksum(body.toLatin1()) + QStringLiteral("\r\n");
 }
 
 void MtkSim::line(const QByteArray &text)
@@ -121,9 +147,12 @@ void MtkSim::line(const QByteArray &text)
     if (Silent)
         return;
     auto send = [&self](const QString &body) { self.send(withChecksum(body).toLatin1(), 2); };
+    QByteArray body;
+    if (!Checked(text, body))
+        return;
     // Chatter: NMEA sentences instead of answers until the output is off.
     if (NmeaChatter && !m_chattered) {
-        if (text.startsWith("$PMTK314,0,")) {
+        if (body.startsWith("$PMTK314,0,")) {
             m_chattered = true;
             return;
         }
@@ -131,38 +160,38 @@ void MtkSim::line(const QByteArray &text)
         self.send("$GPRMC,105326.000,A,5238.0882,N,00115.8042,E,0.0,0.0,150715,,,A*6B\r\n", 1);
         return;
     }
-    if (text.startsWith("$PMTK605*")) {
+    if (body == "$PMTK605") {
         send(QStringLiteral("$PMTK705,") + QString::fromLatin1(Release));
-    } else if (text.startsWith("$PMTK182,2,8*")) {
+    } else if (body == "$PMTK182,2,8") {
         send(QStringLiteral("$PMTK182,3,8,%1").arg(AddressInUse, 8, 16, QLatin1Char('0')).toUpper());
-    } else if (text.startsWith("$PMTK182,7,")) {
-        const uint32_t address = text.mid(11, 8).toUInt(nullptr, 16);
-        const int chunk = int(address / MtkChunkSize);
+    } else if (body.startsWith("$PMTK182,7,")) {
+        // "$PMTK182,7," address "," size, both 8 hex digits.
+        const uint32_t address = body.mid(11, 8).toUInt(nullptr, 16);
+        const int size = int(body.mid(20, 8).toUInt(nullptr, 16));
+        const int chunk = int(address / uint32_t(ChunkBytes));
         if (StopAtChunk >= 0 && chunk >= StopAtChunk)
             return;
         ++ChunkRequests;
         const bool first = !m_answered.contains(chunk) || SpoilEveryAnswer;
         m_answered << chunk;
-        QByteArray data = m_flash.mid(address, MtkChunkSize);
-        data.append(QByteArray(MtkChunkSize - data.size(), char(0xFF)));
+        QByteArray data = m_flash.mid(address, size);
+        data.append(QByteArray(size - data.size(), char(0xFF)));
         uint32_t shown = address;
         if (first && chunk == WrongAddressChunk)
-            shown += MtkChunkSize;
-        QString body = QStringLiteral("$PMTK182,8,%1,").arg(shown, 8, 16, QLatin1Char('0')).toUpper()
+            shown += uint32_t(size);
+        QString answer = QStringLiteral("$PMTK182,8,%1,").arg(shown, 8, 16, QLatin1Char('0')).toUpper()
             + QString::fromLatin1(data.toHex().toUpper());
         if (first && chunk == ShortChunk)
-            body.chop(10);
-        QString out = withChecksum(body);
+            answer.chop(10);
+        QString out = withChecksum(answer);
         if (first && chunk == CorruptChunk)
             out[40] = QLatin1Char('G');
         if (first && chunk == BadChecksumChunk)
             out[out.size() - 3] = out[out.size() - 3] == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
         self.send(out.toLatin1(), 2);
-    } else if (text.startsWith("$PMTK182,1,2,")) {
+    } else if (body.startsWith("$PMTK182,1,2,") || body.startsWith("$PMTK182,1,3,")) {
         send(QStringLiteral("$PMTK001,182,1,3"));
-    } else if (text.startsWith("$PMTK182,1,3,")) {
-        send(QStringLiteral("$PMTK001,182,1,3"));
-    } else if (text.startsWith("$PMTK182,6,1*")) {
+    } else if (body == "$PMTK182,6,1") {
         ++Erases;
         send(QStringLiteral("$PMTK001,182,6,3"));
     }

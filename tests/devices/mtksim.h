@@ -1,9 +1,10 @@
 #pragma once
-// An MTK logger for the tests: its flash image built record by record, and
-// (MtkSim) the chip on a line (an in-memory port or a pseudo-terminal)
-// answering the "$PMTK" sentences from the command table: firmware release,
-// address in use, 2048-byte hex chunks of the image, acknowledgements, NMEA
-// chatter.
+// An MTK logger for the tests, written from the logger's command table and
+// flash layout (not from the program's): its flash image built record by
+// record, and (MtkSim) the chip on a line (an in-memory port or a
+// pseudo-terminal) answering the "$PMTK" sentences that carry their right
+// checksum: firmware release, address in use, the asked part of the image
+// as hex text, acknowledgements, NMEA chatter.
 
 #include <functional>
 #include <QByteArray>
@@ -55,6 +56,9 @@ public:
 
     // The address in use the chip reports (default: the whole image).
     uint32_t AddressInUse;
+    // The bytes of one chunk, for telling which chunk a request asks for
+    // (the program asks in chunks of 2048).
+    static constexpr int ChunkBytes = 2048;
 
     static QString withChecksum(const QString &body);
 

@@ -325,6 +325,58 @@ TEST_F(NavinWindowTest, ClosingTheWindowStopsDownloadAndSearch)
     }
 }
 
+// The driver sets the line it talks on: 38400 baud until the user's choice
+// or the search sets another.
+TEST(SkytraqDriverLine, SetsTheLineItTalksOn) { loggertest::ExpectDriverSetsTheLine<SkytraqDriver>(38400); }
+
+// The search as the driver runs it: every rate of a port before the next
+// port; the first port and rate whose chip answers the version query end it
+// with the port open at that rate. Nothing answering is an error.
+TEST(SkytraqSearch, FindsThePortAndRateThatAnswer)
+{
+    testkit::FakeDeviceClock clock;
+    MemoryPortPair pair;
+    testkit::MemoryInstrumentLine line(pair.instrument);
+    SkytraqSim sim(line);
+    sim.Baud = 19200;
+    SkytraqDriver chip(pair.program);
+    OperationContext ctx(clock);
+    const std::vector<int> rates = {4800, 9600, 19200, 38400};
+    int selected = 0;
+    QStringList tried;
+    int missed = 0;
+    SkytraqSearchSteps steps;
+    steps.trying = [&](int port, int rate) { tried << QStringLiteral("%1@%2").arg(port).arg(rates[size_t(rate)]); };
+    steps.missed = [&] { ++missed; };
+    // Port 5 holds nothing that answers; port 6 the chip.
+    const auto select = [&](int port) {
+        selected = port;
+        sim.Silent = port != 6;
+        return true;
+    };
+    const DeviceResult<SkytraqFound> found = chip.search(ctx, {5, 6}, rates, select, steps);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Port, 6);
+    EXPECT_EQ(found->RateIndex, 2);
+    EXPECT_EQ(tried, (QStringList{QStringLiteral("5@4800"), QStringLiteral("5@9600"), QStringLiteral("5@19200"),
+                                  QStringLiteral("5@38400"), QStringLiteral("6@4800"), QStringLiteral("6@9600"),
+                                  QStringLiteral("6@19200")}));
+    EXPECT_EQ(missed, 6);
+    EXPECT_TRUE(pair.program.isOpen());
+    EXPECT_EQ(pair.instrument.baudRate(), 19200);
+    EXPECT_EQ(chip.baudRate(), 19200);
+    EXPECT_FALSE(chip.link().FirmwareInfo.isEmpty());
+
+    sim.Baud = 115200;
+    const qint64 t0 = clock.nowMs();
+    const DeviceResult<SkytraqFound> none = chip.search(ctx, {5, 6}, rates, select, steps);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().Text, QStringLiteral("miniHomer nicht gefunden"));
+    // Each rate: 100 ms, the port reopened after 50 ms, three receives of
+    // 432 ms with 50 ms before the last, 100 ms.
+    EXPECT_GE(clock.nowMs() - t0, 8 * (100 + 50 + 3 * 432 + 50 + 100));
+}
+
 // Erasing asks first; a cancel sends nothing and gives the buttons back.
 TEST_F(NavinWindowTest, EraseAsksFirst)
 {

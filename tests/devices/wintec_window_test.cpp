@@ -234,28 +234,30 @@ TEST_F(WintecWindowTest, SilenceAndCorruptAnswers)
     }
 }
 
-// An answer or a block that stops in the middle is waited for longer than a
-// silent line: the logger may be busy. The rest comes 5 s later and the
-// download goes on.
-TEST_F(WintecWindowTest, SilenceInTheMiddleOfALineIsWaitedFor)
+// An answer or a block that stops in the middle is waited for as long as a
+// silent line, the idle time of 3 s: a shorter pause is waited out and the
+// download goes on, a longer one ends it with the time-out.
+TEST_F(WintecWindowTest, AStallIsWaitedForTheIdleTime)
 {
+    constexpr int IdleMs = 3000;
     for (const bool inBlock : {false, true}) {
-        SCOPED_TRACE(inBlock ? "in a block" : "in a line");
-        WintecSim sim(line, BuiltLog(), LogStart, MemoryStart, MemoryEnd, false);
-        (inBlock ? sim.PauseInBlock : sim.PauseInLine) = 5000;
-        TFormWintec w;
-        w.FormShow();
-        bool idleMidway = true;
-        QString panelMidway;
-        clock.callAt(clock.nowMs() + WintecDriver::IdleMs + 1000, &w, [&] {
-            idleMidway = Idle(w);
-            panelMidway = w.PanelText(2);
-        });
-        w.bnDownload->click();
-        EXPECT_FALSE(idleMidway);
-        EXPECT_TRUE(panelMidway.isEmpty()) << panelMidway.toStdString();
-        EXPECT_TRUE(Listed(w));
-        EXPECT_EQ(w.Fixes.size(), size_t(Records));
+        for (const int pauseMs : {2000, 5000}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2 ms").arg(inBlock ? "in a block" : "in a line").arg(pauseMs).toStdString());
+            WintecSim sim(line, BuiltLog(), LogStart, MemoryStart, MemoryEnd, false);
+            (inBlock ? sim.PauseInBlock : sim.PauseInLine) = pauseMs;
+            TFormWintec w;
+            w.FormShow();
+            w.bnDownload->click();
+            if (pauseMs < IdleMs) {
+                EXPECT_TRUE(Listed(w));
+                EXPECT_EQ(w.Fixes.size(), size_t(Records));
+                EXPECT_EQ(w.PanelText(2), QString());
+            } else {
+                EXPECT_TRUE(Idle(w));
+                EXPECT_EQ(w.Tracks->EntryCount(), 0);
+                EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung Timeout"));
+            }
+        }
     }
 }
 
@@ -289,6 +291,9 @@ TEST_F(WintecWindowTest, PointsOutsideTheEarthsRangesAreDropped)
     const QStringList b = testkit::FileLines(loadedFlight().DownloadedIgcFile).filter(QRegularExpression(QStringLiteral("^B")));
     EXPECT_EQ(b.size(), 15);
 }
+
+// The driver sets the line it talks on: 57600 baud.
+TEST(WintecDriverLine, SetsTheLineItTalksOn) { loggertest::ExpectDriverSetsTheLine<WintecDriver>(57600); }
 
 // Closing the window in the middle of a download stops it within one wait
 // slice: the port is closed and nothing is listed or written. A click on

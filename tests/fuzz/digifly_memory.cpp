@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         std::memcpy(buffer.data(), data, received);
         limitPointCounts(buffer, all);
-        const DigiflyDecodeResult r = DecodeDigiflyImage(buffer, all);
+        const DigiflyDecodeResult r = DecodeDigiflyImage(buffer, all, rtl::EncodeDate(2030, 1, 1));
         if (r.Flights.size() > size_t(DigiflyMaxFlights))
             __builtin_trap();
         for (const TFlug &f : r.Flights) {

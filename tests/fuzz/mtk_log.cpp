@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::memcpy(bytes + s * MtkSectorSize + MtkHeaderSize, records.constData(), size_t(records.size()));
     }
     // The second sector continues the first one's track numbering.
-    const MtkDecodeResult result = MtkDecodeLog(image);
+    const MtkDecodeResult result = MtkDecodeLog(image, rtl::EncodeDate(2030, 1, 1));
     TrackEntries(result.Fixes);
     // The dump line of the first fixes (formatting every one of a full
     // sector would only slow the campaign down).

@@ -4,6 +4,7 @@
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/instruments/devicekeys.h"
+#include "mainprogram/instruments/fixplausibility.h"
 #include "mainprogram/windowbase/handlerguard.h"
 
 #include <QComboBox>
@@ -39,9 +40,12 @@ DeviceWindowStyle DigiflyStyle()
 {
     DeviceWindowStyle s = LoggerStyle(QStringLiteral("Digifly"), QStringLiteral("Digifly Cartesio "),
                                       QStringLiteral(" Digifly"), DigiflyDriver::BaudRate);
-    s.ReceiveBufferSize = 2048;
+    s.ReceiveBufferSize = DigiflyDriver::ReceiveBufferBytes;
     s.HideCommandsWhileBusy = true;
     s.MemoDoubleClickClears = false;
+    // Line errors and the full buffer go to the memo, panel 2 and the raw log.
+    s.ErrorsToPanel = true;
+    s.ErrorsToRawLog = true;
     s.ReportAlmostFull = true;
     s.RawLogName = QStringLiteral("Digifly");
     s.RawLogDialogTitle = QStringLiteral("Filename für Log-File Digifly");
@@ -100,7 +104,7 @@ TFormDigifly::~TFormDigifly() = default;
 
 void TFormDigifly::FormShow()
 {
-    TDeviceWindow::FormShow();
+    TLoggerWindow::FormShow();
     Memo1->setPlainText(Instructions.join(QLatin1Char('\n')));
     bnLastTrack->hide();
     bnAllTracks->hide();
@@ -160,7 +164,7 @@ void TFormDigifly::command(char letter)
     SetPanelText(1, QString());
     RawLog(QStringLiteral("Tx: ") + QLatin1Char(letter));
     m_driver->conversation().resetReceived();
-    const DeviceResult<QByteArray> answer = RunOperation([this, letter](OperationContext &ctx) {
+    const DeviceResult<DigiflyAnswer> answer = RunOperation([this, letter](OperationContext &ctx) {
         return m_driver->request(ctx, letter, [this] {
             ButtonAuswertung->hide();
             SetPanelText(2, T(QStringLiteral("Empfange Daten")) + QStringLiteral("..."));
@@ -208,36 +212,40 @@ void TFormDigifly::noAnswer()
     showCommands(false);
 }
 
-void TFormDigifly::evaluate(const QByteArray &answer)
+void TFormDigifly::evaluate(const DigiflyAnswer &answer)
 {
     Memo1->clear();
     SetPanelText(0, BytesInBufferCaption + QStringLiteral(": 0"));
     SetPanelText(2, T(QStringLiteral("Empfange Daten")) + QStringLiteral("..."));
-    RawLogBytes(answer);
-    if (IsDigiflyIdentification(answer)) {
-        AddMemoLine(QString::fromLatin1(answer));
-        GpsProductText = DigiflyDeviceText(answer);
+    RawLogBytes(answer.Bytes);
+    if (answer.Identification) {
+        AddMemoLine(QString::fromLatin1(answer.Bytes));
+        GpsProductText = answer.DeviceText;
         SetPanelText(2, QString());
     } else {
-        evaluateImage(answer);
+        evaluateImage(answer.Image);
     }
     showCommands(true);
 }
 
-void TFormDigifly::evaluateImage(const QByteArray &answer)
+void TFormDigifly::evaluateImage(const DigiflyImage &image)
 {
-    const DigiflyImage image = DigiflyImageFromReception(answer);
     if (image.Dropped > 0) {
         const QString text = QString::number(image.Dropped) + QLatin1Char(' ')
                              + T(QStringLiteral("Bytes über die Puffergröße hinaus verworfen"));
         AddMemoLine(text);
         RawLog(text);
     }
-    SetPanelText(2, T(DigiflyChecksumOk(image) ? QStringLiteral("Checksumme OK") : QStringLiteral("Checksumme fehlerhaft")));
+    SetPanelText(2, T(image.ChecksumOk ? QStringLiteral("Checksumme OK") : QStringLiteral("Checksumme fehlerhaft")));
     const DigiflyDecodeResult r =
-        DecodeDigiflyImage(image.Bytes, AllFlights, [this](const QString &line) { RawLog(line); });
+        DecodeDigiflyImage(image.Bytes, AllFlights, rtl::NowUtc(), [this](const QString &line) { RawLog(line); });
     for (const QString &line : r.Memo)
         AddMemoLine(line.startsWith(QLatin1String("Flug Nr.")) ? line : T(line));
+    if (r.Dropped > 0) {
+        const QString text = DroppedFixesLine(r.Dropped, [this](const QString &german) { return T(german); });
+        AddMemoLine(text);
+        RawLog(text);
+    }
     if (!r.Error.isEmpty()) {
         const QString text = T(QStringLiteral("Fehler beim Auswerten der Daten")) + QLatin1Char('\n') + r.Error
                              + QLatin1Char('\n') + T(QStringLiteral("Position")) + QStringLiteral(": ")

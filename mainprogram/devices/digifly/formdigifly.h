@@ -48,8 +48,8 @@ private:
     void command(char letter);
     void showCommands(bool identified);
     void noAnswer();
-    void evaluate(const QByteArray &answer);
-    void evaluateImage(const QByteArray &answer);
+    void evaluate(const DigiflyAnswer &answer);
+    void evaluateImage(const DigiflyImage &image);
 
     std::unique_ptr<DigiflyDriver> m_driver;
 };

@@ -1,6 +1,7 @@
 #include "mainprogram/devices/mtk/formmtk.h"
 
 #include "mainprogram/devices/trackchoice.h"
+#include "mainprogram/instruments/fixplausibility.h"
 #include "platform/datetime.h"
 
 #include <QApplication>
@@ -21,9 +22,8 @@ constexpr int DefaultBaudIndex = 4;           // 115200 baud
 
 DeviceWindowStyle MtkStyle()
 {
-    DeviceWindowStyle s = LoggerStyle(QStringLiteral("MTK"), QStringLiteral("MTK Logger "), QStringLiteral(" MTK GPS"), 57600);
-    s.ClosingCommand = QStringLiteral("$PMTK314,-1");
-    return s;
+    return LoggerStyle(QStringLiteral("MTK"), QStringLiteral("MTK Logger "), QStringLiteral(" MTK GPS"),
+                       MtkDriver::StartBaudRate);
 }
 
 QString TimeHHMMSS(rtl::TDateTime t) { return rtl::FormatDateTime(QStringLiteral("hhnnss"), t); }
@@ -60,33 +60,23 @@ TFormMTK::TFormMTK()
 {
     setObjectName(QStringLiteral("TFormMTK"));
     setMinimumSize(650, 320);
+    m_driver = std::make_unique<MtkDriver>(*Port);
     addTransferButtons([this] { bnDownloadClick(); }, [this] { bnConfigClick(); }, [this] { bnEraseClick(); });
     addBaudChoice({QStringLiteral("4800 bpi"), QStringLiteral("9600 bpi"), QStringLiteral("19200 bpi"),
                    QStringLiteral("56700 bpi"), QStringLiteral("115200 bpi")},
-                  {4800, 9600, 19200, 57600, 115200}, DefaultBaudIndex);
+                  {4800, 9600, 19200, 57600, 115200}, DefaultBaudIndex,
+                  {[this] { return m_driver->baudRate(); }, [this](int baud) { m_driver->useBaudRate(baud); }});
     addIntervalChoice();
     cbSat = new QCheckBox(QStringLiteral("Satellitendaten"), this);
     cbSat->setObjectName(QStringLiteral("cbSat"));
     SettingsRow()->insertWidget(SettingsRow()->count() - 1, cbSat);
-    addTrackChoice(TrackChoiceForm::WithSpan, [this] { bnFertigClick(); });
-
-    m_driver = std::make_unique<MtkDriver>(*Port);
+    addTrackChoice(TrackChoiceForm::WithSpan, [this] { bnFertigClick(); }, TrackListShown::AtStart);
     wireOperation(&m_driver->conversation());
 }
 
 TFormMTK::~TFormMTK() = default;
 
-void TFormMTK::FormShow()
-{
-    TDeviceWindow::FormShow();
-    Memo1->clear();
-    LogDecoded = false;
-    Tracks->HideAll();
-    Tracks->show();
-    Tracks->CheckListBoxTrack->show();
-}
-
-QString TFormMTK::Checksum(const QString &text) const { return MtkChecksum(text); }
+void TFormMTK::SayGoodbye() { m_driver->restoreOutput(); }
 
 // ---- Commands
 
@@ -129,6 +119,8 @@ void TFormMTK::bnConfigClick()
         [&](OperationContext &ctx) { return m_driver->configure(ctx, format, SpinEditSec->text()); });
     if (!sent && sent.error().Kind == DeviceErrorKind::Port)
         SetPanelText(2, T(QStringLiteral("Fehler beim Konigurieren des GPS")));
+    else if (!sent)
+        showFailure(sent.error());
     ButtonEnable();
 }
 
@@ -157,7 +149,7 @@ void TFormMTK::Auswerten()
     QApplication::beep();
     LogDecoded = true;
     AddMemoLine(T(QStringLiteral("Auswerten")));
-    const MtkDecodeResult r = MtkDecodeLog(RawLog);
+    const MtkDecodeResult r = MtkDecodeLog(RawLog, rtl::NowUtc());
     if (r.InvalidPattern) {
         SetPanelText(2, QStringLiteral("invalid pattern"));
         ProgressBar1->hide();
@@ -170,6 +162,8 @@ void TFormMTK::Auswerten()
     ButtonEnable();
     ProgressBar1->hide();
     Memo1->clear();
+    if (r.Dropped > 0)
+        AddMemoLine(DroppedFixesLine(r.Dropped, [this](const QString &german) { return T(german); }));
 }
 
 // ---- IGC file

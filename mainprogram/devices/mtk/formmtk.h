@@ -30,8 +30,6 @@ public:
     TFormMTK();
     ~TFormMTK() override;
 
-    void FormShow() override;
-
     QCheckBox *cbSat = nullptr;
 
     void bnDownloadClick();
@@ -46,7 +44,8 @@ public:
     std::vector<TMtkFix> Fixes;
 
 protected:
-    QString Checksum(const QString &text) const override;
+    // The logger's NMEA output back on before the port closes.
+    void SayGoodbye() override;
 
 private:
     void Auswerten();

@@ -3,9 +3,10 @@
 #include "mainprogram/devices/igcfromfixes.h"
 #include "mainprogram/devices/trackchoice.h"
 #include "mainprogram/flight/geodesy.h"
+#include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/instruments/comportlists.h"
-#include "mainprogram/instruments/devicewait.h"
+#include "mainprogram/instruments/devicekeys.h"
 #include "mainprogram/instruments/fixplausibility.h"
 #include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/windowbase/handlerguard.h"
@@ -26,17 +27,14 @@ namespace {
 
 constexpr int DefaultBaudIndex = 4;           // 57600 baud
 constexpr int Baud115200Index = 5;
-constexpr int StartBaud = 38400;
-constexpr int ReceiveBuffer = 32768;
-constexpr int SearchPauseMs = 100;
-constexpr int SearchClosePauseMs = 50;
+const std::vector<int> Rates = {4800, 9600, 19200, 38400, 57600, 115200};
 
 DeviceWindowStyle NavinStyle(int mode)
 {
     DeviceWindowStyle s = LoggerStyle(
         QStringLiteral("NAVIN"), mode == NavinMiniHomer ? QStringLiteral("NAVIN miniHomer ") : QStringLiteral("Skytraq Venus 5/6 "),
-        QStringLiteral(" NAVIN GPS"), StartBaud);
-    s.ReceiveBufferSize = ReceiveBuffer;
+        QStringLiteral(" NAVIN GPS"), SkytraqDriver::StartBaudRate);
+    s.ReceiveBufferSize = SkytraqDriver::ReceiveBufferBytes;
     if (mode == NavinMiniHomer)
         s.PortSearch = [] { return FindComPorts(QStringLiteral("Prolific")); };
     else if (mode == NavinSkytraqVenus)
@@ -80,7 +78,8 @@ TFormNAVIN::TFormNAVIN(int mode)
 
     addBaudChoice({QStringLiteral("4800 bpi"), QStringLiteral("9600 bpi"), QStringLiteral("19200 bpi"),
                    QStringLiteral("38400 bpi"), QStringLiteral("56700 bpi"), QStringLiteral("115200 bpi")},
-                  {4800, 9600, 19200, 38400, 57600, 115200}, DefaultBaudIndex);
+                  Rates, DefaultBaudIndex,
+                  {[this] { return m_driver->baudRate(); }, [this](int baud) { m_driver->useBaudRate(baud); }});
     BitBtnAuto = new QPushButton(QStringLiteral("Auto"), this);
     BitBtnAuto->setObjectName(QStringLiteral("BitBtnAuto"));
     connectGuarded(BitBtnAuto, &QPushButton::clicked, this, &TFormNAVIN::bnAutoClick);
@@ -109,17 +108,15 @@ void TFormNAVIN::FormShow()
 {
     Link.FirmwareInfo.clear();
     Link.IdString.clear();
-    TDeviceWindow::FormShow();
+    TLoggerWindow::FormShow();
     int n = 0;
     BitBtnAuto->setEnabled(ComPortNumberFromName(ComboBoxCom->itemText(0), n));
     Link.LogStatus = SkytraqLogStatus();
-    Memo1->clear();
     BytesInBufferText = BytesInBufferCaption;
     BytesReceivedText = BytesReceivedCaption;
     WaitText = WaitingText;
     Link.BytesReceived = 0;
     Link.IdString = QStringLiteral("NAVIN");
-    Tracks->HideAll();
     Panel3->setText(LoadGeoid() ? T(QStringLiteral("Höhen MSL")) : T(QStringLiteral("Ellipsoid-Höhen")));
     bn0x76->hide();
     bnGetID->setVisible(Mode == NavinMiniHomer);
@@ -218,48 +215,39 @@ void TFormNAVIN::bnEraseClick()
 
 void TFormNAVIN::bnAutoClick()
 {
-    RunOperation([this](OperationContext &ctx) {
-        autoSearch(ctx);
-        return 0;
-    });
-}
-
-void TFormNAVIN::autoSearch(OperationContext &ctx)
-{
-    auto pause = [&ctx](int ms) {
-        WaitUntil([&ctx] { return ctx.cancelled(); }, ms);
-        return ctx.cancelled();
-    };
-    Link.DeviceFound = false;
+    // The driver tries the ports of the list, freshly built, at every rate.
     VaComm1->close();
     BitBtnRefreshClick();
-    for (int p = 0; p < ComboBoxCom->count(); ++p) {
-        ComboBoxCom->setCurrentIndex(p);
-        ComboBoxComChange();
-        for (int b = 0; b < ComboBoxBaud->count(); ++b) {
-            ComboBoxBaud->setCurrentIndex(b);
-            if (Port->isOpen())
-                Port->purge();
-            if (pause(SearchPauseMs))
-                return;
-            VaComm1Open();
-            VaComm1->close();
-            if (pause(SearchClosePauseMs) || !NavinCheckCOM())
-                break;   // stopped, or this port cannot be opened: the next one
-            Memo1->clear();
-            m_driver->command(ctx, SkytraqVersionQuery(), true);
-            if (ctx.cancelled())
-                return;
-            if (Link.DeviceFound)
-                return;
-            AddMemoLine(T(QStringLiteral("bitte warten")));
-            if (pause(SearchPauseMs))
-                return;
+    QList<int> ports;
+    QList<int> items;
+    for (int i = 0; i < ComboBoxCom->count(); ++i) {
+        int number = 0;
+        if (ComPortNumberFromName(ComboBoxCom->itemText(i), number)) {
+            ports << number;
+            items << i;
         }
-        if (ctx.cancelled())
-            return;
     }
-    AddMemoLine(QStringLiteral("miniHomer nicht gefunden"));
+    SkytraqSearchSteps steps;
+    steps.trying = [&](int port, int rateIndex) {
+        ComboBoxCom->setCurrentIndex(items.value(ports.indexOf(port), -1));
+        ComboBoxBaud->setCurrentIndex(rateIndex);
+        Memo1->clear();
+    };
+    steps.missed = [this] { AddMemoLine(T(QStringLiteral("bitte warten"))); };
+    const DeviceResult<SkytraqFound> found = RunOperation([&](OperationContext &ctx) {
+        return m_driver->search(ctx, ports, Rates, [this](int port) { return VaComm1->setPortNumber(port); }, steps);
+    });
+    if (!found && found.error().Kind == DeviceErrorKind::Cancelled)
+        return;
+    // Port and rate stay chosen as the search left them.
+    int number = 0;
+    if (ComPortNumberFromName(ComboBoxCom->currentText(), number))
+        settingsObjects().SettingsIni.WriteInteger(style().SettingsSection,
+                                                   QLatin1String(SettingsKeys::Device::COM_Port), number);
+    Baud->Store();
+    ComboBoxCom->setEnabled(!VaComm1->isOpen());
+    if (!found)
+        AddMemoLine(found.error().Text);
 }
 
 // ---- Download

@@ -84,7 +84,6 @@ private:
     DeviceStatus runCommand(const QByteArray &payload, bool query);
     // A log status that came: interval, logging switch, the download enabled.
     void showLogStatus();
-    void autoSearch(OperationContext &ctx);
     void Auswerten(const QByteArray &raw);
 
     int m_statusReplies = 0;

@@ -12,37 +12,20 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-namespace {
-
-constexpr int WintecBaudRate = 57600;
-
-} // namespace
-
 TFormWintec::TFormWintec()
     : TLoggerWindow(LoggerStyle(QStringLiteral("Wintec"), QStringLiteral("Wintec 201/202 "), QStringLiteral(" Wintec 201"),
-                                WintecBaudRate))
+                                WintecDriver::BaudRate))
 {
     setObjectName(QStringLiteral("TFormWintec"));
+    m_driver = std::make_unique<WintecDriver>(*Port);
     addTransferButtons([this] { bnDownloadClick(); }, [this] { bnConfigClick(); }, [this] { bnEraseClick(); });
     addIntervalChoice();
-    addTrackChoice(TrackChoiceForm::TicksOnly, [this] { ButtonFertigClick(); });
+    addTrackChoice(TrackChoiceForm::TicksOnly, [this] { ButtonFertigClick(); }, TrackListShown::AtStart);
     ButtonFertig = Tracks->bnFertig;
-
-    m_driver = std::make_unique<WintecDriver>(*Port);
     wireOperation(&m_driver->conversation());
 }
 
 TFormWintec::~TFormWintec() = default;
-
-void TFormWintec::FormShow()
-{
-    TDeviceWindow::FormShow();
-    Memo1->clear();
-    LogDecoded = false;
-    Tracks->HideAll();
-    Tracks->show();
-    Tracks->CheckListBoxTrack->show();
-}
 
 // ---- Commands
 

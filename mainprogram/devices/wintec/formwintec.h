@@ -20,8 +20,6 @@ public:
     TFormWintec();
     ~TFormWintec() override;
 
-    void FormShow() override;
-
     // The track list's save button ("IGC Datei speichern").
     QPushButton *ButtonFertig = nullptr;
 

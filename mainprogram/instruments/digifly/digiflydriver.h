@@ -8,28 +8,49 @@
 //   "y"  all flights: "y" echo, pointer, the ring memory
 //
 //   DigiflyDriver digifly(port);
-//   const DeviceResult<QByteArray> answer = digifly.request(ctx, 'y', [&] { panel2 = "Empfange Daten..."; });
-//   if (answer) decode(*answer);   // digiflymemory.h
-//   else if (answer.error().Kind == DeviceErrorKind::NoAnswer) ...   // "antwortet nicht"
+//   const DeviceResult<DigiflyAnswer> answer = digifly.request(ctx, 'y', [&] { panel2 = "Empfange Daten..."; });
+//   if (answer && !answer->Identification) decode(answer->Image.Bytes);   // digiflymemory.h
+//   else if (!answer && answer.error().Kind == DeviceErrorKind::NoAnswer) ...   // "antwortet nicht"
+//
+// NMEA sentences that a receiver sends by itself are no answer: they are
+// left out of it and do not lengthen the waits. The driver sets the line it
+// talks on: 38400 baud, no flow control, DTR and RTS off.
 
 #include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/digifly/digiflymemory.h"
 #include "mainprogram/instruments/operation.h"
 
 #include <QByteArray>
+#include <QString>
 #include <functional>
 
 class DevicePort;
 
+// An answer as it came, and what it is.
+struct DigiflyAnswer {
+    QByteArray Bytes;
+    // The identification (it holds "DIGIFLY") and its first line.
+    bool Identification = false;
+    QString DeviceText;
+    // Otherwise a memory image, as the receive buffer holds it.
+    DigiflyImage Image;
+    // Whether the answer is whole: an identification (to "V") whose first
+    // line ended, an image (to "z" or "y") that begins with its command's
+    // echo, whose checksum is right and that fitted the buffer. The window
+    // shows the rest all the same, as what it is.
+    bool Complete = false;
+};
+
 class DigiflyDriver {
 public:
     static constexpr int BaudRate = 38400;
-    // The first byte of an answer comes within this (device clock).
+    static constexpr int ReceiveBufferBytes = 2048;
+    // The first byte of an answer comes within this (device clock); an
+    // identification whose first line has not ended yet is waited for as
+    // long after its last byte.
     static constexpr int AnswerMs = 2000;
     // An answer ends when no byte came for this long (0.000006 day).
     static constexpr int QuietMs = 518;
-    // An identification whose first line has not ended yet is waited for
-    // this long after its last byte: the instrument may be busy.
-    static constexpr int PartialLineIdleMs = 10 * AnswerMs;
 
     explicit DigiflyDriver(DevicePort &port);
     DigiflyDriver(const DigiflyDriver &) = delete;
@@ -39,10 +60,12 @@ public:
 
     // Sends the command letter as it stands (what waits in the port before
     // goes) and collects the answer; `receiving` runs when its first bytes
-    // came. The answer is what came, also when the cable went in the middle.
-    // Errors: NoAnswer (nothing within AnswerMs), CableGone (the port went
-    // before anything came), Cancelled, Port (the send failed).
-    DeviceResult<QByteArray> request(OperationContext &ctx, char command, const std::function<void()> &receiving = {});
+    // came. The answer is what came, also when the cable went in the middle
+    // (then not Complete). Errors: NoAnswer ("antwortet nicht": nothing
+    // within AnswerMs), CableGone (the port went before anything came),
+    // Cancelled, Port (the send failed).
+    DeviceResult<DigiflyAnswer> request(OperationContext &ctx, char command,
+                                        const std::function<void()> &receiving = {});
 
 private:
     DevicePort &m_port;

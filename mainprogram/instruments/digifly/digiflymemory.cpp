@@ -1,5 +1,6 @@
 #include "mainprogram/instruments/digifly/digiflymemory.h"
 
+#include "mainprogram/instruments/fixplausibility.h"
 #include "mainprogram/instruments/ieee.h"
 #include "mainprogram/flight/formatters.h"
 #include "platform/rtl.h"
@@ -63,13 +64,15 @@ DigiflyImage DigiflyImageFromReception(const QByteArray &received)
     image.Dropped = int(received.size() - image.Received);
     image.Bytes = received.left(DigiflyBufferSize);
     image.Bytes.append(QByteArray(DigiflyBufferSize - image.Bytes.size(), '\0'));
+    image.ChecksumOk = DigiflyChecksumOk(image);
     return image;
 }
 
 bool DigiflyChecksumOk(const DigiflyImage &image)
 {
+    // Too short to cover a byte is no image.
     const int n = image.Received - 1;
-    if (n < 2)
+    if (n - 4 < 1)
         return false;
     quint8 x = 0;
     for (int i = 1; i <= n - 4; ++i)
@@ -183,7 +186,7 @@ void ReadPoint(DigiflyBitReader &r, const TFlug &flight, rtl::TDateTime date, Ru
 
 } // namespace
 
-DigiflyDecodeResult DecodeDigiflyImage(const QByteArray &buffer, bool allFlights,
+DigiflyDecodeResult DecodeDigiflyImage(const QByteArray &buffer, bool allFlights, rtl::TDateTime nowUtc,
                                        const std::function<void(const QString &)> &pointLog)
 {
     DigiflyDecodeResult result;
@@ -248,6 +251,13 @@ DigiflyDecodeResult DecodeDigiflyImage(const QByteArray &buffer, bool allFlights
                          + QLatin1Char(' ') + FormatDegMin(point.Lon) + QStringLiteral("  ")
                          + QString::number(point.PressureAlt) + QStringLiteral("m  ")
                          + QString::number(point.GroundSpeed) + QStringLiteral("km/h  "));
+            if (point.HasPosition
+                && !IsPlausibleFixRadians(point.Lat, point.Lon, point.PressureAlt, point.Time, nowUtc)) {
+                ++result.Dropped;
+                point.HasPosition = 0;
+                point.Lat = point.Lon = 0;
+                point.GroundSpeed = 0;
+            }
         }
         const rtl::TDateTime firstTime = flight.PointCount > 0 ? flight.Points[1].Time : date;
         const rtl::TDateTime lastTime = flight.PointCount > 0 ? flight.Points[size_t(flight.PointCount)].Time : date;

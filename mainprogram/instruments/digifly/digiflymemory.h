@@ -76,6 +76,7 @@ struct DigiflyImage {
     QByteArray Bytes;        // DigiflyBufferSize bytes
     int Received = 0;        // bytes that came
     int Dropped = 0;         // bytes beyond the buffer
+    bool ChecksumOk = false; // DigiflyChecksumOk
 };
 DigiflyImage DigiflyImageFromReception(const QByteArray &received);
 
@@ -89,6 +90,10 @@ QString DigiflyDeviceText(const QByteArray &received);
 
 struct DigiflyDecodeResult {
     std::vector<TFlug> Flights;
+    // Points whose position, altitude or time cannot be a fix on the earth
+    // (fixplausibility.h): kept as points without a position, so that they
+    // are neither listed nor written.
+    int Dropped = 0;
     QStringList Memo;            // "Flug Nr. ...", "EOR gefunden", messages (German; the window translates)
     bool Chain = false;          // the all-flights image
     // A decoding error: the error text and where the reader stood.
@@ -97,8 +102,9 @@ struct DigiflyDecodeResult {
     int ErrorBit = 0;
 };
 // `allFlights` the flag of the last command; `pointLog` (if set) gets the
-// "Trackpunkt" line of every point for the raw log.
-DigiflyDecodeResult DecodeDigiflyImage(const QByteArray &buffer, bool allFlights,
+// "Trackpunkt" line of every point for the raw log, as decoded. Fix times up
+// to a day after `nowUtc` can be real.
+DigiflyDecodeResult DecodeDigiflyImage(const QByteArray &buffer, bool allFlights, rtl::TDateTime nowUtc,
                                        const std::function<void(const QString &)> &pointLog = {});
 
 // The texts the decoding puts into its memo (untranslated keys).

@@ -1,19 +1,17 @@
 #include "mainprogram/instruments/mtk/mtkdriver.h"
 
+#include "mainprogram/instruments/clock.h"
 #include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/instruments/mtk/mtklog.h"
 
 namespace {
 
-constexpr int ChunkRetries = 3;
+constexpr int AnswerRetries = 3;
 // An unended line longer than this is no answer of the logger.
 constexpr int LongestLine = 8192;
-// An answer that stops in the middle of a line is waited for this long
-// before the download gives up: the logger may be busy reading its flash.
-constexpr int PartialLineIdleMs = 10 * MtkDriver::IdleMs;
-// After the configuration the acknowledgements are taken in until the line
-// has been quiet this long.
-constexpr int AcknowledgementQuietMs = 1000;
+// The configuration's two sentences are acknowledged one by one.
+constexpr int ConfigurationSentences = 2;
+constexpr char ConfigurationAck[] = "$PMTK001,182,1,";
 constexpr char NmeaOff[] = "$PMTK314,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
 constexpr char BadDataText[] = "Error: bad data, download stopped";
 constexpr char WrongSectorText[] = "Error: Wrong sector";
@@ -29,6 +27,8 @@ constexpr Acknowledgement Acknowledgements[] = {
     {"$PMTK001,182,4,2", "Log on failed"},            {"$PMTK001,182,4,3", "Log on OK"},
     {"$PMTK001,182,5,2", "Log off failed"},           {"$PMTK001,182,6,3", "Flash erase OK"}};
 
+DeviceError NoAnswerError() { return {DeviceErrorKind::NoAnswer, QString::fromUtf8(TimeoutText)}; }
+
 DeviceError LineError(DeviceConversation::LineWait wait, const DevicePort &port)
 {
     switch (wait) {
@@ -37,7 +37,7 @@ DeviceError LineError(DeviceConversation::LineWait wait, const DevicePort &port)
     case DeviceConversation::LineWait::Closed:
         return {DeviceErrorKind::CableGone, port.errorText()};
     default:
-        return {DeviceErrorKind::NoAnswer, QString::fromUtf8(TimeoutText)};
+        return NoAnswerError();
     }
 }
 
@@ -55,6 +55,16 @@ MtkDriver::MtkDriver(DevicePort &port)
     : m_port(port)
     , m_conversation(port)
 {
+    m_port.setBaudRate(StartBaudRate);
+    m_port.setFlowControl(DeviceFlowControl::None);
+    m_port.setDtr(false);
+    m_port.setRts(false);
+}
+
+void MtkDriver::useBaudRate(int baud)
+{
+    m_baud = baud;
+    m_port.setBaudRate(baud);
 }
 
 bool MtkDriver::send(const QString &body)
@@ -69,9 +79,16 @@ bool MtkDriver::restoreOutput()
 
 DeviceResult<QByteArray> MtkDriver::nextLine(OperationContext &ctx, int idleMs)
 {
+    // Counted from the last answer: NMEA chatter keeps the line busy but
+    // answers nothing.
+    DeviceClock &clock = m_conversation.clock();
+    const qint64 deadline = clock.nowMs() + idleMs;
     for (;;) {
+        const qint64 left = deadline - clock.nowMs();
+        if (left <= 0)
+            return NoAnswerError();
         QByteArray line;
-        const auto wait = m_conversation.readLine(line, DeviceLineEnd::Lf, idleMs, PartialLineIdleMs, LongestLine);
+        const auto wait = m_conversation.readLine(line, DeviceLineEnd::Lf, int(left), int(left), LongestLine);
         if (wait != DeviceConversation::LineWait::Line)
             return LineError(wait, m_port);
         if (line.startsWith("$GP")) {
@@ -100,17 +117,33 @@ DeviceResult<MtkDownload> MtkDriver::download(OperationContext &ctx)
     int chunkCount = -1;
     int chunkIndex = 0;
     int retries = 0;
+    // A bad answer is asked for again, a few times.
+    auto askAgain = [&](const QString &request) {
+        if (++retries > AnswerRetries)
+            return false;
+        send(request);
+        return true;
+    };
     for (;;) {
         const DeviceResult<QByteArray> next = nextLine(ctx, IdleMs);
         if (!next)
             return next.error();
         const QByteArray &line = *next;
         if (line.startsWith("$PMTK705,")) {
-            out.FirmwareRelease = QString::fromLatin1(line.mid(9, 40)).section(QLatin1Char('*'), 0, 0);
+            // A release text that came damaged is no name for the file.
+            if (MtkSentenceOk(line))
+                out.FirmwareRelease = QString::fromLatin1(line.mid(9, 40)).section(QLatin1Char('*'), 0, 0);
         } else if (line.startsWith("$PMTK182,3,8,") && chunkCount < 0) {
             bool ok = false;
             const uint32_t address = line.mid(13, 8).toUInt(&ok, 16);
-            out.SectorCount = ok ? MtkSectorCount(address) : 0;
+            // A damaged address would size the download wrongly.
+            if (!ok || !MtkSentenceOk(line)) {
+                if (!askAgain(QStringLiteral("$PMTK182,2,8")))
+                    return DeviceError{DeviceErrorKind::Corrupt, QString::fromLatin1(BadDataText)};
+                continue;
+            }
+            retries = 0;
+            out.SectorCount = MtkSectorCount(address);
             ctx.message(QStringLiteral("Total number of sectors to read: ") + QString::number(out.SectorCount));
             chunkCount = out.SectorCount * MtkChunksPerSector;
             out.RawLog = QByteArray(qsizetype(chunkCount) * MtkChunkSize, '\0');
@@ -123,9 +156,8 @@ DeviceResult<MtkDownload> MtkDriver::download(OperationContext &ctx)
             QByteArray data;
             const bool ok = MtkParseChunk(line, address, data) && qint64(address) + MtkChunkSize <= out.RawLog.size();
             if (!ok) {
-                if (++retries > ChunkRetries)
+                if (!askAgain(MtkChunkRequest(chunkIndex)))
                     return DeviceError{DeviceErrorKind::Corrupt, QString::fromLatin1(BadDataText)};
-                send(MtkChunkRequest(chunkIndex));
                 continue;
             }
             retries = 0;
@@ -149,9 +181,13 @@ DeviceStatus MtkDriver::configure(OperationContext &ctx, uint32_t format, const 
         && send(QStringLiteral("$PMTK182,1,3,") + intervalSeconds.trimmed() + QLatin1Char('0'));
     if (!sent)
         return DeviceError{DeviceErrorKind::Port, m_port.errorText()};
-    // The acknowledgements, as far as they come.
-    while (nextLine(ctx, AcknowledgementQuietMs))
-        ;
+    for (int acknowledged = 0; acknowledged < ConfigurationSentences;) {
+        const DeviceResult<QByteArray> next = nextLine(ctx, IdleMs);
+        if (!next)
+            return next.error();
+        if (next->startsWith(ConfigurationAck))
+            ++acknowledged;
+    }
     return {};
 }
 

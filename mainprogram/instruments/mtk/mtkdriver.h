@@ -4,11 +4,16 @@
 //
 // download() asks for the firmware release and the log address in use, then
 // reads the used sectors chunk by chunk ("$PMTK182,7,..."), each answer 2048
-// bytes as hex text, asking a bad chunk again up to three times. Whenever
+// bytes as hex text, asking a bad answer again up to three times. Whenever
 // the logger chatters NMEA ("$GP..."), its output is switched off and the
-// answers are waited for further. The operation context hears the sector
+// answers are waited for further; chatter is no answer, so a command still
+// fails IdleMs after the last answer. The operation context hears the sector
 // count (a message), the chunk progress and "Error: Wrong sector" (the
 // status) as they come.
+//
+// The driver sets the line it talks on: 57600 baud when it takes the port,
+// the rate the user chose after that (useBaudRate), no flow control, DTR and
+// RTS off.
 //
 //   MtkDriver mtk(port);
 //   const DeviceResult<MtkDownload> got = mtk.download(ctx);
@@ -32,7 +37,10 @@ struct MtkDownload {
 
 class MtkDriver {
 public:
-    // A command that got no answer for this long (device clock) has failed.
+    // The rate of the line until the user's choice is applied.
+    static constexpr int StartBaudRate = 57600;
+    // A command whose answer has not come (or stopped in the middle of a
+    // line) for this long (device clock) has failed.
     static constexpr int IdleMs = 3000;
     // The erase takes its time.
     static constexpr int EraseIdleMs = 40000;
@@ -43,30 +51,37 @@ public:
 
     DeviceConversation &conversation() { return m_conversation; }
 
-    // The used log memory. Errors: NoAnswer (silence for IdleMs), Corrupt
-    // ("Error: bad data, download stopped": a chunk stayed bad), CableGone,
-    // Cancelled, Port (a send failed).
+    // The line at the rate the user chose (kept while the port is closed).
+    void useBaudRate(int baud);
+    int baudRate() const { return m_baud; }
+
+    // The used log memory. Errors: NoAnswer ("Datenübertragung Timeout":
+    // no answer for IdleMs), Corrupt ("Error: bad data, download stopped": an
+    // answer stayed bad), CableGone, Cancelled, Port (a send failed).
     DeviceResult<MtkDownload> download(OperationContext &ctx);
     // Log format (MtkFormatBasic or MtkFormatWithSatellites) and interval:
-    // the two sentences, no wait for their acknowledgement (which the next
-    // command's reception shows). Error Port when a send failed.
+    // the two sentences, then their two acknowledgements (their texts go to
+    // the messages). Errors: Port (a send failed), NoAnswer (an
+    // acknowledgement did not come within IdleMs), CableGone, Cancelled.
     DeviceStatus configure(OperationContext &ctx, uint32_t format, const QString &intervalSeconds);
     // Erases the log memory and waits for "Flash erase OK" (a message).
     DeviceStatus erase(OperationContext &ctx);
-    // The default NMEA output again ("$PMTK314,-1"), sent when the port
-    // closes with the window.
+    // The default NMEA output again ("$PMTK314,-1"): the goodbye before the
+    // port closes with the window.
     bool restoreOutput();
 
     // One sentence: body + "*" + checksum + CR LF.
     bool send(const QString &body);
 
 private:
-    // The next line; an acknowledgement line goes to the context's messages
-    // and chatter switches the NMEA output off on the way.
+    // The next answer line within `idleMs`; an acknowledgement line goes to
+    // the context's messages, and chatter switches the NMEA output off on the
+    // way without counting as an answer.
     DeviceResult<QByteArray> nextLine(OperationContext &ctx, int idleMs);
 
     DevicePort &m_port;
     DeviceConversation m_conversation;
+    int m_baud = StartBaudRate;
 };
 
 // The message of an acknowledgement line ("$PMTK001,182,6,3" -> "Flash

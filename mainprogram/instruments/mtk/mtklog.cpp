@@ -1,5 +1,6 @@
 #include "mainprogram/instruments/mtk/mtklog.h"
 
+#include "mainprogram/instruments/fixplausibility.h"
 #include "mainprogram/instruments/ieee.h"
 #include "mainprogram/flight/geodesy.h"
 #include "platform/rtl.h"
@@ -126,12 +127,6 @@ bool readRecord(const QByteArray &b, qsizetype p, qsizetype end, uint32_t format
     return true;
 }
 
-int32_t roundedHeight(double h)
-{
-    // A corrupt single is no height.
-    return std::isfinite(h) && std::fabs(h) < 1e9 ? int32_t(rtl::Round(h)) : 0;
-}
-
 } // namespace
 
 QString MtkChecksum(const QString &text)
@@ -146,6 +141,18 @@ QString MtkChecksum(const QString &text)
 QString MtkChunkRequest(int chunkIndex)
 {
     return QStringLiteral("$PMTK182,7,") + hex(uint32_t(chunkIndex) * MtkChunkSize, 8) + QStringLiteral(",00000800");
+}
+
+bool MtkSentenceOk(const QByteArray &line)
+{
+    const qsizetype star = line.lastIndexOf('*');
+    if (!line.startsWith('$') || star < 1 || line.size() < star + 3)
+        return false;
+    uint8_t cs = 0;
+    for (qsizetype i = 1; i < star; ++i)
+        cs ^= uint8_t(line[i]);
+    const int hi = HexDigitValue(line[star + 1]), lo = HexDigitValue(line[star + 2]);
+    return hi <= 15 && lo <= 15 && (hi << 4 | lo) == cs;
 }
 
 int MtkSectorCount(uint32_t addressInUse)
@@ -191,7 +198,7 @@ int MtkFixedRecordSize(uint32_t format)
     return size;
 }
 
-MtkDecodeResult MtkDecodeLog(const QByteArray &raw)
+MtkDecodeResult MtkDecodeLog(const QByteArray &raw, rtl::TDateTime nowUtc)
 {
     MtkDecodeResult result;
     const rtl::TDateTime from2010 = rtl::EncodeDate(2010, 1, 1);
@@ -227,14 +234,16 @@ MtkDecodeResult MtkDecodeLog(const QByteArray &raw)
             if (((format & 1u) && r.Utc == NoTime) || allFF(raw, p, r.Size))
                 break;
             const rtl::TDateTime t = UnixEpoch + double(r.Utc) / rtl::SecsPerDay;
-            if (r.Lat != 0 && r.Lon != 0 && t > from2010) {
+            if (r.Lat != 0 && r.Lon != 0 && t > from2010 && !IsPlausibleFix(r.Lat, r.Lon, r.Height, t, nowUtc)) {
+                ++result.Dropped;
+            } else if (r.Lat != 0 && r.Lon != 0 && t > from2010) {
                 ++fixesInTrack;
                 TMtkFix f;
                 f.Lat = r.Lat * DegToRad;
                 f.Lon = r.Lon * DegToRad;
                 f.Time = t;
                 f.Height = r.Height;
-                f.Alt = roundedHeight(r.Height);
+                f.Alt = int32_t(rtl::Round(r.Height));
                 f.Track = track;
                 f.FixInTrack = fixesInTrack;
                 f.Satellites = uint8_t(r.Satellites);

@@ -41,6 +41,10 @@ QString MtkChunkRequest(int chunkIndex);
 // Sectors in use for the answer's address: "00010000" -> 1, "00010001" -> 2.
 int MtkSectorCount(uint32_t addressInUse);
 
+// Whether a received sentence ("$..." + "*hh", CR gone) carries the right
+// checksum.
+bool MtkSentenceOk(const QByteArray &line);
+
 // "$PMTK182,8,AAAAAAAA,<4096 hex digits>*hh": the chunk's 2048 bytes and
 // its address. False for anything else: a short or unended data part, a
 // character that is no hex digit, a wrong "*hh".
@@ -66,14 +70,18 @@ struct TMtkFix {
 
 struct MtkDecodeResult {
     std::vector<TMtkFix> Fixes;
+    // Fixes left out because they cannot lie on the earth (fixplausibility.h).
+    int Dropped = 0;
     // A sector without its mark stopped the decoding: "invalid pattern", no
     // track list.
     bool InvalidPattern = false;
 };
 
 // Whole sectors of the flash (a last partial one is left out). Fixes before
-// 2010 or at latitude or longitude 0 are not listed.
-MtkDecodeResult MtkDecodeLog(const QByteArray &raw);
+// 2010 or at latitude or longitude 0 are not listed; nor is a fix that
+// cannot be a fix on the earth (times up to a day after `nowUtc`), which is
+// counted.
+MtkDecodeResult MtkDecodeLog(const QByteArray &raw, rtl::TDateTime nowUtc);
 
 // "2015-07-15T10:53:26Z 52.634804 1.263404 -64.2" (UTC, degrees, height).
 QString MtkDumpLine(const TMtkFix &fix);

@@ -33,6 +33,38 @@ private:
     const OperationContext *m_outer;
 };
 
+// What a command waits for: the query's answer, else the acknowledgement.
+uint8_t ExpectedReply(const QByteArray &payload, bool query)
+{
+    constexpr uint8_t Acknowledged = 0x83;
+    if (!query || payload.isEmpty())
+        return Acknowledged;
+    switch (uint8_t(payload.at(0))) {
+    case 0x02: return SkytraqVersionReplyId;
+    case 0x17: return SkytraqLogStatusReplyId;
+    case 0x76: return SkytraqTextReplyId;
+    case 0x77: return SkytraqIdReplyId;
+    default: return Acknowledged;
+    }
+}
+
+// Whether the replies of a command came, and came whole.
+DeviceStatus Replied(const SkytraqLink &link, const QByteArray &payload, bool query)
+{
+    if (!link.ReplyIds.contains(char(ExpectedReply(payload, query))))
+        return DeviceError{DeviceErrorKind::NoAnswer, QString()};
+    if (link.ChecksumFailed)
+        return DeviceError{DeviceErrorKind::Corrupt, QLatin1String(SkytraqChecksumErrorText)};
+    return {};
+}
+
+// Only a port that failed or a stop ends a download's questions; a missing
+// or damaged answer is asked for again.
+bool Ends(const DeviceStatus &status)
+{
+    return !status && (status.error().Kind == DeviceErrorKind::Port || status.error().Kind == DeviceErrorKind::Cancelled);
+}
+
 // What the link has for the window: message lines and the panel's text.
 void Pass(SkytraqLink &link, OperationContext &ctx)
 {
@@ -48,6 +80,17 @@ SkytraqDriver::SkytraqDriver(DevicePort &port)
     : m_port(port)
     , m_link(port)
 {
+    m_port.setBaudRate(StartBaudRate);
+    m_port.setFlowControl(DeviceFlowControl::None);
+    m_port.setDtr(false);
+    m_port.setRts(false);
+    m_port.setReceiveBufferSize(ReceiveBufferBytes);
+}
+
+void SkytraqDriver::useBaudRate(int baud)
+{
+    m_baud = baud;
+    m_port.setBaudRate(baud);
 }
 
 bool SkytraqDriver::waitFor(const OperationContext &ctx, int ms)
@@ -70,7 +113,7 @@ DeviceStatus SkytraqDriver::command(OperationContext &ctx, const QByteArray &pay
     }
     if (ctx.cancelled())
         return CancelledError();
-    return {};
+    return Replied(m_link, payload, query);
 }
 
 DeviceStatus SkytraqDriver::erase(OperationContext &ctx)
@@ -86,7 +129,7 @@ DeviceStatus SkytraqDriver::erase(OperationContext &ctx)
     }
     if (ctx.cancelled())
         return CancelledError();
-    return {};
+    return Replied(m_link, SkytraqClearLog(), false);
 }
 
 DeviceResult<SkytraqDownload> SkytraqDriver::download(OperationContext &ctx, bool miniHomer,
@@ -102,13 +145,13 @@ DeviceResult<SkytraqDownload> SkytraqDriver::download(OperationContext &ctx, boo
     for (int attempt = 0; m_link.FirmwareInfo.size() < MinFirmwareText; ++attempt) {
         if (attempt == Attempts)
             return DeviceError{DeviceErrorKind::NoAnswer, QString::fromUtf8(FirmwareMissingText)};
-        if (const DeviceStatus sent = run(SkytraqVersionQuery()); !sent)
+        if (const DeviceStatus sent = run(SkytraqVersionQuery()); Ends(sent))
             return sent.error();
         if (waitFor(ctx, AttemptPauseMs))
             return CancelledError();
     }
     if (miniHomer) {
-        if (const DeviceStatus sent = run(SkytraqQuery76()); !sent)
+        if (const DeviceStatus sent = run(SkytraqQuery76()); Ends(sent))
             return sent.error();
         if (waitFor(ctx, IdPauseMs))
             return CancelledError();
@@ -119,7 +162,7 @@ DeviceResult<SkytraqDownload> SkytraqDriver::download(OperationContext &ctx, boo
                 m_link.IdString = QLatin1String(NoIdText);
                 break;
             }
-            if (const DeviceStatus sent = run(SkytraqIdQuery()); !sent)
+            if (const DeviceStatus sent = run(SkytraqIdQuery()); Ends(sent))
                 return sent.error();
         }
         if (waitFor(ctx, AttemptPauseMs))
@@ -128,7 +171,7 @@ DeviceResult<SkytraqDownload> SkytraqDriver::download(OperationContext &ctx, boo
     for (int attempt = 0; m_link.LogStatus.SectorsLeft < 0; ++attempt) {
         if (attempt == Attempts)
             return DeviceError{DeviceErrorKind::NoAnswer, QString::fromUtf8(LogStatusMissingText)};
-        if (const DeviceStatus sent = run(SkytraqLogStatusQuery()); !sent)
+        if (const DeviceStatus sent = run(SkytraqLogStatusQuery()); Ends(sent))
             return sent.error();
         if (waitFor(ctx, AttemptPauseMs))
             return CancelledError();
@@ -147,4 +190,44 @@ DeviceResult<SkytraqDownload> SkytraqDriver::download(OperationContext &ctx, boo
     if (ctx.cancelled())
         return CancelledError();
     return out;
+}
+
+DeviceResult<SkytraqFound> SkytraqDriver::search(OperationContext &ctx, const QList<int> &ports,
+                                                 const std::vector<int> &rates,
+                                                 const std::function<bool(int port)> &selectPort,
+                                                 const SkytraqSearchSteps &steps)
+{
+    Bound bound(m_link, ctx);
+    m_link.DeviceFound = false;
+    for (const int port : ports) {
+        m_port.close();
+        if (ctx.cancelled())
+            return CancelledError();
+        if (selectPort && !selectPort(port))
+            continue;
+        for (size_t r = 0; r < rates.size(); ++r) {
+            if (steps.trying)
+                steps.trying(port, int(r));
+            if (m_port.isOpen())
+                m_port.purge();
+            if (waitFor(ctx, SearchPauseMs))
+                return CancelledError();
+            useBaudRate(rates[r]);
+            m_port.close();
+            if (waitFor(ctx, SearchClosePauseMs))
+                return CancelledError();
+            if (!m_port.open())
+                break;   // this port cannot be opened: the next one
+            command(ctx, SkytraqVersionQuery(), true);
+            if (ctx.cancelled())
+                return CancelledError();
+            if (m_link.DeviceFound)
+                return SkytraqFound{port, int(r)};
+            if (steps.missed)
+                steps.missed();
+            if (waitFor(ctx, SearchPauseMs))
+                return CancelledError();
+        }
+    }
+    return DeviceError{DeviceErrorKind::NoAnswer, QLatin1String(SkytraqNotFoundText)};
 }

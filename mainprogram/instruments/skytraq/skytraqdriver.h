@@ -12,12 +12,18 @@
 //   SkytraqDriver chip(port);
 //   const DeviceResult<SkytraqDownload> got = chip.download(ctx, true, [&] { memo->clear(); });
 //   if (got && got->Read.ChecksumOk && !got->Read.ReadError) decode(got->Read.RawLog);
+//
+// The driver sets the line it talks on: 38400 baud when it takes the port,
+// then the rate the user chose (useBaudRate) or the search found; no flow
+// control, DTR and RTS off, a receive buffer for eight sectors.
 
 #include "mainprogram/instruments/operation.h"
 #include "mainprogram/instruments/skytraq/skytraqlink.h"
 
 #include <QByteArray>
+#include <QList>
 #include <functional>
+#include <vector>
 
 class DevicePort;
 
@@ -26,14 +32,37 @@ struct SkytraqDownload {
     SkytraqLogRead Read;
 };
 
+// Where the search found the logger.
+struct SkytraqFound {
+    int Port = 0;           // the port number
+    int RateIndex = 0;      // in the list of rates searched
+};
+
+// What the search tells the window as it goes.
+struct SkytraqSearchSteps {
+    // Before each port and rate is tried.
+    std::function<void(int port, int rateIndex)> trying;
+    // After one that gave no answer.
+    std::function<void()> missed;
+};
+
+inline constexpr char SkytraqNotFoundText[] = "miniHomer nicht gefunden";
+
 class SkytraqDriver {
 public:
+    // The line's rate until the user's choice or the search sets another.
+    static constexpr int StartBaudRate = 38400;
+    static constexpr int ReceiveBufferBytes = 32768;
     // The pause after a query before its answer is taken, and between the
     // attempts of the download's questions.
     static constexpr int QueryPauseMs = 50;
     static constexpr int AttemptPauseMs = 600;
     // Firmware, ID and log status are asked for this often.
     static constexpr int Attempts = 4;
+    // The search's pauses: before a rate is set, after the port closed, and
+    // after a rate without an answer.
+    static constexpr int SearchPauseMs = 100;
+    static constexpr int SearchClosePauseMs = 50;
 
     explicit SkytraqDriver(DevicePort &port);
     SkytraqDriver(const SkytraqDriver &) = delete;
@@ -41,12 +70,32 @@ public:
 
     SkytraqLink &link() { return m_link; }
 
+    // The line at the rate the user chose (kept while the port is closed).
+    void useBaudRate(int baud);
+    int baudRate() const { return m_baud; }
+
     // One command: the payload framed and sent, two receives and, for a
-    // query (02, 17, 76, 77), a third after QueryPauseMs. Errors: Port (the
-    // send failed), Cancelled.
+    // query (02, 17, 76, 77), a third after QueryPauseMs. What the replies
+    // set stays in link() in any case. Errors: Port (the send failed),
+    // NoAnswer (the query's answer, or the acknowledgement of another
+    // command, did not come), Corrupt ("***CS Fehler***": a reply came with
+    // a wrong checksum, and was used all the same), Cancelled.
     DeviceStatus command(OperationContext &ctx, const QByteArray &payload, bool query);
     // The log erased (19): "Erasing flash, please wait..." and two receives.
+    // Errors as command().
     DeviceStatus erase(OperationContext &ctx);
+
+    // The search for the logger: the ports (numbers) one after the other,
+    // each at every rate of `rates` in turn (`selectPort` makes the driver's
+    // closed port that number; false: it cannot be chosen). For each rate:
+    // what waits is discarded, a pause, the rate set, the port closed, a
+    // pause, opened again, the version query as a command. The first that
+    // answers ends the search with the port open at its rate; otherwise a
+    // pause and the next. Errors: NoAnswer ("miniHomer nicht gefunden"),
+    // Cancelled.
+    DeviceResult<SkytraqFound> search(OperationContext &ctx, const QList<int> &ports, const std::vector<int> &rates,
+                                      const std::function<bool(int port)> &selectPort,
+                                      const SkytraqSearchSteps &steps = {});
 
     // The download: the firmware until it is known (Attempts times, then
     // NoAnswer "Fehler: Kann Firmware-Info nicht lesen"), for a miniHomer
@@ -64,4 +113,5 @@ private:
 
     DevicePort &m_port;
     SkytraqLink m_link;
+    int m_baud = StartBaudRate;
 };

@@ -14,12 +14,14 @@ QString hexByte(char c) { return QString::number(uint8_t(c), 16).toUpper().right
 
 DeviceClock &SkytraqLink::clock() const
 {
-    return m_operation ? m_operation->clock() : deviceClock();
+    return (m_operation ? *m_operation : m_unbound).clock();
 }
 
 bool SkytraqLink::send(const QByteArray &payload)
 {
     PanelText.clear();
+    ReplyIds.clear();
+    ChecksumFailed = false;
     m_port.purge();
     return m_port.write(SkytraqFrame(payload));
 }
@@ -122,10 +124,14 @@ void SkytraqLink::receiveRest(QByteArray &r, qint64 t0)
             return breakLine("Break6: ", r);
         const QByteArray payload = r.mid(4, length);
         const bool checksumOk = uint8_t(r.at(length + 4)) == SkytraqChecksum(payload);
-        if (!checksumOk)
+        if (!checksumOk) {
             PanelText = QLatin1String(SkytraqChecksumErrorText);
-        if (length > 0)
+            ChecksumFailed = true;
+        }
+        if (length > 0) {
+            ReplyIds += payload.at(0);
             handle(payload, checksumOk);
+        }
     }
     BytesReceived += r.size();
 }
@@ -174,29 +180,44 @@ constexpr int MessagesBeforeLog = 2;
 
 } // namespace
 
-// Waits until `count` bytes wait or none came for LogQuietMs; then reads at
-// most `count`.
+// Reads until `count` bytes of the log came or none came for LogQuietMs;
+// the receiver's sentences among them are left out.
 QByteArray SkytraqLink::readBlock(int count)
 {
-    int last = -1;
-    qint64 since = clock().nowMs();
-    for (;;) {
-        const int k = m_port.bytesWaiting();
-        if (k != last) {
-            last = k;
-            since = clock().nowMs();
+    QByteArray block = m_logCarry.left(count);
+    m_logCarry.remove(0, block.size());
+    qint64 lastByte = clock().nowMs();
+    while (block.size() < count && !stopped()) {
+        const int waiting = m_port.bytesWaiting();
+        if (waiting > 0) {
+            // At most what is missing, and one byte at a time while held
+            // bytes may still be the log's.
+            const qsizetype missing = count - block.size() - m_sentences.held();
+            const QByteArray got = m_sentences.take(m_port.read(int(qBound<qsizetype>(1, missing, qsizetype(waiting)))));
+            if (!got.isEmpty()) {
+                block += got;
+                lastByte = clock().nowMs();
+            }
+            continue;
         }
-        if (k >= count || clock().nowMs() - since > LogQuietMs || (!m_port.isOpen() && k == last) || stopped())
+        showBytes(block.size());
+        const qint64 quiet = clock().nowMs() - lastByte;
+        if (quiet > LogQuietMs || !m_port.isOpen())
             break;
-        showBytes(k);
-        m_port.waitForBytes(clock(), k + 1, LogQuietMs + 1 - int(clock().nowMs() - since), [this] { return stopped(); });
+        m_port.waitForBytes(clock(), 1, int(LogQuietMs + 1 - quiet), [this] { return stopped(); });
     }
-    return m_port.read(count);
+    if (block.size() < count)
+        block += m_sentences.release();
+    m_logCarry += block.mid(count);
+    block.truncate(count);
+    return block;
 }
 
 SkytraqLogRead SkytraqLink::readLog(int sectorCount, const std::function<void(int sector)> &progress)
 {
     SkytraqLogRead result;
+    m_logCarry.clear();
+    m_sentences.release();
     if (sectorCount < 1 || !send(SkytraqReadLog(sectorCount)))
         return result;
     // The chip's acknowledgement comes first; whatever does not start like a
@@ -217,14 +238,14 @@ SkytraqLogRead SkytraqLink::readLog(int sectorCount, const std::function<void(in
         receiveRest(r, t0);
     }
     clock().sleep(ReadCommandPauseMs);
+    m_logCarry = m_sentences.take(start);
 
     const qsizetype total = qsizetype(sectorCount) * SkytraqSectorSize;
     result.RawLog.reserve(total);
     for (int s = 1; s <= sectorCount; ++s) {
         if (progress)
             progress(s);
-        QByteArray sector = start + readBlock(SkytraqSectorSize - int(start.size()));
-        start.clear();
+        QByteArray sector = readBlock(SkytraqSectorSize);
         if (sector.size() < SkytraqSectorSize) {
             result.ReadError = true;
             sector.append(QByteArray(SkytraqSectorSize - sector.size(), '\0'));

@@ -10,6 +10,7 @@
 
 #include "mainprogram/instruments/operation.h"
 #include "mainprogram/instruments/skytraq/skytraqprotocol.h"
+#include "mainprogram/instruments/unrelatedsentences.h"
 
 #include <QByteArray>
 #include <QString>
@@ -37,7 +38,7 @@ public:
 
     // The operation whose clock the waits are measured on and whose cancel
     // ends every wait at once (receive() then gives up without a line);
-    // nullptr: none (the application's clock, nothing stops).
+    // nullptr: none (the clock the link was made with, nothing stops).
     void bind(const OperationContext *operation) { m_operation = operation; }
     const OperationContext *operation() const { return m_operation; }
     // The counts a window shows: bytes waiting in the port, bytes received
@@ -52,7 +53,9 @@ public:
 
     // Sends the read command and reads `sectorCount` sectors and the 20-byte
     // trailer. Only the chip's messages (at most two) are taken before the
-    // log; `progress` hears the number of each sector as it starts.
+    // log; `progress` hears the number of each sector as it starts. A sector
+    // ends once no byte of the log came for 100 ms: NMEA sentences of the
+    // receiver between its bytes are left out and wait for nothing.
     SkytraqLogRead readLog(int sectorCount, const std::function<void(int sector)> &progress = {});
 
     // What the replies set; kept while the window is open.
@@ -63,6 +66,11 @@ public:
     SkytraqLogStatus LogStatus;      // from 94; SectorsLeft -1 until one came
     int LogStatusReplies = 0;        // usable 94 replies taken
     qint64 BytesReceived = 0;
+    // The ids of the messages taken since the last send (acknowledgements
+    // 83 and 84 among them), and whether one of them came with a wrong
+    // checksum.
+    QByteArray ReplyIds;
+    bool ChecksumFailed = false;
 
     // Lines for the memo, oldest first, taken by the window.
     QStringList takeLines();
@@ -82,7 +90,10 @@ private:
     void showBytes(qint64 waiting);
 
     DevicePort &m_port;
+    UnrelatedSentences m_sentences;
+    QByteArray m_logCarry;   // log bytes read beyond the last block
     QStringList m_lines;
     const OperationContext *m_operation = nullptr;
+    const OperationContext m_unbound;
     std::function<void(qint64, qint64)> m_shown;
 };

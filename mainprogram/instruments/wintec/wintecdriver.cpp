@@ -1,8 +1,11 @@
 #include "mainprogram/instruments/wintec/wintecdriver.h"
 
+#include "mainprogram/instruments/clock.h"
 #include "mainprogram/instruments/deviceport.h"
+#include "mainprogram/instruments/unrelatedsentences.h"
 
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -39,12 +42,43 @@ WintecDriver::WintecDriver(DevicePort &port)
     : m_port(port)
     , m_conversation(port)
 {
+    m_port.setBaudRate(BaudRate);
+    m_port.setFlowControl(DeviceFlowControl::None);
+    m_port.setDtr(false);
+    m_port.setRts(false);
 }
 
 bool WintecDriver::send(OperationContext &ctx, const QString &line)
 {
     ctx.status(QString());
+    // The wait for the answer starts.
+    heard();
     return m_conversation.sendText(line + QStringLiteral("\r\n"));
+}
+
+void WintecDriver::heard()
+{
+    m_lastAnswer = m_conversation.clock().nowMs();
+}
+
+DeviceConversation::LineWait WintecDriver::fill(qint64 until)
+{
+    DeviceClock &clock = m_conversation.clock();
+    for (;;) {
+        if (m_conversation.cancelled())
+            return DeviceConversation::LineWait::Cancelled;
+        const int waiting = m_port.bytesWaiting();
+        if (waiting > 0) {
+            m_in += m_conversation.readUpTo(waiting, 0);
+            return DeviceConversation::LineWait::Line;
+        }
+        if (!m_port.isOpen())
+            return DeviceConversation::LineWait::Closed;
+        const qint64 left = until - clock.nowMs();
+        if (left <= 0)
+            return DeviceConversation::LineWait::Quiet;
+        m_port.waitForBytes(clock, 1, int(left), [this] { return m_conversation.cancelled(); });
+    }
 }
 
 DeviceError WintecDriver::waitError(DeviceConversation::LineWait wait) const
@@ -61,17 +95,54 @@ DeviceError WintecDriver::waitError(DeviceConversation::LineWait wait) const
 
 DeviceResult<QByteArray> WintecDriver::nextLine()
 {
-    QByteArray line;
-    const auto wait = m_conversation.readLine(line, DeviceLineEnd::Lf, IdleMs, PartialIdleMs, LongestLine);
-    if (wait != DeviceConversation::LineWait::Line)
-        return waitError(wait);
-    return line;
+    for (;;) {
+        QByteArray line;
+        if (TakeLine(m_in, DeviceLineEnd::Lf, line)) {
+            if (!Starts(line, "$GP"))
+                heard();
+            return line;
+        }
+        if (m_in.size() > LongestLine)
+            m_in.clear();
+        const auto wait = fill(m_lastAnswer + IdleMs);
+        if (wait != DeviceConversation::LineWait::Line)
+            return waitError(wait);
+        // Part of a line that is no sentence of the logger's own: an answer
+        // is coming.
+        const QByteArray tail = m_in.mid(m_in.lastIndexOf('\n') + 1);
+        if (!tail.isEmpty() && !tail.startsWith("$G"))
+            heard();
+    }
+}
+
+DeviceResult<QByteArray> WintecDriver::readBlock(int size)
+{
+    UnrelatedSentences sentences;
+    QByteArray block;
+    for (;;) {
+        const QByteArray got = sentences.take(std::exchange(m_in, {}));
+        if (!got.isEmpty()) {
+            block += got;
+            heard();
+        }
+        const auto wait = block.size() >= size ? DeviceConversation::LineWait::Line : fill(m_lastAnswer + IdleMs);
+        if (wait == DeviceConversation::LineWait::Line && block.size() < size)
+            continue;
+        // What was held back and what follows the block belong to the lines
+        // after it.
+        block += sentences.release();
+        if (block.size() < size)
+            return waitError(wait == DeviceConversation::LineWait::Line ? DeviceConversation::LineWait::Quiet : wait);
+        m_in = block.mid(size) + m_in;
+        block.truncate(size);
+        return block;
+    }
 }
 
 DeviceResult<WintecDownload> WintecDriver::download(OperationContext &ctx)
 {
     DeviceConversation::OperationScope scope(m_conversation, ctx);
-    m_conversation.clearLines();
+    m_in.clear();
     m_port.purge();
     auto failed = [this] { return DeviceError{DeviceErrorKind::Port, m_port.errorText()}; };
 
@@ -130,10 +201,10 @@ DeviceResult<WintecDownload> WintecDriver::download(OperationContext &ctx)
             ctx.message(QStringLiteral("jetzt kommt der letzte Block"));
         if (!send(ctx, WintecBlockRequest(plan.BlockAddress(block))))
             return failed();
-        QByteArray bytes;
-        const auto wait = m_conversation.readBytes(bytes, plan.BlockSize(block), IdleMs, PartialIdleMs);
-        if (wait != DeviceConversation::LineWait::Line)
-            return waitError(wait);
+        const DeviceResult<QByteArray> read = readBlock(plan.BlockSize(block));
+        if (!read)
+            return read.error();
+        const QByteArray &bytes = *read;
         out.Data.replace(qsizetype(block - 1) * WintecBlockSize, bytes.size(), bytes);
         const QString checksum = WintecBlockChecksum(bytes);
         ctx.message(QStringLiteral("Block %1 gelesen. cs = %2").arg(block).arg(checksum));
@@ -155,6 +226,7 @@ DeviceResult<WintecDownload> WintecDriver::download(OperationContext &ctx)
             if (received != checksum) {
                 ctx.message(QStringLiteral("Checksum Error") + checksum + QLatin1Char(' ') + received);
                 ctx.status(QLatin1String(WintecChecksumErrorText));
+                ++out.BadBlocks;
                 if (wbt201)
                     return DeviceError{DeviceErrorKind::Corrupt, QLatin1String(WintecChecksumErrorText)};
             }
@@ -176,7 +248,7 @@ DeviceResult<WintecDownload> WintecDriver::download(OperationContext &ctx)
 DeviceStatus WintecDriver::configure(OperationContext &ctx, int intervalSec)
 {
     DeviceConversation::OperationScope scope(m_conversation, ctx);
-    m_conversation.clearLines();
+    m_in.clear();
     const QString lines[] = {QStringLiteral("@AL,06,01,3"), QStringLiteral("@AL,06,13,") + QString::number(intervalSec),
                              QStringLiteral("@AL,06,02,0")};
     for (const QString &line : lines) {
@@ -193,7 +265,7 @@ DeviceStatus WintecDriver::configure(OperationContext &ctx, int intervalSec)
 DeviceStatus WintecDriver::erase(OperationContext &ctx)
 {
     DeviceConversation::OperationScope scope(m_conversation, ctx);
-    m_conversation.clearLines();
+    m_in.clear();
     m_port.purge();
     if (!send(ctx, QStringLiteral("@AL,05,06")))
         return DeviceError{DeviceErrorKind::Port, m_port.errorText()};

@@ -12,6 +12,12 @@
 // checksum errors as messages, the block progress, and the status line
 // (cleared by every command, "Checksum Error " after a bad block).
 //
+// An answer, a line or a block that has not come (or stopped half-way) for
+// IdleMs fails the command. NMEA sentences the logger sends by itself are
+// no answer: they do not lengthen that wait, and the sentences that fall
+// between the bytes of a block are left out of it. The driver sets the line
+// it talks on: 57600 baud, no flow control, DTR and RTS off.
+//
 //   WintecDriver wintec(port);
 //   const DeviceResult<WintecDownload> got = wintec.download(ctx);
 //   if (got && got->Plan.HasData()) decode(got->Data, got->Plan.RecordCount());
@@ -31,6 +37,9 @@ struct WintecDownload {
     QString SecondText;     // the answer to "@AL,07,02"
     WintecLogPlan Plan;     // without data: nothing to read
     QByteArray Data;        // Plan.Total() bytes of records
+    // Blocks whose checksum did not match; a model other than the WBT201
+    // reads on, so the data may hold wrong bytes ("Checksum Error ").
+    int BadBlocks = 0;
 };
 
 inline constexpr char WintecErasedText[] = "Alle Tracks im Gerät wurden gelöscht";
@@ -44,11 +53,10 @@ bool WintecIsWbt201(const QString &model);
 
 class WintecDriver {
 public:
-    // A command that got no answer for this long (device clock) has failed.
+    static constexpr int BaudRate = 57600;
+    // A command whose answer has not come (or stopped in the middle) for
+    // this long (device clock) has failed.
     static constexpr int IdleMs = 3000;
-    // An answer or a block that stops in the middle is waited for this long:
-    // the logger may be busy reading its flash.
-    static constexpr int PartialIdleMs = 10 * IdleMs;
     // The pause between the lines of the interval setting.
     static constexpr int ConfigPauseMs = 500;
     // "@AL" sent this often while the logger only talks NMEA, then the
@@ -78,9 +86,19 @@ public:
     bool send(OperationContext &ctx, const QString &line);
 
 private:
+    // What came (an answer, part of one, or the logger's own sentences) into
+    // m_in; Quiet once no answer came until `until`.
+    DeviceConversation::LineWait fill(qint64 until);
+    // An answer came now.
+    void heard();
+    // The next line: an answer, or a sentence of the logger's own ("$GP").
     DeviceResult<QByteArray> nextLine();
+    // The next `size` bytes of a block, sentences among them left out.
+    DeviceResult<QByteArray> readBlock(int size);
     DeviceError waitError(DeviceConversation::LineWait wait) const;
 
     DevicePort &m_port;
     DeviceConversation m_conversation;
+    QByteArray m_in;              // what came and was not taken yet
+    qint64 m_lastAnswer = 0;      // device time of the last answer (or send)
 };

@@ -52,7 +52,7 @@ DeviceResult<VolLogAnswer> VolLoggerDriver::command(OperationContext &ctx, VolLo
     if (!VolLogSendCommand(m_conversation, VolLogCommand(command, speedIndex), download ? speedIndex : -1))
         return PortError(m_port);
     // The watchdog counts from the command; the switch's pause is part of it.
-    return takeAnswer(ctx.clock(), start + watchdogMs, received);
+    return takeAnswer(ctx.clock(), start + watchdogMs, VolLogQuietMs, received);
 }
 
 DeviceResult<VolLogAnswer> VolLoggerDriver::receive(OperationContext &ctx,
@@ -60,10 +60,10 @@ DeviceResult<VolLogAnswer> VolLoggerDriver::receive(OperationContext &ctx,
 {
     DeviceConversation::OperationScope scope(m_conversation, ctx);
     // The line counts as heard now: without an answer the quiet time ends it.
-    return takeAnswer(ctx.clock(), ctx.clock().nowMs() + VolLogQuietMs + 1, received);
+    return takeAnswer(ctx.clock(), ctx.clock().nowMs() + VolLogQuietMs + 1, VolLogQuietMs, received);
 }
 
-DeviceResult<VolLogAnswer> VolLoggerDriver::takeAnswer(DeviceClock &clock, qint64 firstByteBy,
+DeviceResult<VolLogAnswer> VolLoggerDriver::takeAnswer(DeviceClock &clock, qint64 firstByteBy, int quietMs,
                                                       const std::function<void(const QByteArray &, qint64)> &received)
 {
     VolLogAnswerScan scan;
@@ -96,7 +96,7 @@ DeviceResult<VolLogAnswer> VolLoggerDriver::takeAnswer(DeviceClock &clock, qint6
             // Other talkers' sentences keep no answer going; a begun one
             // does until it is decided.
             const qint64 heard = scan.pending() ? qMax(lastAnswer, lastByte) : lastAnswer;
-            wait = VolLogQuietMs + 1 - (now - heard);
+            wait = quietMs + 1 - (now - heard);
         }
         // An answer that never ends (several megabytes at 4800 baud end well
         // inside the limit) is cut there.
@@ -113,7 +113,7 @@ DeviceResult<VolLogAnswer> VolLoggerDriver::takeAnswer(DeviceClock &clock, qint6
     VolLogAnswer answer;
     answer.Bytes = scan.bytes();
     // An answer has no end mark: only a quiet line ends it as a whole one.
-    answer.Complete = !closed && clock.nowMs() - lastByte > VolLogQuietMs;
+    answer.Complete = !closed && clock.nowMs() - lastByte > quietMs;
     return answer;
 }
 
@@ -130,19 +130,15 @@ DeviceStatus VolLoggerDriver::writeMemory(OperationContext &ctx, const std::vect
         if (!m_conversation.send(VolLogSetSentence(entry)))
             return PortError(m_port);
         ++sent;
-        // The next sentence once no answer byte came for the quiet time (the
-        // collection ends after more than its quiet time, so one less).
-        QByteArray answer;
-        m_conversation.collectUntilQuiet(
-            [&](const QByteArray &chunk) {
-                answer += chunk;
-                ctx.status(QString::fromUtf8(VolLogBytesSentPrefix) + QString::number(answer.size()));
-            },
-            quietMs - 1);
+        // The next sentence once no answer byte came for the quiet time.
+        const DeviceResult<VolLogAnswer> answer = takeAnswer(
+            ctx.clock(), ctx.clock().nowMs() + quietMs, quietMs - 1, [&ctx](const QByteArray &, qint64 bytes) {
+                ctx.status(QString::fromUtf8(VolLogBytesSentPrefix) + QString::number(bytes));
+            });
         if (m_conversation.cancelled())
             return CancelledError();
-        ctx.status(answer.isEmpty() ? QString::fromUtf8(VolLogNoAnswerText)
-                                    : QString::fromUtf8(VolLogAnswerPrefix) + rtl::Decode(answer));
+        ctx.status(answer ? QString::fromUtf8(VolLogAnswerPrefix) + rtl::Decode(answer->Bytes)
+                          : QString::fromUtf8(VolLogNoAnswerText));
         ctx.progress(sent, total);
     }
     return {};

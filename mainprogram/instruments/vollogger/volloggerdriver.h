@@ -86,7 +86,7 @@ public:
                                        const std::function<void(const QByteArray &chunk, qint64 total)> &received = {});
 
     // The entries one "$PVLG,SET" sentence each, the next one once no answer
-    // byte came for `quietMs`. The context hears "Bytes übertragen: n" while
+    // byte came for `quietMs` (other talkers' sentences are none). The context hears "Bytes übertragen: n" while
     // an answer comes, "Antwort von VolLogger: ..." or "VolLogger antwortet
     // nicht" after each quiet period (status), and the entries sent
     // (progress). Errors: Port (a sentence was refused: the cable went
@@ -95,8 +95,8 @@ public:
 
 private:
     // Takes the answer: its first byte by `firstByteBy` (device-clock time),
-    // then until no byte of it came for longer than the quiet time.
-    DeviceResult<VolLogAnswer> takeAnswer(DeviceClock &clock, qint64 firstByteBy,
+    // then until no byte of it came for longer than `quietMs`.
+    DeviceResult<VolLogAnswer> takeAnswer(DeviceClock &clock, qint64 firstByteBy, int quietMs,
                                           const std::function<void(const QByteArray &, qint64)> &received);
 
     DevicePort &m_port;

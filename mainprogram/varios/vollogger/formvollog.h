@@ -33,7 +33,8 @@ class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 
-// The pause after closing the port before another window opens it.
+// The pause after closing the port: before another window opens it, and
+// around the test of a chosen port.
 constexpr int VolLogPortPauseMs = 500;
 constexpr int VolLogPortCount = 20;
 // More lines than this make a download worth listing.

@@ -93,7 +93,9 @@ constexpr DriverOperation Operations[] = {
     {"SyrideDriver", "download"},
     {"SyrideDriver", "deleteSession"},
     // vollogger
+    {"VolLoggerDriver", "switchLogger"},
     {"VolLoggerDriver", "command"},
+    {"VolLoggerDriver", "receive"},
     {"VolLoggerDriver", "writeMemory"},
     // wintec
     {"WintecDriver", "download"},

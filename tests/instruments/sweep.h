@@ -110,11 +110,23 @@ struct Limits {
         return *this;
     }
 
+    // The protocol marks no end of its answers: the instrument falling
+    // silent ends one (after the protocol's quiet time), so an answer silenced
+    // early is a whole one to the operation. A success after Silence may
+    // then hold what came up to the silence: the undisturbed digest's
+    // beginning.
+    Limits &endsWhenQuiet()
+    {
+        EndsWhenQuiet = true;
+        return *this;
+    }
+
     int QuietLimitMs;
     int StreamLimitMs;
     int IdleBaud = 0;   // 0: the operation never changes the speed
     bool ValuesUnchecked = false;
     std::function<int(const QByteArray &digest)> Count;
+    bool EndsWhenQuiet = false;
 };
 
 struct Subject {

@@ -41,22 +41,24 @@ TEST(VolLogEvaluation, StatusLinesPagesAndGliderId)
         const char *name;
         QByteArray answer;
         std::optional<int> pages;
-        int bad;
         bool gliderId;
         int lines;
+        QString error;
     } cases[] = {
-        {"page count", volloggersim::StatusAnswer("00000120"), 120, 0, true, 5},
-        {"field no number: the count stays", volloggersim::StatusAnswer("0000X120"), std::nullopt, 1, true, 5},
-        {"lower case, rest without CR LF", "dataflash used: 00000007\r\nrest", 7, 0, false, 1},
-        {"empty line", "\r\nGliderID: x\r\n", std::nullopt, 0, true, 2},
+        {"page count", volloggersim::StatusAnswer("00000120"), 120, true, 5, {}},
+        // The evaluation ends at the line: the glider ID after it is not seen.
+        {"field no number", volloggersim::StatusAnswer("0000X120"), std::nullopt, false, 3,
+         QStringLiteral("'0000X120' is not a valid integer value")},
+        {"lower case, rest without CR LF", "dataflash used: 00000007\r\nrest", 7, false, 1, {}},
+        {"empty line", "\r\nGliderID: x\r\n", std::nullopt, true, 2, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const VolLogStatusResult r = VolLogEvaluateStatus(c.answer);
         EXPECT_EQ(r.Pages, c.pages);
-        EXPECT_EQ(r.BadPageLines.size(), c.bad);
         EXPECT_EQ(r.GliderId, c.gliderId);
         EXPECT_EQ(r.Lines.size(), c.lines);
+        EXPECT_EQ(r.Error, c.error);
     }
 }
 
@@ -142,6 +144,31 @@ TEST(VolLogTrackList, AnswersWithoutTheLoggersARecordOrWithBadDigits)
     EXPECT_FALSE(list.Error.isEmpty());
 }
 
+// A download cut inside a track: that track lacks its end and says so; the
+// tracks before it are whole.
+TEST(VolLogTrackList, TheTrackADownloadWasCutInIsIncomplete)
+{
+    const QStringList lines = TrackLines(volloggersim::TwoTracks(5));
+    int second = 0;
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith(QLatin1String("AXVT")))
+            second = i;
+    ASSERT_GT(second, 0);
+    for (const int cut : {second + 11, int(lines.size())}) {
+        SCOPED_TRACE(cut);
+        const VolLogTrackList list = VolLogListTracks(lines.mid(0, cut), cut);
+        ASSERT_EQ(list.Tracks.size(), 2u);
+        EXPECT_FALSE(list.Tracks[0].Incomplete);
+        EXPECT_TRUE(list.Tracks[1].Incomplete);
+        EXPECT_TRUE(VolLogTrackEntry(list.Tracks[1], 2).endsWith(QStringLiteral(" Punkte  (unvollständig)")));
+    }
+    // Cut right after the first track: nothing says it was whole.
+    EXPECT_TRUE(VolLogListTracks(lines.mid(0, second), second).Tracks[0].Incomplete);
+    // A whole download.
+    for (const VolLogTrack &t : VolLogListTracks(lines).Tracks)
+        EXPECT_FALSE(t.Incomplete);
+}
+
 TEST(VolLogIgcFile, KeepNamesKeepsTheLoggersLinesAndItsGRecord)
 {
     const QStringList lines = TrackLines(volloggersim::TwoTracks(5));
@@ -185,7 +212,8 @@ TEST(VolLogIgcFile, WithoutNamesTheDialogsLinesComeAndTheGRecordGoes)
     // The first track ends before the second one's A record.
     EXPECT_EQ(f.Lines.filter(QStringLiteral("AXVT")).size(), 1);
     EXPECT_EQ(f.Lines.filter(QRegularExpression(QStringLiteral("^B"))).size(), 5);
-    EXPECT_EQ(f.Lines.last(), QStringLiteral("LXVT Tuesday 16.12.2008  10:11:12"));
+    // The program signs it: the logger's own day names.
+    EXPECT_EQ(f.Lines.last(), QStringLiteral("LXVT Thuesday 16.12.2008  10:11:12"));
 }
 
 TEST(VolLogIgcFile, ShortDownloadsStayWithinTheirLines)

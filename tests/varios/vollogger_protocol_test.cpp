@@ -2,11 +2,15 @@
 // driver that sends them, on ports joined in memory in virtual time.
 
 #include "fakeclock.h"
+#include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/instruments/memoryport.h"
+#include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/instruments/vollogger/volloggerdriver.h"
 #include "mainprogram/instruments/vollogger/vollogprotocol.h"
+
+#include "memorycomport.h"
 
 #include <gtest/gtest.h>
 
@@ -245,20 +249,22 @@ TEST_F(VolLogDriverTest, CommandsAndTheirAnswers)
         }
     };
     qint64 lastTotal = 0;
-    const DeviceResult<QByteArray> status = driver.command(ctx, VolLogCmd::Status, 0, VolLogStatusWatchdogMs);
+    const DeviceResult<VolLogAnswer> status = driver.command(ctx, VolLogCmd::Status, 0, VolLogStatusWatchdogMs);
     ASSERT_TRUE(status.ok());
-    EXPECT_EQ(*status, QByteArray("GLIDERID: D-1\r\n"));
-    const DeviceResult<QByteArray> tracks = driver.command(
+    EXPECT_EQ(status->Bytes, QByteArray("GLIDERID: D-1\r\n"));
+    EXPECT_TRUE(status->Complete);
+    const DeviceResult<VolLogAnswer> tracks = driver.command(
         ctx, VolLogCmd::Tracks, 5, VolLogTracksWatchdogMs, [&](const QByteArray &, qint64 total) { lastTotal = total; });
     ASSERT_TRUE(tracks.ok());
-    EXPECT_EQ(tracks->size(), 6000);
+    EXPECT_EQ(tracks->Bytes.size(), 6000);
+    EXPECT_TRUE(tracks->Complete);
     EXPECT_EQ(lastTotal, 6000);
     EXPECT_EQ(answerBaud, 115200);
     EXPECT_EQ(pair.instrument.baudRate(), 4800);
 
     // Silence: the watchdog's time, then no answer.
     const qint64 t0 = clock.nowMs();
-    const DeviceResult<QByteArray> none = driver.command(ctx, VolLogCmd::Erase, 0, VolLogEraseWatchdogMs);
+    const DeviceResult<VolLogAnswer> none = driver.command(ctx, VolLogCmd::Erase, 0, VolLogEraseWatchdogMs);
     ASSERT_FALSE(none.ok());
     EXPECT_EQ(none.error().Kind, DeviceErrorKind::NoAnswer);
     EXPECT_EQ(none.error().Text, QStringLiteral("VolLogger antwortet nicht"));
@@ -270,16 +276,135 @@ TEST_F(VolLogDriverTest, CommandsAndTheirAnswers)
         stoppedAt = clock.nowMs();
         ctx.cancel();
     });
-    const DeviceResult<QByteArray> stopped = driver.command(ctx, VolLogCmd::Hex, 4, VolLogHexWatchdogMs);
+    const DeviceResult<VolLogAnswer> stopped = driver.command(ctx, VolLogCmd::Hex, 4, VolLogHexWatchdogMs);
     ASSERT_FALSE(stopped.ok());
     EXPECT_EQ(stopped.error().Kind, DeviceErrorKind::Cancelled);
     EXPECT_LE(clock.nowMs() - stoppedAt, DeviceWaitSliceMs);
     ctx.reset();
 
-    // The cable pulled after the first half: what came is the answer.
+    // The cable pulled after the first half: what came, cut short.
     clock.callAt(clock.nowMs() + 500, nullptr, [&] { pair.instrument.pullCable(); });
-    const DeviceResult<QByteArray> half = driver.command(ctx, VolLogCmd::Tracks, 4, VolLogTracksWatchdogMs);
+    const DeviceResult<VolLogAnswer> half = driver.command(ctx, VolLogCmd::Tracks, 4, VolLogTracksWatchdogMs);
     ASSERT_TRUE(half.ok());
-    EXPECT_EQ(half->size(), 3000);
+    EXPECT_EQ(half->Bytes.size(), 3000);
+    EXPECT_FALSE(half->Complete);
     EXPECT_EQ(commands.count("$PVLG,"), 5);
+}
+
+// "Logger on" and "off" wait for nothing; their answer is taken when it
+// comes, until the line is quiet, and a logger that says nothing is no
+// answer after the quiet time.
+TEST_F(VolLogDriverTest, SwitchingWaitsForNothingAndTheAnswerIsTakenWhenItComes)
+{
+    pair.instrument.onReceived = [&](const QByteArray &bytes) {
+        if (bytes == "$PVLG,ON\r\n")
+            pair.instrument.send("VolLogger ON\r\n", 7000);
+    };
+    const qint64 t0 = clock.nowMs();
+    ASSERT_TRUE(driver.switchLogger(ctx, true).ok());
+    EXPECT_EQ(clock.nowMs(), t0);
+    EXPECT_EQ(pair.instrument.received(), QByteArray("$PVLG,ON\r\n"));
+    ASSERT_TRUE(driver.switchLogger(ctx, false).ok());
+    EXPECT_EQ(pair.instrument.received(), QByteArray("$PVLG,ON\r\n$PVLG,OFF\r\n"));
+
+    const DeviceResult<VolLogAnswer> early = driver.receive(ctx);
+    ASSERT_FALSE(early.ok());
+    EXPECT_EQ(early.error().Kind, DeviceErrorKind::NoAnswer);
+    EXPECT_GT(clock.nowMs() - t0, VolLogQuietMs);
+    EXPECT_LE(clock.nowMs() - t0, VolLogQuietMs + WaitStepMs);
+
+    clock.runUntil([&] { return pair.program.bytesWaiting() > 0; });
+    const DeviceResult<VolLogAnswer> late = driver.receive(ctx);
+    ASSERT_TRUE(late.ok());
+    EXPECT_EQ(late->Bytes, QByteArray("VolLogger ON\r\n"));
+    EXPECT_TRUE(late->Complete);
+}
+
+// The line set by the driver, whatever the port had: 4800 baud, no flow
+// control, DTR and RTS off.
+TEST(VolLogDriverLine, TheDriverSetsTheLoggersLine)
+{
+    testkit::FakeDeviceClock clock;
+    portCatalogState().Scan = [] { return QList<SystemSerialPort>(); };
+    {
+        testkit::MemoryComPort logger(23);
+        ComDevicePort port;
+        port.setPortNumber(23);
+        port.setBaudRate(9600);
+        port.setFlowControl(DeviceFlowControl::XonXoff);
+        port.setDtr(true);
+        port.setRts(true);
+        VolLoggerDriver driver(port);
+        ASSERT_TRUE(port.open());
+        EXPECT_EQ(logger.instrument.baudRate(), 4800);
+        EXPECT_FALSE(logger.instrument.dtr());
+        EXPECT_FALSE(logger.instrument.rts());
+        EXPECT_EQ(port.flowControl(), DeviceFlowControl::None);
+    }
+    portCatalogState().Scan = nullptr;
+}
+
+// Other talkers' NMEA sentences on the line are no answer: they neither
+// begin one nor keep it going, and an answer that stops while they go on
+// is not whole.
+TEST(VolLogAnswerScan, SortsOutOtherTalkersSentences)
+{
+    const QByteArray gga = "$GPGGA,105326.000,5238.0882,N,00115.8042,E,1,03,2.1,-64.1,M,47.0,M,,*5A\r\n";
+    const struct {
+        const char *name;
+        QList<QByteArray> chunks;
+        QList<bool> answer;   // per chunk
+        bool any;
+    } cases[] = {
+        {"a sentence alone", {gga}, {false}, false},
+        {"split over chunks", {gga.left(10), gga.mid(10, 50), gga.mid(60)}, {false, false, false}, false},
+        {"inside a cut line", {"B0900124708", gga}, {true, false}, true},
+        {"no checksum: an answer", {QByteArray(gga).replace("*5A", "")}, {true}, true},
+        {"no talker: an answer", {QByteArray(gga).replace("$G", "$1")}, {true}, true},
+        {"a $ without sentence", {"PILOT: $ave\r\n"}, {true}, true},
+        {"begun and never ended", {"$GPGGA,1"}, {false}, true},
+        {"binary with a sentence", {QByteArray("\x00\xFF\x24", 3) + gga}, {true}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        VolLogAnswerScan scan;
+        for (int i = 0; i < c.chunks.size(); ++i)
+            EXPECT_EQ(scan.take(c.chunks[i]), c.answer[i]) << i;
+        EXPECT_EQ(scan.anyAnswer(), c.any);
+        EXPECT_EQ(scan.bytes(), c.chunks.join());
+    }
+}
+
+TEST_F(VolLogDriverTest, OtherTalkersNeitherAnswerNorKeepAnAnswerGoing)
+{
+    const QByteArray gga = "$GPGGA,105326.000,5238.0882,N,00115.8042,E,1,03,2.1,-64.1,M,47.0,M,,*5A\r\n";
+    QObject talking;   // the chatter ends with it
+    std::function<void(qint64)> chatter = [&](qint64 at) {
+        clock.callAt(at, &talking, [&, at] {
+            pair.instrument.send(gga);
+            chatter(at + 170);
+        });
+    };
+    bool answers = false;
+    pair.instrument.onReceived = [&](const QByteArray &) {
+        if (answers)
+            pair.instrument.send("VolLogger FW2.2\r\nGLIDERID: D-1\r\n", 20);
+    };
+    chatter(clock.nowMs());
+
+    // Only sentences: no answer, at the watchdog.
+    qint64 t0 = clock.nowMs();
+    const DeviceResult<VolLogAnswer> none = driver.command(ctx, VolLogCmd::Status, 0, VolLogStatusWatchdogMs);
+    ASSERT_FALSE(none.ok());
+    EXPECT_EQ(none.error().Kind, DeviceErrorKind::NoAnswer);
+    EXPECT_EQ(clock.nowMs() - t0, VolLogStatusWatchdogMs);
+
+    // An answer among them ends half a second after its last byte, not whole.
+    answers = true;
+    t0 = clock.nowMs();
+    const DeviceResult<VolLogAnswer> status = driver.command(ctx, VolLogCmd::Status, 0, VolLogStatusWatchdogMs);
+    ASSERT_TRUE(status.ok());
+    EXPECT_TRUE(status->Bytes.contains("GLIDERID: D-1\r\n"));
+    EXPECT_FALSE(status->Complete);
+    EXPECT_LE(clock.nowMs() - t0, 20 + VolLogQuietMs + WaitStepMs);
 }

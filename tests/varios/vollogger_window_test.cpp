@@ -230,8 +230,7 @@ TEST_F(VolLoggerWindowTest, ShortDownloadLeavesTheSaveButtonHidden)
     EXPECT_EQ(settingsObjects().SettingsIni.ReadInteger(QStringLiteral("VolLog"), QStringLiteral("COM Speed"), -1), 5);
 }
 
-// The faults of the line: silence, a logger that stays at 4800, a status
-// field that is no number, a cable pulled half-way through a download.
+// The faults of the line: silence, a logger that stays at 4800.
 TEST_F(VolLoggerWindowTest, LineFaults)
 {
     {
@@ -248,12 +247,9 @@ TEST_F(VolLoggerWindowTest, LineFaults)
     {
         volloggersim::Options options;
         options.StaysAt4800 = true;
-        options.PageField = "0000X120";
         volloggersim::Logger sim(line, options);
         Run([&](TVolLog &w) {
             ReadStatus(w);
-            EXPECT_EQ(w.State().Pages, 0);
-            EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("GLIDERID")));
             EXPECT_TRUE(w.ButtonStart->isEnabled());
             Download(w, 4);
             EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("VolLogger antwortet nicht!!!\n"));
@@ -262,26 +258,122 @@ TEST_F(VolLoggerWindowTest, LineFaults)
     }
 }
 
+// A page count that is no number ends the evaluation with the conversion's
+// message: the lines after it are not evaluated, the buttons come back.
+TEST_F(VolLoggerWindowTest, PageCountThatIsNoNumberEndsTheEvaluation)
+{
+    volloggersim::Options options;
+    options.PageField = "0000X120";
+    volloggersim::Logger sim(line, options);
+    testkit::prompt().clear();
+    Run([&](TVolLog &w) {
+        ReadStatus(w);
+        EXPECT_EQ(w.State().Pages, 0);
+        EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("VolLogger FW2.2\nBATTERY: 3.9V"));
+        EXPECT_FALSE(w.ButtonStart->isEnabled());
+        EXPECT_TRUE(w.ButtonBAT->isVisibleTo(&w));
+    });
+    EXPECT_TRUE(testkit::prompt().texts().contains(QStringLiteral("'0000X120' is not a valid integer value")))
+        << testkit::prompt().texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(testkit::FileLines(dir.file(QStringLiteral("vlg.log"))),
+              (QStringList{QStringLiteral("VolLogger FW2.2"), QStringLiteral("BATTERY: 3.9V")}));
+}
+
+// "Logger on" waits for no answer: a logger that is off says nothing, the
+// window stays as it is, and an answer that comes later is still evaluated.
+TEST_F(VolLoggerWindowTest, LoggerOnIsEvaluatedWhenItsAnswerComes)
+{
+    volloggersim::Options options;
+    options.SwitchAnswerMs = 10000;
+    volloggersim::Logger sim(line, options);
+    Run([&](TVolLog &w) {
+        const qint64 t0 = clock.nowMs();
+        w.ButtonOn->click();
+        EXPECT_LT(clock.nowMs() - t0, VolLogQuietMs);
+        EXPECT_EQ(sim.commands(), (QList<QByteArray>{"$PVLG,ON"}));
+        EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("Schalte VolLogger ein / Reset\n"));
+        EXPECT_TRUE(w.ButtonBAT->isVisibleTo(&w) && w.ButtonBAT->isEnabled());
+        clock.runFor(6000);
+        EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("Schalte VolLogger ein / Reset\n"));
+        EXPECT_TRUE(clock.runUntil([&] { return w.Memo1->toPlainText().contains(QStringLiteral("VolLogger ON")); }));
+        EXPECT_FALSE(w.Memo1->toPlainText().contains(QStringLiteral("antwortet nicht")));
+        // The window goes on as before.
+        ReadStatus(w);
+        EXPECT_EQ(w.State().Pages, 120);
+    });
+    EXPECT_EQ(sim.commands(), (QList<QByteArray>{"$PVLG,ON", "$PVLG,STA"}));
+    EXPECT_TRUE(testkit::FileLines(dir.file(QStringLiteral("vlg.log"))).contains(QStringLiteral("VolLogger ON")));
+}
+
+// The port change rests half a second after closing the port, before and
+// after its test; "Tas&k eingeben" follows the port and every evaluation,
+// and only the first showing asks for the hidden features.
+TEST_F(VolLoggerWindowTest, PortChangePausesAndTheTaskButton)
+{
+    volloggersim::Logger sim(line, {});
+    Run([&](TVolLog &w) {
+        EXPECT_FALSE(w.ButtonTask->isVisibleTo(&w));
+        ReadStatus(w);
+        EXPECT_TRUE(w.ButtonTask->isVisibleTo(&w));
+        ASSERT_TRUE(w.VaComm1->isOpen());
+        const qint64 slept = clock.sleptMs;
+        w.ComboBoxComChange();
+        EXPECT_EQ(clock.sleptMs - slept, 1000);
+        EXPECT_FALSE(w.VaComm1->isOpen());
+        EXPECT_TRUE(w.ButtonTask->isVisibleTo(&w));
+        w.ComboBoxCom->setCurrentIndex(3);   // nothing there
+        w.ComboBoxComChange();
+        EXPECT_EQ(clock.sleptMs - slept, 1500);
+        EXPECT_FALSE(w.ButtonTask->isVisibleTo(&w));
+    });
+}
+
+// A download cut by a pulled cable: what came is listed, the track it was
+// cut in as incomplete, the transfer error is said before anything is
+// saved, and that track's file is no signed whole flight.
 TEST_F(VolLoggerWindowTest, PulledCableHalfWayThroughADownload)
 {
     volloggersim::Options options;
-    options.Tracks = volloggersim::TwoTracks(2000);
+    // Two short tracks and two long ones: the cut falls into the third.
+    options.Tracks = volloggersim::TwoTracks(10) + volloggersim::TwoTracks(2000);
     options.PauseHalfWayMs = 5000;
     volloggersim::Logger sim(line, options);
+    testkit::prompt().clear();
+    bool errorBeforeDialog = false;
+    testkit::AnswerIgcHeaderDialog(dir.path(), nullptr, true, [&] {
+        errorBeforeDialog = testkit::prompt().texts().contains(QString::fromUtf8(VolLogTransferErrorText));
+    });
+    QStringList entries;
+    QString label;
     Run([&](TVolLog &w) {
         // The first half has come, the second waits.
         clock.callAt(clock.nowMs() + options.SpeedWaitMs + 100, &w, [&] { line.pullCable(); });
         Download(w, 4);
         EXPECT_GT(w.State().Lines.size(), 100);
-        EXPECT_LT(w.State().Lines.size(), 4024);
+        EXPECT_LT(w.State().Lines.size(), 4048);
+        EXPECT_TRUE(w.Label2->isVisibleTo(&w));
+        EXPECT_TRUE(w.Label2->text().startsWith(QString::fromUtf8(VolLogTransferErrorText))) << w.Label2->text().toStdString();
         // The line error comes through the event loop, maybe after the evaluation.
         EXPECT_TRUE(clock.runUntil([&] { return w.PanelText(2).contains(QStringLiteral("I/O error")); }))
             << w.PanelText(2).toStdString();
-        EXPECT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
-        // The part that came is listed: the first track whole.
-        w.ButtonAuswertung->click();
-        EXPECT_GE(w.CheckListBoxTrack->count(), 1);
+        SaveTrack(w, 2, false);
+        for (int i = 0; i < w.CheckListBoxTrack->count(); ++i)
+            entries << w.CheckListBoxTrack->item(i)->text();
+        label = w.Label1->text();
     });
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_FALSE(entries[0].contains(QStringLiteral("unvollständig")));
+    EXPECT_FALSE(entries[1].contains(QStringLiteral("unvollständig")));
+    EXPECT_TRUE(entries[2].endsWith(QStringLiteral("  (unvollständig)"))) << entries[2].toStdString();
+    EXPECT_TRUE(errorBeforeDialog);
+
+    const QString file = dir.file(QStringLiteral("883XABC1.igc"));
+    EXPECT_EQ(label, QStringLiteral("igc-File geschrieben ") + file);
+    ASSERT_TRUE(loadedFlight().IgcDownloaded);
+    const QStringList fileLines = testkit::FileLines(file);
+    ASSERT_FALSE(fileLines.isEmpty());
+    EXPECT_TRUE(fileLines.filter(QRegularExpression(QStringLiteral("^G"))).isEmpty());
+    EXPECT_TRUE(fileLines.last().startsWith(QStringLiteral("LXVT ")));
 }
 
 // Closing the window in the middle of a download stops it within one wait
@@ -366,7 +458,7 @@ TEST_F(VolLoggerWindowTest, SettingsWindowWritesTheLoggersMemory)
     });
     Run([&](TVolLog &w) {
         w.ButtonSet->click();
-        EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("VolLogger ON")));
+        EXPECT_TRUE(clock.runUntil([&] { return w.Memo1->toPlainText().contains(QStringLiteral("VolLogger ON")); }));
     });
     EXPECT_EQ(sim.setCount(), 67);
     EXPECT_EQ(lastStatus, QStringLiteral("VolLogger antwortet nicht"));
@@ -461,6 +553,53 @@ TEST_F(VolLoggerWindowTest, CancelledLogDialogLogsIntoTheTemporaryFolder)
     EXPECT_TRUE(QFileInfo::exists(log));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("unbekannt")));
     w.FormClose();
+}
+
+// The pauses after closing the port run on the window's operation clock.
+TEST_F(VolLoggerWindowTest, PausesRunOnTheWindowsOperationClock)
+{
+    // Counts what is slept on it; everything else is the test's clock.
+    class OperationClock : public DeviceClock {
+    public:
+        explicit OperationClock(DeviceClock &inner)
+            : m_inner(inner)
+        {
+        }
+        qint64 nowMs() override { return m_inner.nowMs(); }
+        void sleep(int ms) override
+        {
+            slept += ms;
+            m_inner.sleep(ms);
+        }
+        void processMessages(int ms) override { m_inner.processMessages(ms); }
+        int callAt(qint64 atMs, QObject *context, std::function<void()> call) override
+        {
+            return m_inner.callAt(atMs, context, std::move(call));
+        }
+        void cancelCall(int handle) override { m_inner.cancelCall(handle); }
+        qint64 slept = 0;
+
+    private:
+        DeviceClock &m_inner;
+    };
+
+    volloggersim::Logger sim(line, {});
+    testkit::prompt().onDialog(QStringLiteral("TSetVLG"), [](QDialog &dialog) { return dialog.result(); });
+    OperationClock windowClock(clock);
+    Run([&](TVolLog &w) {
+        w.Operation().setClock(windowClock);
+        w.ButtonSet->click();
+        EXPECT_EQ(windowClock.slept, 500);
+    });
+
+    OperationClock settingsClock(clock);
+    TSetVLG s;
+    s.FormShow();
+    s.Operation().setClock(settingsClock);
+    s.ButtonSend->click();
+    ASSERT_TRUE(s.VaComm2->isOpen());
+    s.FormClose();
+    EXPECT_EQ(settingsClock.slept, 500);
 }
 
 // While the table is written only the send and the close button take input:

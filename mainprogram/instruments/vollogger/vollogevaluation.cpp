@@ -52,18 +52,21 @@ VolLogStatusResult VolLogEvaluateStatus(const QByteArray &answer)
 {
     VolLogStatusResult r;
     ForEachLine(answer, [&r](QByteArrayView bytes) {
+        if (!r.Error.isEmpty())
+            return;
         const QString line = LineText(bytes);
         const QString upper = line.toUpper();
+        r.Lines << line;
         if (upper.contains(QLatin1String(DataflashUsedText))) {
-            int pages = 0;
-            if (rtl::TryStrToInt(line.mid(PageFieldStart, PageFieldLength), pages))
-                r.Pages = pages;
-            else
-                r.BadPageLines << line;
+            try {
+                r.Pages = rtl::StrToInt(line.mid(PageFieldStart, PageFieldLength));
+            } catch (const rtl::EConvertError &e) {
+                r.Error = e.message();
+                return;
+            }
         }
         if (upper.contains(QLatin1String(GliderIdText)))
             r.GliderId = true;
-        r.Lines << line;
     });
     return r;
 }
@@ -142,7 +145,7 @@ int VolLogProgressPercent(VolLogMode mode, qint64 received, int pages)
 
 // ---- Track list
 
-VolLogTrackList VolLogListTracks(const QStringList &lines)
+VolLogTrackList VolLogListTracks(const QStringList &lines, int cutAfter)
 {
     VolLogTrackList list;
     const int n = int(lines.size());
@@ -186,6 +189,9 @@ VolLogTrackList VolLogListTracks(const QStringList &lines)
         const bool nextTrack = line.startsWith(QLatin1String("AXVT"));
         if (nextTrack || i == n - 1) {
             track.End = date + time;
+            // The track's last line: the one before the next "AXVT", or this one.
+            const int last = nextTrack ? i - 1 : i;
+            track.Incomplete = cutAfter > 0 && cutAfter - 1 >= track.FirstLine && cutAfter - 1 <= last;
             list.Tracks.push_back(track);
             track = VolLogTrack();
             track.FirstLine = i;
@@ -196,9 +202,10 @@ VolLogTrackList VolLogListTracks(const QStringList &lines)
 
 QString VolLogTrackEntry(const VolLogTrack &track, int number)
 {
+    const QString cut = track.Incomplete ? QStringLiteral("  (") + T(IncompleteTrackText) + QLatin1Char(')') : QString();
     if (track.FixCount == 0)
-        return T(EmptyTrackText) + QLatin1Char('!');
+        return T(EmptyTrackText) + QLatin1Char('!') + cut;
     return T("Track") + QLatin1Char(' ') + QString::number(number) + QLatin1Char(' ') + rtl::DateToStr(track.Start)
            + QLatin1Char(' ') + rtl::TimeToStr(track.Start) + QStringLiteral(" - ") + rtl::TimeToStr(track.End)
-           + QStringLiteral(" UTC ") + QString::number(track.FixCount) + QLatin1Char(' ') + T("Punkte");
+           + QStringLiteral(" UTC ") + QString::number(track.FixCount) + QLatin1Char(' ') + T("Punkte") + cut;
 }

@@ -28,6 +28,9 @@ enum class VolLogMode { None, Tracks, Hex };
 // from them and the data-flash pages of the last status answer.
 struct VolLogState {
     QStringList Lines;                         // VolLogLines, 0-based
+    // The download was cut after this many lines (-1: it came whole); the
+    // track that holds the last of them lacks its end.
+    int CutAfter = -1;
     std::vector<rtl::TDateTime> TrackStart;    // start of track n at n - 1
     QString ARecord;                           // the first "AXVT" line
     int Pages = 0;                             // data-flash pages in use
@@ -42,13 +45,17 @@ inline constexpr char DataflashUsedText[] = "DATAFLASH USED";
 inline constexpr char GliderIdText[] = "GLIDERID";
 
 struct VolLogStatusResult {
+    // The lines taken, in order; with an Error the last one is the line
+    // that ended the evaluation (taken, but neither shown nor logged).
     QStringList Lines;
-    // From the last "DATAFLASH USED" line whose field is a number.
+    // From the last "DATAFLASH USED" line.
     std::optional<int> Pages;
-    // A "DATAFLASH USED" line whose field is no number (the count stays).
-    QStringList BadPageLines;
     // A line names the glider ID: the logger is there and talks.
     bool GliderId = false;
+    // A "DATAFLASH USED" line whose field is no number ends the evaluation
+    // with the conversion's message ("'0000X120' is not a valid integer
+    // value"); the lines after it are not evaluated.
+    QString Error;
 };
 VolLogStatusResult VolLogEvaluateStatus(const QByteArray &answer);
 
@@ -95,6 +102,7 @@ struct VolLogTrack {
     rtl::TDateTime Start = 0;   // date and time of the first fix; 0 without fix
     rtl::TDateTime End = 0;     // date and time of the last fix
     int FixCount = 0;
+    bool Incomplete = false;    // the download was cut inside it
 };
 
 struct VolLogTrackList {
@@ -106,7 +114,14 @@ struct VolLogTrackList {
     QString Error;
 };
 // The tracks of the downloaded lines; none when no line begins with "AXVT".
-VolLogTrackList VolLogListTracks(const QStringList &lines);
-// The list entry of track `number` (1-based), translated.
+// `cutAfter` (-1: none): the download was cut after that many lines; the
+// track that holds the last of them is incomplete.
+VolLogTrackList VolLogListTracks(const QStringList &lines, int cutAfter = -1);
+// The list entry of track `number` (1-based), translated; an incomplete one
+// says so.
 QString VolLogTrackEntry(const VolLogTrack &track, int number);
 inline constexpr char EmptyTrackText[] = "leerer Track, abspeichern sinnlos";
+inline constexpr char IncompleteTrackText[] = "unvollständig";
+// What the window says of an answer that was cut short, as the other
+// read-outs say it.
+inline constexpr char VolLogTransferErrorText[] = "Es ist Übertragungsfehler aufgetreten. Bitte nochmals auslesen!";

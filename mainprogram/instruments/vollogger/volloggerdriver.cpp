@@ -2,6 +2,7 @@
 
 #include "mainprogram/instruments/clock.h"
 #include "mainprogram/instruments/deviceport.h"
+#include "mainprogram/instruments/devicewait.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -19,6 +20,11 @@ VolLoggerDriver::VolLoggerDriver(DevicePort &port)
     : m_port(port)
     , m_conversation(port)
 {
+    // The logger's line; a closed port keeps it for when it opens.
+    m_port.setFlowControl(DeviceFlowControl::None);
+    m_port.setBaudRate(VolLogCommandBaud);
+    m_port.setDtr(false);
+    m_port.setRts(false);
 }
 
 bool VolLoggerDriver::wakeUp()
@@ -26,9 +32,17 @@ bool VolLoggerDriver::wakeUp()
     return m_conversation.send(QByteArray(WakeUpBytes));
 }
 
-DeviceResult<QByteArray> VolLoggerDriver::command(OperationContext &ctx, VolLogCmd command, int speedIndex,
-                                                 int watchdogMs,
-                                                 const std::function<void(const QByteArray &, qint64)> &received)
+DeviceStatus VolLoggerDriver::switchLogger(OperationContext &ctx, bool on)
+{
+    DeviceConversation::OperationScope scope(m_conversation, ctx);
+    if (!VolLogSendCommand(m_conversation, VolLogCommand(on ? VolLogCmd::On : VolLogCmd::Off)))
+        return PortError(m_port);
+    return {};
+}
+
+DeviceResult<VolLogAnswer> VolLoggerDriver::command(OperationContext &ctx, VolLogCmd command, int speedIndex,
+                                                   int watchdogMs,
+                                                   const std::function<void(const QByteArray &, qint64)> &received)
 {
     DeviceConversation::OperationScope scope(m_conversation, ctx);
     // What came before the command is no answer to it.
@@ -37,24 +51,69 @@ DeviceResult<QByteArray> VolLoggerDriver::command(OperationContext &ctx, VolLogC
     const qint64 start = ctx.clock().nowMs();
     if (!VolLogSendCommand(m_conversation, VolLogCommand(command, speedIndex), download ? speedIndex : -1))
         return PortError(m_port);
-
-    QByteArray answer;
-    const auto take = [&](const QByteArray &chunk) {
-        answer += chunk;
-        if (received)
-            received(chunk, answer.size());
-    };
     // The watchdog counts from the command; the switch's pause is part of it.
-    const qint64 left = watchdogMs - (ctx.clock().nowMs() - start);
-    if (left > 0 && !m_conversation.cancelled())
-        m_port.waitForBytes(ctx.clock(), 1, int(left), [this] { return m_conversation.cancelled(); });
-    if (m_port.bytesWaiting() > 0)
-        m_conversation.collectUntilQuiet(take, VolLogQuietMs);
+    return takeAnswer(ctx.clock(), start + watchdogMs, VolLogQuietMs, received);
+}
+
+DeviceResult<VolLogAnswer> VolLoggerDriver::receive(OperationContext &ctx,
+                                                   const std::function<void(const QByteArray &, qint64)> &received)
+{
+    DeviceConversation::OperationScope scope(m_conversation, ctx);
+    // The line counts as heard now: without an answer the quiet time ends it.
+    return takeAnswer(ctx.clock(), ctx.clock().nowMs() + VolLogQuietMs + 1, VolLogQuietMs, received);
+}
+
+DeviceResult<VolLogAnswer> VolLoggerDriver::takeAnswer(DeviceClock &clock, qint64 firstByteBy, int quietMs,
+                                                      const std::function<void(const QByteArray &, qint64)> &received)
+{
+    VolLogAnswerScan scan;
+    const qint64 start = clock.nowMs();
+    qint64 lastAnswer = -1;   // the last byte of the answer came then
+    qint64 lastByte = -1;     // ... and the last byte of anything
+    bool closed = false;
+    for (;;) {
+        // Read before looking at the port, so that what came before the
+        // cable was pulled still counts.
+        const QByteArray chunk = m_conversation.cancelled() ? QByteArray() : m_port.read();
+        const qint64 now = clock.nowMs();
+        if (!chunk.isEmpty()) {
+            lastByte = now;
+            if (scan.take(chunk))
+                lastAnswer = now;
+            if (received)
+                received(chunk, scan.bytes().size());
+        }
+        if (m_conversation.cancelled())
+            break;
+        if (!m_port.isOpen()) {
+            closed = true;
+            break;
+        }
+        qint64 wait = 0;
+        if (lastAnswer < 0 && !scan.pending()) {
+            wait = firstByteBy - now;
+        } else {
+            // Other talkers' sentences keep no answer going; a begun one
+            // does until it is decided.
+            const qint64 heard = scan.pending() ? qMax(lastAnswer, lastByte) : lastAnswer;
+            wait = quietMs + 1 - (now - heard);
+        }
+        // An answer that never ends (several megabytes at 4800 baud end well
+        // inside the limit) is cut there.
+        if (wait <= 0 || now - start >= CollectLimitMs)
+            break;
+        clock.processMessages(int(qMin<qint64>(wait, WaitStepMs)));
+    }
     m_port.setBaudRate(VolLogCommandBaud);
     if (m_conversation.cancelled())
         return CancelledError();
-    if (answer.isEmpty())
-        return DeviceError{DeviceErrorKind::NoAnswer, QString::fromUtf8(VolLogNoAnswerText)};
+    if (!scan.anyAnswer())
+        return DeviceError{closed ? DeviceErrorKind::CableGone : DeviceErrorKind::NoAnswer,
+                           QString::fromUtf8(VolLogNoAnswerText)};
+    VolLogAnswer answer;
+    answer.Bytes = scan.bytes();
+    // An answer has no end mark: only a quiet line ends it as a whole one.
+    answer.Complete = !closed && clock.nowMs() - lastByte > quietMs;
     return answer;
 }
 
@@ -71,19 +130,15 @@ DeviceStatus VolLoggerDriver::writeMemory(OperationContext &ctx, const std::vect
         if (!m_conversation.send(VolLogSetSentence(entry)))
             return PortError(m_port);
         ++sent;
-        // The next sentence once no answer byte came for the quiet time (the
-        // collection ends after more than its quiet time, so one less).
-        QByteArray answer;
-        m_conversation.collectUntilQuiet(
-            [&](const QByteArray &chunk) {
-                answer += chunk;
-                ctx.status(QString::fromUtf8(VolLogBytesSentPrefix) + QString::number(answer.size()));
-            },
-            quietMs - 1);
+        // The next sentence once no answer byte came for the quiet time.
+        const DeviceResult<VolLogAnswer> answer = takeAnswer(
+            ctx.clock(), ctx.clock().nowMs() + quietMs, quietMs - 1, [&ctx](const QByteArray &, qint64 bytes) {
+                ctx.status(QString::fromUtf8(VolLogBytesSentPrefix) + QString::number(bytes));
+            });
         if (m_conversation.cancelled())
             return CancelledError();
-        ctx.status(answer.isEmpty() ? QString::fromUtf8(VolLogNoAnswerText)
-                                    : QString::fromUtf8(VolLogAnswerPrefix) + rtl::Decode(answer));
+        ctx.status(answer ? QString::fromUtf8(VolLogAnswerPrefix) + rtl::Decode(answer->Bytes)
+                          : QString::fromUtf8(VolLogNoAnswerText));
         ctx.progress(sent, total);
     }
     return {};

@@ -2,6 +2,7 @@
 
 #include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/deviceport.h"
+#include "mainprogram/instruments/hexdigit.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -10,6 +11,37 @@ constexpr int SpeedBauds[VolLogSpeedCount] = {4800, 9600, 19200, 38400, 57600, 1
 constexpr char Blank = ' ';
 constexpr uint8_t LcdOn = 255;
 constexpr char Lf = '\n';
+// "$", at most 79 characters, "*", two hexadecimal digits, CR LF.
+constexpr qsizetype LongestSentenceBody = 79;
+
+enum class SentenceAt { Yes, No, NotYet };
+
+// Whether an NMEA sentence begins at `at` (a "$"): a talker's letter,
+// printable characters, "*", two hexadecimal digits, CR LF; its length when
+// it does. Its checksum is the talker's matter, not looked at.
+SentenceAt NmeaSentenceAt(const QByteArray &bytes, qsizetype at, qsizetype &length)
+{
+    const qsizetype n = bytes.size();
+    qsizetype i = at + 1;
+    if (i < n && (bytes[i] < 'A' || bytes[i] > 'Z'))
+        return SentenceAt::No;
+    for (; i < n && bytes[i] != '*'; ++i) {
+        const uchar c = uchar(bytes[i]);
+        if (c < 0x20 || c > 0x7E || c == '$' || i - at > LongestSentenceBody)
+            return SentenceAt::No;
+    }
+    // "*", two digits, CR LF
+    for (qsizetype k = 0; k < 5; ++k) {
+        if (i + k >= n)
+            return SentenceAt::NotYet;
+        const char c = bytes[i + k];
+        const bool fits = k == 0 ? c == '*' : k <= 2 ? HexDigitValue(c) < 16 : c == (k == 3 ? '\r' : '\n');
+        if (!fits)
+            return SentenceAt::No;
+    }
+    length = i + 5 - at;
+    return SentenceAt::Yes;
+}
 
 int SpeedIndexOrDefault(int index)
 {
@@ -72,6 +104,32 @@ bool VolLogSendCommand(DeviceConversation &conversation, const QByteArray &comma
         port.setBaudRate(VolLogSpeedBaud(speedIndex));
     }
     return true;
+}
+
+bool VolLogAnswerScan::take(const QByteArray &chunk)
+{
+    m_bytes += chunk;
+    bool answer = false;
+    while (m_decided < m_bytes.size()) {
+        const qsizetype dollar = m_bytes.indexOf('$', m_decided);
+        if (dollar != m_decided) {
+            m_decided = dollar < 0 ? m_bytes.size() : dollar;
+            answer = true;
+            continue;
+        }
+        qsizetype length = 0;
+        const SentenceAt s = NmeaSentenceAt(m_bytes, dollar, length);
+        if (s == SentenceAt::NotYet)
+            break;
+        if (s == SentenceAt::Yes) {
+            m_decided += length;
+        } else {
+            m_decided += 1;
+            answer = true;
+        }
+    }
+    m_answer = m_answer || answer;
+    return answer;
 }
 
 QByteArray VolLogSetSentence(const VolLogSetEntry &entry)

@@ -10,6 +10,11 @@
 //   DeviceConversation c(port);
 //   VolLogSendCommand(c, VolLogCommand(VolLogCmd::Tracks, 4), 4);   // 4800 -> 57600
 //
+// An answer has no end mark: it is whole when the line has been quiet for
+// half a second. NMEA sentences of other talkers on the line (a GPS) are no
+// answer (VolLogAnswerScan), so they neither begin an answer nor keep it
+// going.
+//
 // The settings memory takes one byte per "$PVLG,SET,AAAA,b" sentence (AAAA
 // the address in hexadecimal, b the raw byte). The settings window writes
 // addresses 0..63, 207, 223 and 239 (VolLogSettingsTable); the declaration
@@ -48,6 +53,30 @@ QByteArray VolLogCommand(VolLogCmd command, int speedIndex = 0);
 // device clock and switches the line to that speed. False when the port
 // could not take the bytes.
 bool VolLogSendCommand(DeviceConversation &conversation, const QByteArray &command, int speedIndex = -1);
+
+// ---- Answers among unrelated sentences
+
+// Sorts what comes after a command, chunk by chunk, into the logger's answer
+// and complete NMEA sentences ("$GPGGA,...*5A" CR LF) of other talkers,
+// wherever they stand, even inside a line or a dump. The logger's own lines
+// never have that form. The bytes themselves stay as they came.
+class VolLogAnswerScan {
+public:
+    // Takes the next chunk; true when it brought a byte of the answer. A
+    // "$" that may begin a sentence is decided by the chunks that follow.
+    bool take(const QByteArray &chunk);
+    // A sentence has begun and its end has not come yet.
+    bool pending() const { return m_decided < m_bytes.size(); }
+    // Any byte of the answer so far; a begun sentence that never ended
+    // counts as answer.
+    bool anyAnswer() const { return m_answer || pending(); }
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_decided = 0;   // bytes before this are sorted
+    bool m_answer = false;
+};
 
 // ---- Settings memory
 

@@ -4,7 +4,6 @@
 #include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/devicekeys.h"
 #include "mainprogram/instruments/deviceport.h"
-#include "mainprogram/instruments/devicetimer.h"
 #include "mainprogram/flight/settingskeys/global.h"
 #include "mainprogram/flight/settingskeys/vollog.h"
 #include "mainprogram/flight/settingsstore.h"
@@ -44,7 +43,6 @@ DeviceWindowStyle VolLogStyle()
                                                         QStringLiteral("VolLogger"));
     s.CaptionVerb = QStringLiteral("VolLogger auslesen");
     s.WaitingDevice = QStringLiteral(" VolLogger");
-    s.BaudRate = VolLogCommandBaud;
     s.Ports = DeviceWindowStyle::PortList::FixedWithErrorItem;
     s.ErrorItemText = QStringLiteral("COM ???");
     s.FixedPorts = VolLogPortCount;
@@ -142,6 +140,9 @@ TVolLog::TVolLog()
     Memo2->hide();
     Content->addWidget(Memo2);
 
+    // The logger talks when it likes: the answers to "on" and "off".
+    connectGuarded(Port, &DevicePort::readyRead, this, &TVolLog::VaComm1RxChar);
+
     // What the logger sends goes to the panels and the progress bar.
     OperationContext &ctx = Operation();
     ctx.onProgress = [this](qint64 received, qint64) {
@@ -182,24 +183,37 @@ void TVolLog::FormShow()
 
     Label1->clear();
     Memo1->clear();
+    // The unfinished declaration is offered at first only with the hidden
+    // features; a port change and every evaluation show it.
+    ButtonTask->setVisible(m_hiddenFeatures);
+}
+
+void TVolLog::ComboBoxComChange()
+{
+    // The logger's adapter gets half a second after closing, before and
+    // after the test.
+    if (Port->isOpen()) {
+        Port->close();
+        Operation().clock().sleep(VolLogPortPauseMs);
+    }
+    TDeviceWindow::ComboBoxComChange();
+    Operation().clock().sleep(VolLogPortPauseMs);
 }
 
 void TVolLog::PortChanged(bool opened)
 {
     m_portOk = opened;
-    for (QPushButton *b : {ButtonOn, ButtonOff, ButtonBAT, ButtonStart, ButtonSet, ButtonDel})
+    for (QPushButton *b : {ButtonOn, ButtonOff, ButtonBAT, ButtonTask, ButtonStart, ButtonSet, ButtonDel})
         b->setVisible(opened);
     ButtonHex->setVisible(opened && m_test);
-    ButtonTask->setVisible(opened && m_hiddenFeatures);
 }
 
 void TVolLog::showCommands()
 {
-    for (QPushButton *b : {ButtonDel, ButtonStart, ButtonBAT, ButtonSet, ButtonOn, ButtonOff})
+    for (QPushButton *b : {ButtonDel, ButtonStart, ButtonBAT, ButtonSet, ButtonTask, ButtonOn, ButtonOff})
         b->show();
     ComboBoxBaud->show();
     ButtonHex->setVisible(m_test);
-    ButtonTask->setVisible(m_hiddenFeatures);
 }
 
 void TVolLog::setFontSize8()
@@ -264,7 +278,7 @@ void TVolLog::Startlesen()
 
 void TVolLog::run(VolLogCmd command, int speedIndex, int watchdogMs)
 {
-    const DeviceResult<QByteArray> answer = RunOperation([&](OperationContext &ctx) {
+    const DeviceResult<VolLogAnswer> answer = RunOperation([&](OperationContext &ctx) {
         return m_driver->command(ctx, command, speedIndex, watchdogMs,
                                  [&ctx](const QByteArray &, qint64 total) { ctx.progress(total, 0); });
     });
@@ -278,22 +292,42 @@ void TVolLog::run(VolLogCmd command, int speedIndex, int watchdogMs)
     Auswerten(answer);
 }
 
-void TVolLog::ButtonOnClick()
+void TVolLog::switchLogger(bool on)
 {
     if (OperationRunning() || !checkCOM())
         return;
     setFontSize8();
-    Memo1->setPlainText(QStringLiteral("Schalte VolLogger ein / Reset\n"));
-    run(VolLogCmd::On, 0, VolLogSwitchWatchdogMs);
+    Memo1->setPlainText(on ? QStringLiteral("Schalte VolLogger ein / Reset\n") : QStringLiteral("Schalte VolLogger aus"));
+    // No watchdog: a logger that is off says nothing, and its answer is
+    // evaluated whenever it comes.
+    const DeviceStatus sent =
+        RunOperation([&](OperationContext &ctx) { return m_driver->switchLogger(ctx, on); });
+    if (!sent && sent.error().Kind == DeviceErrorKind::Port)
+        ReportPortFailure(sent.error().Text);
+}
+
+void TVolLog::ButtonOnClick()
+{
+    switchLogger(true);
 }
 
 void TVolLog::ButtonOffClick()
 {
-    if (OperationRunning() || !checkCOM())
+    switchLogger(false);
+}
+
+void TVolLog::VaComm1RxChar()
+{
+    if (OperationRunning() || !Port->isOpen() || Port->bytesWaiting() == 0)
         return;
-    setFontSize8();
-    Memo1->setPlainText(QStringLiteral("Schalte VolLogger aus"));
-    run(VolLogCmd::Off, 0, VolLogSwitchWatchdogMs);
+    const DeviceResult<VolLogAnswer> answer = RunOperation([&](OperationContext &ctx) {
+        return m_driver->receive(ctx, [&ctx](const QByteArray &, qint64 total) { ctx.progress(total, 0); });
+    });
+    // Stopped by closing, the line gone, or nothing but other talkers'
+    // sentences.
+    if (!answer)
+        return;
+    Auswerten(answer);
 }
 
 void TVolLog::ButtonBATClick()
@@ -380,7 +414,7 @@ void TVolLog::ButtonSetClick()
         return;
     setFontSize8();
     Port->close();
-    DeviceDelayMs(VolLogPortPauseMs);
+    Operation().clock().sleep(VolLogPortPauseMs);
     ShowSetVLG();
     ButtonOnClick();
 }
@@ -391,14 +425,14 @@ void TVolLog::ButtonTaskClick()
         return;
     setFontSize8();
     Port->close();
-    DeviceDelayMs(VolLogPortPauseMs);
+    Operation().clock().sleep(VolLogPortPauseMs);
     ShowVLGAufgabe();
     ButtonOnClick();
 }
 
 // ---- Evaluation
 
-void TVolLog::Auswerten(const DeviceResult<QByteArray> &answer)
+void TVolLog::Auswerten(const DeviceResult<VolLogAnswer> &answer)
 {
     SetPanelText(0, BytesInBufferCaption + QStringLiteral(": 0"));
     ProgressBar1->show();
@@ -407,14 +441,22 @@ void TVolLog::Auswerten(const DeviceResult<QByteArray> &answer)
     } else {
         switch (m_state.Mode) {
         case VolLogMode::None:
-            evaluateStatus(*answer);
+            evaluateStatus(answer->Bytes);
             break;
         case VolLogMode::Tracks:
-            evaluateTracks(*answer);
+            evaluateTracks(answer->Bytes);
+            if (!answer->Complete)
+                m_state.CutAfter = int(m_state.Lines.size());
             break;
         case VolLogMode::Hex:
-            evaluateHex(*answer);
+            evaluateHex(answer->Bytes);
             break;
+        }
+        // Said before anything of it can be saved.
+        if (!answer->Complete) {
+            const QString shown = Label2->isVisibleTo(this) ? QStringLiteral("\n") + Label2->text() : QString();
+            Label2->setText(T(QString::fromUtf8(VolLogTransferErrorText)) + shown);
+            Label2->show();
         }
     }
     m_state.Mode = VolLogMode::None;
@@ -432,16 +474,21 @@ void TVolLog::evaluateStatus(const QByteArray &answer)
     if (r.GliderId)
         for (QPushButton *b : {ButtonStart, ButtonSet, ButtonDel, ButtonHex, ButtonTask})
             b->setEnabled(true);
+    // The line that ended the evaluation is neither shown nor logged.
+    const QStringList shown = r.Error.isEmpty() ? r.Lines : r.Lines.mid(0, r.Lines.size() - 1);
     Label1->setText(T(QStringLiteral("Records ausgewertet")) + QStringLiteral(": ") + QString::number(st.Lines.size()));
-    for (const QString &line : r.Lines)
+    for (const QString &line : shown)
         Memo1->appendPlainText(line);
-    RawLogBytes(LogBytes(r.Lines));
+    RawLogBytes(LogBytes(shown));
     ProgressBar1->setValue(100);
+    if (!r.Error.isEmpty())
+        rtl::ErrorMessage(r.Error);
 }
 
 void TVolLog::evaluateTracks(const QByteArray &answer)
 {
     VolLogState &st = m_state;
+    st.CutAfter = -1;
     const VolLogTrackResult r = VolLogEvaluateTracks(answer);
     if (r.Step > 1) {
         Label2->setText(T(QStringLiteral("nur jeder")) + QLatin1Char(' ') + QString::number(r.Step)
@@ -481,7 +528,7 @@ void TVolLog::ButtonAuswertungClick()
     ComboBoxBaud->hide();
 
     VolLogState &st = m_state;
-    m_tracks = VolLogListTracks(st.Lines);
+    m_tracks = VolLogListTracks(st.Lines, st.CutAfter);
     st.ARecord = m_tracks.ARecord;
     st.Usb = m_tracks.Usb;
     st.TrackStart.clear();
@@ -528,11 +575,19 @@ void TVolLog::ButtonFertigClick()
         if (CheckListBoxTrack->item(i)->checkState() == Qt::Checked)
             chosen = i;
 
+    // A track the download was cut in is no whole flight: said before the
+    // header dialog, and the file gets no signature.
+    if (chosen >= 0 && size_t(chosen) < m_tracks.Tracks.size() && m_tracks.Tracks[size_t(chosen)].Incomplete)
+        rtl::ErrorMessage(T(QString::fromUtf8(VolLogTransferErrorText)));
     const VolLogSaveResult r = VolLogSaveTrack(m_state.Lines, m_tracks, chosen + 1, keepNames);
     switch (r.Status) {
     case VolLogSaveStatus::Written:
         Label1->setStyleSheet(QStringLiteral("color: red"));
         Label1->setText(QStringLiteral("igc-File geschrieben (signiert) ") + r.FileName);
+        break;
+    case VolLogSaveStatus::WrittenIncomplete:
+        Label1->setStyleSheet(QStringLiteral("color: red"));
+        Label1->setText(QStringLiteral("igc-File geschrieben ") + r.FileName);
         break;
     case VolLogSaveStatus::EmptyTrack:
         Label1->setText(T(QString::fromUtf8(EmptyTrackText)) + QLatin1Char('!'));

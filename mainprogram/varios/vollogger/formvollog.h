@@ -11,9 +11,13 @@
 // Every command is one operation of the driver (volloggerdriver.h): sent at
 // 4800 baud, a download's answer at the chosen speed, the answer taken until
 // the line is quiet, a watchdog per command for one that gets no answer.
-// The window evaluates the answer by the mode of its command
-// (vollogevaluation.h); every evaluated line goes into the log file
-// "Filename Vollog". Closing the window stops a command.
+// "Logger on" and "off" only send: a logger that is off never answers, so
+// their answer is evaluated when it comes, as anything the logger sends
+// between commands. The window evaluates an answer by the mode of its
+// command (vollogevaluation.h); every evaluated line goes into the log file
+// "Filename Vollog". An answer cut short is said to be so, and the track it
+// was cut in is listed as incomplete and saved unsigned. Closing the window
+// stops a command.
 
 #include "mainprogram/devices/devicewindow.h"
 #include "mainprogram/instruments/vollogger/vollogevaluation.h"
@@ -29,7 +33,8 @@ class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 
-// The pause after closing the port before another window opens it.
+// The pause after closing the port: before another window opens it, and
+// around the test of a chosen port.
 constexpr int VolLogPortPauseMs = 500;
 constexpr int VolLogPortCount = 20;
 // More lines than this make a download worth listing.
@@ -69,6 +74,11 @@ public:
     void ButtonSetClick();
     void ButtonTaskClick();
     void ComboBoxBaudClick();
+    // The port change with the logger's pauses around it.
+    void ComboBoxComChange() override;
+    // Bytes came: evaluated as an answer once the line is quiet, unless a
+    // command is taking them.
+    void VaComm1RxChar();
     void ButtonAuswertungClick();
     void CheckListBoxTrackClickCheck(int row);
     void CheckBoxNamenClick();
@@ -89,8 +99,9 @@ protected:
 private:
     // Runs the command and evaluates its answer.
     void run(VolLogCmd command, int speedIndex, int watchdogMs);
+    void switchLogger(bool on);
     // The evaluation of an answer, or of none.
-    void Auswerten(const DeviceResult<QByteArray> &answer);
+    void Auswerten(const DeviceResult<VolLogAnswer> &answer);
     void setFontSize8();
     void showCommands();
     void evaluateStatus(const QByteArray &answer);

@@ -19,8 +19,7 @@ TVolLogSetWindow::TVolLogSetWindow(int quietMs, int closePauseMs, QWidget *paren
 {
     VaComm2 = new ComDevicePort(this);
     VaComm2->setObjectName(QStringLiteral("VaComm2"));
-    VaComm2->setBaudRate(VolLogCommandBaud);
-    VaComm2->setFlowControl(DeviceFlowControl::None);
+    // The driver sets the line: 4800 baud, no flow control.
     m_driver = std::make_unique<VolLoggerDriver>(*VaComm2);
 }
 
@@ -35,7 +34,6 @@ bool TVolLogSetWindow::openLink(QLabel *label, QPushButton *send)
         return true;
     VaComm2->setPortNumber(settingsObjects().SettingsIni.ReadInteger(
         QString::fromLatin1(SettingsKeys::VolLog::Section), QString::fromLatin1(SettingsKeys::Device::COM_Port), 1));
-    VaComm2->setBaudRate(VolLogCommandBaud);
     if (VaComm2->open())
         return true;
     // Nothing can be sent: say why and give the button back.
@@ -78,7 +76,7 @@ void TVolLogSetWindow::FormClose()
     if (VaComm2->isOpen()) {
         VaComm2->close();
         if (m_closePauseMs > 0)
-            DeviceDelayMs(m_closePauseMs);
+            m_operation.clock().sleep(m_closePauseMs);
     }
 }
 

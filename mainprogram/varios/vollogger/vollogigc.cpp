@@ -14,11 +14,26 @@
 #include "platform/paths.h"
 #include "platform/rtl.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 constexpr char ClosingPrefix[] = "LXVT ";
 // Lines of the logger's own upload protocol that do not belong in a file.
 constexpr char SendTrkText[] = "SendTrk";
+
+// The day names of the closing L line of a file the program signs, as the
+// logger's files have always had them.
+constexpr const char *DayNames[] = {"Sunday ", "Monday ", "Thuesday ", "Wednesday ",
+                                    "Thursday ", "Friday ", "Saturday "};
+
+QStringList ClosingLines(rtl::TDateTime now)
+{
+    const QString prefix = QString::fromLatin1(ClosingPrefix);
+    return {prefix + QCoreApplication::applicationName(),
+            prefix + QString::fromLatin1(DayNames[rtl::DayOfWeek(now) - 1]) + rtl::DateToStr(now)
+                + QStringLiteral("  ") + rtl::TimeToStr(now)};
+}
 
 struct PresentFields {
     bool Pilot = false, GliderType = false, GliderId = false;
@@ -86,7 +101,9 @@ VolLogIgcFile VolLogIgcLines(const QStringList &lines, const VolLogTrackList &li
     for (int k = i; k < end && !loggerG; ++k)
         loggerG = lines[k].startsWith(QLatin1Char('G'));
     const bool keepG = keepNames && loggerG;
-    const QStringList closing = IgcClosingLines(QString::fromLatin1(ClosingPrefix), now);
+    // Before the logger's own G record the shared day names, else the
+    // logger's own.
+    const QStringList closing = keepG ? IgcClosingLines(QString::fromLatin1(ClosingPrefix), now) : ClosingLines(now);
 
     bool closed = false;
     for (; i < end; ++i) {
@@ -138,10 +155,12 @@ VolLogSaveResult VolLogSaveTrack(const QStringList &lines, const VolLogTrackList
     const VolLogIgcFile file = VolLogIgcLines(lines, list, track, keepNames, *header, rtl::Now());
     if (!rtl::WriteTextFile(name, file.Lines))
         throw rtl::EInOutError(name + QStringLiteral(": the file cannot be written"));
-    if (file.SignBySystem)
+    // A track the download lost the end of is no whole flight: nobody's
+    // signature vouches for it.
+    if (file.SignBySystem && !chosen.Incomplete)
         SignIgcFile(name, SigningKeyFromSettings(settingsObjects().SettingsIni));
     HandOverDownloadedIgc(name);
-    result.Status = VolLogSaveStatus::Written;
+    result.Status = chosen.Incomplete ? VolLogSaveStatus::WrittenIncomplete : VolLogSaveStatus::Written;
     result.FileName = name;
     return result;
 }

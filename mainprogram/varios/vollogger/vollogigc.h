@@ -31,6 +31,7 @@ VolLogIgcFile VolLogIgcLines(const QStringList &lines, const VolLogTrackList &li
 
 enum class VolLogSaveStatus {
     Written,        // written (signed by the program or with the logger's G record), handed over
+    WrittenIncomplete,   // a track the download was cut in: written unsigned, handed over
     EmptyTrack,     // the track has no fix: nothing written
     Cancelled,      // the header dialog was left without saving
     NoFreeName,     // all 31 names of the day are taken
@@ -42,6 +43,7 @@ struct VolLogSaveResult {
 
 // The whole save: header dialog (only the fields outside the logger's
 // signed header while the names are kept), short file name from the track's
-// start, file, signature where needed, hand-over to the main window. A file
-// that cannot be written raises rtl::EInOutError.
+// start, file, signature where needed (never for an incomplete track),
+// hand-over to the main window. A file that cannot be written raises
+// rtl::EInOutError.
 VolLogSaveResult VolLogSaveTrack(const QStringList &lines, const VolLogTrackList &list, int track, bool keepNames);

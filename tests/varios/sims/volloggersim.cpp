@@ -149,9 +149,9 @@ void Logger::command(const QByteArray &line)
     if (m_options.Silent)
         return;
     if (line == "$PVLG,ON") {
-        m_line.send("VolLogger ON\r\n", 20);
+        m_line.send("VolLogger ON\r\n", m_options.SwitchAnswerMs);
     } else if (line == "$PVLG,OFF") {
-        m_line.send("VolLogger OFF\r\n", 20);
+        m_line.send("VolLogger OFF\r\n", m_options.SwitchAnswerMs);
     } else if (line == "$PVLG,STA") {
         m_line.send(StatusAnswer(m_options.PageField), 20);
     } else if (line == "$PVLG,DEL") {

@@ -3,7 +3,7 @@
 // in-memory port in virtual time), written from the logger's protocol:
 // "$PVLG" commands at 4800 baud, each ended by CR LF.
 //
-// - "$PVLG,ON", "$PVLG,OFF": one line of answer.
+// - "$PVLG,ON", "$PVLG,OFF": one line of answer, when it likes.
 // - "$PVLG,STA": status lines, among them "DATAFLASH USED: " with the page
 //   count in characters 17 to 24 and "GLIDERID: ...".
 // - "$PVLG,IGC,n" and "$PVLG,HEX,n": the tracks (or the data flash) at the
@@ -39,6 +39,7 @@ struct Options {
     int SetAnswersUntil = -1;         // answers only the first n SET sentences (-1: all)
     int SpeedWaitMs = 300;            // when it talks after a download command (device clock)
     int PauseHalfWayMs = 0;           // > 0: the download stops half-way for this long
+    int SwitchAnswerMs = 20;          // when it answers "on" and "off"
 };
 
 // The logger's own IGC text of two tracks, each with its A record ("AVLG"),

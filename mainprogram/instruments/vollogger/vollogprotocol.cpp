@@ -2,7 +2,7 @@
 
 #include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/deviceport.h"
-#include "mainprogram/instruments/hexdigit.h"
+#include "mainprogram/instruments/unrelatedsentences.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -11,38 +11,6 @@ constexpr int SpeedBauds[VolLogSpeedCount] = {4800, 9600, 19200, 38400, 57600, 1
 constexpr char Blank = ' ';
 constexpr uint8_t LcdOn = 255;
 constexpr char Lf = '\n';
-// "$", at most 79 characters, "*", two hexadecimal digits, CR LF.
-constexpr qsizetype LongestSentenceBody = 79;
-
-enum class SentenceAt { Yes, No, NotYet };
-
-// Whether an NMEA sentence begins at `at` (a "$"): a talker's letter,
-// printable characters, "*", two hexadecimal digits, CR LF; its length when
-// it does. Its checksum is the talker's matter, not looked at.
-SentenceAt NmeaSentenceAt(const QByteArray &bytes, qsizetype at, qsizetype &length)
-{
-    const qsizetype n = bytes.size();
-    qsizetype i = at + 1;
-    if (i < n && (bytes[i] < 'A' || bytes[i] > 'Z'))
-        return SentenceAt::No;
-    for (; i < n && bytes[i] != '*'; ++i) {
-        const uchar c = uchar(bytes[i]);
-        if (c < 0x20 || c > 0x7E || c == '$' || i - at > LongestSentenceBody)
-            return SentenceAt::No;
-    }
-    // "*", two digits, CR LF
-    for (qsizetype k = 0; k < 5; ++k) {
-        if (i + k >= n)
-            return SentenceAt::NotYet;
-        const char c = bytes[i + k];
-        const bool fits = k == 0 ? c == '*' : k <= 2 ? HexDigitValue(c) < 16 : c == (k == 3 ? '\r' : '\n');
-        if (!fits)
-            return SentenceAt::No;
-    }
-    length = i + 5 - at;
-    return SentenceAt::Yes;
-}
-
 int SpeedIndexOrDefault(int index)
 {
     return index >= 0 && index < VolLogSpeedCount ? index : VolLogDefaultSpeedIndex;
@@ -118,10 +86,10 @@ bool VolLogAnswerScan::take(const QByteArray &chunk)
             continue;
         }
         qsizetype length = 0;
-        const SentenceAt s = NmeaSentenceAt(m_bytes, dollar, length);
-        if (s == SentenceAt::NotYet)
+        const UnrelatedSentence s = UnrelatedSentenceAt(m_bytes, dollar, length);
+        if (s == UnrelatedSentence::Partial)
             break;
-        if (s == SentenceAt::Yes) {
+        if (s == UnrelatedSentence::Whole) {
             m_decided += length;
         } else {
             m_decided += 1;

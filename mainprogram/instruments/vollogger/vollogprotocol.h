@@ -57,9 +57,10 @@ bool VolLogSendCommand(DeviceConversation &conversation, const QByteArray &comma
 // ---- Answers among unrelated sentences
 
 // Sorts what comes after a command, chunk by chunk, into the logger's answer
-// and complete NMEA sentences ("$GPGGA,...*5A" CR LF) of other talkers,
-// wherever they stand, even inside a line or a dump. The logger's own lines
-// never have that form. The bytes themselves stay as they came.
+// and complete sentences of a GPS on the line (UnrelatedSentenceAt,
+// unrelatedsentences.h), wherever they stand, even inside a line or a dump.
+// The logger's own lines never have that form. The bytes themselves stay as
+// they came.
 class VolLogAnswerScan {
 public:
     // Takes the next chunk; true when it brought a byte of the answer. A

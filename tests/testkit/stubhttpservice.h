@@ -1,10 +1,13 @@
 #pragma once
 // A one-request-at-a-time HTTP service on the loopback interface for tests
-// of online services; it keeps the request it received (for programs that
-// link Qt Network).
+// of online services; it keeps the last complete request it received (for
+// programs that link Qt Network).
+
+#include "testkit.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QHash>
 #include <QHostAddress>
@@ -49,23 +52,27 @@ public:
     // event comes again one interval later. A client's time-out (a timer of
     // this thread; the connection itself runs in Qt's network thread) thus
     // cannot end its wait before the service has its request, however slowly
-    // a busy machine connects and sends.
+    // a busy machine connects and sends. A client that never sends gets its
+    // timers back after testkit::WaitBoundMs.
     void holdTimersUntilRequest() { holdTimers(request.isEmpty()); }
 
 private:
     struct TimerHold : QObject {
+        QDeadlineTimer bound;
         bool eventFilter(QObject *watched, QEvent *event) override
         {
-            return event->type() == QEvent::Timer && qobject_cast<QTimer *>(watched);
+            return event->type() == QEvent::Timer && qobject_cast<QTimer *>(watched) && !bound.hasExpired();
         }
     };
 
     void holdTimers(bool on)
     {
-        if (on)
+        if (on) {
+            m_timerHold.bound.setRemainingTime(WaitBoundMs);
             QCoreApplication::instance()->installEventFilter(&m_timerHold);
-        else
+        } else {
             QCoreApplication::instance()->removeEventFilter(&m_timerHold);
+        }
     }
 
     void read(QTcpSocket *s)

@@ -17,6 +17,11 @@ QString reason(const QNetworkReply &reply)
     return reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
 }
 
+QString cutOff(int code, const QNetworkReply &reply)
+{
+    return QStringLiteral("the answer was cut off after HTTP %1 %2: ").arg(code).arg(reason(reply));
+}
+
 } // namespace
 
 HttpAnswer SendAndWait(const HttpSend &send, int timeoutMs)
@@ -59,11 +64,22 @@ HttpAnswer SendAndWait(const HttpSend &send, int timeoutMs)
         answer.ErrorMessage = reply->errorString();
         // A good status whose answer broke off is no success, and no HTTP error.
         if (code > 0)
-            answer.ErrorMessage = QStringLiteral("the answer was cut off after HTTP %1 %2: ").arg(code).arg(reason(*reply))
-                                  + answer.ErrorMessage;
+            answer.ErrorMessage = cutOff(code, *reply) + answer.ErrorMessage;
     } else {
-        answer.Ok = true;
         answer.Body = reply->readAll();
+        // Depending on when the closed connection is noticed, Qt may also end
+        // such an answer without an error, with fewer bytes than its header
+        // announced (a length that Qt keeps only for answers it does not
+        // unpack itself).
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && answer.Body.size() < announced.toLongLong()) {
+            answer.ErrorKind = QStringLiteral("RemoteHostClosedError");
+            answer.ErrorMessage = cutOff(code, *reply)
+                                  + QStringLiteral("%1 of the %2 bytes announced came").arg(answer.Body.size()).arg(announced.toLongLong());
+            answer.Body.clear();
+        } else {
+            answer.Ok = true;
+        }
     }
     return answer;
 }

@@ -2,6 +2,7 @@
 // conditions, the ".olc" file and the direct text.
 
 #include "mainprogram/flight/geodesy.h"
+#include "mainprogram/flight/httpwait.h"
 #include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/olcsubmission.h"
 #include "mainprogram/flight/xcdirect.h"
@@ -12,7 +13,10 @@
 #include "stubhttpservice.h"
 #include "testkit.h"
 
+#include <QNetworkReply>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -246,9 +250,68 @@ TEST(XcDirect, AnAnswerCutShortIsNoSuccess)
     testkit::StubAnswer answer{"HTTP/1.1 200 OK", "<html><body><b>Flug angenommen</b></body></html>"};
     answer.bodySent = 12;
     testkit::StubHttpService service(answer);
-    const XcDirectResult r = PostXcDirect(QUrl("http://" + service.host() + "/submit.php"), "OLCvnolc=x", 60000);
+    const XcDirectResult r = PostXcDirect(QUrl("http://" + service.host() + "/submit.php"), "OLCvnolc=x", testkit::WaitBoundMs);
     EXPECT_FALSE(r.Ok);
     EXPECT_TRUE(r.Text.contains("the answer was cut off after HTTP 200 OK")) << qPrintable(r.Text);
     EXPECT_FALSE(r.Text.startsWith("HttpError")) << qPrintable(r.Text);
     EXPECT_TRUE(service.request.startsWith("POST /submit.php"));
+}
+
+namespace {
+
+// A finished answer with a good status and no error, as Qt's network code
+// hands it over; its header may announce a length.
+class FinishedReply : public QNetworkReply {
+public:
+    FinishedReply(QByteArray body, qint64 announced)
+        : m_body(std::move(body))
+    {
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
+        setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QByteArrayLiteral("OK"));
+        if (announced >= 0)
+            setHeader(QNetworkRequest::ContentLengthHeader, announced);
+        open(QIODevice::ReadOnly);
+        setFinished(true);
+    }
+    void abort() override {}
+    qint64 bytesAvailable() const override { return m_body.size() - m_read + QNetworkReply::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::min(maxSize, qint64(m_body.size()) - m_read);
+        std::memcpy(data, m_body.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+
+private:
+    QByteArray m_body;
+    qint64 m_read = 0;
+};
+
+} // namespace
+
+// When Qt notices the closed connection only after the answer, it ends the
+// reply without an error: an answer shorter than its header announced is
+// cut off all the same.
+TEST(XcDirect, AnAnswerShorterThanAnnouncedIsNoSuccessWithoutAnErrorToo)
+{
+    const QByteArray body = "<b>Flug angenommen</b>";
+    const struct {
+        qint64 announced;   // -1: no length in the header
+        bool ok;
+    } cases[] = {{body.size() + 10, false}, {body.size(), true}, {-1, true}};
+    for (const auto &c : cases) {
+        const HttpAnswer a = SendAndWait([&](QNetworkAccessManager &) { return new FinishedReply(body, c.announced); },
+                                         testkit::WaitBoundMs);
+        EXPECT_EQ(a.Ok, c.ok) << c.announced;
+        if (c.ok) {
+            EXPECT_EQ(a.Body, body);
+        } else {
+            EXPECT_EQ(a.ErrorKind, QStringLiteral("RemoteHostClosedError"));
+            EXPECT_EQ(a.ErrorMessage, QStringLiteral("the answer was cut off after HTTP 200 OK: 22 of the 32 bytes announced came"));
+            EXPECT_TRUE(a.Body.isEmpty());
+        }
+    }
 }

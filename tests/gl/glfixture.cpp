@@ -2,14 +2,17 @@
 
 #include "mainprogram/views/viewwindows.h"
 #include "platform/paths.h"
+#include "testkit.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QWindow>
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
@@ -91,22 +94,56 @@ void processEventsFor(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+bool processEventsUntil(const std::function<bool()> &done)
+{
+    QDeadlineTimer bound(testkit::WaitBoundMs);
+    while (!done()) {
+        if (bound.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+namespace {
+
+// What shows whether the view has work left.
+struct ViewState {
+    bool exposed = false;
+    int frames = 0;
+    bool redrawPending = false;
+    QString title;
+    bool operator==(const ViewState &) const = default;
+    // On the screen, drawn, no change waiting for its frame and the caption
+    // back (the form's idle pass found nothing to draw).
+    bool idle() const { return exposed && frames > 0 && !redrawPending && title == ApplicationTitle(); }
+};
+
+ViewState viewState(TFormWelt &form)
+{
+    const QWindow *window = form.windowHandle();
+    return {window && window->isExposed(), form.SceneView ? form.SceneView->FramesDrawn() : 0,
+            weltState().RedrawPending, form.windowTitle()};
+}
+
+} // namespace
+
 bool waitUntilIdle(TFormWelt &form)
 {
-    QElapsedTimer total;
-    total.start();
-    int frames = -1;
-    QElapsedTimer quiet;
-    quiet.start();
-    while (total.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        const int now = form.SceneView ? form.SceneView->FramesDrawn() : 0;
-        if (now != frames) {
-            frames = now;
-            quiet.restart();
-        }
-        if (frames > 0 && quiet.elapsed() >= 150 && form.windowTitle() == ApplicationTitle())
+    // Idle is a state, not a quiet time: each pass handles the events Qt
+    // has queued and makes a round trip to the X server, which brings in
+    // every expose and resize it sent before. A frame that a pass asked for
+    // (the form's idle pass posts the widget's update) is drawn in the next
+    // one, so an idle state that a whole pass left as it was has nothing
+    // more to come. A busy machine only makes the passes slower.
+    QDeadlineTimer bound(testkit::WaitBoundMs);
+    ViewState before = viewState(form);
+    while (!bound.hasExpired()) {
+        QGuiApplication::sync();
+        const ViewState now = viewState(form);
+        if (now.idle() && now == before)
             return true;
+        before = now;
     }
     return false;
 }

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QImage>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 namespace gltest {
@@ -25,10 +26,16 @@ void resetScene();
 // removes the file.
 void writeTexture(const QImage &picture);
 
-// Runs the event loop until the view has drawn and stayed quiet (no frame
-// for 150 ms, the caption back to the application title); false after 10 s.
+// Runs the event loop until the view is idle: exposed and drawn, no change
+// waiting for a frame, the caption back to the application title, and
+// nothing of this left to come from Qt or the X server. False only when
+// that never happens (after testkit::WaitBoundMs).
 bool waitUntilIdle(TFormWelt &form);
+// Runs the event loop for this long: for checks that nothing happens.
 void processEventsFor(int ms);
+// Runs the event loop until `done` holds; false when it never does (after
+// testkit::WaitBoundMs).
+bool processEventsUntil(const std::function<bool()> &done);
 
 // Opens the view in a plain (not maximised) window of this size and waits
 // until it is idle.

@@ -163,15 +163,16 @@ TEST_F(TerrainView, FramesOnlyOnChangeOrWhileTurning)
     form->CheckBox1->setChecked(true);
     QElapsedTimer turningFor;
     turningFor.start();
-    while (form->SceneView->FramesDrawn() - afterChange < 5 && turningFor.elapsed() < 10000)
-        processEventsFor(20);
-    EXPECT_GE(form->SceneView->FramesDrawn() - afterChange, 5) << "in " << turningFor.elapsed() << " ms";
+    EXPECT_TRUE(processEventsUntil([&] { return form->SceneView->FramesDrawn() - afterChange >= 5; }))
+        << form->SceneView->FramesDrawn() - afterChange << " frames";
     EXPECT_TRUE(form->windowTitle().contains(QStringLiteral(": Rendering frames per sec: ")));
     EXPECT_NE(grab(*form), before);
 
-    // Switched off: the turn banked so far is kept, and drawing stops.
+    // Switched off: the turn banked so far is kept (it began before the
+    // stopwatch and ends after it is read), and drawing stops.
+    const qint64 turned = turningFor.elapsed();
     form->CheckBox1->setChecked(false);
-    EXPECT_GE(weltState().Rotation.AccumulatedMs, turningFor.elapsed() - 50);
+    EXPECT_GE(weltState().Rotation.AccumulatedMs, turned);
     ASSERT_TRUE(waitUntilIdle(*form));
     const int stopped = form->SceneView->FramesDrawn();
     processEventsFor(400);

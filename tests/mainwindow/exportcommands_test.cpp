@@ -26,7 +26,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTest>
 #include <QUrl>
 
 namespace {
@@ -168,8 +167,7 @@ TEST_F(ExportCommandsTest, DirectSubmissionSilenceCancelAndNoServer)
     testkit::StubHttpService silent({"HTTP/1.1 200 OK", {}, true});
     startScored(path);
     store().WriteString(QStringLiteral("OLCdirect"), QStringLiteral("Webpath0"), silent.host() + QStringLiteral("/x"));
-    // Long enough that a busy machine connects and sends within it.
-    exportCommands().XcDirectTimeoutMs = 2000;
+    exportCommands().XcDirectTimeoutMs = 300;
 
     // The settings dialog cancelled: nothing is sent.
     acceptSettings(false);
@@ -188,9 +186,11 @@ TEST_F(ExportCommandsTest, DirectSubmissionSilenceCancelAndNoServer)
     prompt().clear();
 
     acceptSettings(true);
+    // The wait ends at its time-out only after the request reached the
+    // service, however long a busy machine takes to send it.
+    silent.holdTimersUntilRequest();
     runCommand(QStringLiteral("OLCDirektanmeldung1"));
-    // The request was sent; the service takes it in once events run again.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !silent.request.isEmpty(); }, 5000));
+    EXPECT_FALSE(silent.request.isEmpty());
     ASSERT_EQ(prompt().messages.size(), 1);
     EXPECT_TRUE(prompt().messages[0].text.contains(QStringLiteral("TimeoutError")));
 

@@ -15,7 +15,6 @@
 #include "mainprogram/varios/uploadairspace.h"
 #include "platform/paths.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProgressBar>
 #include <QTest>
@@ -141,10 +140,8 @@ protected:
     void restMouseAt(QPoint px)
     {
         QTest::mouseMove(karte(), px);
-        QElapsedTimer t;
-        t.start();
-        while (form->TimerAirspace->isActive() && t.elapsed() < 3000)
-            QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->TimerAirspace->isActive(); }, testkit::WaitBoundMs))
+            << "the airspace information did not come";
     }
 
     testkit::TempDir geo;

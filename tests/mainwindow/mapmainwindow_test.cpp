@@ -206,7 +206,9 @@ TEST_F(MapInMainWindow, PositionLineFollowsTheMouseAboveTheLists)
     f.move(0, 0);   // on a real display the pointer stays on the screen
     f.resize(1600, 1000);
     f.show();
-    QTest::qWait(400);   // the zoom timer after the resize
+    // On a real display the window is shown and sized by the server.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, testkit::WaitBoundMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return karte()->Picture().size() == karte()->size(); }, testkit::WaitBoundMs));
     const LoadedFlight &flight = loadedFlight();
     QLabel *line = MapWindowController()->PositionLabel();
     for (const bool stretched : {false, true}) {
@@ -218,8 +220,10 @@ TEST_F(MapInMainWindow, PositionLineFollowsTheMouseAboveTheLists)
             const QPoint at = mapState().Projection().xy(flight.TrackLon[fix], flight.TrackLat[fix]);
             const QPoint onControl((at.x() + 0.5) * karte()->width() / picture.width(),
                                    (at.y() + 0.5) * karte()->height() / picture.height());
+            const QString before = line->text();
             QTest::mouseMove(karte(), onControl);
-            QTest::qWait(50);   // on a real display the move arrives from the server
+            // On a real display the move arrives from the server.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return line->text() != before; }, testkit::WaitBoundMs));
             // Within a pixel of the picture, and the line says where.
             const MapState &m = mapState();
             const MapExtent e = m.Extent();

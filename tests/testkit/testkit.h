@@ -6,6 +6,13 @@
 
 namespace testkit {
 
+// The bound of a wait for something that a correct run always reaches (a
+// frame drawn, a request received, a timer run), however busy the machine:
+// only a broken program runs into it, and then fails with a message instead
+// of hanging until the test runner's own time-out. No test waits for it to
+// pass.
+inline constexpr int WaitBoundMs = 120000;
+
 // The real-world files made by others: ../shared/testdata from the project's
 // root (or VTX_TESTDATA). Empty when the folder is absent.
 QString testDataDir();

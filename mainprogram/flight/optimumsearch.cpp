@@ -14,6 +14,7 @@
 #include <limits>
 #include <numbers>
 #include <new>
+#include <span>
 #include <vector>
 
 namespace {
@@ -164,6 +165,7 @@ struct Tree {
     int lo(Id id) const { return (IndexOf(id) << LevelOf(id)) + 1; }
     int hi(Id id) const { return std::min((IndexOf(id) + 1) << LevelOf(id), n); }
     int size(Id id) const { return hi(id) - lo(id) + 1; }
+    bool bucket(Id id) const { return size(id) <= Bucket; }
     int middle(Id id) const { return (lo(id) + hi(id)) / 2; }
     const Shape &at(Id id) const
     {
@@ -188,6 +190,79 @@ struct Tree {
         return 1;
     }
 };
+
+// Two runs whose fixes a walk through the tree pairs.
+struct RunPair {
+    Id a, b;
+};
+
+[[gnu::always_inline]] inline int Children(const Tree &t, Id node, Id out[2]) { return t.children(node, out); }
+
+// Of a pair the wider run is split, so that both shrink alike; a bucket
+// never is (a pair of buckets is measured fix by fix).
+[[gnu::always_inline]] inline int Children(const Tree &t, const RunPair &node, RunPair out[2])
+{
+    const bool splitA = !t.bucket(node.a) && (t.bucket(node.b) || t.rc(node.a) >= t.rc(node.b));
+    Id child[2];
+    const int count = t.children(splitA ? node.a : node.b, child);
+    for (int c = 0; c < count; ++c)
+        out[c] = splitA ? RunPair{child[c], node.b} : RunPair{node.a, child[c]};
+    return count;
+}
+
+// What a walk does with a node once the node's own work is done.
+enum class Step { Leave, Open, End };
+
+// The depth-first walk through the tree that all its queries share, over
+// runs (Id) or pairs of runs (RunPair). visit(node, key, waiting) does a
+// node's own work (`waiting`: the keys of the nodes still on the stack, for
+// a query that ends early and must bound what it left) and says whether to
+// leave the node, go down into it or end the walk. Of two children the one
+// with the smaller key(child) comes first, the second on equal keys: the
+// likeliest runs early tighten a query's limit soonest, and the order
+// decides which of equal fixes a query finds. The stack grows by at most one
+// node a level, far below Depth. Nodes and keys lie on stacks of their own:
+// the node pushed last is mostly taken at once, and reading it back as one
+// record of narrower writes stalls the processor.
+template <std::size_t Depth, class Node, class Visit, class Key>
+[[gnu::always_inline]] inline void Walk(const Tree &t, const Node &root, double rootKey, Visit &&visit, Key &&key)
+{
+    std::array<Node, Depth> stack;
+    std::array<double, Depth> keys;
+    int depth = 0;
+    const auto push = [&](const Node &node, double k) {
+        stack[depth] = node;
+        keys[depth] = k;
+        ++depth;
+    };
+    push(root, rootKey);
+    while (depth > 0) {
+        --depth;
+        const Node node = stack[depth];
+        const std::span<const double> waiting(keys.data(), static_cast<std::size_t>(depth));
+        const Step step = visit(node, keys[depth], waiting);
+        if (step == Step::End)
+            return;
+        if (step == Step::Leave)
+            continue;
+        Node child[2];
+        if (Children(t, node, child) == 1) {
+            push(child[0], key(child[0]));
+            continue;
+        }
+        const double k0 = key(child[0]), k1 = key(child[1]);
+        if (k0 < k1) {
+            push(child[1], k1);
+            push(child[0], k0);
+        } else {
+            push(child[0], k0);
+            push(child[1], k1);
+        }
+    }
+}
+
+// For a walk in the tree's own order (of two children the second first).
+constexpr auto Unordered = [](const auto &) { return 0.0; };
 
 std::size_t TreeBytes(int n)
 {
@@ -715,19 +790,20 @@ double OptimumSearch::Impl::nearest(int p, int from, int to, double best, bool p
     if (from > to)
         return best;
     double limit = g.chord2Below(best);
-    std::array<Id, 128> stack;
-    int depth = 0;
-    stack[depth++] = t.root();
-    while (depth > 0) {
-        const Id id = stack[--depth];
-        const int lo = std::max(t.lo(id), from);
-        const int hi = std::min(t.hi(id), to);
-        if (lo > hi)
-            continue;
-        const double gap = std::sqrt(g.chord2(p, t.middle(id))) - t.rc(id);
-        if (gap > 0 && gap * gap > limit)
-            continue;
-        if (t.size(id) <= Bucket) {
+    // Nearer runs first: the key is the squared chord to the middle.
+    const auto key = [&](Id id) { return g.chord2(p, t.middle(id)); };
+    Walk<128>(
+        t, t.root(), key(t.root()),
+        [&](Id id, double chord2, auto) {
+            const int lo = std::max(t.lo(id), from);
+            const int hi = std::min(t.hi(id), to);
+            if (lo > hi)
+                return Step::Leave;
+            const double gap = std::sqrt(chord2) - t.rc(id);
+            if (gap > 0 && gap * gap > limit)
+                return Step::Leave;
+            if (!t.bucket(id))
+                return Step::Open;
             for (int y = lo; y <= hi; ++y) {
                 if (g.chord2(p, y) > limit)
                     continue;
@@ -737,15 +813,9 @@ double OptimumSearch::Impl::nearest(int p, int from, int to, double best, bool p
                     limit = g.chord2Below(best);
                 }
             }
-            continue;
-        }
-        Id child[2];
-        const int count = t.children(id, child);
-        if (count == 2 && g.chord2(p, t.middle(child[0])) < g.chord2(p, t.middle(child[1])))
-            std::swap(child[0], child[1]);
-        for (int c = 0; c < count; ++c)
-            stack[depth++] = child[c];
-    }
+            return Step::Leave;
+        },
+        key);
     return best;
 }
 
@@ -756,48 +826,46 @@ double OptimumSearch::Impl::closest(int x, int y, double best, double enough, bo
         return best;
     // A pair this close in space is surely below `enough`.
     const double enoughChord2 = enough > 0 ? g.chord2Above(enough) : -1;
-    struct Pair {
-        Id a, b;
-        double gap;   // chord between the runs at the least
-    };
-    std::array<Pair, 256> stack;
-    int depth = 0;
-    // Found one short enough: what is left is at least its gap.
-    const auto stop = [&](double gap) {
+    // Found one short enough: what is left is at least its gap (the key of a
+    // pair: the chord between its runs at the least).
+    const auto stop = [&](double gap, std::span<const double> waiting) {
         double least = std::min(best, gap > 0 ? g.below(ArcOfChord(gap)) : 0.0);
-        for (int k = 0; k < depth; ++k)
-            least = std::min(least, stack[k].gap > 0 ? g.below(ArcOfChord(stack[k].gap)) : 0.0);
+        for (const double w : waiting)
+            least = std::min(least, w > 0 ? g.below(ArcOfChord(w)) : 0.0);
         exact = false;
         return least;
     };
     if (g.chord2(x, y) < enoughChord2)
-        return stop(0);
+        return stop(0, {});
     best = std::min(best, g.exact(x, y));
     double limit = g.chord2Below(best);
-    const auto gapOf = [&](Id a, Id b) {
-        return std::sqrt(g.chord2(t.middle(a), t.middle(b))) - t.rc(a) - t.rc(b);
-    };
-    stack[depth++] = {t.root(), t.root(), 0};
-    while (depth > 0) {
-        const Pair pr = stack[--depth];
-        const int aLo = t.lo(pr.a), aHi = std::min(t.hi(pr.a), x);
-        const int bLo = std::max(t.lo(pr.b), y), bHi = t.hi(pr.b);
-        if (aLo > aHi || bLo > bHi)
-            continue;
-        if (pr.gap > 0 && pr.gap * pr.gap > limit)
-            continue;
-        // Every pair of these runs is shorter than `enough`.
-        const double widest = pr.gap + 2 * (t.rc(pr.a) + t.rc(pr.b));
-        if (widest * widest < enoughChord2)
-            return stop(pr.gap);
-        const bool smallA = t.size(pr.a) <= Bucket;
-        const bool smallB = t.size(pr.b) <= Bucket;
-        if (smallA && smallB) {
+    double stopped = 0;
+    bool early = false;
+    Walk<256>(
+        t, RunPair{t.root(), t.root()}, 0,
+        [&](const RunPair &pr, double gap, std::span<const double> waiting) {
+            const int aLo = t.lo(pr.a), aHi = std::min(t.hi(pr.a), x);
+            const int bLo = std::max(t.lo(pr.b), y), bHi = t.hi(pr.b);
+            if (aLo > aHi || bLo > bHi)
+                return Step::Leave;
+            if (gap > 0 && gap * gap > limit)
+                return Step::Leave;
+            const auto end = [&] {
+                stopped = stop(gap, waiting);
+                early = true;
+                return Step::End;
+            };
+            // Every pair of these runs is shorter than `enough`.
+            const double widest = gap + 2 * (t.rc(pr.a) + t.rc(pr.b));
+            if (widest * widest < enoughChord2)
+                return end();
+            if (!t.bucket(pr.a) || !t.bucket(pr.b))
+                return Step::Open;
             for (int p = aLo; p <= aHi; ++p)
                 for (int q = bLo; q <= bHi; ++q) {
                     const double c2 = g.chord2(p, q);
                     if (c2 < enoughChord2)
-                        return stop(pr.gap);
+                        return end();
                     if (c2 > limit)
                         continue;
                     const double a = g.exact(p, q);
@@ -806,22 +874,12 @@ double OptimumSearch::Impl::closest(int x, int y, double best, double enough, bo
                         limit = g.chord2Below(best);
                     }
                 }
-            continue;
-        }
-        const bool splitA = !smallA && (smallB || t.rc(pr.a) >= t.rc(pr.b));
-        Id child[2];
-        const int count = t.children(splitA ? pr.a : pr.b, child);
-        Pair next[2];
-        for (int c = 0; c < count; ++c) {
-            next[c] = splitA ? Pair{child[c], pr.b, 0} : Pair{pr.a, child[c], 0};
-            next[c].gap = gapOf(next[c].a, next[c].b);
-        }
-        if (count == 2 && next[0].gap < next[1].gap)
-            std::swap(next[0], next[1]);
-        for (int c = 0; c < count; ++c)
-            stack[depth++] = next[c];
-    }
-    return best;
+            return Step::Leave;
+        },
+        [&](const RunPair &pr) {
+            return std::sqrt(g.chord2(t.middle(pr.a), t.middle(pr.b))) - t.rc(pr.a) - t.rc(pr.b);
+        });
+    return early ? stopped : best;
 }
 
 // The competitive anchors of a run: only fixes whose distance to the middle
@@ -855,49 +913,51 @@ Anchor OptimumSearch::Impl::anchor(Id id, bool start) const
         return std::sqrt(Dot(d, d));
     };
     double theta = 0;
-    std::array<Id, 128> stack;
-    int depth = 0;
-    stack[depth++] = t.root();
-    while (depth > 0) {
-        const Id node = stack[--depth];
-        const int lo = std::max(t.lo(node), from);
-        const int hi = std::min(t.hi(node), to);
-        if (lo > hi)
-            continue;
-        const int m = t.middle(node);
-        const double point[3] = {ux[m], uy[m], uz[m]};
-        const double chord = std::sqrt(g.chord2(c, m));
-        const Shape &sm = t.at(node);
-        if (Widened(ArcOfChord(std::min(2.0, chord + sm.chord))) < least)
-            continue;
-        double dir[3];
-        const double dm = ArcOfChord(std::min(2.0, chord));
-        // Seen from c, the run's fixes lie within asin(sin rho / sin d) of its middle.
-        const double wide = dm > sm.rho && Toward(middle, point, dir)
-                                ? std::asin(std::min(1.0, std::sin(sm.rho) / std::sin(dm))) * (1 + Slack) + Slack
-                                : 4.0;
-        if (wide < 4 && spread(dir) + wide <= theta)
-            continue;
-        if (t.size(node) <= Bucket) {
-            for (int p = lo; p <= hi; ++p) {
-                const double fix[3] = {ux[p], uy[p], uz[p]};
-                if (Widened(ArcOfChord(std::sqrt(g.chord2(c, p)))) < least)
-                    continue;
-                if (!Toward(middle, fix, dir))
-                    return a;
-                theta = std::max(theta, spread(dir) * (1 + Slack) + Slack);
+    bool opposite = false;
+    Walk<128>(
+        t, t.root(), 0,
+        [&](Id node, double, auto) {
+            const int lo = std::max(t.lo(node), from);
+            const int hi = std::min(t.hi(node), to);
+            if (lo > hi)
+                return Step::Leave;
+            const int m = t.middle(node);
+            const double point[3] = {ux[m], uy[m], uz[m]};
+            const double chord = std::sqrt(g.chord2(c, m));
+            const Shape &sm = t.at(node);
+            if (Widened(ArcOfChord(std::min(2.0, chord + sm.chord))) < least)
+                return Step::Leave;
+            double dir[3];
+            const double dm = ArcOfChord(std::min(2.0, chord));
+            // Seen from c, the run's fixes lie within asin(sin rho / sin d) of its middle.
+            const double wide = dm > sm.rho && Toward(middle, point, dir)
+                                    ? std::asin(std::min(1.0, std::sin(sm.rho) / std::sin(dm))) * (1 + Slack) + Slack
+                                    : 4.0;
+            if (wide < 4 && spread(dir) + wide <= theta)
+                return Step::Leave;
+            if (t.bucket(node)) {
+                for (int p = lo; p <= hi; ++p) {
+                    const double fix[3] = {ux[p], uy[p], uz[p]};
+                    if (Widened(ArcOfChord(std::sqrt(g.chord2(c, p)))) < least)
+                        continue;
+                    if (!Toward(middle, fix, dir)) {
+                        opposite = true;
+                        return Step::End;
+                    }
+                    theta = std::max(theta, spread(dir) * (1 + Slack) + Slack);
+                }
+                return Step::Leave;
             }
-            continue;
-        }
-        if (wide <= AnchorSpread) {
-            theta = std::max(theta, spread(dir) + wide);
-            continue;
-        }
-        Id child[2];
-        const int count = t.children(node, child);
-        for (int k = 0; k < count; ++k)
-            stack[depth++] = child[k];
-    }
+            if (wide <= AnchorSpread) {
+                theta = std::max(theta, spread(dir) + wide);
+                return Step::Leave;
+            }
+            return Step::Open;
+        },
+        Unordered);
+    // A fix at c or opposite it has no direction.
+    if (opposite)
+        return a;
     const double beta = std::min(rho, Across(sh, toFar) + rho * theta);
     a.extra = Widened(rho * theta + 0.34 * rho * beta * beta + 0.4 * std::pow(rho, 5)
                       + beta * beta / (2 - beta * beta) / std::tan(least - rho));
@@ -913,19 +973,20 @@ Reach OptimumSearch::Impl::farthest(int p, int from, int to, bool pFirst, bool l
     from = std::max(from, 1);
     to = std::min(to, t.n);
     double limit = -1;
-    std::array<Id, 128> stack;
-    int depth = 0;
-    stack[depth++] = t.root();
-    while (depth > 0) {
-        const Id id = stack[--depth];
-        const int lo = std::max(t.lo(id), from);
-        const int hi = std::min(t.hi(id), to);
-        if (lo > hi)
-            continue;
-        const double reach = std::sqrt(g.chord2(p, t.middle(id))) + t.rc(id);
-        if (reach * reach < limit)
-            continue;
-        if (t.size(id) <= Bucket) {
+    // Farther runs first: the key is minus the squared chord to the middle.
+    const auto key = [&](Id id) { return -g.chord2(p, t.middle(id)); };
+    Walk<128>(
+        t, t.root(), key(t.root()),
+        [&](Id id, double minusChord2, auto) {
+            const int lo = std::max(t.lo(id), from);
+            const int hi = std::min(t.hi(id), to);
+            if (lo > hi)
+                return Step::Leave;
+            const double reach = std::sqrt(-minusChord2) + t.rc(id);
+            if (reach * reach < limit)
+                return Step::Leave;
+            if (!t.bucket(id))
+                return Step::Open;
             for (int y = lo; y <= hi; ++y) {
                 if (g.chord2(p, y) < limit)
                     continue;
@@ -937,15 +998,9 @@ Reach OptimumSearch::Impl::farthest(int p, int from, int to, bool pFirst, bool l
                     limit = g.chord2Above(best.value);
                 }
             }
-            continue;
-        }
-        Id child[2];
-        const int count = t.children(id, child);
-        if (count == 2 && g.chord2(p, t.middle(child[0])) > g.chord2(p, t.middle(child[1])))
-            std::swap(child[0], child[1]);
-        for (int c = 0; c < count; ++c)
-            stack[depth++] = child[c];
-    }
+            return Step::Leave;
+        },
+        key);
     return best;
 }
 
@@ -1526,43 +1581,24 @@ void OptimumSearch::flatClosing(int tp1, int tp3, int &start, int &finish) const
         const double gLon = std::max({0.0, y[2] - x[3], x[2] - y[3]}) * q;
         return (gLat * gLat + gLon * gLon) * (1 - 1e-9);
     };
-    struct Pair {
-        Id a, b;
-    };
     // Every pair x <= tp1, y >= tp3 whose squared distance may be at most
-    // `limit` (which `visit` may lower).
+    // `limit` (which `visit` may lower); the nearer pairs of runs first.
     const auto scan = [&](double &limit, auto visit) {
-        std::array<Pair, 256> stack;
-        int depth = 0;
-        stack[depth++] = {t.root(), t.root()};
-        while (depth > 0) {
-            const Pair pr = stack[--depth];
-            const int aLo = t.lo(pr.a), aHi = std::min(t.hi(pr.a), tp1);
-            const int bLo = std::max(t.lo(pr.b), tp3), bHi = t.hi(pr.b);
-            if (aLo > aHi || bLo > bHi || least(pr.a, pr.b) > limit)
-                continue;
-            const bool smallA = t.size(pr.a) <= Bucket;
-            const bool smallB = t.size(pr.b) <= Bucket;
-            if (smallA && smallB) {
+        Walk<256>(
+            t, RunPair{t.root(), t.root()}, least(t.root(), t.root()),
+            [&](const RunPair &pr, double leastSquare, auto) {
+                const int aLo = t.lo(pr.a), aHi = std::min(t.hi(pr.a), tp1);
+                const int bLo = std::max(t.lo(pr.b), tp3), bHi = t.hi(pr.b);
+                if (aLo > aHi || bLo > bHi || leastSquare > limit)
+                    return Step::Leave;
+                if (!t.bucket(pr.a) || !t.bucket(pr.b))
+                    return Step::Open;
                 for (int x = aLo; x <= aHi; ++x)
                     for (int y = bLo; y <= bHi; ++y)
                         visit(x, y, square(x, y));
-                continue;
-            }
-            const bool splitA = !smallA && (smallB || t.rc(pr.a) >= t.rc(pr.b));
-            Id child[2];
-            const int count = t.children(splitA ? pr.a : pr.b, child);
-            Pair next[2];
-            double gap[2];
-            for (int c = 0; c < count; ++c) {
-                next[c] = splitA ? Pair{child[c], pr.b} : Pair{pr.a, child[c]};
-                gap[c] = least(next[c].a, next[c].b);
-            }
-            if (count == 2 && gap[0] < gap[1])
-                std::swap(next[0], next[1]);
-            for (int c = 0; c < count; ++c)
-                stack[depth++] = next[c];
-        }
+                return Step::Leave;
+            },
+            [&](const RunPair &pr) { return least(pr.a, pr.b); });
     };
     double smallest = Inf;
     scan(smallest, [&](int, int, double d2) { smallest = std::min(smallest, d2); });

@@ -373,6 +373,26 @@ TEST_F(FlymasterSdTest, ClosingTheWindowStopsEachCommand)
     }
 }
 
+// A fix that cannot lie on the earth (60 km up) is left out of the list
+// and the file, and the memo says how many went.
+TEST_F(FlymasterSdTest, ImpossibleFixIsLeftOutAndCounted)
+{
+    flights[0].Fixes[10].GnssAlt = 60000;
+    flymastersim::Instrument sim(line, flymastersim::Options(), flights);
+    TFormFlymasterSD w;
+    w.FormShow();
+    IdentifyAndList(w);
+    w.CheckListBoxFlightsClick(0);
+    ASSERT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
+    const FlymasterSession &s = w.driver().session();
+    ASSERT_EQ(s.FixCount, int(flights[0].Fixes.size()) - 1);
+    EXPECT_EQ(s.Dropped, 1);
+    for (int i = 1; i <= s.FixCount; ++i)
+        EXPECT_LT(s.Fixes[size_t(i)].GnssAlt, 20000) << i;
+    EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("1 Punkte mit unmöglicher Position, Höhe oder Zeit verworfen")))
+        << w.Memo1->toPlainText().toStdString();
+}
+
 // A download that brought no fix writes no file and says so.
 TEST_F(FlymasterSdTest, NoFileWithoutFixes)
 {

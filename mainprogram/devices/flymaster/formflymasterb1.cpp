@@ -287,6 +287,8 @@ void TFormFlymaster::CheckListBoxFlightsClick(int row)
     } catch (const std::exception &e) {
         showReadError(e, command);
     }
+    if (end || end.error().Kind != DeviceErrorKind::Cancelled)
+        reportDroppedFixes();
     if (end) {
         ButtonAuswertung->show();
         AddMemoLine(QStringLiteral("OK"));

@@ -2,6 +2,7 @@
 
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/instruments/fixplausibility.h"
 #include "platform/codepage.h"
 #include "platform/rtl.h"
 
@@ -83,6 +84,14 @@ void StoreFix(FlymasterSession &session, bool fromKey, FlymasterDecodeResult &re
     fix.PressureAlt = static_cast<int32_t>(rtl::Round(FlymasterPressureAltitude(k.Pressure)));
     fix.GnssAlt = k.GnssAlt;
     fix.FixValidity = (k.Flags & ValidFixFlag) ? QLatin1Char('A') : QLatin1Char('V');
+    // Neither listed nor written: a fix that cannot lie on the earth, with
+    // both its heights in the same range.
+    const rtl::TDateTime now = session.Now > 0 ? session.Now : rtl::NowUtc();
+    if (!IsPlausibleFixRadians(fix.Lat, fix.Lon, fix.GnssAlt, fix.Time, now)
+        || !IsPlausibleFixRadians(fix.Lat, fix.Lon, fix.PressureAlt, fix.Time, now)) {
+        ++session.Dropped;
+        return;
+    }
 
     ++session.FixCount;
     if (session.Fixes.size() <= static_cast<size_t>(session.FixCount))
@@ -176,6 +185,7 @@ FlymasterDecodeResult DecodeFlymasterPacket(FlymasterSession &session, const QBy
         k.GnssAlt = qFromLittleEndian<quint16>(Bytes(payload, KeyGnssAlt));
         k.Pressure = qFromLittleEndian<quint16>(Bytes(payload, KeyPressure));
         k.Seconds = qFromLittleEndian<qint32>(Bytes(payload, KeySeconds));
+        session.KeyPositionSeen = true;
         StoreFix(session, true, result);
         break;
     }
@@ -189,7 +199,7 @@ FlymasterDecodeResult DecodeFlymasterPacket(FlymasterSession &session, const QBy
             k.GnssAlt = WrapAdd(k.GnssAlt, s(3));
             k.Pressure = WrapAdd(k.Pressure, s(4));
             k.Seconds = WrapAdd(k.Seconds, static_cast<quint8>(payload[r + 5]));
-            if (session.FixCount > 0)
+            if (session.KeyPositionSeen)
                 StoreFix(session, false, result);
         }
         break;

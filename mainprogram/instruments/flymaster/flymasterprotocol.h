@@ -115,9 +115,21 @@ struct FlymasterSession {
     // kept from one download to the next and grows as needed.
     std::vector<TFlymasterFix> Fixes;
     int FixCount = 0;
+    // A key position came in this download: the deltas after it are fixes.
+    bool KeyPositionSeen = false;
+    // Fixes of this download left out because they cannot lie on the earth
+    // (fixplausibility.h).
+    int Dropped = 0;
+    // What fix times are measured against; 0: the present moment.
+    rtl::TDateTime Now = 0;
 
     // A download command was sent: the fix list starts again.
-    void StartDownload() { FixCount = 0; }
+    void StartDownload()
+    {
+        FixCount = 0;
+        KeyPositionSeen = false;
+        Dropped = 0;
+    }
 };
 
 // What a decoded packet did, for the window's memo.
@@ -134,7 +146,8 @@ struct FlymasterDecodeResult {
 
 // Decodes an accepted packet into the session. Delta records before the
 // first key position of a download move the running values but store no
-// fix; an unknown id changes nothing.
+// fix; a fix that cannot lie on the earth is counted (Dropped), not stored;
+// an unknown id changes nothing.
 FlymasterDecodeResult DecodeFlymasterPacket(FlymasterSession &session, const QByteArray &packet);
 
 // Metres from the static pressure in 0.1 hPa.

@@ -8,6 +8,7 @@
 #include "flymastersim.h"
 #include "instrumentline.h"
 #include "mainprogram/instruments/flymaster/flymasterdriver.h"
+#include "mainprogram/instruments/flymaster/flymasterupload.h"
 #include "mainprogram/instruments/memoryport.h"
 #include "mainprogram/flight/geodesy.h"
 
@@ -382,6 +383,47 @@ TEST_P(FlymasterDriverTest, SendsAnAirspace)
             EXPECT_TRUE(r->Answers.last().startsWith("$PFMCTA,OK*"));
             EXPECT_LT(clock.nowMs() - start, 5 * 300);
         }
+    }
+}
+
+// An airspace upload that stops after its first sentence, which erased
+// the SD's airspaces (the window closed, the cable pulled), says that they
+// are gone and must be sent again; one that went out whole does not.
+TEST(FlymasterSdAirspaceUploadTest, StopAfterTheEraseSaysTheAirspacesAreGone)
+{
+    const QString erased = QString::fromUtf8(FlymasterAirspacesErasedText);
+    const QStringList sentences = {QStringLiteral("$PFMCTR,"), QStringLiteral("$PFMCTD,0,914.4,4,0.1,0.2,TEST CTR,"),
+                                   QStringLiteral("$PFMCTP,0.8290313946,0.1396263402,"), QStringLiteral("$PFMCTT,")};
+    enum class Stop { None, Cancel, Cable, BeforeTheErase };
+    for (const Stop stop : {Stop::None, Stop::Cancel, Stop::Cable, Stop::BeforeTheErase}) {
+        SCOPED_TRACE(int(stop));
+        testkit::FakeDeviceClock clock;
+        MemoryPortPair pair;
+        testkit::MemoryInstrumentLine line{pair.instrument};
+        ASSERT_TRUE(pair.program.open());
+        flymastersim::Instrument sim(line, flymastersim::Options(), {});
+        OperationContext ctx;
+        QStringList memo;
+        ctx.onMessage = [&](const QString &l) { memo << l; };
+        line.setLineHandler([&](const QByteArray &l) {
+            // After the answer to the second sentence has gone out.
+            if (!l.startsWith("$PFMCTD"))
+                return;
+            clock.callAt(clock.nowMs() + 50, nullptr, [&] {
+                if (stop == Stop::Cancel)
+                    ctx.cancel();
+                if (stop == Stop::Cable)
+                    line.pullCable();
+            });
+        });
+        if (stop == Stop::BeforeTheErase)
+            ctx.cancel();
+        FlymasterSdAirspaceUpload sd(pair.program, UploadListener());
+        const DeviceStatus sent = sd.send(ctx, sentences);
+        EXPECT_EQ(sent.ok(), stop == Stop::None);
+        EXPECT_EQ(memo.contains(erased), stop == Stop::Cancel || stop == Stop::Cable) << memo.join(u'|').toStdString();
+        EXPECT_EQ(sim.airspace().size(), stop == Stop::None ? 4 : stop == Stop::BeforeTheErase ? 0 : 2);
+        line.setLineHandler(nullptr);
     }
 }
 

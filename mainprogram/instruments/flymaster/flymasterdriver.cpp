@@ -377,6 +377,7 @@ DeviceResult<FlymasterUploadResult> FlymasterDriver::sendSdSentences(OperationCo
                                                                      bool abortOnTimeout, bool pauseAfterFirst)
 {
     FlymasterUploadResult result;
+    m_sentencesSent = 0;
     qint64 pendingSince = -1;
     // Each sentence waits for the answer to the one before (or its
     // time-out); a waypoint send ends before the sentence after a time-out.
@@ -403,7 +404,7 @@ DeviceResult<FlymasterUploadResult> FlymasterDriver::sendSdSentences(OperationCo
         const DeviceStatus sent = sendOrFail(sentences[i]);
         if (!sent)
             return sent.error();
-        ++result.Sent;
+        m_sentencesSent = ++result.Sent;
         pendingSince = m_c.clock().nowMs();
         uploadPause();
         if (abortOnTimeout || (pauseAfterFirst && i == 0))

@@ -129,6 +129,8 @@ public:
     QString identification() const { return m_identification; }
     // Packets (and, SD, broken packets asked for again) of the last download.
     int blockCount() const { return m_blocks; }
+    // Sentences of the last upload that went out whole, also when it failed.
+    int sentencesSent() const { return m_sentencesSent; }
     // The bytes of the packet read last (for a diagnostic dump).
     QByteArray lastPacket() const { return m_packet; }
 
@@ -229,5 +231,6 @@ private:
     QString m_identification;
     QString m_openError;
     int m_blocks = 0;
+    int m_sentencesSent = 0;
     QByteArray m_packet;
 };

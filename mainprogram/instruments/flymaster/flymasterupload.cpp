@@ -377,8 +377,14 @@ DeviceStatus FlymasterSdAirspaceUpload::send(OperationContext &ctx, const QStrin
     m_fm.setListener(std::move(heard));
     const DeviceResult<FlymasterUploadResult> sent = m_fm.sendAirspace(ctx, sentences);
     m_fm.setListener({});
-    if (!sent)
+    if (!sent) {
+        // The first sentence erased what the instrument held; a sequence
+        // that stopped after it leaves the instrument without airspaces.
+        const int through = m_fm.sentencesSent();
+        if (through >= 1 && through < sentences.size() && sentences.first().startsWith(QLatin1String(FlymasterAirspaceErase)))
+            ctx.message(T(QString::fromUtf8(FlymasterAirspacesErasedText)));
         return SdFailure(m_port, sent.error());
+    }
     // The sequence always goes out whole; none of it answered is no success.
     if (m_answers == 0 && !sentences.isEmpty())
         return DeviceError{DeviceErrorKind::NoAnswer, UploadNoAnswerText(QStringLiteral("Flymaster SD"))};

@@ -66,6 +66,42 @@ TEST_F(GarminDriverTest, RecordsOfAnIdentificationAndATransfer)
     EXPECT_TRUE(pair.instrument.received().endsWith(GarminFrame(GarminAck, QByteArray("\x0c\x00", 2))));
 }
 
+// What the read-out's decoder is given: application records only, the
+// GPS's serial ACKs and NAKs apart, a packet of the USB protocol layer
+// nowhere, a USB packet's id and size by their low bytes.
+TEST_F(GarminDriverTest, DecoderGetsApplicationRecordsOnly)
+{
+    QList<quint8> decoded;
+    QList<QPair<bool, quint8>> answers;
+    const GarminRecordHandler input = driver.decoderInput(
+        {[&](quint8 id, const QByteArray &) { decoded << id; }, [&](bool ack, quint8 forId) { answers << qMakePair(ack, forId); }});
+
+    ASSERT_TRUE(driver.identify(ctx, input));
+    EXPECT_EQ(decoded, (QList<quint8>{255, 253}));
+    EXPECT_EQ(answers, (QList<QPair<bool, quint8>>{{true, GarminIdProductRequest}}));
+
+    driver.setUsb(true);
+    ASSERT_TRUE(driver.identify(ctx, input));
+    decoded.clear();
+    answers.clear();
+    sim.UsbProtocolPacketAt = 1;
+    ASSERT_TRUE(driver.transfer(ctx, GarminCommandTransferTracks, input));
+    EXPECT_EQ(decoded, (QList<quint8>{27, 99, 34, 34, 12}));
+    EXPECT_TRUE(answers.isEmpty());
+
+    // Over USB an id 6 is a record like any other; ids and sizes beyond a
+    // byte count by their low bytes.
+    input({GarminAck, QByteArray("\x0c\x00", 2)});
+    input({0x100 + GarminIdRecords, QByteArray(0x100 + 2, '\x01')});
+    input({0, {}, false});
+    ASSERT_EQ(decoded.size(), 7);
+    EXPECT_EQ(decoded.mid(5), (QList<quint8>{GarminAck, GarminIdRecords}));
+    QByteArray last;
+    driver.decoderInput({[&](quint8, const QByteArray &data) { last = data; }, {}})(
+        {0x100 + GarminIdRecords, QByteArray(0x100 + 2, '\x01')});
+    EXPECT_EQ(last.size(), 2);
+}
+
 // Silence, garbage and a pulled cable on the serial link, per operation.
 TEST_F(GarminDriverTest, SerialSilenceGarbageAndAPulledCable)
 {

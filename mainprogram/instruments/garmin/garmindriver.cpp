@@ -127,6 +127,22 @@ bool GarminDriver::abort()
     return link().isOpen() && writePacket(GarminIdCommand, IdAndZero(GarminCommandAbort));
 }
 
+GarminRecordHandler GarminDriver::decoderInput(GarminDecoderInput input) const
+{
+    return [this, input = std::move(input)](const GarminRecord &r) {
+        if (!r.Application)
+            return;
+        if (!m_usb && (r.Id == GarminAck || r.Id == GarminNak)) {
+            if (input.Answer)
+                input.Answer(r.Id == GarminAck, r.Data.isEmpty() ? 0 : quint8(r.Data[0]));
+            return;
+        }
+        // A USB packet counts with the low bytes of its id and size.
+        if (input.Record)
+            input.Record(quint8(r.Id & 0xFF), r.Data.left(r.Data.size() & 0xFF));
+    };
+}
+
 // ---- Opening
 
 DeviceStatus GarminDriver::openLink(bool session)
@@ -180,9 +196,9 @@ bool GarminDriver::readUsb(int timeoutMs, GarminRecord &record)
     TPacket packet;
     if (!readUsbPacket(timeoutMs, packet))
         return false;
-    const bool application = packet.PacketType == GarminPacketTypeApplication;
-    record.Id = application ? packet.PacketId : 0;
-    record.Data = application ? packet.Data : QByteArray();
+    record.Application = packet.PacketType == GarminPacketTypeApplication;
+    record.Id = record.Application ? packet.PacketId : 0;
+    record.Data = record.Application ? packet.Data : QByteArray();
     return true;
 }
 

@@ -66,8 +66,20 @@ inline constexpr int GarminAbortPauseMs = 300;
 struct GarminRecord {
     quint16 Id = 0;
     QByteArray Data;
+    // False for a packet of the USB protocol layer, handed on as id 0
+    // without data.
+    bool Application = true;
 };
 using GarminRecordHandler = std::function<void(const GarminRecord &record)>;
+
+// What the read-out's record decoder (garminrecords.h) takes: the
+// application records, with a USB packet's id and size by their low bytes
+// as on the serial link; the GPS's ACKs and NAKs of the serial link, apart.
+struct GarminDecoderInput {
+    std::function<void(quint8 id, const QByteArray &data)> Record;
+    // An ACK (or NAK) of the GPS for the record of id `forId`.
+    std::function<void(bool ack, quint8 forId)> Answer;
+};
 
 // What the GPS says about itself.
 struct GarminIdentity {
@@ -159,6 +171,11 @@ public:
     DeviceStatus send(OperationContext &ctx, const GarminSend &what, GarminSendReport &report);
     // The abort command: the GPS stops a transfer. Nothing is waited for.
     bool abort();
+
+    // The records of an operation as the read-out's decoder takes them:
+    // packets of the USB protocol layer are left out, ACKs and NAKs of the
+    // serial link go to `Answer`, the rest to `Record`.
+    GarminRecordHandler decoderInput(GarminDecoderInput input) const;
 
 private:
     enum class Wait { Came, Quiet, Closed, Cancelled, Failed };

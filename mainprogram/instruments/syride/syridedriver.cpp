@@ -2,6 +2,9 @@
 
 #include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/deviceport.h"
+#include "mainprogram/instruments/hidport.h"
+
+#include <QSet>
 
 #include <functional>
 
@@ -12,31 +15,95 @@ DeviceError NoReply(const DevicePort &port)
     return {port.isOpen() ? DeviceErrorKind::NoAnswer : DeviceErrorKind::CableGone, QString::fromUtf8(SyrideNoReplyText)};
 }
 
-} // namespace
-
-SyrideDeviceScan ScanSyrideDevices()
+SyrideDevice DeviceOf(const HidDeviceEntry &e)
 {
-    SyrideDeviceScan scan;
-    scan.All = ListHidDevices(0);
-    for (const HidDeviceEntry &d : std::as_const(scan.All))
-        if (d.VendorId == SyrideVendorId)
-            scan.Syride << d;
-    return scan;
+    return {e.Path, e.VendorId, e.ProductId, HidDeviceName(e), SyrideDeviceItemText(e)};
 }
 
-SyrideDriver::SyrideDriver() = default;
+} // namespace
+
+struct SyrideDriver::Entries {
+    QList<HidDeviceEntry> Present;
+    std::optional<HidDeviceEntry> Chosen;
+};
+
+SyrideDriver::SyrideDriver()
+    : m_entries(std::make_unique<Entries>())
+{
+}
 
 SyrideDriver::~SyrideDriver()
 {
     closePort();
 }
 
-void SyrideDriver::selectDevice(const std::optional<HidDeviceEntry> &device)
+// ---- The devices
+
+SyrideDeviceChange SyrideDriver::scanDevices()
+{
+    const QList<HidDeviceEntry> now = ListHidDevices(0);
+    QSet<QString> before, after;
+    for (const HidDeviceEntry &d : std::as_const(m_entries->Present))
+        before << d.Path;
+    for (const HidDeviceEntry &d : now)
+        after << d.Path;
+    SyrideDeviceChange change;
+    for (const HidDeviceEntry &d : now)
+        if (!before.contains(d.Path))
+            change.Arrived << DeviceOf(d);
+    for (const HidDeviceEntry &d : std::as_const(m_entries->Present))
+        if (!after.contains(d.Path))
+            change.Removed << DeviceOf(d);
+    m_entries->Present = now;
+    m_devices.clear();
+    for (const HidDeviceEntry &d : now)
+        m_devices << DeviceOf(d);
+    // A device that went away is no longer talked to.
+    const std::optional<HidDeviceEntry> &chosen = m_entries->Chosen;
+    if (chosen && before.contains(chosen->Path) && !after.contains(chosen->Path)) {
+        change.ChosenRemoved = true;
+        selectNone();
+    }
+    return change;
+}
+
+void SyrideDriver::selectDevice(const QString &path)
+{
+    for (const HidDeviceEntry &d : std::as_const(m_entries->Present))
+        if (d.Path == path)
+            return selectDevice(d);
+    selectNone();
+}
+
+void SyrideDriver::selectDevice(const HidDeviceEntry &device)
 {
     closePort();
-    m_device = device;
-    if (device)
-        m_kind = SyrideDeviceKind(device->ProductId);
+    m_entries->Chosen = device;
+    m_kind = SyrideDeviceKind(device.ProductId);
+}
+
+void SyrideDriver::selectNone()
+{
+    closePort();
+    m_entries->Chosen.reset();
+}
+
+std::optional<SyrideDevice> SyrideDriver::device() const
+{
+    if (!m_entries->Chosen)
+        return std::nullopt;
+    return DeviceOf(*m_entries->Chosen);
+}
+
+bool SyrideDriver::devicePresent() const
+{
+    const std::optional<HidDeviceEntry> &chosen = m_entries->Chosen;
+    if (!chosen)
+        return false;
+    for (const HidDeviceEntry &d : std::as_const(m_entries->Present))
+        if (d.Path == chosen->Path)
+            return true;
+    return false;
 }
 
 // ---- The port of one operation
@@ -44,9 +111,9 @@ void SyrideDriver::selectDevice(const std::optional<HidDeviceEntry> &device)
 DeviceStatus SyrideDriver::openPort(OperationContext &ctx)
 {
     closePort();
-    if (!m_device)
+    if (!m_entries->Chosen)
         return DeviceError{DeviceErrorKind::Port, QString::fromUtf8(SyrideOpenFailedText)};
-    m_port = OpenHidDevice(*m_device);
+    m_port = OpenHidDevice(*m_entries->Chosen);
     if (!m_port->open()) {
         const QString why = m_port->errorText();
         ctx.message(QStringLiteral("OPEN ERROR: ") + why);

@@ -386,6 +386,29 @@ TEST_P(FlymasterDriverTest, SendsAnAirspace)
     }
 }
 
+// The SD's driver sets its line on the port when it is made (57600 baud,
+// no flow control, DTR and RTS off) and again when it opens the port; the
+// B1 Nav's leaves its port alone until it opens it.
+TEST(FlymasterLineTest, TheSdDriverSetsItsLine)
+{
+    MemoryPortPair pair;
+    pair.program.setBaudRate(9600);
+    pair.program.setDtr(true);
+    pair.program.setRts(true);
+    FlymasterDriver b1(pair.program, FlymasterLine::D2xx);
+    EXPECT_EQ(pair.instrument.baudRate(), 9600);
+    FlymasterDriver sd(pair.program, FlymasterLine::Serial);
+    EXPECT_EQ(pair.instrument.baudRate(), FlymasterBaudRate);
+    EXPECT_FALSE(pair.instrument.dtr());
+    EXPECT_FALSE(pair.instrument.rts());
+
+    pair.program.setBaudRate(4800);
+    pair.program.setDtr(true);
+    ASSERT_TRUE(sd.openForSentence());
+    EXPECT_EQ(pair.instrument.baudRate(), FlymasterBaudRate);
+    EXPECT_FALSE(pair.instrument.dtr());
+}
+
 // An airspace upload that stops after its first sentence, which erased
 // the SD's airspaces (the window closed, the cable pulled), says that they
 // are gone and must be sent again; one that went out whole does not.

@@ -149,6 +149,9 @@ TEST_F(FormGpsTest, SerialTrackLogIntoASignedIgcFileForTheMainWindow)
         w.ShowRxTxClick();
         ReadType(w);
         EXPECT_EQ(line.baudRate(), 9600);
+        // The read-out's line raises DTR and RTS.
+        EXPECT_TRUE(comPort.instrument.dtr());
+        EXPECT_TRUE(comPort.instrument.rts());
         EXPECT_TRUE(sent().startsWith(Command(GarminCommandAbort) + GarminFrame(GarminIdProductRequest, {})));
         EXPECT_EQ(w.decoder().GpsProductText, QStringLiteral("Outdoor GPS Software Version 3.10 - 410"));
         EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("Track Transfer    : A301, Track Header  : D310, Track Data: D301")));

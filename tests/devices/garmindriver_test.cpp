@@ -102,6 +102,34 @@ TEST_F(GarminDriverTest, DecoderGetsApplicationRecordsOnly)
     EXPECT_EQ(last.size(), 2);
 }
 
+// The driver sets the serial line it needs on its port: 9600 baud, no flow
+// control, DTR and RTS raised for the read-out only; a port closed at
+// another line is opened at this one.
+TEST_F(GarminDriverTest, SetsItsLineOnThePort)
+{
+    MemoryPortPair wire;
+    testkit::MemoryInstrumentLine gps(wire.instrument);
+    GarminSim other;
+    other.ServeLine(gps);
+    wire.program.setBaudRate(57600);
+    wire.program.setDtr(true);
+    GarminDriver upload(wire.program);
+    EXPECT_EQ(wire.instrument.baudRate(), GarminSerialBaud);
+    EXPECT_FALSE(wire.instrument.dtr());
+    EXPECT_FALSE(wire.instrument.rts());
+
+    wire.program.setBaudRate(4800);
+    GarminDriver readout(wire.program);
+    readout.setHandshakeLines(true);
+    EXPECT_TRUE(wire.instrument.dtr());
+    EXPECT_TRUE(wire.instrument.rts());
+    wire.program.setBaudRate(4800);
+    wire.program.setRts(false);
+    ASSERT_TRUE(readout.identify(ctx));
+    EXPECT_EQ(wire.instrument.baudRate(), GarminSerialBaud);
+    EXPECT_TRUE(wire.instrument.rts());
+}
+
 // Silence, garbage and a pulled cable on the serial link, per operation.
 TEST_F(GarminDriverTest, SerialSilenceGarbageAndAPulledCable)
 {

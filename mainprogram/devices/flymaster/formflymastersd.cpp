@@ -35,7 +35,6 @@ DeviceWindowStyle SdStyle()
                                                         QStringLiteral("Flamaster SD "), QStringLiteral("Flymaster"));
     // The same waiting text as the B1 Nav window.
     s.WaitingDevice = QStringLiteral(" Flymaster B1 nav");
-    s.BaudRate = FlymasterBaudRate;
     s.ReceiveBufferSize = 2048;
     // The search by name falls back to COM1 ... COM8 when nothing matches;
     // the window says instead that no instrument is connected.

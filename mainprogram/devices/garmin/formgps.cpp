@@ -45,8 +45,6 @@ DeviceWindowStyle GpsStyle()
     DeviceWindowStyle s = DeviceWindowStyle::Logger(QString::fromLatin1(GarminSettingsSection), QString());
     s.CaptionVerb = QStringLiteral("Garmin auslesen");
     s.CaptionGap = QStringLiteral("     ");
-    s.Dtr = true;
-    s.Rts = true;
     s.ItemWithoutNumber = DeviceWindowStyle::NoNumber::Port1;
     s.MemoKeepLast = MemoKeepLines;
     s.MemoDoubleClickClears = true;
@@ -194,8 +192,10 @@ TFormGPS::TFormGPS()
         w->hide();
     showDownloadButtons(false);
 
-    // The driver on the window's port; its serial traffic goes to the views.
+    // The driver on the window's port, with its line (DTR and RTS raised
+    // for the read-out); its serial traffic goes to the views.
     m_driver = std::make_unique<GarminDriver>(*Port);
+    m_driver->setHandshakeLines(true);
     GarminLinkTaps &taps = m_driver->taps();
     taps.Received = [this](const QByteArray &bytes) { appendView(Memo2, bytes, false); };
     taps.Sent = [this](const QByteArray &frame, bool written) {

@@ -33,6 +33,16 @@ FlymasterDriver::FlymasterDriver(DevicePort &port, FlymasterLine line)
     , m_line(line)
     , m_c(port)
 {
+    if (m_line == FlymasterLine::Serial)
+        applyLine();
+}
+
+void FlymasterDriver::applyLine()
+{
+    m_port.setFlowControl(DeviceFlowControl::None);
+    m_port.setBaudRate(FlymasterBaudRate);
+    m_port.setDtr(false);
+    m_port.setRts(false);
 }
 
 // ---- Single steps
@@ -52,9 +62,12 @@ bool FlymasterDriver::openForSentence()
         m_port.purge();
         return true;
     }
-    if (!m_port.isOpen() && !m_port.open()) {
-        m_openError = m_port.errorText();
-        return false;
+    if (!m_port.isOpen()) {
+        applyLine();
+        if (!m_port.open()) {
+            m_openError = m_port.errorText();
+            return false;
+        }
     }
     m_port.setBaudRate(FlymasterBaudRate);
     return true;

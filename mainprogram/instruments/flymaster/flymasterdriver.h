@@ -196,6 +196,11 @@ public:
     void finishSentence();
 
 private:
+    // SD: the line it needs (57600 baud, 8N1, no flow control, DTR and RTS
+    // off), set on the port when the driver is made and when it opens the
+    // port; every sentence sets the speed again. The B1 Nav takes its speed
+    // each time it is opened.
+    void applyLine();
     // B1 Nav: the instrument opened afresh and the sentence written; a
     // failure is told as the status (the read that follows finds nothing).
     // Whether the sentence went.

@@ -68,6 +68,7 @@ GarminDriver::GarminDriver(DevicePort &serial, UsbDeviceMaker makeUsbDevice)
     , m_makeUsbDevice(std::move(makeUsbDevice))
     , m_serialTalk(serial)
 {
+    applyLine();
 }
 
 GarminDriver::~GarminDriver() = default;
@@ -86,6 +87,20 @@ DeviceConversation &GarminDriver::usbTalk()
 {
     usbPort();
     return *m_usbTalk;
+}
+
+void GarminDriver::setHandshakeLines(bool on)
+{
+    m_handshake = on;
+    applyLine();
+}
+
+void GarminDriver::applyLine()
+{
+    m_serial.setFlowControl(DeviceFlowControl::None);
+    m_serial.setBaudRate(GarminSerialBaud);
+    m_serial.setDtr(m_handshake);
+    m_serial.setRts(m_handshake);
 }
 
 DevicePort &GarminDriver::link()
@@ -152,8 +167,11 @@ DeviceStatus GarminDriver::openLink(bool session)
             return startUsbSession();
         return {};
     }
-    if (!m_serial.isOpen() && !m_serial.open())
-        return DeviceError{DeviceErrorKind::Port, m_serial.errorText()};
+    if (!m_serial.isOpen()) {
+        applyLine();
+        if (!m_serial.open())
+            return DeviceError{DeviceErrorKind::Port, m_serial.errorText()};
+    }
     m_serial.setBaudRate(GarminSerialBaud);
     return {};
 }

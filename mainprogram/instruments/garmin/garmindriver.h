@@ -137,6 +137,11 @@ public:
 
     void setUsb(bool on) { m_usb = on; }
     bool usb() const { return m_usb; }
+    // The serial link's line, set on the port when the driver is made and
+    // whenever an operation opens it: GarminSerialBaud, 8N1, no flow
+    // control, DTR and RTS as said here (the read-out raises both, the
+    // uploads do not).
+    void setHandshakeLines(bool on);
     GarminLinkTaps &taps() { return m_taps; }
     // The Garmin USB port (made on first use).
     GarminUsbPort &usbPort();
@@ -184,6 +189,7 @@ private:
 
     DevicePort &link();
     DeviceConversation &usbTalk();
+    void applyLine();
     // The serial port opened at 9600 baud, or the USB device with a session
     // (`session`: a new one even when the device is open).
     DeviceStatus openLink(bool session);
@@ -206,6 +212,7 @@ private:
     DeviceConversation m_serialTalk;
     std::unique_ptr<DeviceConversation> m_usbTalk;
     bool m_usb = false;
+    bool m_handshake = false;
     GarminLinkTaps m_taps;
     Operation *m_op = nullptr;     // the running operation
     GarminSerialReceiver m_rx;     // serial bytes not yet taken as records

@@ -32,7 +32,6 @@ GarminWptUpload::GarminWptUpload(DevicePort &serial, UploadListener listener, bo
     , m_serial(serial)
     , m_usb(usb)
 {
-    m_serial.setBaudRate(GarminUploadBaud);
     makeLink();
 }
 
@@ -147,7 +146,6 @@ GarminAirspaceUpload::GarminAirspaceUpload(DevicePort &serial, UploadListener li
     , m_out(std::move(listener))
     , m_usb(usb)
 {
-    m_serial.setBaudRate(GarminUploadBaud);
     makeLink();
 }
 

@@ -25,8 +25,9 @@
 
 class DevicePort;
 
-// The serial link's speed, set on the port when an upload is made.
-constexpr int GarminUploadBaud = 9600;
+// The serial link's speed, which the driver sets on the port when an upload
+// is made.
+constexpr int GarminUploadBaud = GarminSerialBaud;
 
 class GarminWptUpload : public WaypointUpload {
 public:

@@ -218,7 +218,8 @@ TEST_P(FlymasterDriverTest, DownloadThatStopsHalfWay)
             EXPECT_EQ(fm.blockCount(), 7);
             EXPECT_EQ(sim.rejects(), pull ? 0 : 1);
             if (!pull) {
-                EXPECT_EQ(clock.nowMs() - start, FlymasterSdPacketQuietMs + FlymasterSdAnswerWatchdogMs);
+                // The answer watchdog runs from the last packet accepted.
+                EXPECT_EQ(clock.nowMs() - start, FlymasterSdAnswerWatchdogMs);
             }
         } else {
             EXPECT_EQ(fm.blockCount(), 6);
@@ -309,16 +310,20 @@ TEST_P(FlymasterDriverTest, SendsWaypointsAndReadsThemBack)
     ASSERT_EQ(sim.waypoints().size(), 3u);
     EXPECT_EQ(sim.waypoints()[0].Name, "ZIEL1  LANDEPLATZ");
 
-    const DeviceResult<QByteArray> list = driver->readWaypoints(ctx);
+    EXPECT_TRUE(r->Whole);
+
+    const DeviceResult<FlymasterTextReply> list = driver->readWaypoints(ctx);
     ASSERT_TRUE(list.ok());
     QByteArray expected;
     for (const flymastersim::Waypoint &w : sim.waypoints())
         expected += flymastersim::WaypointListLine(w);
-    EXPECT_EQ(*list, expected);
+    EXPECT_EQ(list->Bytes, expected);
+    EXPECT_TRUE(list->Whole);
 
-    const DeviceResult<QByteArray> id = driver->askIdentity(ctx);
+    const DeviceResult<FlymasterTextReply> id = driver->askIdentity(ctx);
     ASSERT_TRUE(id.ok());
-    EXPECT_TRUE(id->startsWith("$PFMSNP,B1NAV,1.0,31337*"));
+    EXPECT_TRUE(id->Bytes.startsWith("$PFMSNP,B1NAV,1.0,31337*"));
+    EXPECT_TRUE(id->Whole);
     EXPECT_EQ(pair.program.isOpen(), serial());
 }
 
@@ -463,16 +468,18 @@ TEST_P(FlymasterB1SearchTest, IdentifiesWakingTheInstrument)
     options.WakeUpLinesNeeded = 4;   // two wake-ups of two CR LF each
     {
         flymastersim::Instrument sim(line, options, {});
-        const DeviceResult<QByteArray> answer = driver->identifyWaking(ctx, 5);
+        const DeviceResult<FlymasterTextReply> answer = driver->identifyWaking(ctx, 5);
         ASSERT_TRUE(answer.ok());
-        EXPECT_TRUE(answer->startsWith("$PFMSNP,B1NAV,"));
+        EXPECT_TRUE(answer->Bytes.startsWith("$PFMSNP,B1NAV,"));
+        EXPECT_TRUE(answer->Whole);
         EXPECT_EQ(sim.sentences().size(), 3);
     }
     options.Silent = true;
     flymastersim::Instrument silent(line, options, {});
-    const DeviceResult<QByteArray> none = driver->identifyWaking(ctx, 5);
+    const DeviceResult<FlymasterTextReply> none = driver->identifyWaking(ctx, 5);
     ASSERT_TRUE(none.ok());
-    EXPECT_TRUE(none->isEmpty());
+    EXPECT_TRUE(none->Bytes.isEmpty());
+    EXPECT_FALSE(none->Whole);
     EXPECT_EQ(silent.sentences().size(), 5);
     EXPECT_FALSE(pair.program.isOpen());
 }

@@ -144,6 +144,10 @@ void TFormFlymasterSD::showReply(const DeviceResult<FlymasterTextReply> &reply, 
         ButtonEnable();
         return;
     }
+    // A list that lacks something, or holds what is not the instrument's,
+    // is shown as it came and said to be so.
+    if (list && !reply->Whole)
+        SetPanelText(2, T(QString::fromUtf8(FlymasterInterruptedText)));
     if (reply->Identified)
         ButtonTracklist->setEnabled(true);
     if (list && lines.first().contains(QLatin1String(FlymasterListReply)))

@@ -286,6 +286,62 @@ QStringList FlymasterReplyLines(const QByteArray &reply)
     return lines;
 }
 
+namespace {
+
+constexpr char SentenceStart[] = "$PFM";
+
+// "<sentence>*<two hex digits>" with the checksum of the sentence.
+bool ChecksumHolds(const QByteArray &line)
+{
+    const qsizetype star = line.lastIndexOf('*');
+    if (star < 1 || star != line.size() - 3)
+        return false;
+    quint8 x = 0;
+    for (qsizetype i = 1; i < star; ++i)
+        x ^= static_cast<quint8>(line[i]);
+    bool ok = false;
+    const int written = line.mid(star + 1).toInt(&ok, 16);
+    return ok && written == x && line.mid(star + 1) == line.mid(star + 1).toUpper();
+}
+
+} // namespace
+
+bool FlymasterReplyWhole(const QByteArray &reply, const char *prefix)
+{
+    if (reply.isEmpty() || !reply.endsWith("\r\n"))
+        return false;
+    // Every line ends with CR LF: a CR or LF spoiled on the way joins or
+    // splits lines.
+    const QList<QByteArray> lines = reply.chopped(2).split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        if (i + 1 < lines.size()) {
+            if (!line.endsWith('\r'))
+                return false;
+            line.chop(1);
+        }
+        if (line.contains('\r') || !line.startsWith(prefix) || !ChecksumHolds(line))
+            return false;
+    }
+    return true;
+}
+
+bool FlymasterFlightListWhole(const QByteArray &reply)
+{
+    if (!FlymasterReplyWhole(reply, FlymasterListReply))
+        return false;
+    const QList<QByteArray> lines = reply.chopped(2).split('\n');
+    bool ok = false;
+    const int count = lines.first().split(',').value(1).toInt(&ok);
+    return ok && count == lines.size();
+}
+
+bool FlymasterSentenceStart(const QByteArray &bytes)
+{
+    const QByteArray start = QByteArray::fromRawData(SentenceStart, sizeof SentenceStart - 1);
+    return bytes.size() >= start.size() ? bytes.startsWith(start) : start.startsWith(bytes);
+}
+
 // ---- The IGC file
 
 QString FlymasterARecord(const FlymasterDeviceInfo &device)

@@ -181,6 +181,19 @@ QString FlymasterDeviceName(const QString &identification);
 // LF is not a line yet.
 QStringList FlymasterReplyLines(const QByteArray &reply);
 
+// Whether a text reply came whole: not empty, ended by CR LF, and each of
+// its lines a sentence of the instrument (beginning with `prefix`) whose
+// checksum holds. The windows show a reply as it came (its checksums are
+// not what they go by); one that is not whole lacks something, or holds
+// what is not the instrument's, and is shown as such.
+bool FlymasterReplyWhole(const QByteArray &reply, const char *prefix = "$PFM");
+// A flight list is whole as a reply of "$PFMLST" lines, as many of them as
+// the count in their second field says.
+bool FlymasterFlightListWhole(const QByteArray &reply);
+// A sentence the instrument sends: whether `bytes` begin one ("$PFM"), or
+// are a beginning too short to tell.
+bool FlymasterSentenceStart(const QByteArray &bytes);
+
 // ---- The IGC file
 
 // "AXVT Flymaster " + device name + " SN " + serial number.

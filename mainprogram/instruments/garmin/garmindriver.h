@@ -4,7 +4,9 @@
 //
 // Serial (the window's port, 9600 baud): frames with DLE stuffing and a
 // checksum (garminlink.h). Every good record of the GPS is answered with an
-// ACK, a record with a wrong checksum with a NAK (the GPS sends it again);
+// ACK, a record with a wrong checksum with a NAK (the GPS sends it again;
+// a packet it sends again that was handed on already is not handed on
+// twice);
 // more than GarminMaxChecksumErrors of them in one operation, or
 // GarminGiveUpBytes without a frame, end the operation. A transfer that
 // falls silent for GarminLinkTimeoutMs asks for the last record again (a NAK
@@ -143,8 +145,9 @@ public:
     // uploads do not).
     void setHandshakeLines(bool on);
     GarminLinkTaps &taps() { return m_taps; }
-    // The Garmin USB port (made on first use).
-    GarminUsbPort &usbPort();
+    // The Garmin USB link (made on first use; a registered one of
+    // garminUsbCatalogState() when there is one).
+    DevicePort &usbPort();
 
     // Serial bytes that a window's receive event took from the port: the
     // running operation takes them as if it had read them itself; without
@@ -204,11 +207,14 @@ private:
     DeviceError serialFailure(Wait wait);
     void takeSerial(const QByteArray &bytes);
     void takeFrame(const QByteArray &record);
+    // A NAK of the record with id `id`: the GPS sends its packet again.
+    void nakRecord(quint8 id);
 
     DevicePort &m_serial;
     UsbDeviceMaker m_makeUsbDevice;
     std::unique_ptr<GarminUsbDevice> m_usbDevice;
-    std::unique_ptr<GarminUsbPort> m_usbPort;
+    std::unique_ptr<GarminUsbPort> m_usbPort;   // the machine's
+    DevicePort *m_usbLink = nullptr;            // what the driver talks to
     DeviceConversation m_serialTalk;
     std::unique_ptr<DeviceConversation> m_usbTalk;
     bool m_usb = false;

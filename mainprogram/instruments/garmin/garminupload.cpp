@@ -131,7 +131,7 @@ DeviceResult<ReadBackTally> GarminWptUpload::readBack(OperationContext &ctx)
         if (serialClosed())
             return UploadPortError(m_serial, true);
         // The link has said why (the memo, or USB's panel 2).
-        return DeviceError{DeviceErrorKind::NoAnswer, QString()};
+        return DeviceError{m_link->Complete ? DeviceErrorKind::Corrupt : DeviceErrorKind::NoAnswer, QString()};
     }
     ReadBackTally tally;
     tally.WptReadCount = m_link->WptReadCount;

@@ -77,6 +77,8 @@ public:
     DeviceStatus readType(OperationContext &ctx, GarminTrackProtocols &flags);
     // The GPS answered the type request ("Senden" may be offered).
     bool ready() const { return m_ready; }
+    // Its protocol array came (the flags are the GPS's, not assumed).
+    bool protocolsSeen() const { return m_link->ProtocolsSeen; }
     // The packets of the track; the result tells what the GPS confirmed.
     DeviceResult<GarminAirspaceResult> send(OperationContext &ctx, const QList<GarminOutPacket> &packets);
 

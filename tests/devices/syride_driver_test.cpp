@@ -135,6 +135,26 @@ TEST_F(SyrideDriverTest, WrongBlocksAreAskedAgain)
     EXPECT_EQ(sim.MemoryReads, 4);
 }
 
+// A reply whose checksum does not hold is asked again; one that stays
+// spoiled gives no value.
+TEST_F(SyrideDriverTest, SpoiledRepliesAreAskedAgain)
+{
+    sim.Serial = 654321;
+    sim.BadChecksumCommands = {{0, 2}, {3, 1}};
+    ASSERT_TRUE(driver.readDeviceInfo(ctx).ok());
+    EXPECT_EQ(driver.serial(), 654321u);
+    ASSERT_TRUE(driver.readSessions(ctx).ok());
+    EXPECT_EQ(driver.flights().size(), 2);
+
+    sim.Serial = 1;
+    sim.BadChecksumCommands = {{0, SyrideBlockTries}};
+    const DeviceStatus info = driver.readDeviceInfo(ctx);
+    ASSERT_FALSE(info.ok());
+    EXPECT_EQ(info.error().Kind, DeviceErrorKind::Corrupt);
+    EXPECT_EQ(info.error().Text, QString::fromUtf8(SyrideReplyCorruptText));
+    EXPECT_EQ(driver.serial(), 654321u);
+}
+
 // Silence: each exchange waits its time-out once, nothing is taken from an
 // earlier reply. A pulled cable ends the download at once.
 TEST_F(SyrideDriverTest, SilenceAndAPulledCable)

@@ -132,6 +132,17 @@ void SyrideDriver::closePort()
     m_port.reset();
 }
 
+DeviceResult<QByteArray> SyrideDriver::checkedExchange(OperationContext &ctx, const QByteArray &request, bool ackLine)
+{
+    for (int attempt = 1;; ++attempt) {
+        const DeviceResult<QByteArray> r = exchange(ctx, request, ackLine);
+        if (!r || SyrideChecksumOk(*r))
+            return r;
+        if (attempt >= SyrideBlockTries)
+            return DeviceError{DeviceErrorKind::Corrupt, QString::fromUtf8(SyrideReplyCorruptText)};
+    }
+}
+
 DeviceResult<QByteArray> SyrideDriver::exchange(OperationContext &ctx, const QByteArray &request, bool ackLine)
 {
     if (m_conversation->cancelled())
@@ -185,14 +196,14 @@ DeviceStatus SyrideDriver::readDeviceInfo(OperationContext &ctx)
     const PortScope port([this] { closePort(); });
     DeviceConversation::OperationScope scope(*m_conversation, ctx);
 
-    const DeviceResult<QByteArray> serial = exchange(ctx, SyrideRequest(SyrideCommand::Serial), true);
+    const DeviceResult<QByteArray> serial = checkedExchange(ctx, SyrideRequest(SyrideCommand::Serial), true);
     if (!serial)
         return serial.error();
     m_serial = SyrideUInt32(*serial, 1);
     ctx.message(QStringLiteral("Serial_number: (hex") + QString::fromLatin1(serial->mid(1, 4).toHex().toUpper())
                 + QStringLiteral(") ") + QString::number(m_serial));
 
-    const DeviceResult<QByteArray> firmware = exchange(ctx, SyrideRequest(SyrideCommand::Firmware), true);
+    const DeviceResult<QByteArray> firmware = checkedExchange(ctx, SyrideRequest(SyrideCommand::Firmware), true);
     if (!firmware)
         return firmware.error();
     m_major = SyrideUInt32(*firmware, 1);
@@ -210,7 +221,7 @@ DeviceResult<QStringList> SyrideDriver::readSessions(OperationContext &ctx)
     const PortScope port([this] { closePort(); });
     DeviceConversation::OperationScope scope(*m_conversation, ctx);
 
-    const DeviceResult<QByteArray> count = exchange(ctx, SyrideRequest(SyrideCommand::FlightCount), true);
+    const DeviceResult<QByteArray> count = checkedExchange(ctx, SyrideRequest(SyrideCommand::FlightCount), true);
     if (!count)
         return count.error();
     const int n = quint8(count->at(1));
@@ -219,14 +230,16 @@ DeviceResult<QStringList> SyrideDriver::readSessions(OperationContext &ctx)
     QList<TSyrideFlight> flights;
     QStringList items;
     for (int i = 0; i < n; ++i) {
-        const DeviceResult<QByteArray> selected = exchange(ctx, SyrideRequest(SyrideCommand::Select, quint8(i)), false);
+        const DeviceResult<QByteArray> selected =
+            checkedExchange(ctx, SyrideRequest(SyrideCommand::Select, quint8(i)), false);
         if (!selected)
             return selected.error();
         ctx.message(quint8(selected->at(1)) == SyrideAckByte ? QStringLiteral("Session selected")
                                                               : QStringLiteral("Session select failed"));
         if (!SyrideListsFlights(m_kind))
             continue;
-        const DeviceResult<QByteArray> header = exchange(ctx, SyrideRequest(SyrideCommand::Header, quint8(i)), false);
+        const DeviceResult<QByteArray> header =
+            checkedExchange(ctx, SyrideRequest(SyrideCommand::Header, quint8(i)), false);
         if (!header)
             return header.error();
         const SyrideFlightHeader h = DecodeSyrideFlightHeader(*header);

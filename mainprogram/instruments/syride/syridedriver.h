@@ -10,9 +10,9 @@
 // again; one exchange is a 64-byte request and one 64-byte reply read
 // within SyrideReadMs. Every written and read report goes to the context's
 // messages (the protocol log). A failed write or read ends the operation:
-// no value is taken from an earlier reply. Memory blocks whose reply is not
-// acknowledged, has a wrong checksum or does not come are asked again
-// (SyrideBlockTries in all).
+// no value is taken from an earlier reply, nor from one whose checksum does
+// not hold: such a reply is asked again (SyrideBlockTries in all), as is a
+// memory block that is not acknowledged or does not come.
 //
 //   SyrideDriver syride;
 //   syride.scanDevices();                         // the devices present
@@ -45,6 +45,7 @@ inline constexpr char SyrideWriteFailedText[] = "Senden an das Gerät fehlgeschl
 inline constexpr char SyrideNoReplyText[] = "Das Gerät antwortet nicht";
 inline constexpr char SyrideBlockRejectedText[] = "Datenübertragung fehlerhaft, keine Datei geschrieben";
 inline constexpr char SyrideNotDeletedText[] = "Der Track wurde nicht gelöscht";
+inline constexpr char SyrideReplyCorruptText[] = "Die Antwort des Geräts ist fehlerhaft";
 
 // A HID device present, as the window lists and logs it.
 struct SyrideDevice {
@@ -100,8 +101,8 @@ public:
 
     // ---- Operations. Errors: Port (SyrideOpenFailedText + ": " + the
     // reason, or SyrideWriteFailedText), NoAnswer and CableGone
-    // (SyrideNoReplyText), Corrupt (SyrideBlockRejectedText), Refused
-    // (SyrideNotDeletedText), Cancelled.
+    // (SyrideNoReplyText), Corrupt (SyrideReplyCorruptText; a download's
+    // SyrideBlockRejectedText), Refused (SyrideNotDeletedText), Cancelled.
 
     // Serial number (command 0) and firmware (command 9).
     DeviceStatus readDeviceInfo(OperationContext &ctx);
@@ -123,6 +124,10 @@ private:
     // One exchange; the reply, or the error that ended it. `ackLine` logs
     // "ACK"/"NAK".
     DeviceResult<QByteArray> exchange(OperationContext &ctx, const QByteArray &request, bool ackLine);
+    // An exchange whose reply's checksum holds: a reply spoiled on the way
+    // is asked again (SyrideBlockTries in all); Corrupt
+    // (SyrideReplyCorruptText) when it stays spoiled.
+    DeviceResult<QByteArray> checkedExchange(OperationContext &ctx, const QByteArray &request, bool ackLine);
 
     struct Entries;
     std::unique_ptr<Entries> m_entries;   // the HID entries of the last look and of the chosen device

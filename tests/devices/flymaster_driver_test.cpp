@@ -8,6 +8,7 @@
 #include "flymastersim.h"
 #include "instrumentline.h"
 #include "mainprogram/instruments/flymaster/flymasterdriver.h"
+#include "mainprogram/instruments/flymaster/flymasterupload.h"
 #include "mainprogram/instruments/memoryport.h"
 #include "mainprogram/flight/geodesy.h"
 
@@ -217,7 +218,8 @@ TEST_P(FlymasterDriverTest, DownloadThatStopsHalfWay)
             EXPECT_EQ(fm.blockCount(), 7);
             EXPECT_EQ(sim.rejects(), pull ? 0 : 1);
             if (!pull) {
-                EXPECT_EQ(clock.nowMs() - start, FlymasterSdPacketQuietMs + FlymasterSdAnswerWatchdogMs);
+                // The answer watchdog runs from the last packet accepted.
+                EXPECT_EQ(clock.nowMs() - start, FlymasterSdAnswerWatchdogMs);
             }
         } else {
             EXPECT_EQ(fm.blockCount(), 6);
@@ -308,16 +310,20 @@ TEST_P(FlymasterDriverTest, SendsWaypointsAndReadsThemBack)
     ASSERT_EQ(sim.waypoints().size(), 3u);
     EXPECT_EQ(sim.waypoints()[0].Name, "ZIEL1  LANDEPLATZ");
 
-    const DeviceResult<QByteArray> list = driver->readWaypoints(ctx);
+    EXPECT_TRUE(r->Whole);
+
+    const DeviceResult<FlymasterTextReply> list = driver->readWaypoints(ctx);
     ASSERT_TRUE(list.ok());
     QByteArray expected;
     for (const flymastersim::Waypoint &w : sim.waypoints())
         expected += flymastersim::WaypointListLine(w);
-    EXPECT_EQ(*list, expected);
+    EXPECT_EQ(list->Bytes, expected);
+    EXPECT_TRUE(list->Whole);
 
-    const DeviceResult<QByteArray> id = driver->askIdentity(ctx);
+    const DeviceResult<FlymasterTextReply> id = driver->askIdentity(ctx);
     ASSERT_TRUE(id.ok());
-    EXPECT_TRUE(id->startsWith("$PFMSNP,B1NAV,1.0,31337*"));
+    EXPECT_TRUE(id->Bytes.startsWith("$PFMSNP,B1NAV,1.0,31337*"));
+    EXPECT_TRUE(id->Whole);
     EXPECT_EQ(pair.program.isOpen(), serial());
 }
 
@@ -385,6 +391,70 @@ TEST_P(FlymasterDriverTest, SendsAnAirspace)
     }
 }
 
+// The SD's driver sets its line on the port when it is made (57600 baud,
+// no flow control, DTR and RTS off) and again when it opens the port; the
+// B1 Nav's leaves its port alone until it opens it.
+TEST(FlymasterLineTest, TheSdDriverSetsItsLine)
+{
+    MemoryPortPair pair;
+    pair.program.setBaudRate(9600);
+    pair.program.setDtr(true);
+    pair.program.setRts(true);
+    FlymasterDriver b1(pair.program, FlymasterLine::D2xx);
+    EXPECT_EQ(pair.instrument.baudRate(), 9600);
+    FlymasterDriver sd(pair.program, FlymasterLine::Serial);
+    EXPECT_EQ(pair.instrument.baudRate(), FlymasterBaudRate);
+    EXPECT_FALSE(pair.instrument.dtr());
+    EXPECT_FALSE(pair.instrument.rts());
+
+    pair.program.setBaudRate(4800);
+    pair.program.setDtr(true);
+    ASSERT_TRUE(sd.openForSentence());
+    EXPECT_EQ(pair.instrument.baudRate(), FlymasterBaudRate);
+    EXPECT_FALSE(pair.instrument.dtr());
+}
+
+// An airspace upload that stops after its first sentence, which erased
+// the SD's airspaces (the window closed, the cable pulled), says that they
+// are gone and must be sent again; one that went out whole does not.
+TEST(FlymasterSdAirspaceUploadTest, StopAfterTheEraseSaysTheAirspacesAreGone)
+{
+    const QString erased = QString::fromUtf8(FlymasterAirspacesErasedText);
+    const QStringList sentences = {QStringLiteral("$PFMCTR,"), QStringLiteral("$PFMCTD,0,914.4,4,0.1,0.2,TEST CTR,"),
+                                   QStringLiteral("$PFMCTP,0.8290313946,0.1396263402,"), QStringLiteral("$PFMCTT,")};
+    enum class Stop { None, Cancel, Cable, BeforeTheErase };
+    for (const Stop stop : {Stop::None, Stop::Cancel, Stop::Cable, Stop::BeforeTheErase}) {
+        SCOPED_TRACE(int(stop));
+        testkit::FakeDeviceClock clock;
+        MemoryPortPair pair;
+        testkit::MemoryInstrumentLine line{pair.instrument};
+        ASSERT_TRUE(pair.program.open());
+        flymastersim::Instrument sim(line, flymastersim::Options(), {});
+        OperationContext ctx;
+        QStringList memo;
+        ctx.onMessage = [&](const QString &l) { memo << l; };
+        line.setLineHandler([&](const QByteArray &l) {
+            // After the answer to the second sentence has gone out.
+            if (!l.startsWith("$PFMCTD"))
+                return;
+            clock.callAt(clock.nowMs() + 50, nullptr, [&] {
+                if (stop == Stop::Cancel)
+                    ctx.cancel();
+                if (stop == Stop::Cable)
+                    line.pullCable();
+            });
+        });
+        if (stop == Stop::BeforeTheErase)
+            ctx.cancel();
+        FlymasterSdAirspaceUpload sd(pair.program, UploadListener());
+        const DeviceStatus sent = sd.send(ctx, sentences);
+        EXPECT_EQ(sent.ok(), stop == Stop::None);
+        EXPECT_EQ(memo.contains(erased), stop == Stop::Cancel || stop == Stop::Cable) << memo.join(u'|').toStdString();
+        EXPECT_EQ(sim.airspace().size(), stop == Stop::None ? 4 : stop == Stop::BeforeTheErase ? 0 : 2);
+        line.setLineHandler(nullptr);
+    }
+}
+
 // The upload window's search for the B1 Nav: up to five identifications,
 // each unanswered one followed by a wake-up.
 class FlymasterB1SearchTest : public FlymasterDriverTest {};
@@ -398,16 +468,18 @@ TEST_P(FlymasterB1SearchTest, IdentifiesWakingTheInstrument)
     options.WakeUpLinesNeeded = 4;   // two wake-ups of two CR LF each
     {
         flymastersim::Instrument sim(line, options, {});
-        const DeviceResult<QByteArray> answer = driver->identifyWaking(ctx, 5);
+        const DeviceResult<FlymasterTextReply> answer = driver->identifyWaking(ctx, 5);
         ASSERT_TRUE(answer.ok());
-        EXPECT_TRUE(answer->startsWith("$PFMSNP,B1NAV,"));
+        EXPECT_TRUE(answer->Bytes.startsWith("$PFMSNP,B1NAV,"));
+        EXPECT_TRUE(answer->Whole);
         EXPECT_EQ(sim.sentences().size(), 3);
     }
     options.Silent = true;
     flymastersim::Instrument silent(line, options, {});
-    const DeviceResult<QByteArray> none = driver->identifyWaking(ctx, 5);
+    const DeviceResult<FlymasterTextReply> none = driver->identifyWaking(ctx, 5);
     ASSERT_TRUE(none.ok());
-    EXPECT_TRUE(none->isEmpty());
+    EXPECT_TRUE(none->Bytes.isEmpty());
+    EXPECT_FALSE(none->Whole);
     EXPECT_EQ(silent.sentences().size(), 5);
     EXPECT_FALSE(pair.program.isOpen());
 }

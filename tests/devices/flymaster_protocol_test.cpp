@@ -177,6 +177,49 @@ TEST(FlymasterProtocol, KeyPositionBecomesAFix)
     EXPECT_EQ(s.Fixes[2].PressureAlt, 999);
 }
 
+// A fix that cannot lie on the earth is counted, not stored; the running
+// values go on, so the deltas after a key position that was left out are
+// fixes all the same.
+TEST(FlymasterProtocol, ImpossibleFixesAreCountedNotStored)
+{
+    FlymasterSession s;
+    s.Now = rtl::EncodeDate(2011, 7, 27);
+    const qint32 day = 364953600;   // 26.07.2011
+    const struct {
+        const char *name;
+        QByteArray payload;
+    } impossible[] = {
+        {"beyond the pole", KeyPayload(0x80, 91 * 60000, 0, 500, 9000, day)},
+        {"beyond 180 degrees", KeyPayload(0x80, 47 * 60000, 181 * 60000, 500, 9000, day)},
+        {"GNSS altitude 60 km", KeyPayload(0x80, 47 * 60000, 0, 60000, 9000, day)},
+        {"no pressure", KeyPayload(0x80, 47 * 60000, 0, 500, 0, day)},
+        {"two days ahead", KeyPayload(0x80, 47 * 60000, 0, 500, 9000, day + 3 * 86400)},
+        {"before 1990", KeyPayload(0x80, 47 * 60000, 0, 500, 9000, -11 * 365 * 86400)},
+    };
+    for (const auto &c : impossible) {
+        const FlymasterDecodeResult r = DecodeFlymasterPacket(s, Packet(FlymasterKeyPositionId, c.payload));
+        EXPECT_TRUE(r.Stored.empty()) << c.name;
+    }
+    EXPECT_EQ(s.FixCount, 0);
+    EXPECT_EQ(s.Dropped, 6);
+    // A key position 20.1 km up is left out; the deltas after it bring the
+    // running values down into the range again.
+    DecodeFlymasterPacket(s, Packet(FlymasterKeyPositionId, KeyPayload(0x80, 47 * 60000, 0, 20100, 9000, day)));
+    const FlymasterDecodeResult r = DecodeFlymasterPacket(
+        s, Packet(FlymasterDeltasId, Delta(0x80, 1, 1, -50, 0, 1) + Delta(0x80, 1, 1, -127, 0, 1)));
+    EXPECT_EQ(s.Dropped, 7 + 1);
+    ASSERT_EQ(s.FixCount, 1);
+    ASSERT_EQ(r.Stored.size(), 1u);
+    EXPECT_EQ(s.Fixes[1].GnssAlt, 20100 - 50 - 127);
+    EXPECT_DOUBLE_EQ(s.Fixes[1].Time, FlymasterTime(day + 2));
+
+    s.StartDownload();
+    EXPECT_EQ(s.Dropped, 0);
+    // A new download's deltas wait for its own key position.
+    DecodeFlymasterPacket(s, Packet(FlymasterDeltasId, Delta(0x80, 1, 1, 1, 0, 1)));
+    EXPECT_EQ(s.FixCount, 0);
+}
+
 TEST(FlymasterProtocol, PressureAltitude)
 {
     EXPECT_NEAR(FlymasterPressureAltitude(10132), 0.416, 0.0005);
@@ -225,7 +268,8 @@ TEST(FlymasterProtocol, FixListKeepsItsStorageAndGrows)
 {
     FlymasterSession s;
     const QByteArray key = Packet(FlymasterKeyPositionId, KeyPayload(0x80, 0, 0, 0, 10000, 0));
-    const QByteArray deltas = Packet(FlymasterDeltasId, QByteArray(42 * FlymasterDeltaSize, '\x01'));
+    // One second and a little north-east each, at the same height.
+    const QByteArray deltas = Packet(FlymasterDeltasId, Delta(0x80, 1, -1, 0, 0, 1).repeated(42));
     DecodeFlymasterPacket(s, key);
     for (int i = 0; i < 2500; ++i)
         DecodeFlymasterPacket(s, deltas);

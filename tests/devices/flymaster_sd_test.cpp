@@ -307,6 +307,41 @@ TEST_F(FlymasterSdTest, SilentInstrumentAndMissingPort)
     EXPECT_FALSE(w.ButtonTracklist->isEnabled());
 }
 
+// A flight list that falls silent in the middle of its second line, or
+// whose line is spoiled on the way, is listed as it came and said to be
+// interrupted; an identification spoiled on the way names no instrument.
+TEST_F(FlymasterSdTest, ListThatDidNotComeWholeIsSaidToBeInterrupted)
+{
+    const QByteArray first = flymastersim::ListLine(2, flights[0]);
+    const QByteArray second = flymastersim::ListLine(2, flights[1]);
+    QByteArray listReply;
+    QByteArray identification = "$PFMSNP,GpsSD,1.0,31337*00\r\n";
+    line.setLineHandler([&](const QByteArray &l) {
+        if (l.startsWith("$PFMSNP,"))
+            line.send(identification, 5);
+        if (l.startsWith("$PFMDNL,LST,"))
+            line.send(listReply, 5);
+    });
+    TFormFlymasterSD w;
+    w.FormShow();
+    w.ButtonSN->click();
+    EXPECT_FALSE(w.ButtonTracklist->isEnabled());
+    identification = "$PFMSNP,GpsSD,1.0,31337*73\r\n";
+    w.ButtonSN->click();
+    ASSERT_TRUE(w.ButtonTracklist->isEnabled());
+
+    const QByteArray spoiled = QByteArray(second).replace("12:34", "12:35");
+    for (const QByteArray &reply : {first + second.left(20), first + spoiled, first + second}) {
+        listReply = reply;
+        w.ButtonTracklist->click();
+        const bool whole = reply == first + second;
+        EXPECT_EQ(w.CheckListBoxFlights->count(), whole || reply.endsWith("\r\n") ? 2 : 1);
+        EXPECT_EQ(w.PanelText(2), whole ? QStringLiteral("Datenübertragung abgeschlossen")
+                                        : QStringLiteral("Datenübertragung unterbrochen"));
+    }
+    line.setLineHandler(nullptr);
+}
+
 // A download that never begins: "no data" within its watchdog.
 TEST_F(FlymasterSdTest, DownloadThatNeverBegins)
 {
@@ -371,6 +406,26 @@ TEST_F(FlymasterSdTest, ClosingTheWindowStopsEachCommand)
         }
         EXPECT_FALSE(loadedFlight().IgcDownloaded);
     }
+}
+
+// A fix that cannot lie on the earth (60 km up) is left out of the list
+// and the file, and the memo says how many went.
+TEST_F(FlymasterSdTest, ImpossibleFixIsLeftOutAndCounted)
+{
+    flights[0].Fixes[10].GnssAlt = 60000;
+    flymastersim::Instrument sim(line, flymastersim::Options(), flights);
+    TFormFlymasterSD w;
+    w.FormShow();
+    IdentifyAndList(w);
+    w.CheckListBoxFlightsClick(0);
+    ASSERT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
+    const FlymasterSession &s = w.driver().session();
+    ASSERT_EQ(s.FixCount, int(flights[0].Fixes.size()) - 1);
+    EXPECT_EQ(s.Dropped, 1);
+    for (int i = 1; i <= s.FixCount; ++i)
+        EXPECT_LT(s.Fixes[size_t(i)].GnssAlt, 20000) << i;
+    EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("1 Punkte mit unmöglicher Position, Höhe oder Zeit verworfen")))
+        << w.Memo1->toPlainText().toStdString();
 }
 
 // A download that brought no fix writes no file and says so.

@@ -149,6 +149,9 @@ TEST_F(FormGpsTest, SerialTrackLogIntoASignedIgcFileForTheMainWindow)
         w.ShowRxTxClick();
         ReadType(w);
         EXPECT_EQ(line.baudRate(), 9600);
+        // The read-out's line raises DTR and RTS.
+        EXPECT_TRUE(comPort.instrument.dtr());
+        EXPECT_TRUE(comPort.instrument.rts());
         EXPECT_TRUE(sent().startsWith(Command(GarminCommandAbort) + GarminFrame(GarminIdProductRequest, {})));
         EXPECT_EQ(w.decoder().GpsProductText, QStringLiteral("Outdoor GPS Software Version 3.10 - 410"));
         EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("Track Transfer    : A301, Track Header  : D310, Track Data: D301")));
@@ -415,8 +418,8 @@ TEST_F(FormGpsTest, UsbOtherDownloads)
     }
 }
 
-// A packet of the USB protocol layer in the middle of a transfer does not
-// end it: the track log is read to its transfer-complete packet.
+// A packet of the USB protocol layer in a transfer does not end it: the
+// track log is read to its transfer-complete packet.
 TEST_F(FormGpsTest, UsbProtocolLayerPacketDoesNotEndATransfer)
 {
     sim.AttachUsb(usb.device);
@@ -424,9 +427,14 @@ TEST_F(FormGpsTest, UsbProtocolLayerPacketDoesNotEndATransfer)
     TFormGPS w;
     w.FormShow();
     ReadType(w);
-    sim.UsbProtocolPacketAt = 5;
+    // Records, a header and 30 points: before the last point, within the
+    // memo's last lines.
+    sim.UsbProtocolPacketAt = 31;
     ReadTracks(w);
     EXPECT_EQ(w.decoder().Points.size(), 30);
+    // It is no record of the GPS: the decoder does not see it.
+    EXPECT_FALSE(w.Memo1->toPlainText().contains(QStringLiteral("Unbekannter RecordTyp")))
+        << w.Memo1->toPlainText().toStdString();
 }
 
 // Over USB: a GPS that falls silent, a cable pulled half-way, no device.

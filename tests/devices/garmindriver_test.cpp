@@ -66,6 +66,70 @@ TEST_F(GarminDriverTest, RecordsOfAnIdentificationAndATransfer)
     EXPECT_TRUE(pair.instrument.received().endsWith(GarminFrame(GarminAck, QByteArray("\x0c\x00", 2))));
 }
 
+// What the read-out's decoder is given: application records only, the
+// GPS's serial ACKs and NAKs apart, a packet of the USB protocol layer
+// nowhere, a USB packet's id and size by their low bytes.
+TEST_F(GarminDriverTest, DecoderGetsApplicationRecordsOnly)
+{
+    QList<quint8> decoded;
+    QList<QPair<bool, quint8>> answers;
+    const GarminRecordHandler input = driver.decoderInput(
+        {[&](quint8 id, const QByteArray &) { decoded << id; }, [&](bool ack, quint8 forId) { answers << qMakePair(ack, forId); }});
+
+    ASSERT_TRUE(driver.identify(ctx, input));
+    EXPECT_EQ(decoded, (QList<quint8>{255, 253}));
+    EXPECT_EQ(answers, (QList<QPair<bool, quint8>>{{true, GarminIdProductRequest}}));
+
+    driver.setUsb(true);
+    ASSERT_TRUE(driver.identify(ctx, input));
+    decoded.clear();
+    answers.clear();
+    sim.UsbProtocolPacketAt = 1;
+    ASSERT_TRUE(driver.transfer(ctx, GarminCommandTransferTracks, input));
+    EXPECT_EQ(decoded, (QList<quint8>{27, 99, 34, 34, 12}));
+    EXPECT_TRUE(answers.isEmpty());
+
+    // Over USB an id 6 is a record like any other; ids and sizes beyond a
+    // byte count by their low bytes.
+    input({GarminAck, QByteArray("\x0c\x00", 2)});
+    input({0x100 + GarminIdRecords, QByteArray(0x100 + 2, '\x01')});
+    input({0, {}, false});
+    ASSERT_EQ(decoded.size(), 7);
+    EXPECT_EQ(decoded.mid(5), (QList<quint8>{GarminAck, GarminIdRecords}));
+    QByteArray last;
+    driver.decoderInput({[&](quint8, const QByteArray &data) { last = data; }, {}})(
+        {0x100 + GarminIdRecords, QByteArray(0x100 + 2, '\x01')});
+    EXPECT_EQ(last.size(), 2);
+}
+
+// The driver sets the serial line it needs on its port: 9600 baud, no flow
+// control, DTR and RTS raised for the read-out only; a port closed at
+// another line is opened at this one.
+TEST_F(GarminDriverTest, SetsItsLineOnThePort)
+{
+    MemoryPortPair wire;
+    testkit::MemoryInstrumentLine gps(wire.instrument);
+    GarminSim other;
+    other.ServeLine(gps);
+    wire.program.setBaudRate(57600);
+    wire.program.setDtr(true);
+    GarminDriver upload(wire.program);
+    EXPECT_EQ(wire.instrument.baudRate(), GarminSerialBaud);
+    EXPECT_FALSE(wire.instrument.dtr());
+    EXPECT_FALSE(wire.instrument.rts());
+
+    wire.program.setBaudRate(4800);
+    GarminDriver readout(wire.program);
+    readout.setHandshakeLines(true);
+    EXPECT_TRUE(wire.instrument.dtr());
+    EXPECT_TRUE(wire.instrument.rts());
+    wire.program.setBaudRate(4800);
+    wire.program.setRts(false);
+    ASSERT_TRUE(readout.identify(ctx));
+    EXPECT_EQ(wire.instrument.baudRate(), GarminSerialBaud);
+    EXPECT_TRUE(wire.instrument.rts());
+}
+
 // Silence, garbage and a pulled cable on the serial link, per operation.
 TEST_F(GarminDriverTest, SerialSilenceGarbageAndAPulledCable)
 {

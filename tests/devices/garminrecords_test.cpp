@@ -28,14 +28,18 @@ qint32 Semicircles(double degrees)
     return qint32(std::llround(degrees / 180.0 * 2147483648.0));
 }
 
-// A track point of the given type: position, time, altitude (D301 ..), and
-// the new-track byte where the type has one.
+// Seconds from the Garmin epoch (31.12.1989) to 26.07.2011, 00:00 UTC.
+constexpr quint32 FlightDay = 680572800;
+
+// A track point of the given type: position, time (seconds of the flight
+// day; 0xFFFFFFFF as it stands), altitude (D301 ..), and the new-track byte
+// where the type has one.
 QByteArray TrackPoint(int type, double latDeg, quint32 time, float alt = 0, bool newTrack = false)
 {
     QByteArray b(type == 300 ? 13 : type == 301 ? 21 : type == 302 ? 25 : 20, '\0');
     Put32(b, 0, quint32(latDeg > 90 ? 0x7FFFFFFF : Semicircles(latDeg)));
     Put32(b, 4, quint32(Semicircles(11.5)));
-    Put32(b, 8, time);
+    Put32(b, 8, time == 0xFFFFFFFFu ? time : FlightDay + time);
     if (type != 300)
         Put32(b, 12, SingleToBytes(alt));
     const int flag = type == 300 ? 12 : type == 301 ? 20 : type == 302 ? 24 : -1;
@@ -154,11 +158,43 @@ TEST(GarminRecords, TimeWithoutValueAndFloatsNotAvailable)
 
     Decode run;
     run.d.TrackDataType = 301;
-    run.feed(GarminIdTrackPoint, TrackPoint(301, 47.0, 0xFFFFFFFFu, 1.0e25f, true));
+    run.feed(GarminIdTrackPoint, TrackPoint(301, 47.0, 100, 1.0e25f, true));
     ASSERT_EQ(run.d.Points.size(), 1);
     EXPECT_EQ(run.d.Points[0].Altitude, 0);
-    EXPECT_TRUE(run.memo[0].contains(QStringLiteral("31.12.1989   0:00:00 UTC  N "))) << run.memo[0].toStdString();
-    EXPECT_TRUE(run.memo[0].startsWith(QStringLiteral("1. Track:    1. Punkt:  "))) << run.memo[0].toStdString();
+    // A point without time is shown at the epoch, but no fix of a flight.
+    run.feed(GarminIdTrackPoint, TrackPoint(301, 47.0, 0xFFFFFFFFu, 800));
+    EXPECT_TRUE(run.memo[1].contains(QStringLiteral("31.12.1989   0:00:00 UTC  N "))) << run.memo[1].toStdString();
+    EXPECT_TRUE(run.memo[1].startsWith(QStringLiteral("1. Track:    2. Punkt:  "))) << run.memo[1].toStdString();
+    EXPECT_EQ(run.d.Points.size(), 1);
+    EXPECT_EQ(run.d.Dropped, 1);
+}
+
+// A point that cannot be a fix on the earth (its time before 1990 or after
+// tomorrow, its height beyond 20 km) is neither listed nor written: it is
+// dropped like a point without position and counted, and the end of the
+// track log says how many went.
+TEST(GarminRecords, ImpossibleFixesAreDroppedAndCounted)
+{
+    Decode run;
+    run.d.Now = rtl::EncodeDate(2011, 7, 27);
+    run.d.TrackDataType = 304;
+    run.feed(GarminIdTrackHeader, {});
+    run.feed(GarminIdTrackPoint, TrackPoint(304, 46.0, 100, 25000));   // 25 km up
+    run.feed(GarminIdTrackPoint, TrackPoint(304, 46.0, 101, 500));
+    run.feed(GarminIdTrackPoint, TrackPoint(304, 46.0, 3 * 86400, 500));   // two days ahead
+    run.feed(GarminIdTrackPoint, TrackPoint(304, 46.0, 102, -5000));
+    run.feed(GarminIdTrackPoint, TrackPoint(304, 46.0, 103, 510));
+    EXPECT_EQ(run.d.Tracks, 1);
+    ASSERT_EQ(run.d.Points.size(), 2);
+    EXPECT_EQ(run.d.Points[0].Altitude, 500);
+    EXPECT_EQ(run.d.Points[1].Altitude, 510);
+    EXPECT_EQ(run.d.Dropped, 3);
+    const GarminRecordEffects fx = run.feed(GarminIdTransferComplete, QByteArray("\x06\x00", 2));
+    EXPECT_EQ(fx.Panel2, QStringLiteral("transfer track log complete (2 Punkte)"));
+    EXPECT_EQ(run.memo.last(), QStringLiteral("3 Punkte mit unmöglicher Position, Höhe oder Zeit verworfen"));
+
+    run.d.ResetDownload();
+    EXPECT_EQ(run.d.Dropped, 0);
 }
 
 TEST(GarminRecords, ShortD154RecordReadsAltitudeAndSymbolAsZero)

@@ -40,8 +40,10 @@ struct Host {
 TEST(GarminSerialSim, ReadsTypeAndTrackLog)
 {
     GarminSim sim;
-    sim.Track = {{47.0, 11.0, 1000, 900, true}, {47.001, 11.001, 1010, 910, false},
-                 {100, 11.0, 1020, 920, false}, {47.002, 11.002, 1030, 930, false}};
+    // 26.07.2011, from 09:00:00 UTC.
+    const quint32 t0 = 680572800 + 9 * 3600;
+    sim.Track = {{47.0, 11.0, t0, 900, true}, {47.001, 11.001, t0 + 10, 910, false},
+                 {100, 11.0, t0 + 20, 920, false}, {47.002, 11.002, t0 + 30, 930, false}};
     Host host{sim, {}, {}, {}, 0};
     host.run(GarminFrame(GarminIdProductRequest, {}));
     EXPECT_EQ(host.decoder.GpsProductText, QStringLiteral("Outdoor GPS Software Version 3.10 - 410"));

@@ -331,6 +331,34 @@ QByteArray GarminSim::Receive(const QByteArray &hostBytes)
     return out;
 }
 
+QList<QByteArray> GarminSim::usbAnswer(const QByteArray &bytes, bool &session)
+{
+    session = false;
+    if (bytes.size() < UsbHeader || Silent)
+        return {};
+    const int type = int(FromLe(bytes, 0, 1));
+    const int id = int(FromLe(bytes, 4, 2));
+    const QByteArray data = bytes.mid(UsbHeader, qsizetype(FromLe(bytes, 8, 4)));
+    if (type == UsbProtocolLayer && id == UsbStartSession) {
+        QByteArray unitId;
+        Le(unitId, 3456789012u, 4);
+        session = true;
+        return {UsbPacket(UsbProtocolLayer, UsbSessionStarted, unitId)};
+    }
+    if (type != UsbApplication)
+        return {};
+    QList<Packet> packets = answer(id, data, true);
+    if (StopAfter >= 0)
+        packets = packets.mid(0, StopAfter);
+    QList<QByteArray> out;
+    for (int i = 0; i < packets.size(); ++i) {
+        if (i == UsbProtocolPacketAt)   // a session-started packet once more
+            out.append(UsbPacket(UsbProtocolLayer, UsbSessionStarted, QByteArray(4, '\0')));
+        out.append(UsbPacket(UsbApplication, packets[i].Id, packets[i].Data));
+    }
+    return out;
+}
+
 void GarminSim::AttachUsb(fakeusb::Device &device)
 {
     device.onBulkIn = [this](fakeusb::Device &self) {
@@ -338,31 +366,40 @@ void GarminSim::AttachUsb(fakeusb::Device &device)
             self.Unplugged = true;
     };
     device.onBulkOut = [this](fakeusb::Device &self, const QByteArray &bytes) {
-        if (bytes.size() < UsbHeader || Silent)
-            return;
-        const int type = int(FromLe(bytes, 0, 1));
-        const int id = int(FromLe(bytes, 4, 2));
-        const QByteArray data = bytes.mid(UsbHeader, qsizetype(FromLe(bytes, 8, 4)));
-        if (type == UsbProtocolLayer && id == UsbStartSession) {
-            QByteArray unitId;
-            Le(unitId, 3456789012u, 4);
-            self.queueInterrupt(UsbPacket(UsbProtocolLayer, UsbSessionStarted, unitId));
-            return;
-        }
-        if (type != UsbApplication)
-            return;
-        QList<Packet> packets = answer(id, data, true);
-        if (StopAfter >= 0)
-            packets = packets.mid(0, StopAfter);
+        bool session = false;
+        const QList<QByteArray> packets = usbAnswer(bytes, session);
         if (packets.isEmpty())
             return;
-        self.queueInterrupt(UsbPacket(UsbProtocolLayer, UsbDataAvailable, {}));
-        for (int i = 0; i < packets.size(); ++i) {
-            if (i == UsbProtocolPacketAt)   // a session-started packet once more
-                self.queueBulk(UsbPacket(UsbProtocolLayer, UsbSessionStarted, QByteArray(4, '\0')));
-            self.queueBulk(UsbPacket(UsbApplication, packets[i].Id, packets[i].Data));
+        if (session) {
+            self.queueInterrupt(packets.first());
+            return;
         }
+        self.queueInterrupt(UsbPacket(UsbProtocolLayer, UsbDataAvailable, {}));
+        for (const QByteArray &p : packets)
+            self.queueBulk(p);
     };
+}
+
+void GarminSim::ServeUsbLine(testkit::InstrumentLine &line)
+{
+    m_line = &line;
+    line.setBytesHandler([this](const QByteArray &bytes) {
+        m_usbIn.append(bytes);
+        QByteArray out;
+        while (m_usbIn.size() >= UsbHeader) {
+            const qsizetype length = UsbHeader + qsizetype(FromLe(m_usbIn, 8, 4));
+            if (m_usbIn.size() < length)
+                break;
+            bool session = false;
+            for (const QByteArray &p : usbAnswer(m_usbIn.left(length), session))
+                out += p;
+            m_usbIn.remove(0, length);
+        }
+        if (AfterReceive)
+            AfterReceive();
+        if (!out.isEmpty())
+            m_line->send(out);
+    });
 }
 
 void GarminSim::ServeLine(testkit::InstrumentLine &line)

@@ -75,6 +75,11 @@ public:
     // Serial: the device on an instrument line; each chunk of the host is
     // answered at once. The device lets go of the line when it goes.
     void ServeLine(testkit::InstrumentLine &line);
+    // USB on an instrument line: the host's USB packets (12-byte header and
+    // data) in, the device's packets out, one after the other as the Garmin
+    // USB port hands them on (the data-available signal and the pipes are
+    // the port's business, not the line's).
+    void ServeUsbLine(testkit::InstrumentLine &line);
     // Runs after each host chunk was taken, before the answer goes out (a
     // test pulls the cable here).
     std::function<void()> AfterReceive;
@@ -106,6 +111,10 @@ private:
     };
     static QByteArray frame(int id, const QByteArray &data);
     QList<Packet> answer(int id, const QByteArray &data, bool usb);
+    // The device's USB packets for one packet of the host: the
+    // session-started packet (`session`; the interrupt pipe's) or the
+    // answer's packets (the bulk pipe's).
+    QList<QByteArray> usbAnswer(const QByteArray &hostPacket, bool &session);
     QByteArray sendCurrent();
     QByteArray m_in;
     QList<Packet> m_queue;     // packets still to send; the first is out
@@ -114,5 +123,6 @@ private:
     bool m_lost = false;
     QList<QByteArray> m_upload;   // waypoint records of an upload under way
     int m_usbRead = 0;
+    QByteArray m_usbIn;   // USB host bytes not yet a whole packet (line)
     testkit::InstrumentLine *m_line = nullptr;
 };

@@ -21,9 +21,10 @@ protected:
         hidCatalogState().Scan = [] { return QList<HidDeviceEntry>(); };
         sim.addFlight(Start1, 0, syridesim::Track(90));
         sim.addFlight(Start2, 1, syridesim::Track(130));
-        const QList<HidDeviceEntry> devices = ListHidDevices(SyrideVendorId);
-        ASSERT_EQ(devices.size(), 1);
-        driver.selectDevice(devices[0]);
+        driver.scanDevices();
+        ASSERT_EQ(driver.devices().size(), 1);
+        driver.selectDevice(driver.devices()[0].Path);
+        ASSERT_TRUE(driver.devicePresent());
         ctx.onMessage = [this](const QString &line) { log << line; };
     }
     void TearDown() override { hidCatalogState().Scan = nullptr; }
@@ -77,6 +78,43 @@ TEST_F(SyrideDriverTest, ReadsTheSessionsAndAFlight)
     EXPECT_EQ(total, qint64(FlightSize(130, true)));
 }
 
+// The driver enumerates the HID devices: the window lists and logs what it
+// reports, arrivals and removals included; a chosen device that went away
+// is chosen no more.
+TEST_F(SyrideDriverTest, EnumeratesTheDevicesAndTellsWhatChanged)
+{
+    SyrideDriver fresh;
+    SyrideDeviceChange change = fresh.scanDevices();
+    ASSERT_EQ(change.Arrived.size(), 1);
+    EXPECT_EQ(change.Arrived[0].Name, QStringLiteral("SYS'Nav (Serial=N42)"));
+    EXPECT_EQ(change.Arrived[0].ItemText, QStringLiteral("SYS'Nav/0483/5754"));
+    EXPECT_TRUE(change.Arrived[0].isSyride());
+    EXPECT_FALSE(fresh.scanDevices().changed());
+
+    MemoryHidDevice mouse(QStringLiteral("/dev/hidraw5"), 0x046d, 0xc077);
+    MemoryHidDevice nav3(QStringLiteral("/dev/hidraw6"), SyrideVendorId, 0x5753);
+    change = fresh.scanDevices();
+    ASSERT_EQ(change.Arrived.size(), 2);
+    EXPECT_EQ(change.Arrived[0].Name, QStringLiteral("Device VID=046d PID=c077"));
+    EXPECT_FALSE(change.Arrived[0].isSyride());
+    ASSERT_EQ(fresh.devices().size(), 3);
+
+    fresh.selectDevice(QStringLiteral("/dev/hidraw6"));
+    ASSERT_TRUE(fresh.device());
+    EXPECT_EQ(fresh.kind(), 3);
+    EXPECT_TRUE(fresh.devicePresent());
+    nav3.unplug();
+    mouse.unplug();
+    change = fresh.scanDevices();
+    EXPECT_EQ(change.Removed.size(), 2);
+    EXPECT_TRUE(change.ChosenRemoved);
+    EXPECT_FALSE(fresh.device());
+    EXPECT_FALSE(fresh.devicePresent());
+    // A path no longer there chooses nothing.
+    fresh.selectDevice(QStringLiteral("/dev/hidraw6"));
+    EXPECT_FALSE(fresh.device());
+}
+
 // A NAKed block and a block with a wrong checksum are asked again; a block
 // that stays wrong ends the download.
 TEST_F(SyrideDriverTest, WrongBlocksAreAskedAgain)
@@ -95,6 +133,26 @@ TEST_F(SyrideDriverTest, WrongBlocksAreAskedAgain)
     EXPECT_EQ(bad.error().Kind, DeviceErrorKind::Corrupt);
     EXPECT_EQ(bad.error().Text, QString::fromUtf8(SyrideBlockRejectedText));
     EXPECT_EQ(sim.MemoryReads, 4);
+}
+
+// A reply whose checksum does not hold is asked again; one that stays
+// spoiled gives no value.
+TEST_F(SyrideDriverTest, SpoiledRepliesAreAskedAgain)
+{
+    sim.Serial = 654321;
+    sim.BadChecksumCommands = {{0, 2}, {3, 1}};
+    ASSERT_TRUE(driver.readDeviceInfo(ctx).ok());
+    EXPECT_EQ(driver.serial(), 654321u);
+    ASSERT_TRUE(driver.readSessions(ctx).ok());
+    EXPECT_EQ(driver.flights().size(), 2);
+
+    sim.Serial = 1;
+    sim.BadChecksumCommands = {{0, SyrideBlockTries}};
+    const DeviceStatus info = driver.readDeviceInfo(ctx);
+    ASSERT_FALSE(info.ok());
+    EXPECT_EQ(info.error().Kind, DeviceErrorKind::Corrupt);
+    EXPECT_EQ(info.error().Text, QString::fromUtf8(SyrideReplyCorruptText));
+    EXPECT_EQ(driver.serial(), 654321u);
 }
 
 // Silence: each exchange waits its time-out once, nothing is taken from an

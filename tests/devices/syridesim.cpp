@@ -246,6 +246,10 @@ QByteArray SyrideSim::reply(const QByteArray &request, bool &gone)
     }
     if (nak)
         reply[62] = 0;
+    if (BadChecksumCommands.value(command) > 0) {
+        --BadChecksumCommands[command];
+        badSum = true;
+    }
     syridesim::SetSum(reply);
     if (badSum)
         reply[63] = char(quint8(reply[63]) ^ 0x5A);

@@ -19,6 +19,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <cstdint>
@@ -82,6 +83,9 @@ public:
     // wrong checksum once.
     QSet<int> NakReads;
     QSet<int> BadChecksumReads;
+    // Commands (by number) whose next replies come this many times with a
+    // wrong checksum first.
+    QMap<int, int> BadChecksumCommands;
     // Deletes answered with a NAK this many times first.
     int DeleteNaks = 0;
     bool Silent = false;

@@ -1,6 +1,7 @@
 #include "mainprogram/devices/flymaster/flymasterwindow.h"
 
 #include "mainprogram/devices/flymaster/flymasterigc.h"
+#include "mainprogram/instruments/fixplausibility.h"
 #include "mainprogram/windowbase/handlerguard.h"
 
 #include <QCheckBox>
@@ -121,4 +122,11 @@ void TFlymasterWindow::reportDownloadEnd(const QString &text)
     AddMemoLine(text + QStringLiteral(" (") + T(QStringLiteral("Block ")) + QString::number(driver().blockCount())
                 + QLatin1Char(')'));
     SetPanelText(2, text);
+}
+
+void TFlymasterWindow::reportDroppedFixes()
+{
+    const int dropped = driver().session().Dropped;
+    if (dropped > 0)
+        AddMemoLine(DroppedFixesLine(dropped, [this](const QString &german) { return T(german); }));
 }

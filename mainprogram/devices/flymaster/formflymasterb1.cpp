@@ -255,6 +255,10 @@ void TFormFlymaster::ButtonTracklistClick()
         return;   // stopped: the window closes
     AddMemoLine(WithoutLineEnd(rtl::Decode(reply->Bytes)));
     SetPanelText(0, QString());
+    // A list that lacks something, or holds what is not the instrument's,
+    // is shown as it came and said to be so.
+    if (!reply->Whole && !reply->Lines.isEmpty())
+        SetPanelText(2, T(QString::fromUtf8(FlymasterInterruptedText)));
     if (reply->Bytes.contains(FlymasterListReply))
         startFlightList();
     if (reply->Lines.isEmpty()) {
@@ -287,6 +291,8 @@ void TFormFlymaster::CheckListBoxFlightsClick(int row)
     } catch (const std::exception &e) {
         showReadError(e, command);
     }
+    if (end || end.error().Kind != DeviceErrorKind::Cancelled)
+        reportDroppedFixes();
     if (end) {
         ButtonAuswertung->show();
         AddMemoLine(QStringLiteral("OK"));

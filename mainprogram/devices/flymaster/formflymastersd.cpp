@@ -35,7 +35,6 @@ DeviceWindowStyle SdStyle()
                                                         QStringLiteral("Flamaster SD "), QStringLiteral("Flymaster"));
     // The same waiting text as the B1 Nav window.
     s.WaitingDevice = QStringLiteral(" Flymaster B1 nav");
-    s.BaudRate = FlymasterBaudRate;
     s.ReceiveBufferSize = 2048;
     // The search by name falls back to COM1 ... COM8 when nothing matches;
     // the window says instead that no instrument is connected.
@@ -145,6 +144,10 @@ void TFormFlymasterSD::showReply(const DeviceResult<FlymasterTextReply> &reply, 
         ButtonEnable();
         return;
     }
+    // A list that lacks something, or holds what is not the instrument's,
+    // is shown as it came and said to be so.
+    if (list && !reply->Whole)
+        SetPanelText(2, T(QString::fromUtf8(FlymasterInterruptedText)));
     if (reply->Identified)
         ButtonTracklist->setEnabled(true);
     if (list && lines.first().contains(QLatin1String(FlymasterListReply)))
@@ -175,6 +178,7 @@ void TFormFlymasterSD::CheckListBoxFlightsClick(int row)
         RunOperation([this, &line](OperationContext &ctx) { return m_driver->download(ctx, *line); });
     if (!got && got.error().Kind == DeviceErrorKind::Cancelled)
         return;
+    reportDroppedFixes();
     SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
     if (got) {
         ButtonAuswertung->show();

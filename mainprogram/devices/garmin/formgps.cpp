@@ -45,8 +45,6 @@ DeviceWindowStyle GpsStyle()
     DeviceWindowStyle s = DeviceWindowStyle::Logger(QString::fromLatin1(GarminSettingsSection), QString());
     s.CaptionVerb = QStringLiteral("Garmin auslesen");
     s.CaptionGap = QStringLiteral("     ");
-    s.Dtr = true;
-    s.Rts = true;
     s.ItemWithoutNumber = DeviceWindowStyle::NoNumber::Port1;
     s.MemoKeepLast = MemoKeepLines;
     s.MemoDoubleClickClears = true;
@@ -194,8 +192,10 @@ TFormGPS::TFormGPS()
         w->hide();
     showDownloadButtons(false);
 
-    // The driver on the window's port; its serial traffic goes to the views.
+    // The driver on the window's port, with its line (DTR and RTS raised
+    // for the read-out); its serial traffic goes to the views.
     m_driver = std::make_unique<GarminDriver>(*Port);
+    m_driver->setHandshakeLines(true);
     GarminLinkTaps &taps = m_driver->taps();
     taps.Received = [this](const QByteArray &bytes) { appendView(Memo2, bytes, false); };
     taps.Sent = [this](const QByteArray &frame, bool written) {
@@ -342,39 +342,43 @@ void TFormGPS::Anzeigen(const QString &text)
         AddMemoLine(text);
 }
 
-// A record the driver handed over: the GPS's answers to the program's
-// packets are shown with the link view on; a USB transfer keeps its
-// packets after the records packet for the end.
-void TFormGPS::takeRecord(const GarminRecord &record)
+// A record the driver handed over; a USB transfer keeps its packets after
+// the records packet for the end.
+void TFormGPS::takeRecord(quint8 id, const QByteArray &data)
 {
-    if (!usb() && (record.Id == GarminAck || record.Id == GarminNak)) {
-        if (ShowRxTx->isChecked())
-            AddMemoLine(T(QString::fromUtf8(record.Id == GarminAck ? "ACK-Record für Record-Typ" : "NAK-Record für Record-Typ"))
-                        + u' ' + QString::number(record.Data.isEmpty() ? 0 : quint8(record.Data[0])));
-        return;
-    }
     if (!m_collecting) {
-        decode(record);
+        decode(id, data);
         return;
     }
     if (m_kept.size() == m_kept.capacity())
         m_kept.reserve(m_kept.size() + KeptGrowth);
-    m_kept.append(record);
+    m_kept.append({id, data});
     if (m_kept.size() % ProgressEvery == 0) {
         ProgressBar1->setValue(qMin(int(m_kept.size()), ProgressBar1->maximum()));
         ProgressBar1->repaint();
     }
 }
 
-void TFormGPS::decode(const GarminRecord &record)
+// The GPS's answer to a packet of the program, shown with the link view on.
+void TFormGPS::takeAnswer(bool ack, quint8 forId)
+{
+    if (ShowRxTx->isChecked())
+        AddMemoLine(T(QString::fromUtf8(ack ? "ACK-Record für Record-Typ" : "NAK-Record für Record-Typ")) + u' '
+                    + QString::number(forId));
+}
+
+GarminRecordHandler TFormGPS::records()
+{
+    return m_driver->decoderInput({[this](quint8 id, const QByteArray &data) { takeRecord(id, data); },
+                                   [this](bool ack, quint8 forId) { takeAnswer(ack, forId); }});
+}
+
+void TFormGPS::decode(quint8 id, const QByteArray &data)
 {
     m_decoder.Usb = usb();
     m_decoder.RxTxView = ShowRxTx->isChecked();
     Label4->clear();
-    // USB packets count with the low bytes of their id and size.
-    const quint8 id = quint8(record.Id & 0xFF);
-    apply(RecordAnalyse(m_decoder, id, record.Data.left(record.Data.size() & 0xFF),
-                        [this](const QString &line) { Anzeigen(line); }));
+    apply(RecordAnalyse(m_decoder, id, data, [this](const QString &line) { Anzeigen(line); }));
     if (id == GarminIdProductData)
         repaint();
 }
@@ -414,10 +418,10 @@ void TFormGPS::decodeKept()
     repaint();
     Memo1->clear();
     m_collecting = false;
-    const QList<GarminRecord> kept = std::exchange(m_kept, {});
+    const QList<KeptRecord> kept = std::exchange(m_kept, {});
     for (int i = 0; i < kept.size(); ++i) {
         m_decoder.Quiet = i < kept.size() - ShownAtEnd;
-        decode(kept[i]);
+        decode(kept[i].Id, kept[i].Data);
         if (i % ProgressEvery == 0)
             ProgressBar1->setValue(qMin(i, ProgressBar1->maximum()));
     }
@@ -494,7 +498,7 @@ bool TFormGPS::readType()
     repaint();
     const DeviceResult<GarminIdentity> id = RunOperation(
         [this](OperationContext &ctx) {
-            return m_driver->identify(ctx, [this](const GarminRecord &r) { takeRecord(r); }, !usb());
+            return m_driver->identify(ctx, records(), !usb());
         },
         {ButtonComAbbruch});
     showPortChoice();
@@ -572,7 +576,7 @@ bool TFormGPS::runTransfer(quint8 command, quint16 lastId)
     m_kept.clear();
     const DeviceResult<GarminRecord> end = RunOperation(
         [&](OperationContext &ctx) {
-            return m_driver->transfer(ctx, command, [this](const GarminRecord &r) { takeRecord(r); }, lastId);
+            return m_driver->transfer(ctx, command, records(), lastId);
         },
         {ButtonComAbbruch});
     showPortChoice();

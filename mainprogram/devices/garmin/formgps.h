@@ -107,8 +107,11 @@ private:
     bool readType();
     // Runs a transfer to its record `lastId`.
     bool runTransfer(quint8 command, quint16 lastId);
-    void takeRecord(const GarminRecord &record);
-    void decode(const GarminRecord &record);
+    // What the driver hands over for the decoder.
+    GarminRecordHandler records();
+    void takeRecord(quint8 id, const QByteArray &data);
+    void takeAnswer(bool ack, quint8 forId);
+    void decode(quint8 id, const QByteArray &data);
     void apply(const GarminRecordEffects &fx);
     void decodeKept();
     void failed(const DeviceError &error);
@@ -122,7 +125,11 @@ private:
     GarminDecoder m_decoder;
     int m_checksumErrors = 0;
     bool m_collecting = false;      // USB: the packets after a records packet are kept
-    QList<GarminRecord> m_kept;     // ... and decoded at the transfer's end
+    struct KeptRecord {
+        quint8 Id = 0;
+        QByteArray Data;
+    };
+    QList<KeptRecord> m_kept;       // ... and decoded at the transfer's end
     QList<int> m_listed;            // the stored points the point list shows
     bool m_choosingPoints = false;
     bool m_comAbort = false;        // "Com Abbruch" stopped the running operation

@@ -27,7 +27,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSet>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -166,7 +165,7 @@ void TFormSysnav::FormShow()
     HistoryListBox->hide();
     loadedFlight().IgcDownloaded = false;
     // The first device change comes once the window exists.
-    m_present = ScanSyrideDevices().All;
+    m_driver->scanDevices();
     HidCtlDeviceChange();
     HidCtl->start();
 }
@@ -200,11 +199,11 @@ void TFormSysnav::HidCtlDeviceChange()
 {
     ListBoxDevices->clear();
     m_listed.clear();
-    for (const HidDeviceEntry &d : std::as_const(m_present)) {
+    for (const SyrideDevice &d : m_driver->devices()) {
         AddHistoryLine(QStringLiteral("%1").arg(d.VendorId, 4, 16, QLatin1Char('0')).toUpper());
-        if (d.VendorId != SyrideVendorId)
+        if (!d.isSyride())
             continue;
-        auto *item = new QListWidgetItem(SyrideDeviceItemText(d), ListBoxDevices);
+        auto *item = new QListWidgetItem(d.ItemText, ListBoxDevices);
         item->setData(Qt::UserRole, d.Path);
         m_listed << d;
     }
@@ -212,45 +211,35 @@ void TFormSysnav::HidCtlDeviceChange()
 
 void TFormSysnav::HidCtlPoll()
 {
-    const QList<HidDeviceEntry> now = ScanSyrideDevices().All;
-    QSet<QString> before, after;
-    for (const HidDeviceEntry &d : std::as_const(m_present))
-        before << d.Path;
-    for (const HidDeviceEntry &d : now)
-        after << d.Path;
-    if (before == after)
+    const SyrideDeviceChange change = m_driver->scanDevices();
+    if (!change.changed())
         return;
-    for (const HidDeviceEntry &d : now)
-        if (!before.contains(d.Path))
-            AddHistoryLine(QStringLiteral("Arrival of ") + HidDeviceName(d));
-    for (const HidDeviceEntry &d : std::as_const(m_present))
-        if (!after.contains(d.Path)) {
-            AddHistoryLine(QStringLiteral("Removal of ") + HidDeviceName(d));
-            setPanel(0, QString());
-            // The flights of a device that went away are no longer offered.
-            const std::optional<HidDeviceEntry> &current = m_driver->device();
-            if (current && current->Path == d.Path) {
-                m_driver->selectDevice(std::nullopt);
-                clearFlightList();
-            }
-        }
-    m_present = now;
+    for (const SyrideDevice &d : change.Arrived)
+        AddHistoryLine(QStringLiteral("Arrival of ") + d.Name);
+    if (!change.Removed.isEmpty()) {
+        for (const SyrideDevice &d : change.Removed)
+            AddHistoryLine(QStringLiteral("Removal of ") + d.Name);
+        setPanel(0, QString());
+    }
+    // The flights of a device that went away are no longer offered.
+    if (change.ChosenRemoved)
+        clearFlightList();
     HidCtlDeviceChange();
 }
 
 void TFormSysnav::ListBoxDevicesClick()
 {
-    const std::optional<HidDeviceEntry> before = m_driver->device();
+    const std::optional<SyrideDevice> before = m_driver->device();
     const int row = ListBoxDevices->currentRow();
     if (row >= 0 && row < m_listed.size()) {
-        const HidDeviceEntry &d = m_listed[row];
-        m_driver->selectDevice(d);
-        AddHistoryLine(QStringLiteral("Selection of ") + HidDeviceName(d));
-        setPanel(0, HidDeviceName(d));
+        const SyrideDevice &d = m_listed[row];
+        m_driver->selectDevice(d.Path);
+        AddHistoryLine(QStringLiteral("Selection of ") + d.Name);
+        setPanel(0, d.Name);
     } else {
-        m_driver->selectDevice(std::nullopt);
+        m_driver->selectNone();
     }
-    const std::optional<HidDeviceEntry> &now = m_driver->device();
+    const std::optional<SyrideDevice> now = m_driver->device();
     if (!before || !now || before->Path != now->Path)
         clearFlightList();
 }
@@ -263,11 +252,7 @@ void TFormSysnav::clearFlightList()
 
 bool TFormSysnav::selectedPresent()
 {
-    const std::optional<HidDeviceEntry> &current = m_driver->device();
-    bool present = false;
-    if (current)
-        for (const HidDeviceEntry &d : std::as_const(m_present))
-            present = present || d.Path == current->Path;
+    const bool present = m_driver->devicePresent();
     if (!present)
         MemoTrack->appendPlainText(T(QString::fromUtf8(NoDeviceText)));
     return present;

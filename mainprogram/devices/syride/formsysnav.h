@@ -11,7 +11,6 @@
 // command. The flight files ("Syride_datafile.srd", ".sre") go to the
 // program's private temp folder.
 
-#include "mainprogram/instruments/hidport.h"
 #include "mainprogram/instruments/operation.h"
 #include "mainprogram/instruments/syride/syridedriver.h"
 
@@ -65,7 +64,8 @@ public:
 
     // ---- Handlers, public so that a test raises them as the events would.
     void HidCtlDeviceChange();
-    // Enumerates now; raises HidCtlDeviceChange when the set of devices changed.
+    // The driver enumerates now; HidCtlDeviceChange when the set of devices
+    // changed.
     void HidCtlPoll();
     void ListBoxDevicesClick();
     void bnDevInfoClick();
@@ -98,8 +98,7 @@ private:
     std::shared_ptr<SyrideDriver> m_driver;
     OperationContext m_operation;
     int m_operationDepth = 0;
-    QList<HidDeviceEntry> m_present;       // devices of the last enumeration
-    QList<HidDeviceEntry> m_listed;        // the items of ListBoxDevices
+    QList<SyrideDevice> m_listed;          // the items of ListBoxDevices
     QList<QLabel *> m_panels;
 };
 

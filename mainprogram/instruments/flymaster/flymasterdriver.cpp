@@ -26,6 +26,46 @@ constexpr int ListPauseMs = 100;
 constexpr char SendFailedText[] = "Write error";
 constexpr char NoAirspaceText[] = "Der Flymaster B1 Nav nimmt keine Lufträume an";
 
+// Tells the bytes of a text reply that are the instrument's from those of
+// unrelated sentences on the line, which hold no reply open.
+class AnswerWatch {
+public:
+    // Whether `chunk` carries bytes of the instrument's sentences.
+    bool take(const QByteArray &chunk)
+    {
+        if (chunk.isEmpty())
+            return false;
+        const QList<QByteArray> lines = (m_tail + chunk).split('\n');
+        m_tail = lines.last();
+        bool answer = false;
+        for (const QByteArray &line : lines) {
+            const QByteArray text = line.endsWith('\r') ? line.chopped(1) : line;
+            answer = answer || (!text.isEmpty() && FlymasterSentenceStart(text));
+        }
+        return answer;
+    }
+
+private:
+    QByteArray m_tail;   // the line under way
+};
+
+// An answer of the uploads is whole when its first line is (the SD's
+// answer is taken up to its first line).
+bool AnswerWhole(const QByteArray &answer)
+{
+    const qsizetype end = answer.indexOf("\r\n");
+    return end >= 0 && FlymasterReplyWhole(answer.left(end + 2));
+}
+
+FlymasterTextReply TextReply(const QByteArray &bytes, bool whole)
+{
+    FlymasterTextReply r;
+    r.Bytes = bytes;
+    r.Lines = FlymasterReplyLines(bytes);
+    r.Whole = whole;
+    return r;
+}
+
 } // namespace
 
 FlymasterDriver::FlymasterDriver(DevicePort &port, FlymasterLine line)
@@ -33,6 +73,16 @@ FlymasterDriver::FlymasterDriver(DevicePort &port, FlymasterLine line)
     , m_line(line)
     , m_c(port)
 {
+    if (m_line == FlymasterLine::Serial)
+        applyLine();
+}
+
+void FlymasterDriver::applyLine()
+{
+    m_port.setFlowControl(DeviceFlowControl::None);
+    m_port.setBaudRate(FlymasterBaudRate);
+    m_port.setDtr(false);
+    m_port.setRts(false);
 }
 
 // ---- Single steps
@@ -52,9 +102,12 @@ bool FlymasterDriver::openForSentence()
         m_port.purge();
         return true;
     }
-    if (!m_port.isOpen() && !m_port.open()) {
-        m_openError = m_port.errorText();
-        return false;
+    if (!m_port.isOpen()) {
+        applyLine();
+        if (!m_port.open()) {
+            m_openError = m_port.errorText();
+            return false;
+        }
     }
     m_port.setBaudRate(FlymasterBaudRate);
     return true;
@@ -112,6 +165,9 @@ DeviceStatus FlymasterDriver::sendOrFail(const QString &sentence)
 QByteArray FlymasterDriver::readReply(int chunk, int timeoutMs, int limit, const std::function<void(qint64)> &onPiece)
 {
     QByteArray reply;
+    AnswerWatch watch;
+    DeviceClock &clock = m_c.clock();
+    qint64 lastAnswer = clock.nowMs();
     while (reply.size() < limit && !m_c.cancelled()) {
         const QByteArray piece = m_c.readUpTo(chunk, timeoutMs);
         if (piece.isEmpty())
@@ -119,6 +175,10 @@ QByteArray FlymasterDriver::readReply(int chunk, int timeoutMs, int limit, const
         reply += piece;
         if (onPiece)
             onPiece(reply.size());
+        if (watch.take(piece))
+            lastAnswer = clock.nowMs();
+        else if (clock.nowMs() - lastAnswer > timeoutMs)
+            break;
     }
     return reply;
 }
@@ -136,10 +196,24 @@ QByteArray FlymasterDriver::readSome(int timeoutMs)
 
 QByteArray FlymasterDriver::collectReply(int watchdogMs, int quietMs)
 {
-    QByteArray all = readSome(watchdogMs);
-    if (all.isEmpty())
-        return all;
-    m_c.collectUntilQuiet([&all](const QByteArray &chunk) { all += chunk; }, quietMs);
+    QByteArray all;
+    AnswerWatch watch;
+    DeviceClock &clock = m_c.clock();
+    qint64 lastAnswer = clock.nowMs();
+    bool begun = false;
+    while (!m_c.cancelled()) {
+        const qint64 left = lastAnswer + (begun ? quietMs : watchdogMs) - clock.nowMs();
+        if (left <= 0)
+            break;
+        const QByteArray got = readSome(static_cast<int>(left));
+        if (got.isEmpty())
+            break;
+        all += got;
+        if (watch.take(got)) {
+            lastAnswer = clock.nowMs();
+            begun = true;
+        }
+    }
     return all;
 }
 
@@ -154,7 +228,8 @@ DeviceError FlymasterDriver::endOfRead(const char *silentText) const
 
 // ---- Read-out
 
-DeviceResult<FlymasterTextReply> FlymasterDriver::textCommand(OperationContext &, const char *sentence)
+DeviceResult<FlymasterTextReply> FlymasterDriver::textCommand(OperationContext &, const char *sentence,
+                                                              const std::function<bool(const QByteArray &)> &whole)
 {
     const DeviceStatus sent = sendOrFail(QString::fromLatin1(sentence));
     if (!sent)
@@ -164,6 +239,8 @@ DeviceResult<FlymasterTextReply> FlymasterDriver::textCommand(OperationContext &
     if (m_c.cancelled())
         return CancelledError();
     reply.Lines = FlymasterReplyLines(reply.Bytes);
+    // A reply whose line went away may have lost its last lines.
+    reply.Whole = whole(reply.Bytes) && m_port.isOpen();
     return reply;
 }
 
@@ -172,8 +249,10 @@ DeviceResult<FlymasterTextReply> FlymasterDriver::identify(OperationContext &ctx
     DeviceConversation::OperationScope scope(m_c, ctx);
     if (m_line == FlymasterLine::D2xx)
         return identifyB1(ctx);
-    DeviceResult<FlymasterTextReply> reply = textCommand(ctx, FlymasterIdentifySentence);
-    if (reply && !reply->Lines.isEmpty() && reply->Lines.first().contains(QLatin1String(FlymasterIdentifyReply))) {
+    DeviceResult<FlymasterTextReply> reply = textCommand(
+        ctx, FlymasterIdentifySentence, [](const QByteArray &r) { return FlymasterReplyWhole(r, FlymasterIdentifyReply); });
+    // A reply spoiled on the way names no instrument.
+    if (reply && reply->Whole && reply->Lines.first().contains(QLatin1String(FlymasterIdentifyReply))) {
         m_identification = FlymasterSdIdentification(reply->Lines.first());
         m_session.Device.DeviceName = FlymasterDeviceName(m_identification);
         reply->Identified = true;
@@ -201,7 +280,10 @@ DeviceResult<FlymasterTextReply> FlymasterDriver::identifyB1(OperationContext &c
         if (m_listener.identifyAttempt)
             m_listener.identifyAttempt(reply);
         last.Bytes = reply;
-        m_identification = FlymasterB1Identification(rtl::Decode(reply));
+        // A reply spoiled on the way is asked for again.
+        last.Whole = FlymasterReplyWhole(reply, FlymasterIdentifyReply);
+        if (last.Whole)
+            m_identification = FlymasterB1Identification(rtl::Decode(reply));
         m_c.pause(IdentifyPauseMs);
     }
     finishSentence();
@@ -219,12 +301,13 @@ DeviceResult<FlymasterTextReply> FlymasterDriver::listFlights(OperationContext &
 {
     DeviceConversation::OperationScope scope(m_c, ctx);
     if (m_line == FlymasterLine::Serial)
-        return textCommand(ctx, FlymasterListSentence);
+        return textCommand(ctx, FlymasterListSentence, FlymasterFlightListWhole);
     if (sendTold(ctx, QString::fromLatin1(FlymasterListSentence)))
         m_c.pause(ListPauseMs);
     // The list ends with 3 s of silence.
     FlymasterTextReply reply;
     reply.Bytes = readReply(ReplyChunk, FlymasterB1ListReadMs, MaxListBytes);
+    reply.Whole = FlymasterFlightListWhole(reply.Bytes) && m_port.isOpen();
     finishSentence();
     if (m_c.cancelled())
         return CancelledError();
@@ -279,21 +362,28 @@ FlymasterPacketVerdict FlymasterDriver::judge(const QByteArray &packet)
 
 // The SD series: every packet is taken out of what comes and answered; a
 // packet the line fell quiet in is asked for again; the download waits for
-// the instrument's next packet until it has been silent for the answer
-// watchdog.
+// the instrument's next packet until it has sent none that could be
+// accepted for the answer watchdog (bytes of anything else on the line do
+// not keep it waiting).
 DeviceStatus FlymasterDriver::downloadSd(OperationContext &)
 {
+    DeviceClock &clock = m_c.clock();
     QByteArray buffer;
-    int watchdog = FlymasterSdDownloadWatchdogMs;
+    // The first packet begins within its watchdog; once bytes came, the
+    // answer watchdog runs from the last packet accepted.
+    qint64 lastAnswer = clock.nowMs();
+    bool heard = false;
     for (;;) {
         if (m_c.cancelled())
             return CancelledError();
         const bool inPacket = !buffer.isEmpty();
-        const QByteArray got = readSome(inPacket ? FlymasterSdPacketQuietMs : watchdog);
+        const qint64 left = lastAnswer + (heard ? FlymasterSdAnswerWatchdogMs : FlymasterSdDownloadWatchdogMs) - clock.nowMs();
+        const QByteArray got =
+            left <= 0 ? QByteArray() : readSome(static_cast<int>(inPacket ? qMin<qint64>(FlymasterSdPacketQuietMs, left) : left));
         if (got.isEmpty()) {
             if (m_c.cancelled())
                 return CancelledError();
-            if (!inPacket)
+            if (!inPacket || left <= 0)
                 return endOfRead(m_blocks == 0 ? FlymasterNoDataText : FlymasterInterruptedText);
             // Silence inside a packet: it is asked for again.
             m_packet = buffer;
@@ -302,18 +392,20 @@ DeviceStatus FlymasterDriver::downloadSd(OperationContext &)
             if (!m_port.isOpen())
                 return endOfRead(FlymasterInterruptedText);
             sendAnswer(FlymasterReject);
-            watchdog = FlymasterSdAnswerWatchdogMs;
             continue;
         }
+        heard = true;
         buffer += got;
         for (int length; (length = FlymasterPacketLength(buffer)) > 0;) {
             m_packet = buffer.left(length);
             buffer.remove(0, length);
             countBlock(length >= HeaderBytes ? static_cast<quint8>(m_packet[2]) : 0);
+            const FlymasterPacketVerdict verdict = judge(m_packet);
             // Nothing follows the end packet.
-            if (judge(m_packet) == FlymasterPacketVerdict::EndOfFlight)
+            if (verdict == FlymasterPacketVerdict::EndOfFlight)
                 return {};
-            watchdog = FlymasterSdAnswerWatchdogMs;
+            if (verdict == FlymasterPacketVerdict::Accepted)
+                lastAnswer = clock.nowMs();
         }
     }
 }
@@ -377,6 +469,8 @@ DeviceResult<FlymasterUploadResult> FlymasterDriver::sendSdSentences(OperationCo
                                                                      bool abortOnTimeout, bool pauseAfterFirst)
 {
     FlymasterUploadResult result;
+    result.Whole = true;
+    m_sentencesSent = 0;
     qint64 pendingSince = -1;
     // Each sentence waits for the answer to the one before (or its
     // time-out); a waypoint send ends before the sentence after a time-out.
@@ -388,6 +482,7 @@ DeviceResult<FlymasterUploadResult> FlymasterDriver::sendSdSentences(OperationCo
         result.Answers << answer;
         if (answer.isEmpty())
             result.TimedOut = true;
+        result.Whole = result.Whole && AnswerWhole(answer);
         if (m_listener.answer)
             m_listener.answer(answer);
     };
@@ -403,7 +498,7 @@ DeviceResult<FlymasterUploadResult> FlymasterDriver::sendSdSentences(OperationCo
         const DeviceStatus sent = sendOrFail(sentences[i]);
         if (!sent)
             return sent.error();
-        ++result.Sent;
+        m_sentencesSent = ++result.Sent;
         pendingSince = m_c.clock().nowMs();
         uploadPause();
         if (abortOnTimeout || (pauseAfterFirst && i == 0))
@@ -415,7 +510,7 @@ DeviceResult<FlymasterUploadResult> FlymasterDriver::sendSdSentences(OperationCo
     return result;
 }
 
-DeviceResult<QByteArray> FlymasterDriver::askIdentity(OperationContext &ctx)
+DeviceResult<FlymasterTextReply> FlymasterDriver::askIdentity(OperationContext &ctx)
 {
     DeviceConversation::OperationScope scope(m_c, ctx);
     if (m_line == FlymasterLine::Serial) {
@@ -427,7 +522,7 @@ DeviceResult<QByteArray> FlymasterDriver::askIdentity(OperationContext &ctx)
         const QByteArray answer = sdUploadAnswer(sentAt);
         if (m_c.cancelled())
             return CancelledError();
-        return answer;
+        return TextReply(answer, AnswerWhole(answer));
     }
     if (sendTold(ctx, QString::fromLatin1(FlymasterIdentifySentence)))
         uploadPause();
@@ -435,10 +530,10 @@ DeviceResult<QByteArray> FlymasterDriver::askIdentity(OperationContext &ctx)
     finishSentence();
     if (m_c.cancelled())
         return CancelledError();
-    return answer;
+    return TextReply(answer, FlymasterReplyWhole(answer));
 }
 
-DeviceResult<QByteArray> FlymasterDriver::identifyWaking(OperationContext &ctx, int tries)
+DeviceResult<FlymasterTextReply> FlymasterDriver::identifyWaking(OperationContext &ctx, int tries)
 {
     DeviceConversation::OperationScope scope(m_c, ctx);
     QByteArray answer;
@@ -455,7 +550,7 @@ DeviceResult<QByteArray> FlymasterDriver::identifyWaking(OperationContext &ctx, 
     finishSentence();
     if (m_c.cancelled())
         return CancelledError();
-    return answer;
+    return TextReply(answer, FlymasterReplyWhole(answer));
 }
 
 DeviceResult<FlymasterUploadResult> FlymasterDriver::sendWaypoints(OperationContext &ctx, const QStringList &sentences)
@@ -464,6 +559,7 @@ DeviceResult<FlymasterUploadResult> FlymasterDriver::sendWaypoints(OperationCont
     if (m_line == FlymasterLine::Serial)
         return sendSdSentences(ctx, sentences, true, false);
     FlymasterUploadResult result;
+    result.Whole = true;
     for (int i = 0; i < sentences.size(); ++i) {
         ctx.progress(i + 1, sentences.size());
         if (m_c.cancelled())
@@ -479,6 +575,7 @@ DeviceResult<FlymasterUploadResult> FlymasterDriver::sendWaypoints(OperationCont
         }
         ++result.Sent;
         result.Answers << m_c.readUpTo(FlymasterB1WaypointAnswerBytes, FlymasterB1WaypointReadMs);
+        result.Whole = result.Whole && AnswerWhole(result.Answers.last());
         finishSentence();
     }
     if (m_c.cancelled())
@@ -486,7 +583,7 @@ DeviceResult<FlymasterUploadResult> FlymasterDriver::sendWaypoints(OperationCont
     return result;
 }
 
-DeviceResult<QByteArray> FlymasterDriver::readWaypoints(OperationContext &ctx)
+DeviceResult<FlymasterTextReply> FlymasterDriver::readWaypoints(OperationContext &ctx)
 {
     DeviceConversation::OperationScope scope(m_c, ctx);
     const QString sentence = QString::fromLatin1(FlymasterWaypointList);
@@ -499,16 +596,17 @@ DeviceResult<QByteArray> FlymasterDriver::readWaypoints(OperationContext &ctx)
             collectReply(FlymasterSdUploadWatchdogMs - FlymasterUploadPauseMs, FlymasterSdListQuietMs);
         if (m_c.cancelled())
             return CancelledError();
-        return list;
+        return TextReply(list, FlymasterReplyWhole(list, FlymasterWaypointListReply) && m_port.isOpen());
     }
     if (sendTold(ctx, sentence))
         uploadPause();
     // The list ends when the instrument has been silent for a read's time-out.
     const QByteArray list = readReply(ReplyChunk, FlymasterB1UploadReadMs, MaxListBytes);
+    const bool whole = FlymasterReplyWhole(list, FlymasterWaypointListReply) && m_port.isOpen();
     finishSentence();
     if (m_c.cancelled())
         return CancelledError();
-    return list;
+    return TextReply(list, whole);
 }
 
 DeviceResult<FlymasterUploadResult> FlymasterDriver::sendAirspace(OperationContext &ctx, const QStringList &sentences)

@@ -73,6 +73,9 @@ constexpr int FlymasterB1UploadReadMs = 500;
 constexpr int FlymasterB1WaypointReadMs = 2000;
 constexpr int FlymasterB1WaypointAnswerBytes = 33;
 
+// What the lines of the instrument's waypoint list begin with.
+inline constexpr char FlymasterWaypointListReply[] = "$PFMWPL";
+
 // Texts of the ends of a download (the program's German).
 inline constexpr char FlymasterNoDataText[] = "*** no data received ***";
 inline constexpr char FlymasterInterruptedText[] = "Datenübertragung unterbrochen";
@@ -85,6 +88,10 @@ struct FlymasterTextReply {
     QStringList Lines;
     // The reply identified the instrument (identify()).
     bool Identified = false;
+    // It came whole (FlymasterReplyWhole; a flight list as many lines as it
+    // names). One that is not lacks something or holds what is not the
+    // instrument's: the windows show it as such.
+    bool Whole = false;
 };
 
 // What an upload sent and heard.
@@ -93,6 +100,9 @@ struct FlymasterUploadResult {
     QList<QByteArray> Answers;    // per sentence sent, what came back (empty: nothing)
     bool TimedOut = false;        // SD: an answer did not come in time
     bool Aborted = false;         // SD: the waypoints after a time-out were not sent
+    // Every answer came whole (its first line a sentence of the instrument
+    // whose checksum holds).
+    bool Whole = false;
 };
 
 // What a window shows while an operation runs, besides the context's
@@ -129,6 +139,8 @@ public:
     QString identification() const { return m_identification; }
     // Packets (and, SD, broken packets asked for again) of the last download.
     int blockCount() const { return m_blocks; }
+    // Sentences of the last upload that went out whole, also when it failed.
+    int sentencesSent() const { return m_sentencesSent; }
     // The bytes of the packet read last (for a diagnostic dump).
     QByteArray lastPacket() const { return m_packet; }
 
@@ -136,15 +148,18 @@ public:
 
     // "$PFMSNP,". SD: the reply of one command. B1 Nav: up to three
     // attempts of fifty polls each until a reply comes, a wake-up after an
-    // unanswered one. A reply that identifies sets identification() and
-    // the session's device name.
+    // unanswered one. A whole reply that identifies sets identification()
+    // and the session's device name.
     DeviceResult<FlymasterTextReply> identify(OperationContext &ctx);
     // "$PFMDNL,LST,": the flight list, one "$PFMLST" line per flight (B1
-    // Nav: until 3 s of silence).
+    // Nav: until 3 s of silence). Sentences that are not the instrument's
+    // do not hold a reply open: it ends in its time after the last byte of
+    // the instrument's.
     DeviceResult<FlymasterTextReply> listFlights(OperationContext &ctx);
     // Downloads the flight of a "$PFMLST" line into the session. Errors:
     // NoAnswer (FlymasterNoDataText: nothing came; FlymasterInterruptedText:
-    // the instrument fell silent half-way), Corrupt (B1 Nav,
+    // the instrument fell silent half-way, or SD, sent no packet it could
+    // accept for FlymasterSdAnswerWatchdogMs), Corrupt (B1 Nav,
     // FlymasterRejectedText), CableGone (FlymasterInterruptedText),
     // Cancelled, Port.
     DeviceStatus download(OperationContext &ctx, const QString &listLine);
@@ -153,11 +168,11 @@ public:
 
     // "$PFMSNP," and its answer (SD: the answer collected as the upload
     // collects one; B1 Nav: one read).
-    DeviceResult<QByteArray> askIdentity(OperationContext &ctx);
+    DeviceResult<FlymasterTextReply> askIdentity(OperationContext &ctx);
     // B1 Nav, the search of the upload window: up to `tries` identifications
     // until one is answered, a wake-up after each unanswered one. Empty
     // when none was.
-    DeviceResult<QByteArray> identifyWaking(OperationContext &ctx, int tries);
+    DeviceResult<FlymasterTextReply> identifyWaking(OperationContext &ctx, int tries);
     // "$PFMWPR" sentences one by one, progress per sentence. SD: a
     // sentence whose answer did not come ends the send before the next one
     // (Aborted). B1 Nav: each answer is read; an instrument that cannot be
@@ -165,7 +180,7 @@ public:
     DeviceResult<FlymasterUploadResult> sendWaypoints(OperationContext &ctx, const QStringList &sentences);
     // "$PFMWPL,": the waypoint list as it came, until the instrument is
     // silent.
-    DeviceResult<QByteArray> readWaypoints(OperationContext &ctx);
+    DeviceResult<FlymasterTextReply> readWaypoints(OperationContext &ctx);
     // SD: the "$PFMCT" sentences of one airspace, each after the answer to
     // the one before or its time-out (the sequence always completes). The
     // B1 Nav takes no airspace: Refused.
@@ -187,21 +202,27 @@ public:
     // (only while the port is open).
     void wakeUp();
     // A text reply read in pieces of at most `chunk` bytes, each within
-    // `timeoutMs`, until a piece brings nothing or `limit` bytes came;
-    // `onPiece` hears the bytes read so far after each piece.
+    // `timeoutMs`, until a piece brings nothing, nothing of the
+    // instrument's came for `timeoutMs` or `limit` bytes came; `onPiece`
+    // hears the bytes read so far after each piece.
     QByteArray readReply(int chunk, int timeoutMs, int limit, const std::function<void(qint64)> &onPiece = {});
     // B1 Nav: closes the instrument after its answer (SD: nothing).
     void finishSentence();
 
 private:
+    // SD: the line it needs (57600 baud, 8N1, no flow control, DTR and RTS
+    // off), set on the port when the driver is made and when it opens the
+    // port; every sentence sets the speed again. The B1 Nav takes its speed
+    // each time it is opened.
+    void applyLine();
     // B1 Nav: the instrument opened afresh and the sentence written; a
     // failure is told as the status (the read that follows finds nothing).
     // Whether the sentence went.
     bool sendTold(OperationContext &ctx, const QString &sentence);
     // The sentence on an open port, or a Port error.
     DeviceStatus sendOrFail(const QString &sentence);
-    // SD: the reply begins within `watchdogMs` and ends when the line has
-    // been quiet `quietMs`.
+    // SD: the reply begins within `watchdogMs` and ends when nothing of
+    // the instrument's came for `quietMs`.
     QByteArray collectReply(int watchdogMs, int quietMs);
     // What has come within `timeoutMs` (at least one byte), and whatever
     // follows at once.
@@ -210,7 +231,8 @@ private:
     void uploadPause();
     // SD: an upload answer (watchdog from `sentAtMs`).
     QByteArray sdUploadAnswer(qint64 sentAtMs);
-    DeviceResult<FlymasterTextReply> textCommand(OperationContext &ctx, const char *sentence);
+    DeviceResult<FlymasterTextReply> textCommand(OperationContext &ctx, const char *sentence,
+                                                 const std::function<bool(const QByteArray &)> &whole);
     DeviceResult<FlymasterTextReply> identifyB1(OperationContext &ctx);
     DeviceStatus downloadSd(OperationContext &ctx);
     DeviceStatus downloadB1(OperationContext &ctx);
@@ -229,5 +251,6 @@ private:
     QString m_identification;
     QString m_openError;
     int m_blocks = 0;
+    int m_sentencesSent = 0;
     QByteArray m_packet;
 };

@@ -2,6 +2,7 @@
 
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/translation.h"
+#include "mainprogram/instruments/fixplausibility.h"
 #include "platform/codepage.h"
 #include "platform/rtl.h"
 
@@ -83,6 +84,14 @@ void StoreFix(FlymasterSession &session, bool fromKey, FlymasterDecodeResult &re
     fix.PressureAlt = static_cast<int32_t>(rtl::Round(FlymasterPressureAltitude(k.Pressure)));
     fix.GnssAlt = k.GnssAlt;
     fix.FixValidity = (k.Flags & ValidFixFlag) ? QLatin1Char('A') : QLatin1Char('V');
+    // Neither listed nor written: a fix that cannot lie on the earth, with
+    // both its heights in the same range.
+    const rtl::TDateTime now = session.Now > 0 ? session.Now : rtl::NowUtc();
+    if (!IsPlausibleFixRadians(fix.Lat, fix.Lon, fix.GnssAlt, fix.Time, now)
+        || !IsPlausibleFixRadians(fix.Lat, fix.Lon, fix.PressureAlt, fix.Time, now)) {
+        ++session.Dropped;
+        return;
+    }
 
     ++session.FixCount;
     if (session.Fixes.size() <= static_cast<size_t>(session.FixCount))
@@ -176,6 +185,7 @@ FlymasterDecodeResult DecodeFlymasterPacket(FlymasterSession &session, const QBy
         k.GnssAlt = qFromLittleEndian<quint16>(Bytes(payload, KeyGnssAlt));
         k.Pressure = qFromLittleEndian<quint16>(Bytes(payload, KeyPressure));
         k.Seconds = qFromLittleEndian<qint32>(Bytes(payload, KeySeconds));
+        session.KeyPositionSeen = true;
         StoreFix(session, true, result);
         break;
     }
@@ -189,7 +199,7 @@ FlymasterDecodeResult DecodeFlymasterPacket(FlymasterSession &session, const QBy
             k.GnssAlt = WrapAdd(k.GnssAlt, s(3));
             k.Pressure = WrapAdd(k.Pressure, s(4));
             k.Seconds = WrapAdd(k.Seconds, static_cast<quint8>(payload[r + 5]));
-            if (session.FixCount > 0)
+            if (session.KeyPositionSeen)
                 StoreFix(session, false, result);
         }
         break;
@@ -274,6 +284,62 @@ QStringList FlymasterReplyLines(const QByteArray &reply)
     for (int at; (at = reply.indexOf("\r\n", start)) >= 0; start = at + 2)
         lines << rtl::Decode(reply.mid(start, at - start));
     return lines;
+}
+
+namespace {
+
+constexpr char SentenceStart[] = "$PFM";
+
+// "<sentence>*<two hex digits>" with the checksum of the sentence.
+bool ChecksumHolds(const QByteArray &line)
+{
+    const qsizetype star = line.lastIndexOf('*');
+    if (star < 1 || star != line.size() - 3)
+        return false;
+    quint8 x = 0;
+    for (qsizetype i = 1; i < star; ++i)
+        x ^= static_cast<quint8>(line[i]);
+    bool ok = false;
+    const int written = line.mid(star + 1).toInt(&ok, 16);
+    return ok && written == x && line.mid(star + 1) == line.mid(star + 1).toUpper();
+}
+
+} // namespace
+
+bool FlymasterReplyWhole(const QByteArray &reply, const char *prefix)
+{
+    if (reply.isEmpty() || !reply.endsWith("\r\n"))
+        return false;
+    // Every line ends with CR LF: a CR or LF spoiled on the way joins or
+    // splits lines.
+    const QList<QByteArray> lines = reply.chopped(2).split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        if (i + 1 < lines.size()) {
+            if (!line.endsWith('\r'))
+                return false;
+            line.chop(1);
+        }
+        if (line.contains('\r') || !line.startsWith(prefix) || !ChecksumHolds(line))
+            return false;
+    }
+    return true;
+}
+
+bool FlymasterFlightListWhole(const QByteArray &reply)
+{
+    if (!FlymasterReplyWhole(reply, FlymasterListReply))
+        return false;
+    const QList<QByteArray> lines = reply.chopped(2).split('\n');
+    bool ok = false;
+    const int count = lines.first().split(',').value(1).toInt(&ok);
+    return ok && count == lines.size();
+}
+
+bool FlymasterSentenceStart(const QByteArray &bytes)
+{
+    const QByteArray start = QByteArray::fromRawData(SentenceStart, sizeof SentenceStart - 1);
+    return bytes.size() >= start.size() ? bytes.startsWith(start) : start.startsWith(bytes);
 }
 
 // ---- The IGC file

@@ -115,9 +115,21 @@ struct FlymasterSession {
     // kept from one download to the next and grows as needed.
     std::vector<TFlymasterFix> Fixes;
     int FixCount = 0;
+    // A key position came in this download: the deltas after it are fixes.
+    bool KeyPositionSeen = false;
+    // Fixes of this download left out because they cannot lie on the earth
+    // (fixplausibility.h).
+    int Dropped = 0;
+    // What fix times are measured against; 0: the present moment.
+    rtl::TDateTime Now = 0;
 
     // A download command was sent: the fix list starts again.
-    void StartDownload() { FixCount = 0; }
+    void StartDownload()
+    {
+        FixCount = 0;
+        KeyPositionSeen = false;
+        Dropped = 0;
+    }
 };
 
 // What a decoded packet did, for the window's memo.
@@ -134,7 +146,8 @@ struct FlymasterDecodeResult {
 
 // Decodes an accepted packet into the session. Delta records before the
 // first key position of a download move the running values but store no
-// fix; an unknown id changes nothing.
+// fix; a fix that cannot lie on the earth is counted (Dropped), not stored;
+// an unknown id changes nothing.
 FlymasterDecodeResult DecodeFlymasterPacket(FlymasterSession &session, const QByteArray &packet);
 
 // Metres from the static pressure in 0.1 hPa.
@@ -167,6 +180,19 @@ QString FlymasterDeviceName(const QString &identification);
 // The lines of a text reply, split at every CR LF; text after the last CR
 // LF is not a line yet.
 QStringList FlymasterReplyLines(const QByteArray &reply);
+
+// Whether a text reply came whole: not empty, ended by CR LF, and each of
+// its lines a sentence of the instrument (beginning with `prefix`) whose
+// checksum holds. The windows show a reply as it came (its checksums are
+// not what they go by); one that is not whole lacks something, or holds
+// what is not the instrument's, and is shown as such.
+bool FlymasterReplyWhole(const QByteArray &reply, const char *prefix = "$PFM");
+// A flight list is whole as a reply of "$PFMLST" lines, as many of them as
+// the count in their second field says.
+bool FlymasterFlightListWhole(const QByteArray &reply);
+// A sentence the instrument sends: whether `bytes` begin one ("$PFM"), or
+// are a beginning too short to tell.
+bool FlymasterSentenceStart(const QByteArray &bytes);
 
 // ---- The IGC file
 

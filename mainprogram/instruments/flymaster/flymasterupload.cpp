@@ -34,6 +34,15 @@ DeviceError SdFailure(const DevicePort &port, const DeviceError &error)
     return error;
 }
 
+// A waypoint list that did not come whole gives no verdict on the pilot
+// ID: what came is shown, the read-back is interrupted.
+DeviceResult<ReadBackTally> wholeList(bool whole, const ReadBackTally &tally)
+{
+    if (!whole)
+        return DeviceError{DeviceErrorKind::Corrupt, T(QString::fromUtf8(FlymasterInterruptedText))};
+    return tally;
+}
+
 // One waypoint through the driver; its progress of the one sentence stays
 // out of the window's count of the waypoints.
 DeviceResult<FlymasterUploadResult> sendOne(FlymasterDriver &fm, OperationContext &ctx, const TWpt &w)
@@ -124,14 +133,14 @@ DeviceStatus FlymasterSdWaypointUpload::identify(OperationContext &ctx)
         return UploadPortError(m_port, false);
     m_port.read();
     m_out.panel(0, QString());
-    const DeviceResult<QByteArray> answer = m_fm.askIdentity(ctx);
+    const DeviceResult<FlymasterTextReply> answer = m_fm.askIdentity(ctx);
     if (!answer)
         return failure(answer.error());
-    if (answer->isEmpty()) {
+    if (answer->Bytes.isEmpty()) {
         m_out.panel(1, device() + QStringLiteral(" Timeout"));
         return noAnswer();
     }
-    evaluate(ctx, *answer);
+    evaluate(ctx, answer->Bytes);
     return {};
 }
 
@@ -144,10 +153,10 @@ DeviceResult<ReadBackTally> FlymasterSdWaypointUpload::readBack(OperationContext
     m_rxBytes = 0;
     m_out.panel(0, QString());
     // Every line of the list, until the instrument has been quiet.
-    const DeviceResult<QByteArray> list = m_fm.readWaypoints(ctx);
+    const DeviceResult<FlymasterTextReply> list = m_fm.readWaypoints(ctx);
     if (!list)
         return failure(list.error());
-    const QByteArray &text = *list;
+    const QByteArray &text = list->Bytes;
     if (text.isEmpty()) {
         if (!m_port.isOpen())
             return UploadPortError(m_port, true);
@@ -161,7 +170,9 @@ DeviceResult<ReadBackTally> FlymasterSdWaypointUpload::readBack(OperationContext
     EvaluatePfmwplText(text, m_tally, memo);
     for (const QString &l : memo)
         ctx.message(l);
-    return m_tally;
+    if (!list->Whole && !m_port.isOpen())
+        return UploadPortError(m_port, true);
+    return wholeList(list->Whole, m_tally);
 }
 
 // ---- B1 Nav
@@ -248,11 +259,11 @@ DeviceStatus FlymasterB1WaypointUpload::prepare(OperationContext &ctx)
         if (const DeviceStatus searched = search(ctx, several); !searched)
             return searched;
     // A sleeping instrument is woken and asked again.
-    const DeviceResult<QByteArray> answer = m_fm.identifyWaking(ctx, IdentifyTries);
+    const DeviceResult<FlymasterTextReply> answer = m_fm.identifyWaking(ctx, IdentifyTries);
     if (!answer)
         return answer.error();
-    ctx.message(AnswerText(*answer));
-    if (answer->isEmpty()) {
+    ctx.message(AnswerText(answer->Bytes));
+    if (answer->Bytes.isEmpty()) {
         m_out.panel(2, T(QStringLiteral("Communication error")));
         return DeviceError{DeviceErrorKind::NoAnswer, QString()};
     }
@@ -327,6 +338,8 @@ DeviceResult<ReadBackTally> FlymasterB1WaypointUpload::readBack(OperationContext
         m_out.panel(1, UploadReceivedText(m_rxBytes));
         before = total;
     });
+    // A list whose line went away may have lost its last waypoints.
+    const bool whole = FlymasterReplyWhole(text, FlymasterWaypointListReply) && m_port.isOpen();
     m_fm.finishSentence();
     m_out.panel(0, QString());
     if (c.cancelled())
@@ -339,7 +352,7 @@ DeviceResult<ReadBackTally> FlymasterB1WaypointUpload::readBack(OperationContext
     EvaluatePfmwplText(text, tally, memo);
     for (const QString &l : memo)
         ctx.message(l);
-    return tally;
+    return wholeList(whole, tally);
 }
 
 // ---- SD: airspaces
@@ -377,8 +390,14 @@ DeviceStatus FlymasterSdAirspaceUpload::send(OperationContext &ctx, const QStrin
     m_fm.setListener(std::move(heard));
     const DeviceResult<FlymasterUploadResult> sent = m_fm.sendAirspace(ctx, sentences);
     m_fm.setListener({});
-    if (!sent)
+    if (!sent) {
+        // The first sentence erased what the instrument held; a sequence
+        // that stopped after it leaves the instrument without airspaces.
+        const int through = m_fm.sentencesSent();
+        if (through >= 1 && through < sentences.size() && sentences.first().startsWith(QLatin1String(FlymasterAirspaceErase)))
+            ctx.message(T(QString::fromUtf8(FlymasterAirspacesErasedText)));
         return SdFailure(m_port, sent.error());
+    }
     // The sequence always goes out whole; none of it answered is no success.
     if (m_answers == 0 && !sentences.isEmpty())
         return DeviceError{DeviceErrorKind::NoAnswer, UploadNoAnswerText(QStringLiteral("Flymaster SD"))};

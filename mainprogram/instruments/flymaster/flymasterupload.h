@@ -96,6 +96,12 @@ private:
     bool m_found = false;
 };
 
+// The sentence that erases the instrument's airspaces (the first of an
+// airspace upload), and what the memo says when an upload stopped after it.
+inline constexpr char FlymasterAirspaceErase[] = "$PFMCTR,";
+inline constexpr char FlymasterAirspacesErasedText[] =
+    "Die Lufträume im Flymaster SD sind gelöscht und müssen neu gesendet werden";
+
 class FlymasterSdAirspaceUpload {
 public:
     static constexpr int WatchdogMs = FlymasterSdUploadWatchdogMs;

@@ -11,6 +11,9 @@ namespace {
 
 // After a protocol array the GPS gets this long before the next packet.
 constexpr int ProtocolPauseMs = 100;
+// Records handed on after a NAK of the program among which the GPS's
+// repeat may come.
+constexpr int GarminRepeatWithin = 2;
 constexpr int ProductTextAt = 4;
 
 QByteArray IdAndZero(quint8 id)
@@ -34,6 +37,12 @@ struct GarminDriver::Operation {
     quint8 Answer = 0;        // GarminAck or GarminNak: the GPS's last answer
     quint8 AnswerFor = 0;     // ... for this packet id
     std::optional<DeviceError> Failed;
+    // The GPS answers a NAK of the program by sending the packet it last
+    // sent once more, which may be one handed on already (its ACK was the
+    // frame that came corrupt, or the ACK of the program was lost): the
+    // records handed on since the last NAK, -1 when none is pending.
+    int SinceNak = -1;
+    std::optional<GarminRecord> LastHanded;
 };
 
 // Binds an operation to the driver and its conversations for its life.
@@ -68,24 +77,43 @@ GarminDriver::GarminDriver(DevicePort &serial, UsbDeviceMaker makeUsbDevice)
     , m_makeUsbDevice(std::move(makeUsbDevice))
     , m_serialTalk(serial)
 {
+    applyLine();
 }
 
 GarminDriver::~GarminDriver() = default;
 
-GarminUsbPort &GarminDriver::usbPort()
+DevicePort &GarminDriver::usbPort()
 {
-    if (!m_usbPort) {
-        m_usbDevice = m_makeUsbDevice();
-        m_usbPort = std::make_unique<GarminUsbPort>(*m_usbDevice);
-        m_usbTalk = std::make_unique<DeviceConversation>(*m_usbPort);
+    if (!m_usbLink) {
+        m_usbLink = garminUsbCatalogState().Registered;
+        if (!m_usbLink) {
+            m_usbDevice = m_makeUsbDevice();
+            m_usbPort = std::make_unique<GarminUsbPort>(*m_usbDevice);
+            m_usbLink = m_usbPort.get();
+        }
+        m_usbTalk = std::make_unique<DeviceConversation>(*m_usbLink);
     }
-    return *m_usbPort;
+    return *m_usbLink;
 }
 
 DeviceConversation &GarminDriver::usbTalk()
 {
     usbPort();
     return *m_usbTalk;
+}
+
+void GarminDriver::setHandshakeLines(bool on)
+{
+    m_handshake = on;
+    applyLine();
+}
+
+void GarminDriver::applyLine()
+{
+    m_serial.setFlowControl(DeviceFlowControl::None);
+    m_serial.setBaudRate(GarminSerialBaud);
+    m_serial.setDtr(m_handshake);
+    m_serial.setRts(m_handshake);
 }
 
 DevicePort &GarminDriver::link()
@@ -127,6 +155,22 @@ bool GarminDriver::abort()
     return link().isOpen() && writePacket(GarminIdCommand, IdAndZero(GarminCommandAbort));
 }
 
+GarminRecordHandler GarminDriver::decoderInput(GarminDecoderInput input) const
+{
+    return [this, input = std::move(input)](const GarminRecord &r) {
+        if (!r.Application)
+            return;
+        if (!m_usb && (r.Id == GarminAck || r.Id == GarminNak)) {
+            if (input.Answer)
+                input.Answer(r.Id == GarminAck, r.Data.isEmpty() ? 0 : quint8(r.Data[0]));
+            return;
+        }
+        // A USB packet counts with the low bytes of its id and size.
+        if (input.Record)
+            input.Record(quint8(r.Id & 0xFF), r.Data.left(r.Data.size() & 0xFF));
+    };
+}
+
 // ---- Opening
 
 DeviceStatus GarminDriver::openLink(bool session)
@@ -136,8 +180,11 @@ DeviceStatus GarminDriver::openLink(bool session)
             return startUsbSession();
         return {};
     }
-    if (!m_serial.isOpen() && !m_serial.open())
-        return DeviceError{DeviceErrorKind::Port, m_serial.errorText()};
+    if (!m_serial.isOpen()) {
+        applyLine();
+        if (!m_serial.open())
+            return DeviceError{DeviceErrorKind::Port, m_serial.errorText()};
+    }
     m_serial.setBaudRate(GarminSerialBaud);
     return {};
 }
@@ -147,7 +194,7 @@ DeviceStatus GarminDriver::openLink(bool session)
 // one.
 DeviceStatus GarminDriver::startUsbSession()
 {
-    GarminUsbPort &port = usbPort();
+    DevicePort &port = usbPort();
     port.purge();
     if (!port.open())
         return Error(DeviceErrorKind::Port, GarminNoUsbText);
@@ -180,9 +227,9 @@ bool GarminDriver::readUsb(int timeoutMs, GarminRecord &record)
     TPacket packet;
     if (!readUsbPacket(timeoutMs, packet))
         return false;
-    const bool application = packet.PacketType == GarminPacketTypeApplication;
-    record.Id = application ? packet.PacketId : 0;
-    record.Data = application ? packet.Data : QByteArray();
+    record.Application = packet.PacketType == GarminPacketTypeApplication;
+    record.Id = record.Application ? packet.PacketId : 0;
+    record.Data = record.Application ? packet.Data : QByteArray();
     return true;
 }
 
@@ -233,20 +280,38 @@ void GarminDriver::takeFrame(const QByteArray &record)
             return;
         }
         if (id != GarminAck && id != GarminNak)
-            writePacket(GarminNak, IdAndZero(id));
+            nakRecord(id);
         return;
     }
     const GarminRecord r{id, record.mid(3, quint8(record[2]))};
     if (id == GarminAck || id == GarminNak) {
         op.Answer = id;
         op.AnswerFor = r.Data.isEmpty() ? 0 : quint8(r.Data[0]);
-    } else {
-        m_lastRecordId = id;
+        if (*op.OnRecord)
+            (*op.OnRecord)(r);
+        return;
     }
-    if (*op.OnRecord)
-        (*op.OnRecord)(r);
-    if (id != GarminAck && id != GarminNak)
-        writePacket(GarminAck, IdAndZero(id));
+    m_lastRecordId = id;
+    // The repeat of a record handed on right before a NAK is taken once.
+    const bool repeat = op.SinceNak >= 0 && op.LastHanded && op.LastHanded->Id == r.Id && op.LastHanded->Data == r.Data;
+    if (repeat) {
+        op.SinceNak = -1;
+    } else {
+        if (*op.OnRecord)
+            (*op.OnRecord)(r);
+        op.LastHanded = r;
+        // The GPS repeats what it sent when the NAK reached it: the record
+        // being handed on then, or the one after it.
+        if (op.SinceNak >= 0 && ++op.SinceNak > GarminRepeatWithin)
+            op.SinceNak = -1;
+    }
+    writePacket(GarminAck, IdAndZero(id));
+}
+
+void GarminDriver::nakRecord(quint8 id)
+{
+    m_op->SinceNak = 0;
+    writePacket(GarminNak, IdAndZero(id));
 }
 
 // Serves the port until `done` holds, bytes came (read here or fed by a
@@ -403,7 +468,7 @@ DeviceResult<GarminRecord> GarminDriver::transfer(OperationContext &ctx, quint8 
         // it has said something in this transfer.
         if (wait != Wait::Quiet || !op.Heard || ++repeats > GarminLinkRepeats)
             return serialFailure(wait);
-        writePacket(GarminNak, IdAndZero(m_lastRecordId));
+        nakRecord(m_lastRecordId);
     }
     return *last;
 }

@@ -4,7 +4,9 @@
 //
 // Serial (the window's port, 9600 baud): frames with DLE stuffing and a
 // checksum (garminlink.h). Every good record of the GPS is answered with an
-// ACK, a record with a wrong checksum with a NAK (the GPS sends it again);
+// ACK, a record with a wrong checksum with a NAK (the GPS sends it again;
+// a packet it sends again that was handed on already is not handed on
+// twice);
 // more than GarminMaxChecksumErrors of them in one operation, or
 // GarminGiveUpBytes without a frame, end the operation. A transfer that
 // falls silent for GarminLinkTimeoutMs asks for the last record again (a NAK
@@ -66,8 +68,20 @@ inline constexpr int GarminAbortPauseMs = 300;
 struct GarminRecord {
     quint16 Id = 0;
     QByteArray Data;
+    // False for a packet of the USB protocol layer, handed on as id 0
+    // without data.
+    bool Application = true;
 };
 using GarminRecordHandler = std::function<void(const GarminRecord &record)>;
+
+// What the read-out's record decoder (garminrecords.h) takes: the
+// application records, with a USB packet's id and size by their low bytes
+// as on the serial link; the GPS's ACKs and NAKs of the serial link, apart.
+struct GarminDecoderInput {
+    std::function<void(quint8 id, const QByteArray &data)> Record;
+    // An ACK (or NAK) of the GPS for the record of id `forId`.
+    std::function<void(bool ack, quint8 forId)> Answer;
+};
 
 // What the GPS says about itself.
 struct GarminIdentity {
@@ -125,9 +139,15 @@ public:
 
     void setUsb(bool on) { m_usb = on; }
     bool usb() const { return m_usb; }
+    // The serial link's line, set on the port when the driver is made and
+    // whenever an operation opens it: GarminSerialBaud, 8N1, no flow
+    // control, DTR and RTS as said here (the read-out raises both, the
+    // uploads do not).
+    void setHandshakeLines(bool on);
     GarminLinkTaps &taps() { return m_taps; }
-    // The Garmin USB port (made on first use).
-    GarminUsbPort &usbPort();
+    // The Garmin USB link (made on first use; a registered one of
+    // garminUsbCatalogState() when there is one).
+    DevicePort &usbPort();
 
     // Serial bytes that a window's receive event took from the port: the
     // running operation takes them as if it had read them itself; without
@@ -160,6 +180,11 @@ public:
     // The abort command: the GPS stops a transfer. Nothing is waited for.
     bool abort();
 
+    // The records of an operation as the read-out's decoder takes them:
+    // packets of the USB protocol layer are left out, ACKs and NAKs of the
+    // serial link go to `Answer`, the rest to `Record`.
+    GarminRecordHandler decoderInput(GarminDecoderInput input) const;
+
 private:
     enum class Wait { Came, Quiet, Closed, Cancelled, Failed };
     struct Operation;
@@ -167,6 +192,7 @@ private:
 
     DevicePort &link();
     DeviceConversation &usbTalk();
+    void applyLine();
     // The serial port opened at 9600 baud, or the USB device with a session
     // (`session`: a new one even when the device is open).
     DeviceStatus openLink(bool session);
@@ -181,14 +207,18 @@ private:
     DeviceError serialFailure(Wait wait);
     void takeSerial(const QByteArray &bytes);
     void takeFrame(const QByteArray &record);
+    // A NAK of the record with id `id`: the GPS sends its packet again.
+    void nakRecord(quint8 id);
 
     DevicePort &m_serial;
     UsbDeviceMaker m_makeUsbDevice;
     std::unique_ptr<GarminUsbDevice> m_usbDevice;
-    std::unique_ptr<GarminUsbPort> m_usbPort;
+    std::unique_ptr<GarminUsbPort> m_usbPort;   // the machine's
+    DevicePort *m_usbLink = nullptr;            // what the driver talks to
     DeviceConversation m_serialTalk;
     std::unique_ptr<DeviceConversation> m_usbTalk;
     bool m_usb = false;
+    bool m_handshake = false;
     GarminLinkTaps m_taps;
     Operation *m_op = nullptr;     // the running operation
     GarminSerialReceiver m_rx;     // serial bytes not yet taken as records

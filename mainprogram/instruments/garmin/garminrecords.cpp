@@ -1,5 +1,6 @@
 #include "mainprogram/instruments/garmin/garminrecords.h"
 
+#include "mainprogram/instruments/fixplausibility.h"
 #include "mainprogram/instruments/ieee.h"
 #include "mainprogram/flight/formatters.h"
 #include "mainprogram/flight/translation.h"
@@ -330,8 +331,14 @@ void Decoding::trackPoint()
     out += u'\n';
 
     // A point without position (the devices send the largest semicircle
-    // value) is dropped; a track it would have started waits for the next.
-    if (std::abs(p.Latitude) > std::numbers::pi / 2) {
+    // value) is dropped; so is one that cannot be a fix on the earth, which
+    // is counted. A track either would have started waits for the next.
+    const bool noPosition = std::abs(p.Latitude) > std::numbers::pi / 2;
+    const bool impossible = !noPosition
+        && !IsPlausibleFixRadians(p.Latitude, p.Longitude, p.Altitude, p.Time, d.Now > 0 ? d.Now : rtl::NowUtc());
+    if (noPosition || impossible) {
+        if (impossible)
+            ++d.Dropped;
         d.HeaderPending = headerWasPending;
         if (newTrack && (d.TrackDataType == 303 || d.TrackDataType == 304)) {
             --d.Tracks;
@@ -405,13 +412,15 @@ void Decoding::transferComplete()
     }
     fx.Panel2 = text;
     out += text + u'\n';
+    if (r.u16(0) == GarminCommandTransferTracks && d.Dropped > 0)
+        out += DroppedFixesLine(d.Dropped, [](const QString &german) { return T(german); }) + u'\n';
 }
 
 } // namespace
 
 void GarminDecoder::ResetDownload()
 {
-    RecordsExpected = Waypoints = RouteRecords = AlmanacRecords = PointsReceived = Tracks = 0;
+    RecordsExpected = Waypoints = RouteRecords = AlmanacRecords = PointsReceived = Tracks = Dropped = 0;
     HeaderName.clear();
     HeaderIndex = 0;
     HeaderPending = false;

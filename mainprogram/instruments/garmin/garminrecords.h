@@ -83,6 +83,11 @@ struct GarminDecoder {
     QStringList TrackNames;    // one per track
     QList<int> TrackIndices;   // one per track
     QList<GarminTrackPoint> Points;   // the points stored
+    // Points left out because they cannot be fixes on the earth
+    // (fixplausibility.h); the end of the track log says how many.
+    int Dropped = 0;
+    // What fix times are measured against; 0: the present moment.
+    rtl::TDateTime Now = 0;
 
     // Clears counters, track log and header state for a new download; the
     // protocol capabilities stay.

@@ -32,7 +32,6 @@ GarminWptUpload::GarminWptUpload(DevicePort &serial, UploadListener listener, bo
     , m_serial(serial)
     , m_usb(usb)
 {
-    m_serial.setBaudRate(GarminUploadBaud);
     makeLink();
 }
 
@@ -132,7 +131,7 @@ DeviceResult<ReadBackTally> GarminWptUpload::readBack(OperationContext &ctx)
         if (serialClosed())
             return UploadPortError(m_serial, true);
         // The link has said why (the memo, or USB's panel 2).
-        return DeviceError{DeviceErrorKind::NoAnswer, QString()};
+        return DeviceError{m_link->Complete ? DeviceErrorKind::Corrupt : DeviceErrorKind::NoAnswer, QString()};
     }
     ReadBackTally tally;
     tally.WptReadCount = m_link->WptReadCount;
@@ -147,7 +146,6 @@ GarminAirspaceUpload::GarminAirspaceUpload(DevicePort &serial, UploadListener li
     , m_out(std::move(listener))
     , m_usb(usb)
 {
-    m_serial.setBaudRate(GarminUploadBaud);
     makeLink();
 }
 

@@ -25,8 +25,9 @@
 
 class DevicePort;
 
-// The serial link's speed, set on the port when an upload is made.
-constexpr int GarminUploadBaud = 9600;
+// The serial link's speed, which the driver sets on the port when an upload
+// is made.
+constexpr int GarminUploadBaud = GarminSerialBaud;
 
 class GarminWptUpload : public WaypointUpload {
 public:
@@ -76,6 +77,8 @@ public:
     DeviceStatus readType(OperationContext &ctx, GarminTrackProtocols &flags);
     // The GPS answered the type request ("Senden" may be offered).
     bool ready() const { return m_ready; }
+    // Its protocol array came (the flags are the GPS's, not assumed).
+    bool protocolsSeen() const { return m_link->ProtocolsSeen; }
     // The packets of the track; the result tells what the GPS confirmed.
     DeviceResult<GarminAirspaceResult> send(OperationContext &ctx, const QList<GarminOutPacket> &packets);
 

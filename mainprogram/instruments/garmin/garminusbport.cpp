@@ -108,3 +108,9 @@ bool GarminUsbPort::fetch(int timeoutMs)
         emit readyRead();
     return any;
 }
+
+GarminUsbCatalogState &garminUsbCatalogState()
+{
+    static GarminUsbCatalogState state;
+    return state;
+}

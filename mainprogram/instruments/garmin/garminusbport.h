@@ -46,3 +46,13 @@ private:
     bool m_open = false;
     QByteArray m_rx;
 };
+
+// Where the drivers' Garmin USB link comes from: the machine's device
+// through a GarminUsbPort, unless a test registered the port of an
+// in-memory instrument here, whose bytes are the packets as a GarminUsbPort
+// gives them. The port is the test's and outlives the drivers made while it
+// is registered.
+struct GarminUsbCatalogState {
+    DevicePort *Registered = nullptr;
+};
+GarminUsbCatalogState &garminUsbCatalogState();

@@ -201,9 +201,15 @@ bool GarminWaypointLink::ReadBack(OperationContext &ctx)
     WptReadCount = 0;
     PilotIdCount = 0;
     panel(3, QString());
+    m_expected = m_received = 0;
     const DeviceResult<GarminRecord> end =
         m_driver.transfer(ctx, GarminCommandTransferWaypoints, [this](const GarminRecord &r) { evaluate(r); });
     if (!end)
         failed(end.error());
+    // A waypoint lost on the way would make the pilot ID's verdict wrong.
+    if (Complete && m_received < m_expected) {
+        memo(T(QString::fromUtf8(GarminWaypointsMissingText)));
+        return false;
+    }
     return Complete;
 }

@@ -24,6 +24,9 @@
 
 class DevicePort;
 
+// A read-back that brought fewer waypoints than the GPS announced.
+inline constexpr char GarminWaypointsMissingText[] = "Nicht alle Wegpunkte des GPS empfangen";
+
 struct GarminWptEvents {
     std::function<void(const QString &line)> Memo;
     // Panels 1 .. 4 of the transfer window.
@@ -59,7 +62,8 @@ public:
     // Sends the list in the record type found by ReadType().
     GarminWptSendResult SendWaypoints(OperationContext &ctx, const QList<GarminUploadWaypoint> &waypoints,
                                       quint16 symbol);
-    // The GPS's waypoints; false when the transfer did not complete.
+    // The GPS's waypoints; false when the transfer did not complete or
+    // brought fewer waypoints than the GPS announced (said in the memo).
     bool ReadBack(OperationContext &ctx);
 
     // Received serial bytes that the window's receive event took: the

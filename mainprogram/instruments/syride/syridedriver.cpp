@@ -2,6 +2,9 @@
 
 #include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/deviceport.h"
+#include "mainprogram/instruments/hidport.h"
+
+#include <QSet>
 
 #include <functional>
 
@@ -12,31 +15,95 @@ DeviceError NoReply(const DevicePort &port)
     return {port.isOpen() ? DeviceErrorKind::NoAnswer : DeviceErrorKind::CableGone, QString::fromUtf8(SyrideNoReplyText)};
 }
 
-} // namespace
-
-SyrideDeviceScan ScanSyrideDevices()
+SyrideDevice DeviceOf(const HidDeviceEntry &e)
 {
-    SyrideDeviceScan scan;
-    scan.All = ListHidDevices(0);
-    for (const HidDeviceEntry &d : std::as_const(scan.All))
-        if (d.VendorId == SyrideVendorId)
-            scan.Syride << d;
-    return scan;
+    return {e.Path, e.VendorId, e.ProductId, HidDeviceName(e), SyrideDeviceItemText(e)};
 }
 
-SyrideDriver::SyrideDriver() = default;
+} // namespace
+
+struct SyrideDriver::Entries {
+    QList<HidDeviceEntry> Present;
+    std::optional<HidDeviceEntry> Chosen;
+};
+
+SyrideDriver::SyrideDriver()
+    : m_entries(std::make_unique<Entries>())
+{
+}
 
 SyrideDriver::~SyrideDriver()
 {
     closePort();
 }
 
-void SyrideDriver::selectDevice(const std::optional<HidDeviceEntry> &device)
+// ---- The devices
+
+SyrideDeviceChange SyrideDriver::scanDevices()
+{
+    const QList<HidDeviceEntry> now = ListHidDevices(0);
+    QSet<QString> before, after;
+    for (const HidDeviceEntry &d : std::as_const(m_entries->Present))
+        before << d.Path;
+    for (const HidDeviceEntry &d : now)
+        after << d.Path;
+    SyrideDeviceChange change;
+    for (const HidDeviceEntry &d : now)
+        if (!before.contains(d.Path))
+            change.Arrived << DeviceOf(d);
+    for (const HidDeviceEntry &d : std::as_const(m_entries->Present))
+        if (!after.contains(d.Path))
+            change.Removed << DeviceOf(d);
+    m_entries->Present = now;
+    m_devices.clear();
+    for (const HidDeviceEntry &d : now)
+        m_devices << DeviceOf(d);
+    // A device that went away is no longer talked to.
+    const std::optional<HidDeviceEntry> &chosen = m_entries->Chosen;
+    if (chosen && before.contains(chosen->Path) && !after.contains(chosen->Path)) {
+        change.ChosenRemoved = true;
+        selectNone();
+    }
+    return change;
+}
+
+void SyrideDriver::selectDevice(const QString &path)
+{
+    for (const HidDeviceEntry &d : std::as_const(m_entries->Present))
+        if (d.Path == path)
+            return selectDevice(d);
+    selectNone();
+}
+
+void SyrideDriver::selectDevice(const HidDeviceEntry &device)
 {
     closePort();
-    m_device = device;
-    if (device)
-        m_kind = SyrideDeviceKind(device->ProductId);
+    m_entries->Chosen = device;
+    m_kind = SyrideDeviceKind(device.ProductId);
+}
+
+void SyrideDriver::selectNone()
+{
+    closePort();
+    m_entries->Chosen.reset();
+}
+
+std::optional<SyrideDevice> SyrideDriver::device() const
+{
+    if (!m_entries->Chosen)
+        return std::nullopt;
+    return DeviceOf(*m_entries->Chosen);
+}
+
+bool SyrideDriver::devicePresent() const
+{
+    const std::optional<HidDeviceEntry> &chosen = m_entries->Chosen;
+    if (!chosen)
+        return false;
+    for (const HidDeviceEntry &d : std::as_const(m_entries->Present))
+        if (d.Path == chosen->Path)
+            return true;
+    return false;
 }
 
 // ---- The port of one operation
@@ -44,9 +111,9 @@ void SyrideDriver::selectDevice(const std::optional<HidDeviceEntry> &device)
 DeviceStatus SyrideDriver::openPort(OperationContext &ctx)
 {
     closePort();
-    if (!m_device)
+    if (!m_entries->Chosen)
         return DeviceError{DeviceErrorKind::Port, QString::fromUtf8(SyrideOpenFailedText)};
-    m_port = OpenHidDevice(*m_device);
+    m_port = OpenHidDevice(*m_entries->Chosen);
     if (!m_port->open()) {
         const QString why = m_port->errorText();
         ctx.message(QStringLiteral("OPEN ERROR: ") + why);
@@ -63,6 +130,17 @@ void SyrideDriver::closePort()
     if (m_port)
         m_port->close();
     m_port.reset();
+}
+
+DeviceResult<QByteArray> SyrideDriver::checkedExchange(OperationContext &ctx, const QByteArray &request, bool ackLine)
+{
+    for (int attempt = 1;; ++attempt) {
+        const DeviceResult<QByteArray> r = exchange(ctx, request, ackLine);
+        if (!r || SyrideChecksumOk(*r))
+            return r;
+        if (attempt >= SyrideBlockTries)
+            return DeviceError{DeviceErrorKind::Corrupt, QString::fromUtf8(SyrideReplyCorruptText)};
+    }
 }
 
 DeviceResult<QByteArray> SyrideDriver::exchange(OperationContext &ctx, const QByteArray &request, bool ackLine)
@@ -118,14 +196,14 @@ DeviceStatus SyrideDriver::readDeviceInfo(OperationContext &ctx)
     const PortScope port([this] { closePort(); });
     DeviceConversation::OperationScope scope(*m_conversation, ctx);
 
-    const DeviceResult<QByteArray> serial = exchange(ctx, SyrideRequest(SyrideCommand::Serial), true);
+    const DeviceResult<QByteArray> serial = checkedExchange(ctx, SyrideRequest(SyrideCommand::Serial), true);
     if (!serial)
         return serial.error();
     m_serial = SyrideUInt32(*serial, 1);
     ctx.message(QStringLiteral("Serial_number: (hex") + QString::fromLatin1(serial->mid(1, 4).toHex().toUpper())
                 + QStringLiteral(") ") + QString::number(m_serial));
 
-    const DeviceResult<QByteArray> firmware = exchange(ctx, SyrideRequest(SyrideCommand::Firmware), true);
+    const DeviceResult<QByteArray> firmware = checkedExchange(ctx, SyrideRequest(SyrideCommand::Firmware), true);
     if (!firmware)
         return firmware.error();
     m_major = SyrideUInt32(*firmware, 1);
@@ -143,7 +221,7 @@ DeviceResult<QStringList> SyrideDriver::readSessions(OperationContext &ctx)
     const PortScope port([this] { closePort(); });
     DeviceConversation::OperationScope scope(*m_conversation, ctx);
 
-    const DeviceResult<QByteArray> count = exchange(ctx, SyrideRequest(SyrideCommand::FlightCount), true);
+    const DeviceResult<QByteArray> count = checkedExchange(ctx, SyrideRequest(SyrideCommand::FlightCount), true);
     if (!count)
         return count.error();
     const int n = quint8(count->at(1));
@@ -152,14 +230,16 @@ DeviceResult<QStringList> SyrideDriver::readSessions(OperationContext &ctx)
     QList<TSyrideFlight> flights;
     QStringList items;
     for (int i = 0; i < n; ++i) {
-        const DeviceResult<QByteArray> selected = exchange(ctx, SyrideRequest(SyrideCommand::Select, quint8(i)), false);
+        const DeviceResult<QByteArray> selected =
+            checkedExchange(ctx, SyrideRequest(SyrideCommand::Select, quint8(i)), false);
         if (!selected)
             return selected.error();
         ctx.message(quint8(selected->at(1)) == SyrideAckByte ? QStringLiteral("Session selected")
                                                               : QStringLiteral("Session select failed"));
         if (!SyrideListsFlights(m_kind))
             continue;
-        const DeviceResult<QByteArray> header = exchange(ctx, SyrideRequest(SyrideCommand::Header, quint8(i)), false);
+        const DeviceResult<QByteArray> header =
+            checkedExchange(ctx, SyrideRequest(SyrideCommand::Header, quint8(i)), false);
         if (!header)
             return header.error();
         const SyrideFlightHeader h = DecodeSyrideFlightHeader(*header);

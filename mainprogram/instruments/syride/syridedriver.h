@@ -2,22 +2,24 @@
 // The conversation with a Syride Sys'Nav over its HID port, without a
 // window.
 //
-// The driver keeps the chosen device and what it told about itself: its
-// kind (by the product id), serial number, firmware, whether its records
-// carry a pressure altitude, and its listed flights. Each operation opens
-// the device's port, talks and closes it again; one exchange is a 64-byte
-// request and one 64-byte reply read within SyrideReadMs. Every written
-// and read report goes to the context's messages (the protocol log). A
-// failed write or read ends the operation: no value is taken from an
-// earlier reply. Memory blocks whose reply is not acknowledged, has a wrong
-// checksum or does not come are asked again (SyrideBlockTries in all).
+// The driver enumerates the HID devices present (the window lists the
+// Syride ones and logs the others' vendor ids), keeps the chosen device and
+// what it told about itself: its kind (by the product id), serial number,
+// firmware, whether its records carry a pressure altitude, and its listed
+// flights. Each operation opens the device's port, talks and closes it
+// again; one exchange is a 64-byte request and one 64-byte reply read
+// within SyrideReadMs. Every written and read report goes to the context's
+// messages (the protocol log). A failed write or read ends the operation:
+// no value is taken from an earlier reply, nor from one whose checksum does
+// not hold: such a reply is asked again (SyrideBlockTries in all), as is a
+// memory block that is not acknowledged or does not come.
 //
 //   SyrideDriver syride;
-//   syride.selectDevice(entry);                   // of ListHidDevices
+//   syride.scanDevices();                         // the devices present
+//   syride.selectDevice(syride.devices()[0].Path);
 //   if (syride.readDeviceInfo(ctx) && syride.readSessions(ctx)) ...syride.flights()...
 //   const DeviceResult<QByteArray> srd = syride.download(ctx, syride.flights()[1]);
 
-#include "mainprogram/instruments/hidport.h"
 #include "mainprogram/instruments/operation.h"
 #include "mainprogram/instruments/syride/syrideprotocol.h"
 
@@ -30,6 +32,7 @@
 
 class DeviceConversation;
 class DevicePort;
+struct HidDeviceEntry;
 
 constexpr int SyrideReadMs = 2000;
 constexpr int SyrideBlockTries = 3;
@@ -42,14 +45,26 @@ inline constexpr char SyrideWriteFailedText[] = "Senden an das Gerät fehlgeschl
 inline constexpr char SyrideNoReplyText[] = "Das Gerät antwortet nicht";
 inline constexpr char SyrideBlockRejectedText[] = "Datenübertragung fehlerhaft, keine Datei geschrieben";
 inline constexpr char SyrideNotDeletedText[] = "Der Track wurde nicht gelöscht";
+inline constexpr char SyrideReplyCorruptText[] = "Die Antwort des Geräts ist fehlerhaft";
 
-// The HID devices present: all of them (their vendor ids go to the log)
-// and the Syride ones among them (vendor 0x0483), which the window lists.
-struct SyrideDeviceScan {
-    QList<HidDeviceEntry> All;
-    QList<HidDeviceEntry> Syride;
+// A HID device present, as the window lists and logs it.
+struct SyrideDevice {
+    QString Path;
+    quint16 VendorId = 0;
+    quint16 ProductId = 0;
+    QString Name;       // product name, or "Device VID=... PID=...", with its serial (HidDeviceName)
+    QString ItemText;   // its entry in the device list (SyrideDeviceItemText)
+    bool isSyride() const { return VendorId == SyrideVendorId; }
 };
-SyrideDeviceScan ScanSyrideDevices();
+
+// What changed among the devices present since the last look.
+struct SyrideDeviceChange {
+    QList<SyrideDevice> Arrived;
+    QList<SyrideDevice> Removed;
+    // The chosen device was among those that went; it is chosen no more.
+    bool ChosenRemoved = false;
+    bool changed() const { return !Arrived.isEmpty() || !Removed.isEmpty(); }
+};
 
 class SyrideDriver {
 public:
@@ -58,11 +73,24 @@ public:
     SyrideDriver(const SyrideDriver &) = delete;
     SyrideDriver &operator=(const SyrideDriver &) = delete;
 
+    // ---- The devices present
+    // Enumerates the HID devices now: what arrived and what went since the
+    // last look.
+    SyrideDeviceChange scanDevices();
+    // All HID devices of the last look, in the order the system lists them.
+    const QList<SyrideDevice> &devices() const { return m_devices; }
+
     // ---- The device and what it told
-    // The device the next operations talk to (none: nothing chosen); its
-    // kind follows from its product id.
-    void selectDevice(const std::optional<HidDeviceEntry> &device);
-    const std::optional<HidDeviceEntry> &device() const { return m_device; }
+    // The device the next operations talk to: one of the last look by its
+    // path (a path not among them chooses none); its kind follows from its
+    // product id.
+    void selectDevice(const QString &path);
+    // A device the system does not list (a test's instrument).
+    void selectDevice(const HidDeviceEntry &device);
+    void selectNone();
+    std::optional<SyrideDevice> device() const;
+    // The chosen device is among those of the last look.
+    bool devicePresent() const;
     int kind() const { return m_kind; }
     quint32 serial() const { return m_serial; }
     quint32 firmwareMajor() const { return m_major; }
@@ -73,8 +101,8 @@ public:
 
     // ---- Operations. Errors: Port (SyrideOpenFailedText + ": " + the
     // reason, or SyrideWriteFailedText), NoAnswer and CableGone
-    // (SyrideNoReplyText), Corrupt (SyrideBlockRejectedText), Refused
-    // (SyrideNotDeletedText), Cancelled.
+    // (SyrideNoReplyText), Corrupt (SyrideReplyCorruptText; a download's
+    // SyrideBlockRejectedText), Refused (SyrideNotDeletedText), Cancelled.
 
     // Serial number (command 0) and firmware (command 9).
     DeviceStatus readDeviceInfo(OperationContext &ctx);
@@ -96,8 +124,14 @@ private:
     // One exchange; the reply, or the error that ended it. `ackLine` logs
     // "ACK"/"NAK".
     DeviceResult<QByteArray> exchange(OperationContext &ctx, const QByteArray &request, bool ackLine);
+    // An exchange whose reply's checksum holds: a reply spoiled on the way
+    // is asked again (SyrideBlockTries in all); Corrupt
+    // (SyrideReplyCorruptText) when it stays spoiled.
+    DeviceResult<QByteArray> checkedExchange(OperationContext &ctx, const QByteArray &request, bool ackLine);
 
-    std::optional<HidDeviceEntry> m_device;
+    struct Entries;
+    std::unique_ptr<Entries> m_entries;   // the HID entries of the last look and of the chosen device
+    QList<SyrideDevice> m_devices;
     int m_kind = 0;
     quint32 m_serial = 0;
     quint32 m_major = 0;

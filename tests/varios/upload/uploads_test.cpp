@@ -354,14 +354,12 @@ TEST_F(UploadsTest, FlymasterB1SilentDamagedAndCut)
     EXPECT_FALSE(up.sendReady());
     ExpectError(up.send(ctx, Numbered(2)), DeviceErrorKind::NoAnswer, QStringLiteral("Flymaster B1nav antwortet nicht!"));
 
-    // A list of bytes that are no list: nothing counted.
+    // A list of bytes that are no list: nothing counted, no verdict.
     line.setLineHandler([&](const QByteArray &l) {
         if (l.startsWith("$PFMWPL,"))
             line.send(QByteArray("\x01\x02$PFMWP", 8) + "\n", 5);
     });
-    const DeviceResult<ReadBackTally> tally = up.readBack(ctx);
-    ASSERT_TRUE(tally);
-    EXPECT_EQ(tally->WptReadCount, 0);
+    ExpectError(up.readBack(ctx), DeviceErrorKind::Corrupt, QStringLiteral("Datenübertragung unterbrochen"));
     line.setLineHandler(nullptr);
 
     {

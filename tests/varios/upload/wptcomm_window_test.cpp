@@ -378,8 +378,8 @@ TEST_F(WptCommWindowTest, FlymasterSdReadBackCollectsEveryLine)
     sd.line.setLineHandler([&](const QByteArray &l) {
         if (l.startsWith("$PFMWPL,*")) {
             sd.line.send("$PFMWPL,4730.000,N,01115.000,E,1720,ZIEL1  LANDEPLATZ*11\r\n", 10);
-            sd.line.send("$PFMWPL,0000.000,S,00000.000,W,0,42     PILOT-IDEN*22\r\n", 200);
-            sd.line.send("$PFMWPL,0000.000,S,00000.000,W,0,42     PILOT-IDEN*22\r\n", 400);
+            sd.line.send("$PFMWPL,0000.000,S,00000.000,W,0,42     PILOT-IDEN*57\r\n", 200);
+            sd.line.send("$PFMWPL,0000.000,S,00000.000,W,0,42     PILOT-IDEN*57\r\n", 400);
         }
     });
     TWPTcomm w;

@@ -8,7 +8,8 @@
 - No window lets input through in the middle of its work: no call of
   processEvents (the instruments' waits and the input gate decide what
   gets through).
-- No window touches a transport: no serial link, HID, USB or D2XX header;
+- No window touches a transport: no serial link, serial, HID, USB or D2XX
+  header (nor our ports over them);
   a window talks to its instrument through its driver and DevicePort.
 - No window speaks a protocol: no sentence literal of an instrument ("$P...",
   "$G..." NMEA) and no checksum computed (a call of ...Checksum(...) or
@@ -28,7 +29,8 @@ WINDOW_FOLDERS = [
 ]
 CONNECT = re.compile(r"(?<![A-Za-z_])(?:QObject::)?connect\s*\(")
 PROCESS_EVENTS = re.compile(r"\bprocessEvents\s*\(")
-TRANSPORT = re.compile(r'#\s*include\s*[<"](?:QSerialPort|QtSerialPort/|hidapi|libusb|ftd2xx|[^">]*seriallink\.h)')
+TRANSPORT = re.compile(r'#\s*include\s*[<"](?:QSerialPort|QtSerialPort/|hidapi|libusb|ftd2xx|'
+                       r'[^">]*(?:seriallink|serialport|hidport|d2xxport|ftd2xx|usbapi|garminusbport)\.h)')
 SENTENCE = re.compile(r'"\$[PG][A-Z]')
 CHECKSUM_CALL = re.compile(r"\b\w*Checksum(?:Ok)?\s*\(")
 WINDOW_FREE_FOLDERS = ["mainprogram/instruments", "mainprogram/flight", "mainprogram/geodata"]

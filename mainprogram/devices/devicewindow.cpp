@@ -94,13 +94,8 @@ TDeviceWindow::TDeviceWindow(const DeviceWindowStyle &style, QWidget *parent)
 {
     VaComm1 = new ComDevicePort(this);
     VaComm1->setObjectName(QStringLiteral("VaComm1"));
-    VaComm1->setBaudRate(m_style.BaudRate);
-    VaComm1->setFlowControl(m_style.Flow);
-    VaComm1->setDtr(m_style.Dtr);
-    VaComm1->setRts(m_style.Rts);
     VaComm1->setReceiveBufferSize(m_style.ReceiveBufferSize);
     Port = VaComm1;
-    m_conversation = std::make_unique<DeviceConversation>(*Port);
     connect(Port, &DevicePort::lineError, this, guarded(this, &TDeviceWindow::VaComm1Error));
     connect(VaComm1, &DevicePort::receiveBufferAlmostFull, this, guarded(this, &TDeviceWindow::VaComm1Rx80Full));
 
@@ -605,12 +600,10 @@ TDeviceWindow::OperationRun::OperationRun(TDeviceWindow &window, const QList<QWi
         window.m_operation.reset();
         m_gate = std::make_unique<InputGate>(stops);
     }
-    m_scope = std::make_unique<DeviceConversation::OperationScope>(*window.m_conversation, window.m_operation);
 }
 
 TDeviceWindow::OperationRun::~OperationRun()
 {
-    m_scope.reset();
     m_gate.reset();
     --m_window.m_operationDepth;
 }
@@ -623,7 +616,6 @@ void TDeviceWindow::FormClose()
         return;
     m_closed = true;
     m_operation.cancel();
-    m_conversation->cancel();
     Timer1->stop();
     if (VaComm1->isOpen()) {
         SayGoodbye();

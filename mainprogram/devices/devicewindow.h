@@ -87,11 +87,9 @@ struct DeviceWindowStyle {
     // Follows "Warten auf Antwort von" directly (" Bräuniger Compeo, ...").
     QString WaitingDevice;
 
-    // ---- The serial port
-    int BaudRate = 9600;
-    DeviceFlowControl Flow = DeviceFlowControl::None;
-    bool Dtr = false;
-    bool Rts = false;
+    // ---- The port: what the 80 % warning measures against. The line's
+    // speed, flow control and handshake lines are the driver's, which the
+    // window hands the port to.
     int ReceiveBufferSize = 4096;
 
     // ---- The port chooser
@@ -169,12 +167,6 @@ public:
     void FormClose();
 
     // ---- Controls (object names as here)
-    // The window's port: the number chosen in ComboBoxCom and the line
-    // settings; an in-memory instrument that a test registered under the
-    // number stands in for the serial device. Port is the same object.
-    ComDevicePort *VaComm1 = nullptr;
-    DevicePort *Port = nullptr;
-    DeviceConversation &conversation() const { return *m_conversation; }
     QComboBox *ComboBoxCom = nullptr;
     QPushButton *BitBtnRefresh = nullptr;
     QLabel *LabelComErr = nullptr;       // "ComPort nicht verfügbar"
@@ -262,6 +254,14 @@ public:
     QString T(const QString &german) const;
 
 protected:
+    // The window's port (object name "VaComm1"): the number chosen in
+    // ComboBoxCom. The window opens and closes it and hands it to its
+    // driver, which sets the line it needs; an in-memory instrument that a
+    // test registered under the number stands in for the serial device.
+    // Port is the same object.
+    ComDevicePort *VaComm1 = nullptr;
+    DevicePort *Port = nullptr;
+
     // The window's driver says goodbye to the device before the port closes
     // with the window (still open here); most devices need nothing.
     virtual void SayGoodbye();
@@ -290,7 +290,6 @@ private:
     private:
         TDeviceWindow &m_window;
         std::unique_ptr<InputGate> m_gate;
-        std::unique_ptr<DeviceConversation::OperationScope> m_scope;
     };
 
     void buildPortList();
@@ -301,7 +300,6 @@ private:
     void writePort(int number);
 
     DeviceWindowStyle m_style;
-    std::unique_ptr<DeviceConversation> m_conversation;
     OperationContext m_operation;
     int m_operationDepth = 0;
     QHBoxLayout *m_commandRow = nullptr;

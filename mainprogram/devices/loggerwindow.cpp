@@ -53,12 +53,10 @@ void BaudChoice::Store()
 
 // ---- The window
 
-DeviceWindowStyle LoggerStyle(const QString &section, const QString &captionDevice, const QString &waitingDevice,
-                              int baudRate)
+DeviceWindowStyle LoggerStyle(const QString &section, const QString &captionDevice, const QString &waitingDevice)
 {
     DeviceWindowStyle s = DeviceWindowStyle::Logger(section, captionDevice);
     s.WaitingDevice = waitingDevice;
-    s.BaudRate = baudRate;
     s.WaitingTextInPanel = true;
     s.HideCommandsWhenPortFails = false;
     return s;

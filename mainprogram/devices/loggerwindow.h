@@ -5,7 +5,7 @@
 //
 //   class TFormWintec : public TLoggerWindow {
 //   public:
-//       TFormWintec() : TLoggerWindow(LoggerStyle("Wintec", "Wintec 201/202 ", " Wintec 201", 57600))
+//       TFormWintec() : TLoggerWindow(LoggerStyle("Wintec", "Wintec 201/202 ", " Wintec 201"))
 //       {
 //           addTransferButtons([this] { bnDownloadClick(); }, [this] { bnConfigClick(); },
 //                              [this] { bnEraseClick(); });
@@ -69,8 +69,7 @@ private:
 // The style of a logger window: section, caption, the device's name after
 // "Warten auf Antwort von", the start rate (which the driver sets; the
 // style keeps it only as long as the base window applies it too).
-DeviceWindowStyle LoggerStyle(const QString &section, const QString &captionDevice, const QString &waitingDevice,
-                              int baudRate);
+DeviceWindowStyle LoggerStyle(const QString &section, const QString &captionDevice, const QString &waitingDevice);
 
 // Whether the track list stands in the window from the start (empty) or
 // only once a log has been decoded.

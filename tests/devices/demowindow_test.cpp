@@ -82,7 +82,10 @@ public:
             Fixes.clear();
             ButtonIGC->hide();
             SendSentence(conversation(), QStringLiteral("$PDEM,READ"));
-            const bool ended = RunOperation([this](OperationContext &) { return readFlight(); });
+            const bool ended = RunOperation([this](OperationContext &ctx) {
+                DeviceConversation::OperationScope scope(m_talk, ctx);
+                return readFlight();
+            });
             if (!ended && Fixes.empty())
                 SetPanelText(2, T(QStringLiteral("Datenübertragung Timeout")));
             ButtonEnable();
@@ -93,9 +96,7 @@ public:
 
     static DeviceWindowStyle Style()
     {
-        DeviceWindowStyle s = DeviceWindowStyle::Logger(QStringLiteral("DemoLogger"), QStringLiteral("Demo Logger "));
-        s.BaudRate = 57600;
-        return s;
+        return DeviceWindowStyle::Logger(QStringLiteral("DemoLogger"), QStringLiteral("Demo Logger "));
     }
 
     QPushButton *ButtonRead = nullptr;
@@ -103,6 +104,13 @@ public:
     std::vector<TDemoFix> Fixes;
 
 protected:
+    // The demonstration speaks its protocol itself, at the logger's speed.
+    DeviceConversation m_talk{[this]() -> DevicePort & {
+        Port->setBaudRate(57600);
+        return *Port;
+    }()};
+    DeviceConversation &conversation() { return m_talk; }
+
     // The fixes until the end line; false when the line went quiet before.
     bool readFlight()
     {
@@ -173,7 +181,8 @@ public:
                 return;
             conversation().sendText(QStringLiteral("$PDEV,READ\r\n"));
             QByteArray answer;
-            RunOperation([this, &answer](OperationContext &) {
+            RunOperation([this, &answer](OperationContext &ctx) {
+                DeviceConversation::OperationScope scope(m_talk, ctx);
                 return conversation().collectUntilQuiet([&answer](const QByteArray &chunk) { answer += chunk; },
                                                         QuietMs);
             });
@@ -194,6 +203,10 @@ public:
 
 private:
     static constexpr int QuietMs = 518;
+
+    // The demonstration speaks its protocol itself.
+    DeviceConversation m_talk{*Port};
+    DeviceConversation &conversation() { return m_talk; }
 
     // "lat;lon;DDMMYYYY HHMMSS;alt" per line.
     void evaluate(const QStringList &lines)

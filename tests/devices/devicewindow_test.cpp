@@ -3,6 +3,7 @@
 // between the logger and the instrument family pinned.
 
 #include "mainprogram/instruments/devicekeys.h"
+#include "windowport.h"
 #include "mainprogram/instruments/devicetimer.h"
 #include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/devices/devicewindow.h"
@@ -59,6 +60,9 @@ public:
     QByteArray Goodbye;
 
 protected:
+    DeviceConversation m_talk{*Port};
+    DeviceConversation &conversation() { return m_talk; }
+
     void SayGoodbye() override
     {
         if (!Goodbye.isEmpty())
@@ -193,7 +197,7 @@ TEST_F(DeviceWindowTest, PortChooserOfTheTwoFamilies)
         TestWindow w(s);
         w.FormShow();
         EXPECT_EQ(w.ComboBoxCom->currentText(), QStringLiteral("COM1"));
-        EXPECT_FALSE(w.VaComm1->isOpen());   // tested, then closed again
+        EXPECT_FALSE(testkit::WindowPort(w)->isOpen());   // tested, then closed again
         EXPECT_FALSE(w.LabelComErr->isVisibleTo(&w));
     }
 
@@ -231,7 +235,7 @@ TEST_F(DeviceWindowTest, PortChooserOfTheTwoFamilies)
         vario.ComboBoxCom->setCurrentIndex(vario.ComboBoxCom->count() - 1);
         vario.ComboBoxComChange();
         EXPECT_FALSE(vario.LabelComErr->isVisibleTo(&vario));
-        EXPECT_EQ(vario.VaComm1->portNumber(), 1);
+        EXPECT_EQ(testkit::WindowPort(vario)->portNumber(), 1);
     }
 
     // A port that cannot be opened: the label, and the instrument family keeps
@@ -249,13 +253,13 @@ TEST_F(DeviceWindowTest, PortChooserOfTheTwoFamilies)
         topNav.FormShow();
         topNav.ComboBoxCom->setCurrentIndex(0);
         topNav.ComboBoxComChange();
-        EXPECT_TRUE(topNav.VaComm1->isOpen());
-        EXPECT_EQ(topNav.VaComm1->portNumber(), 1);
+        EXPECT_TRUE(testkit::WindowPort(topNav)->isOpen());
+        EXPECT_EQ(testkit::WindowPort(topNav)->portNumber(), 1);
         // A port that does not open is not stored.
         topNav.ComboBoxCom->setCurrentIndex(topNav.ComboBoxCom->findText(QStringLiteral("COM10")));
         topNav.ComboBoxComChange();
         EXPECT_TRUE(topNav.LabelComErr->isVisibleTo(&topNav));
-        EXPECT_FALSE(topNav.VaComm1->isOpen());
+        EXPECT_FALSE(testkit::WindowPort(topNav)->isOpen());
         EXPECT_EQ(ini.ReadInteger(Section, SettingsKeys::Device::COM_Port, 0), 1);
     }
 }
@@ -328,11 +332,11 @@ TEST_F(DeviceWindowTest, ClosingSaysGoodbyeAndTheRawLogRecords)
         w.FormShow();
         EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("Test Logger auslesen    ")));
         w.ButtonStart->click();
-        ASSERT_TRUE(w.VaComm1->isOpen());
+        ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
         w.VaComm1Error(CE_FRAME);
         w.BitBtnClose->click();
         EXPECT_EQ(w.result(), 1);
-        EXPECT_FALSE(w.VaComm1->isOpen());
+        EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
     }
     EXPECT_EQ(received, "PING\r\nBYE\r\n");
     EXPECT_EQ(settingsObjects().SettingsIni.ReadString(Section, QStringLiteral("Filename Digifly"), QString()), log);

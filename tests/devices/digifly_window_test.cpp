@@ -5,6 +5,7 @@
 // middle, and closing the window in the middle of a reception.
 
 #include "digiflysim.h"
+#include "windowport.h"
 #include "loggertestkit.h"
 #include "mainprogram/devices/digifly/formdigifly.h"
 #include "mainprogram/flight/settingsstore.h"
@@ -146,7 +147,7 @@ TEST_F(DigiflyWindowTest, SilenceWrongChecksumAndAPulledCable)
     line.pullCable();
     w.bnLastTrack->click();
     EXPECT_TRUE(w.LabelComErr->isVisibleTo(&w));
-    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
 }
 
 // While an answer comes, panel 2 says so; an identification that stops in
@@ -280,7 +281,7 @@ TEST_F(DigiflyWindowTest, ClosingTheWindowStopsTheReception)
     w.bnAllTracks->click();
     ASSERT_GE(closedAt, 0);
     EXPECT_LE(clock.nowMs() - closedAt, DeviceWaitSliceMs);
-    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
     EXPECT_TRUE(w.Flights.empty());
     EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
     EXPECT_FALSE(loadedFlight().IgcDownloaded);

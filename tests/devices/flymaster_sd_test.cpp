@@ -4,6 +4,7 @@
 // cable and closing the window in the middle of a command.
 
 #include "fakeclock.h"
+#include "windowport.h"
 #include "flymaster_testkit.h"
 #include "flymastersim.h"
 #include "memorycomport.h"
@@ -396,7 +397,7 @@ TEST_F(FlymasterSdTest, ClosingTheWindowStopsEachCommand)
         EXPECT_LE(clock.nowMs() - closedAt, DeviceWaitSliceMs);
         EXPECT_FALSE(rxTxTicked);
         EXPECT_FALSE(w.isVisible());
-        EXPECT_FALSE(w.VaComm1->isOpen());
+        EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
         EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
         if (c == QLatin1String("identify")) {
             EXPECT_FALSE(w.ButtonTracklist->isEnabled());

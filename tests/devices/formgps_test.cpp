@@ -4,6 +4,7 @@
 // from the device menu into a signed IGC file the main window opens.
 
 #include "fakeusb.h"
+#include "windowport.h"
 #include "garminsim.h"
 #include "loggertestkit.h"
 #include "mainprogram/devices/garmin/formgps.h"
@@ -220,7 +221,7 @@ TEST_F(FormGpsTest, SerialSilenceIsAnErrorAndGivesTheButtonsBack)
     EXPECT_TRUE(w.bnLiesGpsTyp->isEnabled());
     EXPECT_TRUE(w.Button1->isVisibleTo(&w));
     EXPECT_FALSE(w.bnDownloadTracks->isVisibleTo(&w));
-    EXPECT_FALSE(w.Port->isOpen());
+    EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
     EXPECT_TRUE(w.ComboBoxCom->isVisibleTo(&w));
     EXPECT_TRUE(w.ComboBoxCom->isEnabled());
 
@@ -295,7 +296,7 @@ TEST_F(FormGpsTest, ComAbbruchAndClosingStopATransfer)
             ASSERT_GE(closedAt, 0);
             EXPECT_LE(clock.nowMs() - closedAt, DeviceWaitSliceMs);
             EXPECT_FALSE(w.isVisible());
-            EXPECT_FALSE(w.Port->isOpen());
+            EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
             EXPECT_FALSE(w.Auswertung->isVisibleTo(&w));
             EXPECT_FALSE(loadedFlight().IgcDownloaded);
         }
@@ -317,7 +318,7 @@ TEST_F(FormGpsTest, SerialGarbageChecksumErrorsAndAPulledCable)
         w.FormShow();
         w.bnLiesGpsTyp->click();
         EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("Ist das Interface des GPS richtig eingestellt?"));
-        EXPECT_FALSE(w.Port->isOpen());
+        EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
         EXPECT_TRUE(w.ComboBoxCom->isVisibleTo(&w));
     }
     {
@@ -347,7 +348,7 @@ TEST_F(FormGpsTest, SerialGarbageChecksumErrorsAndAPulledCable)
         };
         w.bnDownloadTracks->click();
         EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung Timeout"));
-        EXPECT_FALSE(w.Port->isOpen());
+        EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
         EXPECT_TRUE(w.ComboBoxCom->isVisibleTo(&w));
         EXPECT_TRUE(w.bnLiesGpsTyp->isVisibleTo(&w));
         EXPECT_FALSE(w.Auswertung->isVisibleTo(&w));

@@ -5,6 +5,7 @@
 // menu to the signed file.
 
 #include "loggertestkit.h"
+#include "windowport.h"
 #include "mainprogram/devices/mtk/formmtk.h"
 #include "mainprogram/devices/trackchoice.h"
 #include "mainprogram/flight/settingsstore.h"
@@ -337,7 +338,7 @@ TEST_F(MtkWindowTest, ClosingTheWindowStopsTheDownload)
     // Once the download has ended, the same click gets through.
     QTest::mouseClick(w.cbSat, Qt::LeftButton);
     EXPECT_TRUE(w.cbSat->isChecked());
-    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
     EXPECT_EQ(w.Tracks->EntryCount(), 0);
     EXPECT_FALSE(loadedFlight().IgcDownloaded);
     EXPECT_FALSE(w.isVisible());

@@ -4,6 +4,7 @@
 // closing the window in the middle of the download and of the search.
 
 #include "loggertestkit.h"
+#include "windowport.h"
 #include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/devices/skytraq/formnavin.h"
@@ -210,7 +211,7 @@ TEST_F(NavinWindowTest, AutoSearchFindsTheLoggerAndItsRate)
     w.bnSet115200->click();
     EXPECT_EQ(w.ComboBoxBaud->currentText(), QStringLiteral("115200 bpi"));
     EXPECT_EQ(sim.LineBaud, 57600);
-    w.VaComm1->close();
+    testkit::WindowPort(w)->close();
     w.Link.FirmwareInfo.clear();
     w.bnGetFirmwareVersion->click();
     EXPECT_EQ(sim.LineBaud, 115200);
@@ -317,7 +318,7 @@ TEST_F(NavinWindowTest, ClosingTheWindowStopsDownloadAndSearch)
         if (!search) {
             EXPECT_GT(sectorMidway, 10);   // in the middle of the log
         }
-        EXPECT_FALSE(w.VaComm1->isOpen());
+        EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
         EXPECT_EQ(w.Tracks->EntryCount(), 0);
         EXPECT_FALSE(w.Memo1->toPlainText().contains(QStringLiteral("miniHomer nicht gefunden")));
         EXPECT_FALSE(loadedFlight().IgcDownloaded);

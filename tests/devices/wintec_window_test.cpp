@@ -5,6 +5,7 @@
 // points outside the earth's ranges, and closing the window mid-download.
 
 #include "loggertestkit.h"
+#include "windowport.h"
 #include "mainprogram/devices/trackchoice.h"
 #include "mainprogram/devices/wintec/formwintec.h"
 #include "mainprogram/instruments/devicewait.h"
@@ -317,7 +318,7 @@ TEST_F(WintecWindowTest, ClosingTheWindowStopsTheDownload)
     ASSERT_GE(closedAt, 0);
     EXPECT_LE(clock.nowMs() - closedAt, DeviceWaitSliceMs);
     EXPECT_EQ(spinMidway, 5);
-    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
     EXPECT_EQ(w.Tracks->EntryCount(), 0);
     EXPECT_FALSE(loadedFlight().IgcDownloaded);
     EXPECT_FALSE(w.isVisible());

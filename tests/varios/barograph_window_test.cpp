@@ -5,6 +5,7 @@
 // short); closing the window in the middle of a read-out or a search.
 
 #include "qtprint.h"
+#include "windowport.h"
 #include "fakeclock.h"
 #include "memorycomport.h"
 #include "mainprogram/instruments/flytec/comfind.h"
@@ -297,7 +298,7 @@ TEST_F(BarographWindowTest, IqOneIdentifiesAndReportsAPulledCable)
     EXPECT_EQ(w.Label4->text(), QStringLiteral("Gerät IQONE+  S/N 4711 auslesen über COM 3"));
     EXPECT_EQ(w.Label1->text(), QStringLiteral("Übertragungsfehler! 34257 Bytes fehlen"));
     EXPECT_FALSE(w.MemoryPresent());
-    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
     EXPECT_TRUE(w.ComboBoxCom->isVisibleTo(&w));
     w.CheckListBox1Click(0);
     EXPECT_FALSE(w.Uebernehmen->isVisibleTo(&w));
@@ -427,7 +428,7 @@ TEST_F(BarographWindowTest, ClosingTheWindowStopsEveryLongOperation)
         EXPECT_LE(clock.nowMs() - closedAt, DeviceWaitSliceMs);
         EXPECT_EQ(clickedRow, -1);
         EXPECT_FALSE(w.isVisible());
-        EXPECT_FALSE(w.VaComm1->isOpen());
+        EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
         EXPECT_TRUE(comPort.program() == nullptr || !comPort.program()->isOpen());
         EXPECT_FALSE(w.MemoryPresent());
         EXPECT_EQ(baroHandOver().BaroInterval, 0);

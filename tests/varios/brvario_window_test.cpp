@@ -4,6 +4,7 @@
 // closing the window in the middle of a dump hand nothing over.
 
 #include "qtprint.h"
+#include "windowport.h"
 #include "fakeclock.h"
 #include "memorycomport.h"
 #include "mainprogram/varios/barohandover.h"
@@ -44,7 +45,7 @@ protected:
     {
         for (qsizetype i = 0; i < dump.size(); i += PieceBytes)
             line.send(dump.mid(i, PieceBytes), int(i / PieceBytes) * PieceMs);
-        ASSERT_TRUE(clock.runUntil([&] { return !w.VaComm1->isOpen(); }));
+        ASSERT_TRUE(clock.runUntil([&] { return !testkit::WindowPort(w)->isOpen(); }));
     }
 
     testkit::FakeDeviceClock clock;
@@ -140,7 +141,7 @@ TEST_F(BrVarioWindowTest, PanelsCountTheDumpAndTheRunningTotal)
     // A second dump needs a new port choice, which the window offers again.
     ASSERT_TRUE(w.ComboBoxCom->isEnabled());
     w.ComboBoxComChange();
-    ASSERT_TRUE(w.VaComm1->isOpen());
+    ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
     flytecsim::MemoFlightData shorter = data;
     shorter.Altitudes.resize(100);
     shorter.Speeds.resize(100);
@@ -173,7 +174,7 @@ TEST_F(BrVarioWindowTest, PulledCableHandsNothingOver)
     for (qsizetype i = 0; i < dump.size() / 2; i += PieceBytes)
         line.send(dump.mid(i, PieceBytes), int(i / PieceBytes) * PieceMs);
     clock.callAt(clock.nowMs() + int(dump.size() / 2 / PieceBytes) * PieceMs, nullptr, [&] { line.pullCable(); });
-    ASSERT_TRUE(clock.runUntil([&] { return !w.VaComm1->isOpen(); }));
+    ASSERT_TRUE(clock.runUntil([&] { return !testkit::WindowPort(w)->isOpen(); }));
     EXPECT_EQ(w.Label3->text(), QStringLiteral("Übertragungsfehler ,bitte wiederholen!!!\n"));
     EXPECT_EQ(handOver.BaroInterval, 0);
     EXPECT_TRUE(w.ComboBoxCom->isEnabled());
@@ -202,7 +203,7 @@ TEST_F(BrVarioWindowTest, ClosingTheWindowStopsTheDump)
     ASSERT_TRUE(clock.runUntil([&] { return closedAt >= 0 && !w.OperationRunning(); }));
     EXPECT_LE(clock.nowMs() - closedAt, DeviceWaitSliceMs);
     EXPECT_FALSE(unchecked);
-    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(w.Memo2->toPlainText().isEmpty());
     EXPECT_EQ(handOver.BaroInterval, 0);

@@ -5,6 +5,7 @@
 // a pulled cable, and closing the window in the middle of a transfer.
 
 #include "qtprint.h"
+#include "windowport.h"
 #include "fakeclock.h"
 #include "memorycomport.h"
 #include "mainprogram/instruments/comdeviceport.h"
@@ -267,7 +268,7 @@ TEST_F(GalileoWindowTest, SilentFlytec6015SaysSoAndLeavesThePortChoiceFree)
         EXPECT_NE(w.PanelText(2), QStringLiteral("Datenübertragung abgeschlossen"));
         EXPECT_FALSE(w.CheckListBoxFlights->isVisibleTo(&w));
         EXPECT_TRUE(w.ComboBoxCom->isEnabled());
-        EXPECT_FALSE(w.VaComm1->isOpen());
+        EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
     }
     w.ComboBoxCom->setCurrentIndex(w.ComboBoxCom->findText(QStringLiteral("COM35")));
     w.ComboBoxComChange();
@@ -339,11 +340,11 @@ TEST_F(GalileoWindowTest, TheDriverSetsTheLine)
     flytecsim::PbrInstrument sim(line, flytecsim::Kind::Galileo, flytecsim::PbrOptions());
     TFormGalileo w;
     w.FormShow();
-    w.VaComm1->setBaudRate(9600);
-    w.VaComm1->setFlowControl(DeviceFlowControl::None);
+    testkit::WindowPort(w)->setBaudRate(9600);
+    testkit::WindowPort(w)->setFlowControl(DeviceFlowControl::None);
     w.ButtonSN->click();
     EXPECT_EQ(comPort.instrument.baudRate(), 57600);
-    EXPECT_EQ(w.VaComm1->flowControl(), DeviceFlowControl::XonXoff);
+    EXPECT_EQ(testkit::WindowPort(w)->flowControl(), DeviceFlowControl::XonXoff);
     EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("$PBRSNP,Compeo,0,12345,1.23*29"));
     EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung abgeschlossen"));
     w.FormClose();
@@ -380,7 +381,7 @@ TEST_F(GalileoWindowTest, NotInMenuModeAndAPulledCable)
     EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
     EXPECT_TRUE(w.TrackLines().isEmpty());
     EXPECT_TRUE(w.ComboBoxCom->isEnabled());
-    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
     w.FormClose();
     EXPECT_FALSE(loadedFlight().IgcDownloaded);
 }
@@ -455,7 +456,7 @@ TEST_F(GalileoWindowTest, ClosingTheWindowStopsEveryLongCommand)
         ASSERT_GE(closedAt, 0);
         EXPECT_LE(clock.nowMs() - closedAt, DeviceWaitSliceMs);
         EXPECT_FALSE(echoToggled);
-        EXPECT_FALSE(w.VaComm1->isOpen());
+        EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
         EXPECT_FALSE(w.isVisible());
         EXPECT_TRUE(w.TrackLines().isEmpty());
         EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));

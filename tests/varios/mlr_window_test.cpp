@@ -5,6 +5,7 @@
 // closing the window stop.
 
 #include "fakeclock.h"
+#include "windowport.h"
 #include "mainprogram/devices/fixlistpanel.h"
 #include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/varios/aircotec/formtopnav.h"
@@ -150,27 +151,22 @@ TEST_F(MlrWindowTest, ImpossibleFixesAreLeftOutAndCounted)
 }
 
 // The drivers set the line their instruments need when the window hands
-// them the port; the windows' styles carry none of it.
+// them the port.
 TEST_F(MlrWindowTest, TheDriversSetTheLine)
 {
     for (const char *section : {"Renschler", "TopNav"})
         settingsObjects().SettingsIni.WriteInteger(QString::fromLatin1(section), QStringLiteral("COM Port"), SimPort);
-    const DeviceWindowStyle plain;
     const auto expectLine = [&](TDeviceWindow &w, int baud, bool dtr) {
         SCOPED_TRACE(w.objectName().toStdString());
         EXPECT_EQ(comPort.instrument.baudRate(), baud);
         EXPECT_EQ(comPort.instrument.dtr(), dtr);
         EXPECT_FALSE(comPort.instrument.rts());
-        EXPECT_EQ(w.VaComm1->flowControl(), DeviceFlowControl::None);
-        EXPECT_EQ(w.style().BaudRate, plain.BaudRate);
-        EXPECT_EQ(w.style().Dtr, plain.Dtr);
-        EXPECT_EQ(w.style().Rts, plain.Rts);
-        EXPECT_EQ(w.style().Flow, plain.Flow);
+        EXPECT_EQ(testkit::WindowPort(w)->flowControl(), DeviceFlowControl::None);
     };
     {
         TFormMLR w;
         w.FormShow();
-        ASSERT_TRUE(w.VaComm1->isOpen());
+        ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
         expectLine(w, 4800, true);
     }
     {
@@ -182,7 +178,7 @@ TEST_F(MlrWindowTest, TheDriversSetTheLine)
     {
         TFormTopNav w;
         w.FormShow();   // listening at the stored speed
-        ASSERT_TRUE(w.VaComm1->isOpen());
+        ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
         expectLine(w, 57600, true);
     }
 }
@@ -378,7 +374,7 @@ TEST_F(MlrWindowTest, SilenceNmeaAndAbort)
     EXPECT_FALSE(w.ComAbbruch->isVisibleTo(&w));
     EXPECT_FALSE(w.ButtonStart->isVisibleTo(&w));
     EXPECT_EQ(sim.sentences().last(), EndSentence);
-    EXPECT_TRUE(w.VaComm1->isOpen());
+    EXPECT_TRUE(testkit::WindowPort(w)->isOpen());
 }
 
 // A damaged record and a cable pulled half-way: the warning, and the fixes
@@ -409,7 +405,7 @@ TEST_F(MlrWindowTest, DamagedRecordsAndAPulledCableEndWithTheWarning)
     EXPECT_EQ(w.Label2->text(), QString::fromUtf8(PmlrIncompleteText));
     // The last record before the end is dropped as the end record would be.
     EXPECT_EQ(w.State().Fixes.size(), 50u);
-    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
 }
 
 // "Com Abbruch" and closing the window stop a read-out within one wait
@@ -442,11 +438,11 @@ TEST_F(MlrWindowTest, ComAbbruchAndClosingStopTheReadOut)
         EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
         EXPECT_FALSE(loadedFlight().IgcDownloaded);
         if (close) {
-            EXPECT_FALSE(w.VaComm1->isOpen());
+            EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
             EXPECT_FALSE(w.isVisible());
             EXPECT_EQ(sim.sentences().count(EndSentence), 1);   // only the identification's
         } else {
-            EXPECT_TRUE(w.VaComm1->isOpen());
+            EXPECT_TRUE(testkit::WindowPort(w)->isOpen());
             EXPECT_EQ(w.Label1->text(), QStringLiteral("Kommunikation abgebrochen"));
             EXPECT_EQ(sim.sentences().last(), EndSentence);
             EXPECT_EQ(sim.sentenceBauds().last(), 4800);
@@ -463,7 +459,7 @@ TEST_F(MlrWindowTest, APortThatDoesNotOpenIsNotStored)
     TFormMLR w;
     w.FormShow();
     ASSERT_EQ(w.ComboBoxCom->currentText(), QStringLiteral("COM33"));
-    ASSERT_TRUE(w.VaComm1->isOpen());
+    ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
 
     for (const QString &item : {QStringLiteral("COM77"), QStringLiteral("kein Port frei")}) {
         SCOPED_TRACE(item.toStdString());
@@ -472,14 +468,14 @@ TEST_F(MlrWindowTest, APortThatDoesNotOpenIsNotStored)
         w.ComboBoxCom->setCurrentIndex(w.ComboBoxCom->findText(item));
         w.ComboBoxComChange();
         EXPECT_TRUE(w.LabelComErr->isVisibleTo(&w));
-        EXPECT_FALSE(w.VaComm1->isOpen());
+        EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
         EXPECT_EQ(StoredPort(), SimPort);
         EXPECT_EQ(comPort.opens, 1);
     }
     w.ComboBoxCom->setCurrentIndex(w.ComboBoxCom->findText(QStringLiteral("COM33")));
     w.ComboBoxComChange();
     EXPECT_FALSE(w.LabelComErr->isVisibleTo(&w));
-    EXPECT_TRUE(w.VaComm1->isOpen());
+    EXPECT_TRUE(testkit::WindowPort(w)->isOpen());
 
     // Stored 77: nothing opens at showing, the first command says so and
     // gives the chooser back.

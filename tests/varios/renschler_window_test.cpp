@@ -5,6 +5,7 @@
 // read-out, an empty record, silence, and what stops a read-out.
 
 #include "fakeclock.h"
+#include "windowport.h"
 #include "mainprogram/devices/fixlistpanel.h"
 #include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/varios/aircotec/formtopnav.h"
@@ -195,7 +196,7 @@ TEST_F(RenschlerWindowTest, TheIdentifyButtonWaitsForAPortThatOpens)
     w.ComboBoxCom->setCurrentIndex(w.ComboBoxCom->findText(QStringLiteral("COM34")));
     w.ComboBoxComChange();
     EXPECT_TRUE(w.ButtonSN->isEnabled());
-    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
 }
 
 // A chooser text without a port number tests nothing: the label shows, no
@@ -309,7 +310,7 @@ TEST_F(RenschlerWindowTest, ComAbbruchAndClosingStopTheReadOut)
         EXPECT_TRUE(w.State().Fixes.empty());
         EXPECT_FALSE(loadedFlight().IgcDownloaded);
         if (close) {
-            EXPECT_FALSE(w.VaComm1->isOpen());
+            EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
         } else {
             EXPECT_EQ(w.Label1->text(),
                       QStringLiteral("Kommunikation mit Renschler-Gerät abgebrochen, Gerät ausgeschaltet"));

@@ -5,6 +5,7 @@
 // the middle of a transfer.
 
 #include "fakeclock.h"
+#include "windowport.h"
 #include "mainprogram/devices/fixlistpanel.h"
 #include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/varios/aircotec/formtopnav.h"
@@ -60,7 +61,7 @@ TEST_F(TopNavWindowTest, ReceivesATransferIntoASignedIgcFileForTheMainWindow)
         auto &w = static_cast<TFormTopNav &>(dialog);
         EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("aircotec TopNavigator / XC Trainer auslesen    ")));
         EXPECT_EQ(w.ComboBoxCom->currentText(), QStringLiteral("COM35"));
-        EXPECT_TRUE(w.VaComm1->isOpen());   // listening
+        EXPECT_TRUE(testkit::WindowPort(w)->isOpen());   // listening
         EXPECT_EQ(line.baudRate(), 57600);
         EXPECT_TRUE(w.Memo1->toPlainText().startsWith(QStringLiteral("Anleitung.\n\nWählen Sie den COM Port")));
         topnavsim::SendTransfer(line, transfer);
@@ -203,7 +204,7 @@ TEST_F(TopNavWindowTest, ClosingTheWindowStopsAReception)
     EXPECT_LE(clock.nowMs() - closedAt, DeviceWaitSliceMs);
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(baudChanged);
-    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
     EXPECT_TRUE(w.State().Fixes.empty());
     EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
     EXPECT_FALSE(loadedFlight().IgcDownloaded);

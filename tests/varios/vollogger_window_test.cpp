@@ -4,6 +4,7 @@
 // windows, the faults of the line, and what closing a window stops.
 
 #include "tests/devices/devicetestkit.h"
+#include "windowport.h"
 #include "fakeclock.h"
 #include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/instruments/portcatalog.h"
@@ -315,11 +316,11 @@ TEST_F(VolLoggerWindowTest, PortChangePausesAndTheTaskButton)
         EXPECT_FALSE(w.ButtonTask->isVisibleTo(&w));
         ReadStatus(w);
         EXPECT_TRUE(w.ButtonTask->isVisibleTo(&w));
-        ASSERT_TRUE(w.VaComm1->isOpen());
+        ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
         const qint64 slept = clock.sleptMs;
         w.ComboBoxComChange();
         EXPECT_EQ(clock.sleptMs - slept, 1000);
-        EXPECT_FALSE(w.VaComm1->isOpen());
+        EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
         EXPECT_TRUE(w.ButtonTask->isVisibleTo(&w));
         w.ComboBoxCom->setCurrentIndex(3);   // nothing there
         w.ComboBoxComChange();
@@ -399,7 +400,7 @@ TEST_F(VolLoggerWindowTest, ClosingTheWindowStopsADownload)
     ASSERT_GE(closedAt, 0);
     EXPECT_LE(clock.nowMs() - closedAt, DeviceWaitSliceMs);
     EXPECT_FALSE(speedChosen);
-    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
     EXPECT_TRUE(w.State().Lines.isEmpty());
     EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
     EXPECT_TRUE(testkit::FileLines(dir.file(QStringLiteral("vlg.log"))).isEmpty());

@@ -39,7 +39,7 @@ constexpr int FixedPorts = 8;
 DeviceWindowStyle DigiflyStyle()
 {
     DeviceWindowStyle s = LoggerStyle(QStringLiteral("Digifly"), QStringLiteral("Digifly Cartesio "),
-                                      QStringLiteral(" Digifly"), DigiflyDriver::BaudRate);
+                                      QStringLiteral(" Digifly"));
     s.ReceiveBufferSize = DigiflyDriver::ReceiveBufferBytes;
     s.HideCommandsWhileBusy = true;
     s.MemoDoubleClickClears = false;

@@ -22,8 +22,7 @@ constexpr int DefaultBaudIndex = 4;           // 115200 baud
 
 DeviceWindowStyle MtkStyle()
 {
-    return LoggerStyle(QStringLiteral("MTK"), QStringLiteral("MTK Logger "), QStringLiteral(" MTK GPS"),
-                       MtkDriver::StartBaudRate);
+    return LoggerStyle(QStringLiteral("MTK"), QStringLiteral("MTK Logger "), QStringLiteral(" MTK GPS"));
 }
 
 QString TimeHHMMSS(rtl::TDateTime t) { return rtl::FormatDateTime(QStringLiteral("hhnnss"), t); }

@@ -33,7 +33,7 @@ DeviceWindowStyle NavinStyle(int mode)
 {
     DeviceWindowStyle s = LoggerStyle(
         QStringLiteral("NAVIN"), mode == NavinMiniHomer ? QStringLiteral("NAVIN miniHomer ") : QStringLiteral("Skytraq Venus 5/6 "),
-        QStringLiteral(" NAVIN GPS"), SkytraqDriver::StartBaudRate);
+        QStringLiteral(" NAVIN GPS"));
     s.ReceiveBufferSize = SkytraqDriver::ReceiveBufferBytes;
     if (mode == NavinMiniHomer)
         s.PortSearch = [] { return FindComPorts(QStringLiteral("Prolific")); };

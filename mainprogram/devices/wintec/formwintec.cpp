@@ -13,8 +13,7 @@
 #include <QSpinBox>
 
 TFormWintec::TFormWintec()
-    : TLoggerWindow(LoggerStyle(QStringLiteral("Wintec"), QStringLiteral("Wintec 201/202 "), QStringLiteral(" Wintec 201"),
-                                WintecDriver::BaudRate))
+    : TLoggerWindow(LoggerStyle(QStringLiteral("Wintec"), QStringLiteral("Wintec 201/202 "), QStringLiteral(" Wintec 201")))
 {
     setObjectName(QStringLiteral("TFormWintec"));
     m_driver = std::make_unique<WintecDriver>(*Port);

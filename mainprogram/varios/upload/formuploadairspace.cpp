@@ -46,7 +46,6 @@ DeviceWindowStyle Style()
 {
     DeviceWindowStyle s = TUploadWindow::UploadStyle(Section);
     s.CaptionVerb = QStringLiteral("Upload Airspace in Fluginstrument");
-    s.BaudRate = PbrBaud;
     s.ErrorsToMemo = true;
     s.ClearPanelBeforeErrors = true;
     s.ReportAlmostFull = false;

@@ -110,7 +110,6 @@ TWPTcomm::TWPTcomm()
     : TUploadWindow(
           [] {
               DeviceWindowStyle s = UploadStyle(QStringLiteral("Galileo"));
-              s.BaudRate = 57600;
               s.ErrorsToMemo = false;
               // Line errors go on in panel 3, after what it shows.
               s.ClearPanelBeforeErrors = false;

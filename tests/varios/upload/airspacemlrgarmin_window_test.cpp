@@ -3,6 +3,7 @@
 // simulated Garmin GPS, and behind the fake USB layer.
 
 #include "fakeusb.h"
+#include "windowport.h"
 #include "mainprogram/instruments/garmin/garminlink.h"
 #include "mainprogram/instruments/garmin/garminrecords.h"
 #include "mainprogram/flight/settingsstore.h"
@@ -101,7 +102,7 @@ TEST_F(AirspaceMlrGarminWindowTest, MlrChainByteByByteAndAPulledCable)
     Choose(AirspaceDeviceMlr);
     TFormUploadAirspace w;
     w.FormShow();
-    ASSERT_TRUE(w.VaComm1->isOpen());
+    ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
     EXPECT_EQ(port.instrument.baudRate(), 4800);
     ASSERT_TRUE(w.bnSendMLR->isVisibleTo(&w));
     // Without a checked point there is nothing to send.
@@ -145,7 +146,7 @@ TEST_F(AirspaceMlrGarminWindowTest, GarminSerialTrackNaksNoAcksAndAPulledCable)
     TFormUploadAirspace w;
     // The device change asks the GPS for its type at once.
     w.FormShow();
-    ASSERT_TRUE(w.VaComm1->isOpen());
+    ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
     EXPECT_EQ(port.instrument.baudRate(), 9600);
     ASSERT_TRUE(TypeRead(w));
     EXPECT_TRUE(uploadAirspace().GarminProtocols.A301);

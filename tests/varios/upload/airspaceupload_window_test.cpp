@@ -5,6 +5,7 @@
 // window closed in the middle of an upload.
 
 #include "mainprogram/flight/geodesy.h"
+#include "windowport.h"
 #include "mainprogram/instruments/upload/airspacesentences.h"
 #include "mainprogram/varios/upload/formuploadairspace.h"
 #include "mainprogram/instruments/upload/wptuploadtext.h"
@@ -122,7 +123,7 @@ TEST_F(AirspaceUploadWindowTest, ShownFromTheMapLaidOutWithoutAMatchingPort)
         auto &w = static_cast<TFormUploadAirspace &>(dialog);
         shown = true;
         EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("Upload Airspace in Fluginstrument    ")));
-        EXPECT_FALSE(w.VaComm1->isOpen());
+        EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
         EXPECT_EQ(uploadAirspace().UploadDevice, AirspaceDeviceCompeo);
         EXPECT_EQ(uploadAirspace().PointLimit, 100);
         // "alle Elemente": the 150 elements, none reduced, one place too many.
@@ -158,7 +159,7 @@ TEST_F(AirspaceUploadWindowTest, StoredPortMatchesByWholeNumber)
     TFormUploadAirspace w;
     w.FormShow();
     EXPECT_EQ(w.ComboBoxCom->currentIndex(), -1);
-    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
     // The layout ran all the same: the SKYTRAXX takes 100 points whatever the box says.
     EXPECT_EQ(uploadAirspace().PointLimit, 100);
     EXPECT_EQ(w.CheckedCount(), 100);
@@ -228,7 +229,7 @@ TEST_F(AirspaceUploadWindowTest, CompeoUploadHeldByXoffThenListCountsAndErase)
     Choose(1, 2);
     TFormUploadAirspace w;
     w.FormShow();
-    ASSERT_TRUE(w.VaComm1->isOpen());
+    ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
     EXPECT_EQ(port.line.baudRate(), 57600);
     w.rbPolygone->click();
     ASSERT_TRUE(w.bnSendCompeoSKYTRAXX->isVisibleTo(&w));
@@ -302,7 +303,7 @@ TEST_F(AirspaceUploadWindowTest, EraseAllWhileTheListShowsTheInstrumentsNames)
     Choose(1, 2);
     TFormUploadAirspace w;
     w.FormShow();
-    ASSERT_TRUE(w.VaComm1->isOpen());
+    ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
     w.bnRequestCompeo->click();
     ASSERT_EQ(w.CheckListBoxAirspace->count(), 2) << qPrintable(w.MemoAirspace->toPlainText());
     EXPECT_EQ(w.CheckedCount(), 0);
@@ -325,11 +326,11 @@ TEST_F(AirspaceUploadWindowTest, ListWithoutItsAcknowledgementIsShownAsSuch)
     Choose(1, 2);
     TFormUploadAirspace w;
     w.FormShow();
-    ASSERT_TRUE(w.VaComm1->isOpen());
+    ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
     port.line.setLineHandler([&](const QByteArray &l) {
         if (!l.startsWith("$PBRCTR,*"))
             return;
-        emit w.VaComm1->lineError(0x0002);
+        emit testkit::WindowPort(w)->lineError(0x0002);
         port.line.send(flytecsim::CompeoAirspaceInstrument::Sentence("$PBRCTR,001,000,ALPHA            ,1000"), 5);
     });
     w.bnRequestCompeo->click();
@@ -357,7 +358,7 @@ TEST_F(AirspaceUploadWindowTest, CompeoOutsideItsMenuSilentOrHeldByAnXoffWithout
         flytecsim::CompeoAirspaceInstrument compeo(port.line, options);
         TFormUploadAirspace w;
         w.FormShow();
-        ASSERT_TRUE(w.VaComm1->isOpen());
+        ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
         w.bnReqCTRdataCompeo->click();
         EXPECT_TRUE(Memo(w.MemoDevice).contains(QStringLiteral("Das Gerät ist möglicherweise nicht im Menü-Modus!")));
         EXPECT_TRUE(w.bnRequestCompeo->isEnabled());
@@ -366,7 +367,7 @@ TEST_F(AirspaceUploadWindowTest, CompeoOutsideItsMenuSilentOrHeldByAnXoffWithout
     {
         TFormUploadAirspace w;
         w.FormShow();
-        ASSERT_TRUE(w.VaComm1->isOpen());
+        ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
         bool lockedMeanwhile = false;
         clock.callAt(clock.nowMs() + FlytecDriver::AnswerMs / 2, &w,
                      [&] { lockedMeanwhile = !w.bnRequestCompeo->isEnabled(); });
@@ -380,7 +381,7 @@ TEST_F(AirspaceUploadWindowTest, CompeoOutsideItsMenuSilentOrHeldByAnXoffWithout
     }
     TFormUploadAirspace w;
     w.FormShow();
-    ASSERT_TRUE(w.VaComm1->isOpen());
+    ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
     w.rbPolygone->click();
     ASSERT_TRUE(w.bnSendCompeoSKYTRAXX->isEnabled());
     const QByteArray before = port.instrument.received();
@@ -402,7 +403,7 @@ TEST_F(AirspaceUploadWindowTest, SkytraxxTakesTheSentencesSilently)
     Choose(4, 0);
     TFormUploadAirspace w;
     w.FormShow();
-    ASSERT_TRUE(w.VaComm1->isOpen());
+    ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
     EXPECT_FALSE(w.ComboBoxFirmwareVersion->isVisibleTo(&w));
     EXPECT_FALSE(w.bnEraseCompeo->isVisibleTo(&w));
     const QList<QByteArray> expected = Expected(w);
@@ -430,7 +431,7 @@ TEST_F(AirspaceUploadWindowTest, FlymasterSdAnswersEachSentence)
     Choose(5, 1);
     TFormUploadAirspace w;
     w.FormShow();
-    ASSERT_TRUE(w.VaComm1->isOpen());
+    ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
     ASSERT_TRUE(w.bnSendFlymasterSD->isVisibleTo(&w));
     QStringList sentences;
     QString error;
@@ -455,7 +456,7 @@ TEST_F(AirspaceUploadWindowTest, FlymasterSdSilentOrWithAnUnreadableLimit)
     Choose(5, 1);
     TFormUploadAirspace w;
     w.FormShow();
-    ASSERT_TRUE(w.VaComm1->isOpen());
+    ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
     w.bnSendFlymasterSD->click();
     EXPECT_TRUE(w.MemoDevice->toPlainText().contains(QStringLiteral("1000M")));
     EXPECT_TRUE(port.instrument.received().isEmpty());
@@ -478,7 +479,7 @@ TEST_F(AirspaceUploadWindowTest, CablePulledHalfWay)
     Choose(4, 2);
     TFormUploadAirspace w;
     w.FormShow();
-    ASSERT_TRUE(w.VaComm1->isOpen());
+    ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
     clock.callAt(clock.nowMs() + 10 * PbrAirspaceUpload::PauseMs + 20, &w, [&] { port.line.pullCable(); });
     w.bnSendCompeoSKYTRAXX->click();
     EXPECT_EQ(LinesOf(port.instrument.received()).size(), 11);
@@ -505,13 +506,13 @@ TEST_F(AirspaceUploadWindowTest, ClosingTheWindowStopsTheUpload)
         TFormUploadAirspace w;
         w.FormShow();
         w.show();
-        ASSERT_TRUE(w.VaComm1->isOpen());
+        ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
         QPushButton *send = device == AirspaceDeviceSkytraxx ? w.bnSendCompeoSKYTRAXX : w.bnSendFlymasterSD;
         ASSERT_TRUE(send->isEnabled());
         const qint64 after = uploadtest::CloseDuring(clock, w, w.BitBtnClose, 1000, [&] { send->click(); });
         ASSERT_GE(after, 0);
         EXPECT_LE(after, DeviceWaitSliceMs);
-        EXPECT_FALSE(w.VaComm1->isOpen());
+        EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
         const QByteArray taken = port.instrument.received().mid(before);
         const int lines = int(LinesOf(taken).size());
         EXPECT_GT(lines, 1);

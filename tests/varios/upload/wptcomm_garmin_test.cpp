@@ -4,6 +4,7 @@
 // read-back verdict, a GPS that answers nothing and a pulled cable.
 
 #include "fakeusb.h"
+#include "windowport.h"
 #include "mainprogram/varios/upload/formwptcomm.h"
 #include "scriptedprompt.h"
 #include "tests/devices/garminsim.h"
@@ -88,7 +89,7 @@ TEST_F(WptCommGarminTest, SerialSendPilotIdAndReadBack)
     ServeSerial();
     TWPTcomm w;
     w.FormShow();
-    ASSERT_TRUE(w.VaComm1->isOpen());
+    ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
     EXPECT_EQ(port.instrument.baudRate(), 9600);
     QComboBox *icons = w.ComboBoxGarminIcon;
     ASSERT_EQ(icons->count(), 251);
@@ -154,10 +155,10 @@ TEST_F(WptCommGarminTest, UsbReadBackVerdicts)
     sim.AttachUsb(usb.device);
     TWPTcomm w;
     w.FormShow();
-    ASSERT_TRUE(w.VaComm1->isOpen());
+    ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
     ReadType(w);
     w.CheckBoxUSB->click();
-    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
     EXPECT_FALSE(w.ComboBoxCom->isVisibleTo(&w));
     EXPECT_FALSE(w.bnSendWPT->isEnabled());
     EXPECT_TRUE(settingsObjects().SettingsIni.ReadBool(QStringLiteral("Upload"), QStringLiteral("USB"), false));
@@ -191,7 +192,7 @@ TEST_F(WptCommGarminTest, UsbReadBackVerdicts)
 
     // Back to the serial link: the stored port opens again.
     w.CheckBoxUSB->click();
-    EXPECT_TRUE(w.VaComm1->isOpen());
+    EXPECT_TRUE(testkit::WindowPort(w)->isOpen());
     EXPECT_TRUE(w.ComboBoxCom->isVisibleTo(&w));
     EXPECT_FALSE(w.bnSendWPT->isEnabled());
     w.FormClose();

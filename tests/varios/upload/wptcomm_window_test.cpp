@@ -5,6 +5,7 @@
 // not there, and the window closed in the middle of a send.
 
 #include "mainprogram/flight/geodesy.h"
+#include "windowport.h"
 #include "mainprogram/instruments/lineerrors.h"
 #include "mainprogram/instruments/upload/uploadsentences.h"
 #include "mainprogram/varios/upload/formwptcomm.h"
@@ -102,7 +103,7 @@ TEST_F(WptCommWindowTest, StoredPortMatchesByWholeNumber)
     TWPTcomm w;
     w.FormShow();
     EXPECT_EQ(w.ComboBoxCom->findText(QStringLiteral("COM10")) >= 0, true);
-    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
     EXPECT_EQ(w.ComboBoxCom->currentIndex(), -1);
     // Garmin shows its own controls and hides the others.
     w.ComboBoxDevice->setCurrentIndex(2);
@@ -125,7 +126,7 @@ TEST_F(WptCommWindowTest, APortChoiceThatFailsIsNeitherOpenedNorStored)
     Choose(5, QStringLiteral("MLR"));
     TWPTcomm w;
     w.FormShow();
-    ASSERT_TRUE(w.VaComm1->isOpen());
+    ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
     const auto storedPort = [] {
         return settingsObjects().SettingsIni.ReadInteger(QStringLiteral("MLR"), QStringLiteral("COM Port"), -1);
     };
@@ -135,7 +136,7 @@ TEST_F(WptCommWindowTest, APortChoiceThatFailsIsNeitherOpenedNorStored)
     w.ComboBoxCom->setCurrentIndex(item77);
     w.ComboBoxComChange();
     EXPECT_TRUE(w.LabelComErr->isVisibleTo(&w));
-    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
     EXPECT_EQ(storedPort(), SimPort);
 
     // A text that is no port: refused the same way, and no COM1 instead.
@@ -143,7 +144,7 @@ TEST_F(WptCommWindowTest, APortChoiceThatFailsIsNeitherOpenedNorStored)
     w.ComboBoxCom->setCurrentIndex(w.ComboBoxCom->count() - 1);
     w.ComboBoxComChange();
     EXPECT_TRUE(w.LabelComErr->isVisibleTo(&w));
-    EXPECT_FALSE(w.VaComm1->isOpen());
+    EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
     EXPECT_EQ(com1.opens, 0);
     EXPECT_EQ(storedPort(), SimPort);
 
@@ -162,7 +163,7 @@ TEST_F(WptCommWindowTest, CompeoHeldByXoffThenReadBackErasedAndIdentified)
     flytecsim::PbrInstrument sim(port.line, flytecsim::Kind::Galileo, flytecsim::PbrOptions());
     TWPTcomm w;
     w.FormShow();
-    ASSERT_TRUE(w.VaComm1->isOpen());
+    ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
     EXPECT_EQ(port.line.baudRate(), 57600);
 
     // The instrument's buffer is full before the send: nothing leaves until XON.
@@ -210,7 +211,7 @@ TEST_F(WptCommWindowTest, CompeoOutsideItsMenuMode)
     flytecsim::PbrInstrument sim(port.line, flytecsim::Kind::Galileo, options);
     TWPTcomm w;
     w.FormShow();
-    ASSERT_TRUE(w.VaComm1->isOpen());
+    ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
     w.bnAskID->click();
     EXPECT_TRUE(Memo(w).contains(QStringLiteral("Das Gerät ist möglicherweise nicht im Menü-Modus!")));
     // A send goes no further than the question who is there.
@@ -226,7 +227,7 @@ TEST_F(WptCommWindowTest, MlrTakesEveryWaypointAndReadsBackInOneEvent)
     pmlrsim::Instrument sim(port.instrument, pmlrsim::Options(), {});
     TWPTcomm w;
     w.FormShow();
-    ASSERT_TRUE(w.VaComm1->isOpen());
+    ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
     w.bnSendWPT->click();
     EXPECT_EQ(Memo(w).last(), QStringLiteral("***Fertig***"));
     ASSERT_EQ(sim.waypoints().size(), 3);
@@ -267,7 +268,7 @@ TEST_F(WptCommWindowTest, SilentXcTrainerAndFlymasterSdEndWithTimeout)
         topnavsim::WaypointTaker sim(port.line, options);
         TWPTcomm w;
         w.FormShow();
-        ASSERT_TRUE(w.VaComm1->isOpen());
+        ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
         w.bnSendWPT->click();
         EXPECT_EQ(Memo(w).last(), QStringLiteral("***Abbruch wegen Timeout***"));
         EXPECT_EQ(w.Panel(1), QStringLiteral("XCT/TopNav Timeout"));
@@ -280,7 +281,7 @@ TEST_F(WptCommWindowTest, SilentXcTrainerAndFlymasterSdEndWithTimeout)
     Choose(9, QStringLiteral("Flymaster SD"), SdPort);
     TWPTcomm w;
     w.FormShow();
-    ASSERT_TRUE(w.VaComm1->isOpen());
+    ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
     w.bnSendWPT->click();
     EXPECT_EQ(Memo(w).last(), QStringLiteral("***Abbruch wegen Timeout***"));
     EXPECT_EQ(w.Panel(1), QStringLiteral("Flymaster SD Timeout"));
@@ -296,7 +297,7 @@ TEST_F(WptCommWindowTest, PilotIdSendGivesTheListBackWhenTheCableIsPulled)
     flytecsim::PbrInstrument sim(port.line, flytecsim::Kind::Galileo, flytecsim::PbrOptions());
     TWPTcomm w;
     w.FormShow();
-    ASSERT_TRUE(w.VaComm1->isOpen());
+    ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
     w.SpinEditPilotNr->setValue(42);
     EXPECT_TRUE(w.bnSendPilot->isEnabled());
     port.line.pullCable();
@@ -322,7 +323,7 @@ TEST_F(WptCommWindowTest, XcTrainerRecordsWithACorruptedAnswer)
     topnavsim::WaypointTaker sim(port.line, options);
     TWPTcomm w;
     w.FormShow();
-    ASSERT_TRUE(w.VaComm1->isOpen());
+    ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
     w.bnSendWPT->click();
     EXPECT_EQ(Memo(w).last(), QStringLiteral("***Fertig***"));
     EXPECT_EQ(w.Panel(3), QStringLiteral("Wpt Transfer error"));
@@ -347,7 +348,7 @@ TEST_F(WptCommWindowTest, Flytec6015TakesWaypointsAndReadsBackASplitAnswer)
     flytecsim::PbrInstrument sim(port.line, flytecsim::Kind::Flytec6015, options);
     TWPTcomm w;
     w.FormShow();
-    ASSERT_TRUE(w.VaComm1->isOpen());
+    ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
     w.bnSendWPT->click();
     EXPECT_EQ(Memo(w).last(), QStringLiteral("***Fertig***"));
     ASSERT_EQ(sim.waypoints().size(), 3);
@@ -384,7 +385,7 @@ TEST_F(WptCommWindowTest, FlymasterSdReadBackCollectsEveryLine)
     });
     TWPTcomm w;
     w.FormShow();
-    ASSERT_TRUE(w.VaComm1->isOpen());
+    ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
     w.bnPruefenClick();
     EXPECT_EQ(Memo(w).last(), QStringLiteral("***Mehrfache Pilot-IDs gefunden***"));
     EXPECT_TRUE(Memo(w).contains(QStringLiteral("Anzahl WPTs: 3")));
@@ -441,7 +442,7 @@ TEST_F(WptCommWindowTest, NothingAttachedIsNoSuccess)
         Choose(c.item, QString::fromUtf8(c.section), c.port);
         TWPTcomm w;
         w.FormShow();
-        ASSERT_TRUE(w.VaComm1->isOpen());
+        ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
         auto *button = w.findChild<QPushButton *>(QString::fromLatin1(c.command));
         ASSERT_TRUE(button && button->isEnabled());
         button->click();
@@ -497,7 +498,7 @@ TEST_F(WptCommWindowTest, ClosingTheWindowStopsEveryLongSend)
         TWPTcomm w;
         w.FormShow();
         w.show();
-        ASSERT_TRUE(w.VaComm1->isOpen());
+        ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
         const int pilot = w.SpinEditPilotNr->value();
         bool pilotTyped = false;
         clock.callAt(clock.nowMs() + c.closeAfterMs / 2, &w, [&] {
@@ -508,7 +509,7 @@ TEST_F(WptCommWindowTest, ClosingTheWindowStopsEveryLongSend)
         ASSERT_GE(after, 0);
         EXPECT_LE(after, DeviceWaitSliceMs);
         EXPECT_FALSE(pilotTyped);
-        EXPECT_FALSE(w.VaComm1->isOpen());
+        EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
         EXPECT_FALSE(w.isVisible());
         EXPECT_FALSE(Memo(w).contains(QStringLiteral("***Fertig***")));
         const QByteArray taken = line.instrument.received().mid(before);

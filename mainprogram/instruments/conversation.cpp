@@ -4,6 +4,8 @@
 #include "mainprogram/instruments/deviceport.h"
 #include "platform/codepage.h"
 
+#include <limits>
+
 bool TakeLine(QByteArray &buffer, DeviceLineEnd end, QByteArray &line)
 {
     const QByteArray mark = end == DeviceLineEnd::CrLf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
@@ -53,7 +55,7 @@ void DeviceConversation::pause(int ms)
         clock().sleep(ms);
 }
 
-QByteArray DeviceConversation::take(int maxCount)
+QByteArray DeviceConversation::receive(int maxCount)
 {
     const QByteArray bytes = m_port.read(maxCount);
     if (!bytes.isEmpty()) {
@@ -70,7 +72,7 @@ QByteArray DeviceConversation::readUpTo(int count, int timeoutMs)
         return {};
     if (!cancelled())
         m_port.waitForBytes(clock(), count, timeoutMs, [this] { return cancelled(); });
-    return take(count);
+    return receive(count);
 }
 
 QByteArray DeviceConversation::readFrame(int headerBytes, const FrameLength &lengthOf, int timeoutMs)
@@ -88,38 +90,83 @@ QuietCollectResult DeviceConversation::collectUntilQuiet(const std::function<voi
                                                          int quietMs, int limitMs, int stepMs)
 {
     QuietCollectResult result = CollectUntilQuiet(
-        clock(), [&] { return cancelled() ? QByteArray() : take(-1); },
+        clock(), [&] { return cancelled() ? QByteArray() : receive(-1); },
         [this] { return m_port.isOpen() && !cancelled(); }, onChunk, quietMs, limitMs, stepMs);
     if (cancelled())
         result.end = QuietCollectResult::End::Cancelled;
     return result;
 }
 
+AnswerEnd DeviceConversation::collectAnswer(const std::function<AnswerPart(const QByteArray &)> &take,
+                                            const AnswerTimes &times)
+{
+    qint64 quietAt = clock().nowMs() + times.FirstMs;
+    return collectAnswer(
+        [&](const QByteArray &chunk) {
+            const AnswerPart part = take(chunk);
+            if (part == AnswerPart::Bytes)
+                quietAt = clock().nowMs() + times.QuietMs;
+            return part;
+        },
+        [&quietAt] { return quietAt; }, times.LimitMs, times.PollMs);
+}
+
+AnswerEnd DeviceConversation::collectAnswer(const std::function<AnswerPart(const QByteArray &)> &take,
+                                            const std::function<qint64()> &quietAt, int limitMs, int pollMs)
+{
+    DeviceClock &clock = this->clock();
+    const qint64 start = clock.nowMs();
+    for (;;) {
+        if (cancelled())
+            return AnswerEnd::Cancelled;
+        const QByteArray chunk = receive(-1);
+        if (!chunk.isEmpty()) {
+            if (take(chunk) == AnswerPart::Whole)
+                return AnswerEnd::Done;
+            continue;
+        }
+        if (!m_port.isOpen())
+            return AnswerEnd::Closed;
+        const qint64 now = clock.nowMs();
+        const qint64 left = quietAt() - now;
+        if (left <= 0)
+            return AnswerEnd::Quiet;
+        if (limitMs != NoCollectLimit && now - start >= limitMs)
+            return AnswerEnd::Limit;
+        const int wait = static_cast<int>(qMin<qint64>(left, pollMs > 0 ? pollMs : std::numeric_limits<int>::max()));
+        if (pollMs > 0)
+            clock.processMessages(wait);
+        else
+            m_port.waitForBytes(clock, 1, wait, [this] { return cancelled(); });
+    }
+}
+
 DeviceConversation::LineWait DeviceConversation::fillLineBuffer(const std::function<bool()> &complete,
                                                                 const std::function<bool()> &partWaits, int idleMs,
                                                                 int partialIdleMs)
 {
-    DeviceClock &clock = this->clock();
-    qint64 lastByte = clock.nowMs();
-    for (;;) {
-        if (complete())
-            return LineWait::Line;
-        if (cancelled())
-            return LineWait::Cancelled;
-        const QByteArray got = take(-1);
-        if (!got.isEmpty()) {
-            m_lines += got;
-            lastByte = clock.nowMs();
-            continue;
-        }
-        if (!m_port.isOpen())
-            return LineWait::Closed;
-        const qint64 limit = partWaits() ? partialIdleMs : idleMs;
-        const qint64 left = limit - (clock.nowMs() - lastByte);
-        if (left <= 0)
-            return LineWait::Quiet;
-        m_port.waitForBytes(clock, 1, static_cast<int>(left), [this] { return cancelled(); });
+    if (complete())
+        return LineWait::Line;
+    qint64 lastByte = clock().nowMs();
+    const AnswerEnd end = collectAnswer(
+        [&](const QByteArray &chunk) {
+            m_lines += chunk;
+            lastByte = clock().nowMs();
+            return complete() ? AnswerPart::Whole : AnswerPart::Bytes;
+        },
+        [&] { return lastByte + (partWaits() ? partialIdleMs : idleMs); }, NoCollectLimit);
+    switch (end) {
+    case AnswerEnd::Done:
+        return LineWait::Line;
+    case AnswerEnd::Closed:
+        return LineWait::Closed;
+    case AnswerEnd::Cancelled:
+        return LineWait::Cancelled;
+    case AnswerEnd::Quiet:
+    case AnswerEnd::Limit:
+        break;
     }
+    return LineWait::Quiet;
 }
 
 DeviceConversation::LineWait DeviceConversation::readLine(QByteArray &line, DeviceLineEnd end, int idleMs,

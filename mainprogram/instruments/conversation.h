@@ -50,6 +50,42 @@ using FrameLength = std::function<int(const QByteArray &buffer)>;
 // complete.
 bool TakeFrame(QByteArray &buffer, const FrameLength &lengthOf, QByteArray &frame);
 
+// ---- Collecting an answer
+
+// What a chunk that came brought to the answer being collected.
+enum class AnswerPart {
+    None,    // nothing of it (another talker's sentences, flow bytes, bytes
+             // past its end): the time runs on as if the line were quiet
+    Bytes,   // bytes of it: the quiet time counts from now
+    Whole,   // its last byte: the wait ends
+};
+
+// How a collecting wait ended.
+enum class AnswerEnd {
+    Done,        // the answer is whole
+    Quiet,       // its time ran out: no first byte, or the line stayed quiet
+    Closed,      // the port went away (after what came before was taken)
+    Cancelled,   // cancel(), or the bound operation's
+    Limit,       // the overall limit passed while the answer kept coming
+};
+
+// A collecting wait without an overall limit.
+constexpr int NoCollectLimit = -1;
+
+// The times of a collecting wait. A time is over once it has passed: the
+// wait ends Quiet when FirstMs have gone by since the call without a byte
+// of the answer, or QuietMs since the answer's last byte. (A protocol that
+// waits "longer than" its time gives one ms more.)
+struct AnswerTimes {
+    int FirstMs = 0;
+    int QuietMs = 0;
+    // Looked at between the waits; NoCollectLimit: none.
+    int LimitMs = CollectLimitMs;
+    // 0: the wait wakes with the next byte (the port's own wait); else it
+    // looks at the line every PollMs, as the window's timer did.
+    int PollMs = 0;
+};
+
 // ---- The conversation
 
 class DeviceConversation {
@@ -80,6 +116,19 @@ public:
     // `quietMs`, the port closed, `limitMs` passed or cancel() was called.
     QuietCollectResult collectUntilQuiet(const std::function<void(const QByteArray &)> &onChunk, int quietMs,
                                          int limitMs = CollectLimitMs, int stepMs = WaitStepMs);
+    // Collects an answer: hands every chunk that comes to `take`, which
+    // says what it brought, until the answer is whole, its times ran out,
+    // the port closed, cancel() was called or the limit passed. What waits
+    // on the port is read before the port's state is looked at, so that
+    // the bytes that came just before a pulled cable still count; after a
+    // chunk the port is read again before anything else is looked at.
+    AnswerEnd collectAnswer(const std::function<AnswerPart(const QByteArray &chunk)> &take, const AnswerTimes &times);
+    // The same for a protocol whose quiet end is its own: `quietAt` gives,
+    // after every look, the device time at which the wait ends Quiet (the
+    // chunks' None and Bytes are alike to it).
+    AnswerEnd collectAnswer(const std::function<AnswerPart(const QByteArray &chunk)> &take,
+                            const std::function<qint64()> &quietAt, int limitMs, int pollMs = 0);
+
     // The next line (without its end) of a text protocol. Lines are taken
     // out of the conversation's own line buffer, which the wait fills with
     // what the port brings (do not mix with the byte reads above). The wait
@@ -148,7 +197,8 @@ public:
     void resetReceived() { m_received = 0; }
 
 private:
-    QByteArray take(int maxCount);
+    // What waits on the port (at most `maxCount`; -1: all), counted.
+    QByteArray receive(int maxCount);
     // Fills the line buffer from the port until `complete` holds; the quiet
     // time is `partialIdleMs` while `partWaits`, else `idleMs`.
     LineWait fillLineBuffer(const std::function<bool()> &complete, const std::function<bool()> &partWaits, int idleMs,

@@ -97,3 +97,35 @@ QByteArray UnrelatedSentences::release()
     held.swap(m_held);
     return held;
 }
+
+bool UnrelatedLine(const QByteArray &line, const QByteArray &ownHead)
+{
+    return line.startsWith('$') && (ownHead.isEmpty() || !line.startsWith(ownHead));
+}
+
+bool UnrelatedLineBegun(const QByteArray &rest, const QByteArray &ownHead)
+{
+    if (!rest.startsWith('$') || ownHead.isEmpty())
+        return rest.startsWith('$');
+    return rest.size() >= ownHead.size() ? !rest.startsWith(ownHead) : !ownHead.startsWith(rest);
+}
+
+QByteArray UnrelatedLines::take(const QByteArray &bytes)
+{
+    QByteArray kept;
+    kept.reserve(bytes.size());
+    for (const char c : bytes) {
+        if (m_atLineStart)
+            m_inSentence = c == '$';
+        m_atLineStart = c == '\n';
+        if (!m_inSentence)
+            kept += c;
+    }
+    return kept;
+}
+
+void UnrelatedLines::restart()
+{
+    m_atLineStart = true;
+    m_inSentence = false;
+}

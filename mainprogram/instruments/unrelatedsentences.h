@@ -40,3 +40,29 @@ private:
 // bytes so far do not decide, or a whole one of `length` bytes.
 enum class UnrelatedSentence { None, Partial, Whole };
 UnrelatedSentence UnrelatedSentenceAt(const QByteArray &bytes, qsizetype at, qsizetype &length);
+
+// ---- Line by line
+//
+// A text protocol's answer comes in lines. A line that begins with "$" is a
+// sentence of some talker (a GPS receiver, the instrument's own NMEA
+// output) and no answer, unless it begins with the protocol's own head
+// `ownHead` (empty: the protocol has no "$" lines of its own).
+bool UnrelatedLine(const QByteArray &line, const QByteArray &ownHead = {});
+// A line whose end has not come yet that is, as far as it goes, such a
+// sentence; one that may still become the protocol's own is not.
+bool UnrelatedLineBegun(const QByteArray &rest, const QByteArray &ownHead = {});
+
+// The lines that begin with "$" taken out of a text stream as it comes, for
+// a protocol without "$" lines of its own: each is decided at its first
+// byte, so nothing is held back.
+class UnrelatedLines {
+public:
+    // The bytes among `bytes` that are in no such line.
+    QByteArray take(const QByteArray &bytes);
+    // The next byte begins a line.
+    void restart();
+
+private:
+    bool m_atLineStart = true;
+    bool m_inSentence = false;
+};

@@ -171,6 +171,88 @@ TEST_F(ConversationTest, CollectsUntilQuietCancelledOrTheCableIsGone)
     EXPECT_LT(clock.nowMs() - cancelledAt, 200);
 }
 
+// An answer among unrelated sentences: only its own bytes hold the line
+// open, the first byte has its own time, and a window's poll rhythm is kept.
+TEST_F(ConversationTest, CollectsAnAnswerUntilQuietAfterItsLastOwnByte)
+{
+    // "$" chunks are another talker's and bring nothing of the answer.
+    const auto judge = [](QByteArray &answer) {
+        return [&answer](const QByteArray &chunk) {
+            if (chunk.startsWith('$'))
+                return AnswerPart::None;
+            answer += chunk;
+            return AnswerPart::Bytes;
+        };
+    };
+    const struct {
+        const char *what;
+        int pollMs;
+        int firstAt;   // -1: no answer at all
+        AnswerEnd end;
+        qint64 endsAfter;
+    } cases[] = {
+        {"woken by each byte", 0, 150, AnswerEnd::Quiet, 150 + 300},
+        {"looking every 100 ms", 100, 150, AnswerEnd::Quiet, 200 + 300},
+        {"no first byte", 0, -1, AnswerEnd::Quiet, 250},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.what);
+        pair.program.purge();
+        if (t.firstAt >= 0)
+            pair.instrument.send("answer", t.firstAt);
+        pair.instrument.send("$GPGGA,1*00\r\n", 350);
+        pair.instrument.send("$GPGGA,2*00\r\n", 420);
+        pair.instrument.send("late", 2000);
+        const qint64 start = clock.nowMs();
+        QByteArray answer;
+        const AnswerEnd end =
+            c.collectAnswer(judge(answer), {.FirstMs = 250, .QuietMs = 300, .PollMs = t.pollMs});
+        EXPECT_EQ(end, t.end);
+        EXPECT_EQ(clock.nowMs() - start, t.endsAfter);
+        EXPECT_EQ(answer, t.firstAt >= 0 ? QByteArray("answer") : QByteArray());
+        clock.runFor(2000);
+    }
+}
+
+TEST_F(ConversationTest, AnAnswerEndsWholeClosedCancelledOrAtTheLimit)
+{
+    // Whole: at once, without waiting for the quiet time.
+    QByteArray got;
+    const auto untilLineEnd = [&got](const QByteArray &chunk) {
+        got += chunk;
+        return got.contains('\n') ? AnswerPart::Whole : AnswerPart::Bytes;
+    };
+    pair.instrument.send("OK", 40);
+    pair.instrument.send("\r\n", 80);
+    qint64 start = clock.nowMs();
+    EXPECT_EQ(c.collectAnswer(untilLineEnd, {.FirstMs = 500, .QuietMs = 500}), AnswerEnd::Done);
+    EXPECT_EQ(clock.nowMs() - start, 80);
+
+    // Cancelled inside the wait, and an answer that never ends.
+    got.clear();
+    for (int i = 1; i <= 40; ++i)
+        pair.instrument.send("x", 25 * i);
+    start = clock.nowMs();
+    clock.callAt(start + 130, nullptr, [&] { c.cancel(); });
+    EXPECT_EQ(c.collectAnswer(untilLineEnd, {.FirstMs = 500, .QuietMs = 500}), AnswerEnd::Cancelled);
+    EXPECT_EQ(clock.nowMs() - start, 130);
+    c.resetCancel();
+    start = clock.nowMs();
+    EXPECT_EQ(c.collectAnswer(untilLineEnd, {.FirstMs = 500, .QuietMs = 500, .LimitMs = 300}), AnswerEnd::Limit);
+    EXPECT_EQ(clock.nowMs() - start, 300);
+
+    // The cable pulled right after the last bytes came: they still count.
+    clock.runFor(1000);
+    pair.program.purge();
+    got.clear();
+    pair.instrument.send("last", 100);
+    clock.callAt(clock.nowMs() + 100, nullptr, [&] { pair.instrument.pullCable(); });
+    start = clock.nowMs();
+    EXPECT_EQ(c.collectAnswer(untilLineEnd, {.FirstMs = 500, .QuietMs = 500}), AnswerEnd::Closed);
+    EXPECT_EQ(got, "last");
+    EXPECT_EQ(clock.nowMs() - start, 100);
+}
+
 TEST_F(ConversationTest, WatchdogRunsOnTheDeviceClock)
 {
     EXPECT_FALSE(c.watchdogExpired());

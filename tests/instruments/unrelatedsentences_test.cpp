@@ -52,4 +52,41 @@ TEST(UnrelatedSentences, AStartIsHeldUntilItIsDecided)
     EXPECT_EQ(filter.held(), 0);
 }
 
+// Line by line: a "$" line is another talker's unless it has the protocol's
+// own head; a begun one only once it can no longer become one.
+TEST(UnrelatedSentences, LinesThatBeginWithADollar)
+{
+    const struct {
+        const char *line;
+        const char *head;
+        bool whole, begun;
+    } cases[] = {
+        {"$GPGGA,1", "", true, true},
+        {"$", "", true, true},
+        {"@AL,07", "", false, false},
+        {"", "", false, false},
+        {"$PBRSNP,x", "$PBR", false, false},
+        {"$PB", "$PBR", true, false},   // whole: another's; begun: may still be "$PBR"
+        {"$PFMSNP,", "$PBR", true, true},
+        {"$GPG", "$PBR", true, true},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(std::string(t.line) + " / " + t.head);
+        EXPECT_EQ(UnrelatedLine(t.line, t.head), t.whole);
+        EXPECT_EQ(UnrelatedLineBegun(t.line, t.head), t.begun);
+    }
+
+    // As the lines come, split anywhere: a "$" line goes up to its LF.
+    UnrelatedLines lines;
+    QByteArray kept;
+    for (const QByteArray &chunk : {QByteArray("A1\r\n$GP"), QByteArray("GGA,1*00\r"), QByteArray("\nB$2\r\n$"),
+                                   QByteArray("x\nC")})
+        kept += lines.take(chunk);
+    EXPECT_EQ(kept, "A1\r\nB$2\r\nC");
+    // A stopped transfer: the next byte begins a line.
+    EXPECT_EQ(lines.take("\n$half"), "\n");
+    lines.restart();
+    EXPECT_EQ(lines.take("D\n"), "D\n");
+}
+
 } // namespace

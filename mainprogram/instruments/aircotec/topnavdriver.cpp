@@ -1,6 +1,5 @@
 #include "mainprogram/instruments/aircotec/topnavdriver.h"
 
-#include "mainprogram/instruments/clock.h"
 #include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/instruments/upload/waypointupload.h"
 
@@ -28,54 +27,34 @@ DeviceResult<TopNavReceived> TopNavDriver::receive(
     std::optional<rtl::TDateTime> nowUtc)
 {
     DeviceConversation::OperationScope scope(m_conversation, ctx);
-    DeviceClock &clock = ctx.clock();
-    const auto stop = [this] { return m_conversation.cancelled(); };
     qint64 transferBytes = 0;
-    qint64 lastTransferByte = clock.nowMs();
-    bool closed = false;
-    for (;;) {
-        // Read before looking at the port's state, so that what arrived just
-        // before the cable was pulled is still taken.
-        const QByteArray chunk = stop() ? QByteArray() : m_port.read();
-        if (!chunk.isEmpty()) {
-            // A line that begins with "$" is a sentence, no part of the
-            // transfer: it stays out of the buffer.
-            for (const char c : chunk) {
-                if (m_atLineStart)
-                    m_inSentence = c == '$';
-                m_atLineStart = c == '\n';
-                if (!m_inSentence) {
-                    m_buffer += c;
-                    ++transferBytes;
-                    lastTransferByte = clock.nowMs();
-                }
-            }
-            if (received)
-                received(chunk, m_buffer.size());
-        }
-        if (stop()) {
-            // A stopped transfer is no part of the next one.
-            m_buffer.clear();
-            m_atLineStart = true;
-            return CancelledError();
-        }
-        if (!m_port.isOpen()) {
-            closed = true;
-            break;
-        }
-        if (clock.nowMs() - lastTransferByte > TopNavQuietMs)
-            break;
-        m_port.waitForBytes(clock, 1, int(lastTransferByte + TopNavQuietMs + 1 - clock.nowMs()), stop);
+    const auto take = [&](const QByteArray &chunk) {
+        const QByteArray transfer = m_sentences.take(chunk);
+        m_buffer += transfer;
+        transferBytes += transfer.size();
+        if (received)
+            received(chunk, m_buffer.size());
+        return transfer.isEmpty() ? AnswerPart::None : AnswerPart::Bytes;
+    };
+    // The transfer comes by itself: the quiet time, over once exceeded, also
+    // waits for its first byte.
+    const AnswerEnd end = m_conversation.collectAnswer(
+        take, {.FirstMs = TopNavQuietMs + 1, .QuietMs = TopNavQuietMs + 1, .LimitMs = NoCollectLimit});
+    if (end == AnswerEnd::Cancelled) {
+        // A stopped transfer is no part of the next one.
+        m_buffer.clear();
+        m_sentences.restart();
+        return CancelledError();
     }
     if (transferBytes == 0) {
         // The instrument's own sentences, or nothing: no transfer.
         m_buffer.clear();
-        m_atLineStart = true;
+        m_sentences.restart();
         return DeviceError{DeviceErrorKind::NoAnswer, QString()};
     }
     TopNavReceived r;
     r.Raw = m_buffer;
-    r.CableGone = closed;
+    r.CableGone = end == AnswerEnd::Closed;
     r.Transfer = DecodeTopNavTransfer(m_buffer, nowUtc);
     m_buffer = r.Transfer.Rest;
     return r;

@@ -25,6 +25,7 @@
 #include "mainprogram/instruments/aircotec/topnavprotocol.h"
 #include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/operation.h"
+#include "mainprogram/instruments/unrelatedsentences.h"
 
 #include <QByteArray>
 #include <QList>
@@ -110,7 +111,6 @@ private:
     DevicePort &m_port;
     DeviceConversation m_conversation;
     QByteArray m_buffer;
-    // The line being received began with "$" (a sentence, no transfer).
-    bool m_atLineStart = true;
-    bool m_inSentence = false;
+    // A line that begins with "$" is a sentence, no part of the transfer.
+    UnrelatedLines m_sentences;
 };

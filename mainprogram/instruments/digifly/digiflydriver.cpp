@@ -35,30 +35,24 @@ DeviceResult<DigiflyAnswer> DigiflyDriver::request(OperationContext &ctx, char c
     DigiflyAnswer out;
     QByteArray &answer = out.Bytes;
     qint64 lastAnswer = clock.nowMs();
-    for (;;) {
-        if (m_conversation.cancelled())
-            return CancelledError();
-        const int waiting = m_port.bytesWaiting();
-        if (waiting > 0) {
-            const QByteArray got = sentences.take(m_conversation.readUpTo(waiting, 0));
-            if (!got.isEmpty()) {
-                if (answer.isEmpty() && receiving)
-                    receiving();
-                answer += got;
-                lastAnswer = clock.nowMs();
-            }
-            continue;
-        }
-        if (!m_port.isOpen())
-            break;
-        // The first byte, and the rest of an identification's first line,
-        // get the answer time; otherwise the answer ends when quiet.
+    const auto take = [&](const QByteArray &chunk) {
+        const QByteArray got = sentences.take(chunk);
+        if (got.isEmpty())
+            return AnswerPart::None;
+        if (answer.isEmpty() && receiving)
+            receiving();
+        answer += got;
+        lastAnswer = clock.nowMs();
+        return AnswerPart::Bytes;
+    };
+    // The first byte, and the rest of an identification's first line, get
+    // the answer time; otherwise the answer ends when quiet.
+    const auto quietAt = [&] {
         const bool lineOpen = command == Identify && !answer.contains("\r\n");
-        const qint64 left = lastAnswer + (answer.isEmpty() || lineOpen ? AnswerMs : QuietMs) - clock.nowMs();
-        if (left <= 0)
-            break;
-        m_port.waitForBytes(clock, 1, int(left), [this] { return m_conversation.cancelled(); });
-    }
+        return lastAnswer + (answer.isEmpty() || lineOpen ? AnswerMs : QuietMs);
+    };
+    if (m_conversation.collectAnswer(take, quietAt, NoCollectLimit) == AnswerEnd::Cancelled)
+        return CancelledError();
     if (answer.isEmpty()) {
         if (!m_port.isOpen())
             return DeviceError{DeviceErrorKind::CableGone, m_port.errorText()};

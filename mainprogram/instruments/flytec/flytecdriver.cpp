@@ -5,6 +5,7 @@
 #include "mainprogram/instruments/flytec/barographmemory.h"
 #include "mainprogram/instruments/flytec/flytecwaypoints.h"
 #include "mainprogram/instruments/flytec/memodump.h"
+#include "mainprogram/instruments/unrelatedsentences.h"
 
 namespace {
 
@@ -70,22 +71,20 @@ bool ChecksumHolds(const QString &sentence)
     return sentence.mid(star + 1).compare(PbrChecksum(sentence.left(star)), Qt::CaseInsensitive) == 0;
 }
 
-// Another instrument's sentence: "$", no "$PBR" head, all of it printable
-// ASCII. A sentence of this protocol that lost a byte is no such thing (a
-// changed byte is no longer printable ASCII): it stays, as damaged.
-bool UnrelatedLine(const QString &line)
+// Another instrument's sentence: a "$" line without this protocol's head,
+// and all of it printable ASCII, for a sentence of this protocol that
+// changed a byte of its head on the way is no such thing (the changed byte
+// is no longer printable ASCII): it stays, as damaged.
+bool AnotherInstrumentsLine(const QString &line)
 {
-    return line.startsWith(QLatin1Char('$')) && !line.startsWith(QLatin1String(PbrHead)) && Printable(line);
+    return Printable(line) && UnrelatedLine(line.toLatin1(), PbrHead);
 }
 
 // A rest without its line end that is, as far as it goes, another
 // instrument's sentence.
-bool UnrelatedRest(const QByteArray &rest)
+bool AnotherInstrumentsRest(const QByteArray &rest)
 {
-    if (!rest.startsWith('$') || !Printable(QString::fromLatin1(rest)))
-        return false;
-    const QByteArray head(PbrHead);
-    return rest.size() >= head.size() ? !rest.startsWith(head) : !head.startsWith(rest);
+    return Printable(QString::fromLatin1(rest)) && UnrelatedLineBegun(rest, PbrHead);
 }
 
 bool LineDamaged(const QString &line, PbrAnswerKind kind)
@@ -219,40 +218,34 @@ DeviceResult<PbrAnswer> FlytecDriver::answerLines(OperationContext &ctx, PbrInst
         bool answered = piece.NotInMenuMode;
         notInMenuMode = notInMenuMode || piece.NotInMenuMode;
         for (const QString &line : piece.Lines) {
-            if (UnrelatedLine(line))
+            if (AnotherInstrumentsLine(line))
                 continue;
             answered = true;
             answer.Lines << line;
             ctx.message(line);
         }
         const QByteArray &rest = m_compeo.Pending();
-        return answered || (piece.DataBytes > 0 && !rest.isEmpty() && !UnrelatedRest(rest));
+        answered = answered || (piece.DataBytes > 0 && !rest.isEmpty() && !AnotherInstrumentsRest(rest));
+        return answered ? AnswerPart::Bytes : AnswerPart::None;
     };
 
     // Until the first byte of the answer the command's answer time runs,
-    // then the quiet time from the answer's last byte on.
-    DeviceClock &clock = m_conversation.clock();
-    const qint64 start = clock.nowMs();
-    qint64 deadline = start + firstMs;
-    const int pollMs = PollMs(instrument);
-    for (;;) {
-        if (m_conversation.cancelled())
-            return CancelledError();
-        const QByteArray chunk = m_conversation.readUpTo(m_port.bytesWaiting(), 0);
-        const qint64 now = clock.nowMs();
-        if (!chunk.isEmpty() && take(chunk))
-            deadline = now + PbrQuietMs;
-        if (!m_port.isOpen())
-            return lostError(ctx);
-        if (now > deadline || now - start >= CollectLimitMs)
-            break;
-        clock.processMessages(static_cast<int>(qMin<qint64>(pollMs, deadline - now + 1)));
+    // then the quiet time from the answer's last byte on; each is over once
+    // exceeded, at the window's look at the line.
+    switch (m_conversation.collectAnswer(take, {.FirstMs = firstMs + 1, .QuietMs = PbrQuietMs + 1,
+                                                .PollMs = PollMs(instrument)})) {
+    case AnswerEnd::Cancelled:
+        return CancelledError();
+    case AnswerEnd::Closed:
+        return lostError(ctx);
+    default:
+        break;
     }
     if (notInMenuMode)
         return DeviceError{DeviceErrorKind::Refused, QString::fromUtf8(NotInMenuModeText)};
     const QByteArray rest = m_compeo.Pending();
     m_compeo.DropText();
-    if (!rest.isEmpty() && !UnrelatedRest(rest)) {
+    if (!rest.isEmpty() && !AnotherInstrumentsRest(rest)) {
         // The Galileo's answer may end without CR LF: a sentence that holds
         // its checksum is whole. The 6015 keeps such a rest for a line that
         // never comes.
@@ -395,7 +388,7 @@ void FlytecDriver::takeAnswers(PbrSendResult &result, bool &notInMenuMode, PbrAn
     const PbrLineCollector::Piece piece = m_compeo.Feed(got);
     notInMenuMode = notInMenuMode || piece.NotInMenuMode;
     for (const QString &line : piece.Lines) {
-        if (UnrelatedLine(line))
+        if (AnotherInstrumentsLine(line))
             continue;
         result.Incomplete = result.Incomplete || LineDamaged(line, kind);
         result.Answers << line;
@@ -434,7 +427,7 @@ DeviceResult<PbrSendResult> FlytecDriver::uploadCommandFile(OperationContext &ct
     if (m_conversation.cancelled())
         return CancelledError();
     takeAnswers(result, notInMenuMode);
-    if (!m_compeo.Pending().isEmpty() && !UnrelatedRest(m_compeo.Pending()))
+    if (!m_compeo.Pending().isEmpty() && !AnotherInstrumentsRest(m_compeo.Pending()))
         result.Incomplete = true;
     m_compeo.DropText();
     return result;
@@ -585,7 +578,7 @@ DeviceResult<PbrSendResult> FlytecDriver::sendAirspaceSentences(OperationContext
             const QByteArray pending = m_compeo.Pending();
             takeAnswers(result, notInMenuMode);
             const QByteArray &rest = m_compeo.Pending();
-            if (result.Answers.size() > before || (rest != pending && !rest.isEmpty() && !UnrelatedRest(rest)))
+            if (result.Answers.size() > before || (rest != pending && !rest.isEmpty() && !AnotherInstrumentsRest(rest)))
                 last = clock.nowMs();
             return !m_port.isOpen() || clock.nowMs() - last > PbrQuietMs;
         },
@@ -594,7 +587,7 @@ DeviceResult<PbrSendResult> FlytecDriver::sendAirspaceSentences(OperationContext
         return lostError(ctx);
     if (notInMenuMode)
         return DeviceError{DeviceErrorKind::Refused, QString::fromUtf8(NotInMenuModeText)};
-    if (!m_compeo.Pending().isEmpty() && !UnrelatedRest(m_compeo.Pending()))
+    if (!m_compeo.Pending().isEmpty() && !AnotherInstrumentsRest(m_compeo.Pending()))
         result.Incomplete = true;
     m_compeo.DropText();
     // Every sentence is acknowledged.
@@ -626,28 +619,19 @@ DeviceResult<BarographAnswer> FlytecDriver::barographAnswer(OperationContext &ct
         const qsizetype before = answer.Bytes.size();
         answer.Bytes += chunk;
         ctx.progress(answer.Bytes.size(), expected);
-        if (expected > 0)
-            return before < expected;
-        const bool answered = !lineEnded;
-        lineEnded = lineEnded || (lineEndsAnswer && (chunk.contains('\r') || chunk.contains('\n')));
-        return answered;
+        bool answered = before < expected;
+        if (expected <= 0) {
+            answered = !lineEnded;
+            lineEnded = lineEnded || (lineEndsAnswer && (chunk.contains('\r') || chunk.contains('\n')));
+        }
+        return answered ? AnswerPart::Bytes : AnswerPart::None;
     };
-    DeviceClock &clock = m_conversation.clock();
-    const qint64 start = clock.nowMs();
-    qint64 deadline = start + firstMs;
-    for (;;) {
-        if (m_conversation.cancelled())
-            return CancelledError();
-        const QByteArray chunk = m_conversation.readUpTo(m_port.bytesWaiting(), 0);
-        const qint64 now = clock.nowMs();
-        if (!chunk.isEmpty() && take(chunk))
-            deadline = now + BarographQuietMs;
-        // A line that went away in the middle leaves an answer too short,
-        // which its length tells.
-        if (!m_port.isOpen() || now > deadline || now - start >= CollectLimitMs)
-            break;
-        clock.processMessages(static_cast<int>(qMin<qint64>(WaitStepMs, deadline - now + 1)));
-    }
+    // The times are over once exceeded. A line that went away in the middle
+    // leaves an answer too short, which its length tells.
+    if (m_conversation.collectAnswer(take, {.FirstMs = firstMs + 1, .QuietMs = BarographQuietMs + 1,
+                                            .PollMs = WaitStepMs})
+        == AnswerEnd::Cancelled)
+        return CancelledError();
     if (answer.Bytes.isEmpty()) {
         if (!m_port.isOpen())
             return lostError(ctx);
@@ -706,27 +690,23 @@ DeviceResult<BarographAnswer> FlytecDriver::receiveMemoDump(OperationContext &ct
     BarographAnswer dump;
     // Bytes beyond the length the dump gives itself are no part of it and
     // do not hold the line open.
-    DeviceClock &clock = m_conversation.clock();
-    const qint64 start = clock.nowMs();
-    qint64 last = start;
-    for (;;) {
-        if (m_conversation.cancelled())
-            return CancelledError();
-        const QByteArray chunk = m_conversation.readUpTo(m_port.bytesWaiting(), 0);
-        const qint64 now = clock.nowMs();
-        if (!chunk.isEmpty()) {
-            const bool within = dump.Expected <= 0 || dump.Bytes.size() < dump.Expected;
-            dump.Bytes += chunk;
-            dump.Expected = qMax(MemoExpectedLength(dump.Bytes), 0);
-            ctx.progress(dump.Bytes.size(), 0);
-            if (within)
-                last = now;
-        }
-        if (!m_port.isOpen())
-            return lostError(ctx);
-        if (now - last > MemoQuietMs || now - start >= CollectLimitMs)
-            break;
-        clock.processMessages(static_cast<int>(qMin<qint64>(WaitStepMs, last + MemoQuietMs - now + 1)));
+    const auto take = [&](const QByteArray &chunk) {
+        const bool within = dump.Expected <= 0 || dump.Bytes.size() < dump.Expected;
+        dump.Bytes += chunk;
+        dump.Expected = qMax(MemoExpectedLength(dump.Bytes), 0);
+        ctx.progress(dump.Bytes.size(), 0);
+        return within ? AnswerPart::Bytes : AnswerPart::None;
+    };
+    // The dump comes by itself: the quiet time, over once exceeded, also
+    // waits for its first byte.
+    switch (m_conversation.collectAnswer(take, {.FirstMs = MemoQuietMs + 1, .QuietMs = MemoQuietMs + 1,
+                                                .PollMs = WaitStepMs})) {
+    case AnswerEnd::Cancelled:
+        return CancelledError();
+    case AnswerEnd::Closed:
+        return lostError(ctx);
+    default:
+        break;
     }
     if (dump.Bytes.isEmpty())
         return DeviceError{DeviceErrorKind::NoAnswer, QString()};

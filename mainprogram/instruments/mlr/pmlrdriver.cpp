@@ -11,8 +11,6 @@ namespace {
 constexpr char WakeUpBytes[] = "\n\r";
 constexpr char NoAnswerText[] = "antwortet nicht";
 constexpr char NotALogItText[] = "Nur ein Log_it! löscht seinen Track-Speicher";
-// A wait without a deadline looks at the line in slices of this length.
-constexpr int OpenWaitSliceMs = 1000;
 
 DeviceError PortError(const DevicePort &port)
 {
@@ -71,25 +69,16 @@ void PmlrDriver::pause(int ms)
     m_conversation.waitUntil([] { return false; }, ms);
 }
 
-PmlrDriver::Wait PmlrDriver::fill(qint64 deadline)
+AnswerEnd PmlrDriver::fill(qint64 deadline)
 {
-    DeviceClock &clock = m_conversation.clock();
-    for (;;) {
-        if (m_conversation.cancelled())
-            return Wait::Cancelled;
-        if (m_port.bytesWaiting() > 0) {
-            m_split.Append(m_conversation.readUpTo(m_port.bytesWaiting(), 0));
+    return m_conversation.collectAnswer(
+        [this](const QByteArray &bytes) {
+            m_split.Append(bytes);
             if (events.Waiting)
                 events.Waiting(m_split.Rest().size());
-            return Wait::Bytes;
-        }
-        if (!m_port.isOpen())
-            return Wait::Closed;
-        const qint64 left = deadline < 0 ? OpenWaitSliceMs : deadline - clock.nowMs();
-        if (left <= 0)
-            return Wait::Quiet;
-        m_port.waitForBytes(clock, 1, int(left), [this] { return m_conversation.cancelled(); });
-    }
+            return AnswerPart::Whole;
+        },
+        [deadline] { return deadline; }, NoCollectLimit);
 }
 
 // ---- Identification
@@ -124,13 +113,14 @@ DeviceResult<PmlrIdentification> PmlrDriver::identify(OperationContext &ctx)
             return id;
         }
         switch (fill(deadline)) {
-        case Wait::Bytes:
+        case AnswerEnd::Done:
             break;
-        case Wait::Cancelled:
+        case AnswerEnd::Cancelled:
             return CancelledError();
-        case Wait::Closed:
+        case AnswerEnd::Closed:
             return DeviceError{DeviceErrorKind::CableGone, m_port.errorText()};
-        case Wait::Quiet:
+        case AnswerEnd::Quiet:
+        case AnswerEnd::Limit:
             return DeviceError{DeviceErrorKind::NoAnswer, QString::fromUtf8(NoAnswerText)};
         }
     }
@@ -210,17 +200,18 @@ DeviceResult<PmlrReadOut> PmlrDriver::readOut(OperationContext &ctx, int baud)
         if (ended)
             break;
         switch (fill(deadline)) {
-        case Wait::Bytes:
+        case AnswerEnd::Done:
             break;
-        case Wait::Cancelled:
+        case AnswerEnd::Cancelled:
             // Whoever stopped it talks on at the speed of the commands.
             m_port.setBaudRate(PmlrIdentifySpeed);
             return CancelledError();
-        case Wait::Closed:
+        case AnswerEnd::Closed:
             out.CableGone = true;
             ended = true;
             break;
-        case Wait::Quiet:
+        case AnswerEnd::Quiet:
+        case AnswerEnd::Limit:
             ended = true;
             break;
         }
@@ -302,15 +293,10 @@ DeviceError PmlrDriver::failure() const
     return PortError(m_port);
 }
 
-qint64 PmlrDriver::takeAnswer(MlrAnswerReader &reader, ReadBackTally &tally, Answer &all, const AnswerPiece &piece,
-                              bool *answered)
+bool PmlrDriver::takeAnswer(const QByteArray &bytes, MlrAnswerReader &reader, ReadBackTally &tally, Answer &all,
+                            const AnswerPiece &piece)
 {
-    const QByteArray bytes = m_port.read();
-    if (bytes.isEmpty())
-        return 0;
     const MlrAnswerReader::Result r = reader.Feed(bytes, tally);
-    if (answered)
-        *answered = r.Answered;
     if (r.EndRecord)
         m_port.setBaudRate(PmlrIdentifySpeed);
     for (int i = 0; i < r.EndOfCommunication; ++i)
@@ -321,7 +307,7 @@ qint64 PmlrDriver::takeAnswer(MlrAnswerReader &reader, ReadBackTally &tally, Ans
     all.CorruptRecords += r.CorruptRecords;
     if (piece)
         piece(bytes, r);
-    return bytes.size();
+    return r.Answered;
 }
 
 DeviceResult<PmlrDriver::Answer> PmlrDriver::askIdentification(OperationContext &ctx, MlrAnswerReader &reader,
@@ -335,22 +321,18 @@ DeviceResult<PmlrDriver::Answer> PmlrDriver::askIdentification(OperationContext 
     if (!sendSentence(PmlrIdentifySentence))
         return failure();
     Answer all;
-    DeviceClock &clock = m_conversation.clock();
-    const qint64 deadline = clock.nowMs() + watchdogMs;
-    const auto stop = [this] { return m_conversation.cancelled(); };
     // The identification ends the answer; the instrument's NMEA output
-    // around it holds nothing.
-    while (!all.Identified && !stop()) {
-        if (takeAnswer(reader, tally, all, piece) > 0)
-            continue;
-        const qint64 left = deadline - clock.nowMs();
-        if (left <= 0 || !m_port.isOpen())
-            break;
-        m_port.waitForBytes(clock, 1, int(left), stop);
-    }
-    if (all.Identified)
+    // around it holds nothing and gets it no more time.
+    const qint64 deadline = m_conversation.clock().nowMs() + watchdogMs;
+    const AnswerEnd end = m_conversation.collectAnswer(
+        [&](const QByteArray &bytes) {
+            takeAnswer(bytes, reader, tally, all, piece);
+            return all.Identified ? AnswerPart::Whole : AnswerPart::None;
+        },
+        [deadline] { return deadline; }, NoCollectLimit);
+    if (end == AnswerEnd::Done)
         return all;
-    if (stop() || !m_port.isOpen())
+    if (end != AnswerEnd::Quiet)
         return failure();
     return DeviceError{DeviceErrorKind::NoAnswer, QString::fromUtf8(NoAnswerText)};
 }
@@ -367,26 +349,19 @@ DeviceResult<PmlrDriver::Answer> PmlrDriver::readWaypoints(OperationContext &ctx
     pause(SwitchPauseMs);
     m_port.setBaudRate(MlrListBaud);
     Answer all;
-    DeviceClock &clock = m_conversation.clock();
-    const auto stop = [this] { return m_conversation.cancelled(); };
     // The silence that ends the list counts from its last byte: the
     // instrument's own sentences in between are no part of it.
-    qint64 lastAnswer = clock.nowMs();
-    while (!all.EndRecord && !stop() && m_port.isOpen()) {
-        bool answered = false;
-        if (takeAnswer(reader, tally, all, piece, &answered) > 0) {
-            if (answered)
-                lastAnswer = clock.nowMs();
-            continue;
-        }
-        const qint64 left = lastAnswer + idleMs - clock.nowMs();
-        if (left <= 0)
-            break;
-        m_port.waitForBytes(clock, 1, int(left), stop);
-    }
-    if (all.EndRecord)
+    const AnswerEnd end = m_conversation.collectAnswer(
+        [&](const QByteArray &bytes) {
+            const bool answered = takeAnswer(bytes, reader, tally, all, piece);
+            if (all.EndRecord)
+                return AnswerPart::Whole;
+            return answered ? AnswerPart::Bytes : AnswerPart::None;
+        },
+        {.FirstMs = idleMs, .QuietMs = idleMs, .LimitMs = NoCollectLimit});
+    if (end == AnswerEnd::Done)
         return all;
-    if (stop() || !m_port.isOpen())
+    if (end != AnswerEnd::Quiet)
         return failure();
     // Silence: the line goes back to the speed of the commands.
     m_port.setBaudRate(PmlrIdentifySpeed);

@@ -180,18 +180,16 @@ public:
     DeviceStatus resetAndErase(OperationContext &ctx);
 
 private:
-    // What waits is fed to `reader`; the bytes taken.
-    // `answered` (may be null): the bytes held some of the answer, not
+    // Feeds what came to `reader`; whether it held some of the answer, not
     // only sentences of the instrument's own.
-    qint64 takeAnswer(MlrAnswerReader &reader, ReadBackTally &tally, Answer &all, const AnswerPiece &piece,
-                      bool *answered = nullptr);
+    bool takeAnswer(const QByteArray &bytes, MlrAnswerReader &reader, ReadBackTally &tally, Answer &all,
+                    const AnswerPiece &piece);
     // The error of a command that could not go on: the stop, or the port.
     DeviceError failure() const;
 
-    enum class Wait { Bytes, Quiet, Closed, Cancelled };
-    // Waits for bytes until `deadline` (device clock; < 0: no deadline) and
-    // splits them into lines.
-    Wait fill(qint64 deadline);
+    // Waits for bytes until `deadline` (device clock) and splits them into
+    // lines: Done once some came.
+    AnswerEnd fill(qint64 deadline);
     // A pause that ends early when the operation is stopped.
     void pause(int ms);
 

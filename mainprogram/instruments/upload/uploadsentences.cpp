@@ -74,8 +74,7 @@ void MlrAnswerReader::Restart()
     buffer_.clear();
     inRecords_ = false;
     idShown_ = false;
-    atLineStart_ = true;
-    inSentence_ = false;
+    sentences_.restart();
 }
 
 MlrAnswerReader::Result MlrAnswerReader::Feed(const QByteArray &bytes, ReadBackTally &tally)
@@ -83,13 +82,7 @@ MlrAnswerReader::Result MlrAnswerReader::Feed(const QByteArray &bytes, ReadBackT
     Result r;
     // What belongs to a sentence of the instrument's own ("$GP...") is no
     // answer; everything else is.
-    for (const char c : bytes) {
-        if (atLineStart_)
-            inSentence_ = c == '$';
-        atLineStart_ = c == '\n';
-        if (!inSentence_)
-            r.Answered = true;
-    }
+    r.Answered = !sentences_.take(bytes).isEmpty();
     buffer_ += bytes;
     for (;;) {
         qsizetype end = buffer_.indexOf("\r\n");

@@ -4,6 +4,7 @@
 // evaluation of their read-back answers.
 
 #include "mainprogram/geodata/waypointreader.h"
+#include "mainprogram/instruments/unrelatedsentences.h"
 #include "mainprogram/instruments/upload/wptuploadtext.h"
 
 #include <QByteArray>
@@ -48,8 +49,7 @@ private:
     QByteArray buffer_;
     bool inRecords_ = false;
     bool idShown_ = false;
-    bool atLineStart_ = true;
-    bool inSentence_ = false;
+    UnrelatedLines sentences_;
 };
 
 // --- XC-Trainer / TopNavigator -----------------------------------------------

@@ -67,45 +67,30 @@ DeviceResult<VolLogAnswer> VolLoggerDriver::takeAnswer(DeviceClock &clock, qint6
                                                       const std::function<void(const QByteArray &, qint64)> &received)
 {
     VolLogAnswerScan scan;
-    const qint64 start = clock.nowMs();
     qint64 lastAnswer = -1;   // the last byte of the answer came then
     qint64 lastByte = -1;     // ... and the last byte of anything
-    bool closed = false;
-    for (;;) {
-        // Read before looking at the port, so that what came before the
-        // cable was pulled still counts.
-        const QByteArray chunk = m_conversation.cancelled() ? QByteArray() : m_port.read();
-        const qint64 now = clock.nowMs();
-        if (!chunk.isEmpty()) {
-            lastByte = now;
-            if (scan.take(chunk))
-                lastAnswer = now;
-            if (received)
-                received(chunk, scan.bytes().size());
-        }
-        if (m_conversation.cancelled())
-            break;
-        if (!m_port.isOpen()) {
-            closed = true;
-            break;
-        }
-        qint64 wait = 0;
-        if (lastAnswer < 0 && !scan.pending()) {
-            wait = firstByteBy - now;
-        } else {
-            // Other talkers' sentences keep no answer going; a begun one
-            // does until it is decided.
-            const qint64 heard = scan.pending() ? qMax(lastAnswer, lastByte) : lastAnswer;
-            wait = quietMs + 1 - (now - heard);
-        }
-        // An answer that never ends (several megabytes at 4800 baud end well
-        // inside the limit) is cut there.
-        if (wait <= 0 || now - start >= CollectLimitMs)
-            break;
-        clock.processMessages(int(qMin<qint64>(wait, WaitStepMs)));
-    }
+    const auto take = [&](const QByteArray &chunk) {
+        lastByte = clock.nowMs();
+        const bool answered = scan.take(chunk);
+        if (answered)
+            lastAnswer = lastByte;
+        if (received)
+            received(chunk, scan.bytes().size());
+        return answered ? AnswerPart::Bytes : AnswerPart::None;
+    };
+    // Other talkers' sentences keep no answer going; a begun one does until
+    // it is decided. The quiet time is over once exceeded.
+    const auto quietAt = [&] {
+        if (lastAnswer < 0 && !scan.pending())
+            return firstByteBy;
+        return (scan.pending() ? qMax(lastAnswer, lastByte) : lastAnswer) + quietMs + 1;
+    };
+    // An answer that never ends (several megabytes at 4800 baud end well
+    // inside the limit) is cut there.
+    const AnswerEnd end = m_conversation.collectAnswer(take, quietAt, CollectLimitMs, WaitStepMs);
+    const bool closed = end == AnswerEnd::Closed;
     m_port.setBaudRate(VolLogCommandBaud);
-    if (m_conversation.cancelled())
+    if (end == AnswerEnd::Cancelled)
         return CancelledError();
     if (!scan.anyAnswer())
         return DeviceError{closed ? DeviceErrorKind::CableGone : DeviceErrorKind::NoAnswer,

@@ -61,32 +61,17 @@ void WintecDriver::heard()
     m_lastAnswer = m_conversation.clock().nowMs();
 }
 
-DeviceConversation::LineWait WintecDriver::fill(qint64 until)
+AnswerEnd WintecDriver::collect(const std::function<AnswerPart(const QByteArray &)> &take)
 {
-    DeviceClock &clock = m_conversation.clock();
-    for (;;) {
-        if (m_conversation.cancelled())
-            return DeviceConversation::LineWait::Cancelled;
-        const int waiting = m_port.bytesWaiting();
-        if (waiting > 0) {
-            m_in += m_conversation.readUpTo(waiting, 0);
-            return DeviceConversation::LineWait::Line;
-        }
-        if (!m_port.isOpen())
-            return DeviceConversation::LineWait::Closed;
-        const qint64 left = until - clock.nowMs();
-        if (left <= 0)
-            return DeviceConversation::LineWait::Quiet;
-        m_port.waitForBytes(clock, 1, int(left), [this] { return m_conversation.cancelled(); });
-    }
+    return m_conversation.collectAnswer(take, [this] { return m_lastAnswer + IdleMs; }, NoCollectLimit);
 }
 
-DeviceError WintecDriver::waitError(DeviceConversation::LineWait wait) const
+DeviceError WintecDriver::waitError(AnswerEnd end) const
 {
-    switch (wait) {
-    case DeviceConversation::LineWait::Cancelled:
+    switch (end) {
+    case AnswerEnd::Cancelled:
         return CancelledError();
-    case DeviceConversation::LineWait::Closed:
+    case AnswerEnd::Closed:
         return {DeviceErrorKind::CableGone, m_port.errorText()};
     default:
         return {DeviceErrorKind::NoAnswer, QString::fromUtf8(TimeoutText)};
@@ -95,48 +80,54 @@ DeviceError WintecDriver::waitError(DeviceConversation::LineWait wait) const
 
 DeviceResult<QByteArray> WintecDriver::nextLine()
 {
-    for (;;) {
-        QByteArray line;
+    QByteArray line;
+    const auto lineCame = [&] {
         if (TakeLine(m_in, DeviceLineEnd::Lf, line)) {
             if (!Starts(line, "$GP"))
                 heard();
-            return line;
+            return true;
         }
         if (m_in.size() > LongestLine)
             m_in.clear();
-        const auto wait = fill(m_lastAnswer + IdleMs);
-        if (wait != DeviceConversation::LineWait::Line)
-            return waitError(wait);
+        return false;
+    };
+    if (lineCame())
+        return line;
+    const AnswerEnd end = collect([&](const QByteArray &chunk) {
+        m_in += chunk;
         // Part of a line that is no sentence of the logger's own: an answer
         // is coming.
         const QByteArray tail = m_in.mid(m_in.lastIndexOf('\n') + 1);
         if (!tail.isEmpty() && !tail.startsWith("$G"))
             heard();
-    }
+        return lineCame() ? AnswerPart::Whole : AnswerPart::None;
+    });
+    if (end == AnswerEnd::Done)
+        return line;
+    return waitError(end);
 }
 
 DeviceResult<QByteArray> WintecDriver::readBlock(int size)
 {
     UnrelatedSentences sentences;
     QByteArray block;
-    for (;;) {
-        const QByteArray got = sentences.take(std::exchange(m_in, {}));
+    const auto take = [&](const QByteArray &bytes) {
+        const QByteArray got = sentences.take(bytes);
         if (!got.isEmpty()) {
             block += got;
             heard();
         }
-        const auto wait = block.size() >= size ? DeviceConversation::LineWait::Line : fill(m_lastAnswer + IdleMs);
-        if (wait == DeviceConversation::LineWait::Line && block.size() < size)
-            continue;
-        // What was held back and what follows the block belong to the lines
-        // after it.
-        block += sentences.release();
-        if (block.size() < size)
-            return waitError(wait == DeviceConversation::LineWait::Line ? DeviceConversation::LineWait::Quiet : wait);
-        m_in = block.mid(size) + m_in;
-        block.truncate(size);
-        return block;
-    }
+        return block.size() >= size ? AnswerPart::Whole : AnswerPart::None;
+    };
+    const AnswerEnd end = take(std::exchange(m_in, {})) == AnswerPart::Whole ? AnswerEnd::Done : collect(take);
+    // What was held back and what follows the block belong to the lines
+    // after it.
+    block += sentences.release();
+    if (block.size() < size)
+        return waitError(end);
+    m_in = block.mid(size) + m_in;
+    block.truncate(size);
+    return block;
 }
 
 DeviceResult<WintecDownload> WintecDriver::download(OperationContext &ctx)

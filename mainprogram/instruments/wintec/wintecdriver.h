@@ -86,16 +86,16 @@ public:
     bool send(OperationContext &ctx, const QString &line);
 
 private:
-    // What came (an answer, part of one, or the logger's own sentences) into
-    // m_in; Quiet once no answer came until `until`.
-    DeviceConversation::LineWait fill(qint64 until);
+    // Hands what comes (an answer, part of one, or the logger's own
+    // sentences) to `take`; Quiet once no answer came for IdleMs.
+    AnswerEnd collect(const std::function<AnswerPart(const QByteArray &)> &take);
     // An answer came now.
     void heard();
     // The next line: an answer, or a sentence of the logger's own ("$GP").
     DeviceResult<QByteArray> nextLine();
     // The next `size` bytes of a block, sentences among them left out.
     DeviceResult<QByteArray> readBlock(int size);
-    DeviceError waitError(DeviceConversation::LineWait wait) const;
+    DeviceError waitError(AnswerEnd end) const;
 
     DevicePort &m_port;
     DeviceConversation m_conversation;

@@ -77,11 +77,6 @@ QByteArray LinesDigest(const FlymasterTextReply &r)
     return r.Lines.join(u'\n').toLatin1() + (r.Identified ? "+" : "-");
 }
 
-int Lines(const QByteArray &digest)
-{
-    return int(digest.count('\n')) + 1;
-}
-
 sweep::Outcome TextOutcome(const DeviceResult<FlymasterTextReply> &reply)
 {
     sweep::Outcome o = sweep::Of(reply, LinesDigest);

@@ -2,6 +2,7 @@
 // decoder, and the texts the window makes of it.
 #include "fuzzkit.h"
 
+#include "mainprogram/devices/igcfromfixes.h"
 #include "mainprogram/instruments/aircotec/topnavprotocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

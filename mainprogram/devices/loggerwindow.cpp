@@ -191,6 +191,10 @@ void TLoggerWindow::showFailure(const DeviceError &error, bool corruptToMemo)
         break;
     case DeviceErrorKind::Cancelled:
         break;
+    case DeviceErrorKind::Refused:
+        // The instrument said it cannot: its words, not a time-out.
+        SetPanelText(2, error.Text);
+        break;
     default:
         // Silence or a lost line, as the idle watchdog reports it.
         showTimeout();

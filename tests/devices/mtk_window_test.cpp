@@ -222,6 +222,15 @@ TEST_F(MtkWindowTest, AnUnansweredConfigurationShowsTheTimeout)
     EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("Setup log control OK\nSetup log control OK"));
     EXPECT_TRUE(comPort.instrument.received().contains("$PMTK182,1,2,0000301F*"));
     EXPECT_TRUE(comPort.instrument.received().contains("$PMTK182,1,3,50*"));
+
+    // Refused settings are no success and no time-out either.
+    w.Memo1->clear();
+    sim.RefuseConfiguration = true;
+    w.bnConfig->click();
+    EXPECT_TRUE(Idle(w));
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("Setup log control failed"));
+    EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("Setup log control failed\nSetup log control failed"));
+    EXPECT_TRUE(w.bnConfig->isEnabled());
 }
 
 // A fix that cannot lie on the earth is neither listed nor written; the

@@ -190,7 +190,7 @@ void MtkSim::line(const QByteArray &text)
             out[out.size() - 3] = out[out.size() - 3] == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
         self.send(out.toLatin1(), 2);
     } else if (body.startsWith("$PMTK182,1,2,") || body.startsWith("$PMTK182,1,3,")) {
-        send(QStringLiteral("$PMTK001,182,1,3"));
+        send(RefuseConfiguration ? QStringLiteral("$PMTK001,182,1,2") : QStringLiteral("$PMTK001,182,1,3"));
     } else if (body == "$PMTK182,6,1") {
         ++Erases;
         send(QStringLiteral("$PMTK001,182,6,3"));

@@ -50,6 +50,7 @@ public:
     std::atomic<int> ShortChunk{-1};        // ... fewer digits
     std::atomic<bool> SpoilEveryAnswer{false};   // the faults above hit every answer of the chunk
     std::atomic<int> StopAtChunk{-1};       // from this chunk on nothing more is answered
+    std::atomic<bool> RefuseConfiguration{false};   // "failed" to the log settings
     std::atomic<int> ChunkRequests{0};
     std::atomic<int> Erases{0};
     QByteArray Release = "M-core 1.94";

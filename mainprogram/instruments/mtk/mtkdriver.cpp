@@ -181,13 +181,21 @@ DeviceStatus MtkDriver::configure(OperationContext &ctx, uint32_t format, const 
         && send(QStringLiteral("$PMTK182,1,3,") + intervalSeconds.trimmed() + QLatin1Char('0'));
     if (!sent)
         return DeviceError{DeviceErrorKind::Port, m_port.errorText()};
+    // Each sentence is acknowledged with its result: 3 done, anything else
+    // (2: failed) refused. The memo has shown the logger's words already.
+    bool refused = false;
     for (int acknowledged = 0; acknowledged < ConfigurationSentences;) {
         const DeviceResult<QByteArray> next = nextLine(ctx, IdleMs);
         if (!next)
             return next.error();
-        if (next->startsWith(ConfigurationAck))
+        if (next->startsWith(ConfigurationAck)) {
             ++acknowledged;
+            if (next->mid(qsizetype(sizeof ConfigurationAck) - 1, 1) != "3")
+                refused = true;
+        }
     }
+    if (refused)
+        return DeviceError{DeviceErrorKind::Refused, QStringLiteral("Setup log control failed")};
     return {};
 }
 

@@ -123,16 +123,19 @@ AnswerEnd DeviceConversation::collectAnswer(const std::function<AnswerPart(const
         if (!chunk.isEmpty()) {
             if (take(chunk) == AnswerPart::Whole)
                 return AnswerEnd::Done;
-            continue;
-        }
-        if (!m_port.isOpen())
+        } else if (!m_port.isOpen()) {
             return AnswerEnd::Closed;
+        }
+        // Checked after every chunk too: bytes that are no answer, arriving
+        // without a pause, must not hold the wait open.
         const qint64 now = clock.nowMs();
         const qint64 left = quietAt() - now;
         if (left <= 0)
             return AnswerEnd::Quiet;
         if (limitMs != NoCollectLimit && now - start >= limitMs)
             return AnswerEnd::Limit;
+        if (!chunk.isEmpty())
+            continue;
         const int wait = static_cast<int>(qMin<qint64>(left, pollMs > 0 ? pollMs : std::numeric_limits<int>::max()));
         if (pollMs > 0)
             clock.processMessages(wait);

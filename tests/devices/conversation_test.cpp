@@ -212,6 +212,22 @@ TEST_F(ConversationTest, CollectsAnAnswerUntilQuietAfterItsLastOwnByte)
         EXPECT_EQ(answer, t.firstAt >= 0 ? QByteArray("answer") : QByteArray());
         clock.runFor(2000);
     }
+
+    // Another talker's bytes waiting at every look (reading them takes
+    // longer than the talker's pauses) still end the wait at its time.
+    pair.program.purge();
+    for (int i = 1; i <= 400; ++i)
+        pair.instrument.send("$GPGSV", 5 * i);
+    const qint64 start = clock.nowMs();
+    const AnswerEnd end = c.collectAnswer(
+        [&](const QByteArray &) {
+            clock.runFor(10);
+            return AnswerPart::None;
+        },
+        {.FirstMs = 250, .QuietMs = 300});
+    EXPECT_EQ(end, AnswerEnd::Quiet);
+    EXPECT_LT(clock.nowMs() - start, 300);
+    clock.runFor(2500);
 }
 
 TEST_F(ConversationTest, AnAnswerEndsWholeClosedCancelledOrAtTheLimit)

@@ -3,10 +3,10 @@
 
 #include "mainprogram/instruments/clock.h"
 #include "mainprogram/instruments/comportlists.h"
-#include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/devicekeys.h"
 #include "mainprogram/instruments/devicetimer.h"
 #include "mainprogram/instruments/devicewait.h"
+#include "mainprogram/instruments/fixplausibility.h"
 #include "mainprogram/instruments/lineerrors.h"
 #include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/instruments/comdeviceport.h"
@@ -187,6 +187,11 @@ TDeviceWindow::~TDeviceWindow()
 QString TDeviceWindow::T(const QString &german) const
 {
     return TranslateText(m_style.TextSection, german);
+}
+
+QString TDeviceWindow::DroppedFixesText(int dropped) const
+{
+    return DroppedFixesLine(dropped, [this](const QString &german) { return T(german); });
 }
 
 QPushButton *TDeviceWindow::addButton(const QString &name, const QString &text, std::function<void()> onClick)

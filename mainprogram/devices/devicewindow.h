@@ -46,7 +46,6 @@
 // routine.
 
 #include "mainprogram/devices/inputgate.h"
-#include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/operation.h"
 #include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/flight/translation.h"
@@ -223,7 +222,7 @@ public:
     // Bytes as they are, when a log is open.
     void RawLogBytes(const QByteArray &bytes);
 
-    // ---- Conversation state
+    // ---- Reception counters and texts
     qint64 RxByteCount = 0;       // bytes received since the command began
     // Translated texts, set when shown.
     QString BytesInBufferCaption;
@@ -252,6 +251,8 @@ public:
     int storedPort() const;
     // The translation of a German text in the window's text section.
     QString T(const QString &german) const;
+    // The memo line about fixes dropped as impossible, in the window's language.
+    QString DroppedFixesText(int dropped) const;
 
 protected:
     // The window's port (object name "VaComm1"): the number chosen in

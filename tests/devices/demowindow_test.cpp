@@ -5,6 +5,7 @@
 
 #include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/devices/devicewindow.h"
+#include "mainprogram/instruments/conversation.h"
 #include "mainprogram/devices/fixlistpanel.h"
 #include "mainprogram/devices/igcfromfixes.h"
 #include "mainprogram/instruments/portcatalog.h"

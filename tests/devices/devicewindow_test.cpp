@@ -7,6 +7,7 @@
 #include "mainprogram/instruments/devicetimer.h"
 #include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/devices/devicewindow.h"
+#include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/lineerrors.h"
 #include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/flight/loadedflight.h"

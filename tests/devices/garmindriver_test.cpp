@@ -119,8 +119,7 @@ TEST_F(GarminDriverTest, SetsItsLineOnThePort)
     EXPECT_FALSE(wire.instrument.rts());
 
     wire.program.setBaudRate(4800);
-    GarminDriver readout(wire.program);
-    readout.setHandshakeLines(true);
+    GarminDriver readout(wire.program, GarminLineUse::ReadOut);
     EXPECT_TRUE(wire.instrument.dtr());
     EXPECT_TRUE(wire.instrument.rts());
     wire.program.setBaudRate(4800);

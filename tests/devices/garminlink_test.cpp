@@ -179,7 +179,7 @@ TPacket App(quint16 id, const QByteArray &data = {})
 class GarminUsbTest : public ::testing::Test {
 protected:
     GarminUsbTest()
-        : driver(pair.program, [this] {
+        : driver(pair.program, GarminLineUse::ReadOut, [this] {
             auto d = std::make_unique<ScriptedGarmin>();
             dev = d.get();
             return d;

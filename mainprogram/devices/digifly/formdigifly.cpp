@@ -4,7 +4,6 @@
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/instruments/devicekeys.h"
-#include "mainprogram/instruments/fixplausibility.h"
 #include "mainprogram/windowbase/handlerguard.h"
 
 #include <QComboBox>
@@ -242,7 +241,7 @@ void TFormDigifly::evaluateImage(const DigiflyImage &image)
     for (const QString &line : r.Memo)
         AddMemoLine(line.startsWith(QLatin1String("Flug Nr.")) ? line : T(line));
     if (r.Dropped > 0) {
-        const QString text = DroppedFixesLine(r.Dropped, [this](const QString &german) { return T(german); });
+        const QString text = DroppedFixesText(r.Dropped);
         AddMemoLine(text);
         RawLog(text);
     }

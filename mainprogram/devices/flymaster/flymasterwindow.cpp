@@ -1,7 +1,6 @@
 #include "mainprogram/devices/flymaster/flymasterwindow.h"
 
 #include "mainprogram/devices/flymaster/flymasterigc.h"
-#include "mainprogram/instruments/fixplausibility.h"
 #include "mainprogram/windowbase/handlerguard.h"
 
 #include <QCheckBox>
@@ -128,5 +127,5 @@ void TFlymasterWindow::reportDroppedFixes()
 {
     const int dropped = driver().session().Dropped;
     if (dropped > 0)
-        AddMemoLine(DroppedFixesLine(dropped, [this](const QString &german) { return T(german); }));
+        AddMemoLine(DroppedFixesText(dropped));
 }

@@ -194,8 +194,7 @@ TFormGPS::TFormGPS()
 
     // The driver on the window's port, with its line (DTR and RTS raised
     // for the read-out); its serial traffic goes to the views.
-    m_driver = std::make_unique<GarminDriver>(*Port);
-    m_driver->setHandshakeLines(true);
+    m_driver = std::make_unique<GarminDriver>(*Port, GarminLineUse::ReadOut);
     GarminLinkTaps &taps = m_driver->taps();
     taps.Received = [this](const QByteArray &bytes) { appendView(Memo2, bytes, false); };
     taps.Sent = [this](const QByteArray &frame, bool written) {

@@ -1,7 +1,6 @@
 #include "mainprogram/devices/mtk/formmtk.h"
 
 #include "mainprogram/devices/trackchoice.h"
-#include "mainprogram/instruments/fixplausibility.h"
 #include "platform/datetime.h"
 
 #include <QApplication>
@@ -162,7 +161,7 @@ void TFormMTK::Auswerten()
     ProgressBar1->hide();
     Memo1->clear();
     if (r.Dropped > 0)
-        AddMemoLine(DroppedFixesLine(r.Dropped, [this](const QString &german) { return T(german); }));
+        AddMemoLine(DroppedFixesText(r.Dropped));
 }
 
 // ---- IGC file

@@ -7,7 +7,6 @@
 #include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/instruments/comportlists.h"
 #include "mainprogram/instruments/devicekeys.h"
-#include "mainprogram/instruments/fixplausibility.h"
 #include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/windowbase/handlerguard.h"
 #include "platform/rtl.h"
@@ -335,7 +334,7 @@ void TFormNAVIN::Auswerten(const QByteArray &raw)
     if (decoded.UnknownEntry)
         AddMemoLine(QStringLiteral("unkown storage header type"));
     if (decoded.Dropped > 0)
-        AddMemoLine(DroppedFixesLine(decoded.Dropped, [this](const QString &german) { return T(german); }));
+        AddMemoLine(DroppedFixesText(decoded.Dropped));
 }
 
 // ---- IGC file

@@ -2,7 +2,6 @@
 
 #include "mainprogram/devices/igcfromfixes.h"
 #include "mainprogram/devices/trackchoice.h"
-#include "mainprogram/instruments/fixplausibility.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -98,7 +97,7 @@ void TFormWintec::Auswerten(const WintecDownload &log)
     for (const QString &report : r.Reports)
         AddMemoLine(report);
     if (r.Dropped > 0)
-        AddMemoLine(DroppedFixesLine(r.Dropped, [this](const QString &german) { return T(german); }));
+        AddMemoLine(DroppedFixesText(r.Dropped));
     Fixes = r.Fixes;
     Tracks->SetEntries(TrackEntries(Fixes, TrackEntryForm::WithoutEndDate));
     Tracks->ShowList();

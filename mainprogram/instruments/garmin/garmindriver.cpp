@@ -72,10 +72,11 @@ private:
     Operation m_op;
 };
 
-GarminDriver::GarminDriver(DevicePort &serial, UsbDeviceMaker makeUsbDevice)
+GarminDriver::GarminDriver(DevicePort &serial, GarminLineUse use, UsbDeviceMaker makeUsbDevice)
     : m_serial(serial)
     , m_makeUsbDevice(std::move(makeUsbDevice))
     , m_serialTalk(serial)
+    , m_handshake(use == GarminLineUse::ReadOut)
 {
     applyLine();
 }
@@ -100,12 +101,6 @@ DeviceConversation &GarminDriver::usbTalk()
 {
     usbPort();
     return *m_usbTalk;
-}
-
-void GarminDriver::setHandshakeLines(bool on)
-{
-    m_handshake = on;
-    applyLine();
 }
 
 void GarminDriver::applyLine()

@@ -25,7 +25,7 @@
 // DeviceError whose text is one of the texts below (the program's German;
 // the window translates) or the port's own reason.
 //
-//   GarminDriver gps(*Port);                 // the window's serial port
+//   GarminDriver gps(*Port, GarminLineUse::ReadOut);   // the window's serial port
 //   gps.setUsb(CheckBoxUSB->isChecked());
 //   const auto id = gps.identify(ctx, [&](const GarminRecord &r) { decode(r); });
 //   const auto end = gps.transfer(ctx, GarminCommandTransferTracks, [&](const GarminRecord &r) { decode(r); });
@@ -126,24 +126,24 @@ struct GarminSendReport {
     int Unacknowledged = 0;   // serial: packets left without an ACK
 };
 
+// What the driver serves: the read-out raises DTR and RTS on the serial
+// line, the uploads do not.
+enum class GarminLineUse { Upload, ReadOut };
+
 class GarminDriver {
 public:
     using UsbDeviceMaker = std::function<std::unique_ptr<GarminUsbDevice>()>;
 
     // `serial`: the port of the serial link (the window's); the USB device
     // is made by `makeUsbDevice` when USB is first used.
-    explicit GarminDriver(DevicePort &serial, UsbDeviceMaker makeUsbDevice = MakeLibusbGarminDevice);
+    explicit GarminDriver(DevicePort &serial, GarminLineUse use = GarminLineUse::Upload,
+                          UsbDeviceMaker makeUsbDevice = MakeLibusbGarminDevice);
     ~GarminDriver();
     GarminDriver(const GarminDriver &) = delete;
     GarminDriver &operator=(const GarminDriver &) = delete;
 
     void setUsb(bool on) { m_usb = on; }
     bool usb() const { return m_usb; }
-    // The serial link's line, set on the port when the driver is made and
-    // whenever an operation opens it: GarminSerialBaud, 8N1, no flow
-    // control, DTR and RTS as said here (the read-out raises both, the
-    // uploads do not).
-    void setHandshakeLines(bool on);
     GarminLinkTaps &taps() { return m_taps; }
     // The Garmin USB link (made on first use; a registered one of
     // garminUsbCatalogState() when there is one).

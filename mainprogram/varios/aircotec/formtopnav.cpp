@@ -2,7 +2,6 @@
 
 #include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/devices/fixlistpanel.h"
-#include "mainprogram/instruments/fixplausibility.h"
 #include "mainprogram/instruments/lineerrors.h"
 #include "mainprogram/flight/settingskeys/topnav.h"
 #include "mainprogram/flight/settingsstore.h"
@@ -250,7 +249,7 @@ void TFormTopNav::Auswerten(const TopNavReceived &received)
         Fehlermeldung(TopNavProblemText(r.Problem));
     }
     if (t.Dropped > 0)
-        Anzeigen(DroppedFixesLine(t.Dropped, [this](const QString &german) { return T(german); }));
+        Anzeigen(DroppedFixesText(t.Dropped));
     // A transfer that broke off is listed, but not as the whole track.
     if (static_cast<int>(t.Fixes.size()) + t.Dropped < h.Announced || !t.Rest.isEmpty())
         Fehlermeldung(T(QString::fromUtf8(FixListIncompleteText)));

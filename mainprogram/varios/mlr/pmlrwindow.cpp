@@ -4,7 +4,6 @@
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/instruments/devicetimer.h"
-#include "mainprogram/instruments/fixplausibility.h"
 #include "mainprogram/windowbase/handlerguard.h"
 
 #include <QCheckBox>
@@ -365,7 +364,7 @@ void TPmlrWindow::evaluate(const DeviceResult<PmlrReadOut> &r, bool identificati
         for (size_t i = 0; i < st.Fixes.size(); i += static_cast<size_t>(every))
             Anzeigen(PmlrFixMemoLine(st.Fixes[i], point));
         if (decoded.Dropped > 0)
-            Anzeigen(DroppedFixesLine(decoded.Dropped, [this](const QString &german) { return T(german); }));
+            Anzeigen(DroppedFixesText(decoded.Dropped));
     }
     // Also after "antwortet nicht": the list stays empty.
     if (st.Fixes.size() < 2) {

@@ -29,9 +29,9 @@
 // received into panels 0 and 1.
 
 #include "mainprogram/devices/devicewindow.h"
-#include "mainprogram/instruments/conversation.h"
 #include "mainprogram/devices/igcfromfixes.h"
 #include "mainprogram/devices/trackchoice.h"
+#include "mainprogram/instruments/conversation.h"
 
 #include <QString>
 #include <functional>

@@ -70,6 +70,10 @@ class QPushButton;
 class QStatusBar;
 class QVBoxLayout;
 
+// What a read-out window says when what came is not the whole transfer (it
+// broke off, or records were lost): what came is shown all the same.
+inline constexpr char TransferBrokeOffText[] = "Es ist Übertragungsfehler aufgetreten. Bitte nochmals auslesen!";
+
 struct DeviceWindowStyle {
     // ---- Identity and texts
     QString SettingsSection;          // "COM Port" (and the raw log's name) live here

@@ -21,10 +21,6 @@
 #include <QWidget>
 #include <vector>
 
-// What the windows show when the fixes are not the whole track (a read-out
-// or transfer that broke off or lost records): they are listed all the same.
-inline constexpr char FixListIncompleteText[] = "Es ist Übertragungsfehler aufgetreten. Bitte nochmals auslesen!";
-
 class QDateEdit;
 class QLabel;
 class QListWidget;

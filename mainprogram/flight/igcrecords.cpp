@@ -115,6 +115,11 @@ QStringList IgcPilotHLines(const TIgcHeader &header, bool datumLine)
 
 QStringList IgcClosingLines(const QString &prefix, rtl::TDateTime now)
 {
+    return IgcClosingLines(prefix, now, WeekdayName(now));
+}
+
+QStringList IgcClosingLines(const QString &prefix, rtl::TDateTime now, const QString &dayName)
+{
     return {prefix + QCoreApplication::applicationName(),
-            prefix + WeekdayName(now) + rtl::DateToStr(now) + QStringLiteral("  ") + rtl::TimeToStr(now)};
+            prefix + dayName + rtl::DateToStr(now) + QStringLiteral("  ") + rtl::TimeToStr(now)};
 }

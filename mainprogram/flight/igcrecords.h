@@ -104,3 +104,5 @@ QStringList IgcPilotHLines(const TIgcHeader &header, bool datumLine);
 // The two closing lines: `prefix` + the application's name, then `prefix` +
 // weekday, date and time of `now` (local time).
 QStringList IgcClosingLines(const QString &prefix, rtl::TDateTime now);
+// The same with a day name of the caller's own list.
+QStringList IgcClosingLines(const QString &prefix, rtl::TDateTime now, const QString &dayName);

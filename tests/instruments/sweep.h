@@ -30,6 +30,7 @@
 //   } // namespace
 
 #include "faultyline.h"
+#include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/instruments/operation.h"
 
 #include <QByteArray>
@@ -39,9 +40,41 @@
 #include <memory>
 #include <vector>
 
-class DevicePort;
-
 namespace sweep {
+
+// The line's port lent to an operation that opens ports of its own (a port
+// search, a device chooser): it opens and closes the lent one and passes
+// everything else through.
+class BorrowedPort : public DevicePort {
+public:
+    explicit BorrowedPort(DevicePort &port)
+        : m_port(port)
+    {
+        connect(&port, &DevicePort::readyRead, this, &DevicePort::readyRead);   // not a handler
+        connect(&port, &DevicePort::cableGone, this, &DevicePort::cableGone);   // not a handler
+    }
+    bool open() override { return keep(m_port.isOpen() || m_port.open()); }
+    void close() override { m_port.close(); }
+    bool isOpen() const override { return m_port.isOpen(); }
+    bool write(const QByteArray &bytes) override { return keep(m_port.write(bytes)); }
+    QByteArray read(int maxCount = -1) override { return m_port.read(maxCount); }
+    int bytesWaiting() override { return m_port.bytesWaiting(); }
+    void purge() override { m_port.purge(); }
+    bool setBaudRate(int baud) override { return m_port.setBaudRate(baud); }
+    using DevicePort::waitForBytes;
+    bool waitForBytes(DeviceClock &clock, int count, int timeoutMs, const std::function<bool()> &stop = {}) override
+    {
+        return m_port.waitForBytes(clock, count, timeoutMs, stop);
+    }
+
+private:
+    bool keep(bool ok)
+    {
+        setErrorText(m_port.errorText());
+        return ok;
+    }
+    DevicePort &m_port;
+};
 
 // What one run of an operation gave.
 struct Outcome {

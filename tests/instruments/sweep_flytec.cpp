@@ -457,29 +457,6 @@ struct MemoDump : sweep::Run {
 // ---- The port search: the instrument on port 1, nothing on the others
 
 // The sweep's port under the number the search opens, without owning it.
-class BorrowedPort : public DevicePort {
-public:
-    explicit BorrowedPort(DevicePort &inner)
-        : m_inner(inner)
-    {
-    }
-    bool open() override { return m_inner.isOpen() || m_inner.open(); }
-    void close() override { m_inner.close(); }
-    bool isOpen() const override { return m_inner.isOpen(); }
-    bool write(const QByteArray &bytes) override { return m_inner.write(bytes); }
-    QByteArray read(int maxCount = -1) override { return m_inner.read(maxCount); }
-    int bytesWaiting() override { return m_inner.bytesWaiting(); }
-    using DevicePort::waitForBytes;
-    bool waitForBytes(DeviceClock &clock, int count, int timeoutMs, const std::function<bool()> &stop = {}) override
-    {
-        return m_inner.waitForBytes(clock, count, timeoutMs, stop);
-    }
-    bool setBaudRate(int baud) override { return m_inner.setBaudRate(baud); }
-
-private:
-    DevicePort &m_inner;
-};
-
 struct PortSearch : sweep::Run {
     PortSearch(testkit::InstrumentLine &line, DevicePort &port)
         : sim(line, {}, flytecsim::FlytecHeader(OneBaroFlight(), 1, 815), FlytecMemory())
@@ -491,7 +468,7 @@ struct PortSearch : sweep::Run {
         const FlytecPortOpener open = [this](int number) -> std::unique_ptr<DevicePort> {
             if (number != 1)
                 return nullptr;
-            return std::make_unique<BorrowedPort>(m_port);
+            return std::make_unique<sweep::BorrowedPort>(m_port);
         };
         return sweep::Of(FindFlytecPort(ctx, QStringLiteral("Flytec Vario"), open), [](const FlytecPortSearch &f) {
             return QByteArray::number(f.Port) + ':' + QByteArray::number(f.SerialNumber);

@@ -17,36 +17,6 @@ constexpr quint16 NavProductId = 0x5754;   // kind 4, the flights' addresses kno
 
 // The sweep's port as the device's HID port: the driver opens and closes
 // it, the sweep keeps it.
-class BorrowedPort : public DevicePort {
-public:
-    explicit BorrowedPort(DevicePort &port)
-        : m_port(port)
-    {
-        connect(&port, &DevicePort::readyRead, this, &DevicePort::readyRead);   // not a handler
-        connect(&port, &DevicePort::cableGone, this, &DevicePort::cableGone);   // not a handler
-    }
-    bool open() override { return keep(m_port.open()); }
-    void close() override { m_port.close(); }
-    bool isOpen() const override { return m_port.isOpen(); }
-    bool write(const QByteArray &bytes) override { return keep(m_port.write(bytes)); }
-    QByteArray read(int maxCount = -1) override { return m_port.read(maxCount); }
-    int bytesWaiting() override { return m_port.bytesWaiting(); }
-    void purge() override { m_port.purge(); }
-    using DevicePort::waitForBytes;
-    bool waitForBytes(DeviceClock &clock, int count, int timeoutMs, const std::function<bool()> &stop = {}) override
-    {
-        return m_port.waitForBytes(clock, count, timeoutMs, stop);
-    }
-
-private:
-    bool keep(bool ok)
-    {
-        setErrorText(m_port.errorText());
-        return ok;
-    }
-    DevicePort &m_port;
-};
-
 struct SyrideRun : sweep::Run {
     SyrideRun(testkit::InstrumentLine &line, DevicePort &port)
         : sim(line, 4)
@@ -57,7 +27,7 @@ struct SyrideRun : sweep::Run {
         nav.VendorId = SyrideVendorId;
         nav.ProductId = NavProductId;
         nav.ProductName = QStringLiteral("SYS'Nav");
-        nav.Open = [&port]() -> std::unique_ptr<DevicePort> { return std::make_unique<BorrowedPort>(port); };
+        nav.Open = [&port]() -> std::unique_ptr<DevicePort> { return std::make_unique<sweep::BorrowedPort>(port); };
         syride.selectDevice(nav);
     }
     SyrideSim sim;

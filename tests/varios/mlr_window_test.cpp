@@ -289,7 +289,7 @@ TEST_F(MlrWindowTest, LogItStopsAfterThreePassesWithTheWarning)
     Identify(w);
     ReadOut(w);
     EXPECT_EQ(sim.passes(), 3);
-    EXPECT_EQ(w.Label2->text(), QString::fromUtf8(PmlrIncompleteText));
+    EXPECT_EQ(w.Label2->text(), QString::fromUtf8(TransferBrokeOffText));
     EXPECT_EQ(w.State().Fixes.size(), 20u);
     EXPECT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
     // The next read-out keeps the table and goes on filling it.
@@ -389,7 +389,7 @@ TEST_F(MlrWindowTest, DamagedRecordsAndAPulledCableEndWithTheWarning)
         w.FormShow();
         Identify(w);
         ReadOut(w);
-        EXPECT_EQ(w.Label2->text(), QString::fromUtf8(PmlrIncompleteText));
+        EXPECT_EQ(w.Label2->text(), QString::fromUtf8(TransferBrokeOffText));
         EXPECT_EQ(w.State().Fixes.size(), 30u);
         EXPECT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
         EXPECT_EQ(sim.passes(), 1);   // an MLR repeats nothing by itself
@@ -402,7 +402,7 @@ TEST_F(MlrWindowTest, DamagedRecordsAndAPulledCableEndWithTheWarning)
     Identify(w);
     clock.callAt(clock.nowMs() + 500, &w, [&] { line.pullCable(); });
     ReadOut(w);
-    EXPECT_EQ(w.Label2->text(), QString::fromUtf8(PmlrIncompleteText));
+    EXPECT_EQ(w.Label2->text(), QString::fromUtf8(TransferBrokeOffText));
     // The last record before the end is dropped as the end record would be.
     EXPECT_EQ(w.State().Fixes.size(), 50u);
     EXPECT_FALSE(testkit::WindowPort(w)->isOpen());

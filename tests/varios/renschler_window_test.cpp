@@ -154,7 +154,7 @@ TEST_F(RenschlerWindowTest, GapsAreListedAndFilledByTheNextReadOut)
     Identify(w);
     ReadOut(w);
     EXPECT_TRUE(sim.sentences().contains("$PMLR,24,02,0101,0399"));
-    EXPECT_EQ(w.Label2->text(), QString::fromUtf8(PmlrIncompleteText));
+    EXPECT_EQ(w.Label2->text(), QString::fromUtf8(TransferBrokeOffText));
     EXPECT_EQ(w.State().Fixes.size(), 20u);
     EXPECT_TRUE(Log(log).contains(QStringLiteral("Fehlende Records: #4 *Ende Liste\r\n")));
 

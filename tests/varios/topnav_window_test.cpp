@@ -157,8 +157,8 @@ TEST_F(TopNavWindowTest, ATransferThatStopsHalfWayKeepsWhatCame)
         EXPECT_EQ(w.Driver().buffer().size(), 12);
         EXPECT_EQ(w.LabelComErr->isVisibleTo(&w), pull);
         // Listed, but not as the whole track.
-        EXPECT_TRUE(w.Memo1->toPlainText().contains(QString::fromUtf8(FixListIncompleteText)));
-        EXPECT_EQ(w.PanelText(2), QString::fromUtf8(FixListIncompleteText));
+        EXPECT_TRUE(w.Memo1->toPlainText().contains(QString::fromUtf8(TransferBrokeOffText)));
+        EXPECT_EQ(w.PanelText(2), QString::fromUtf8(TransferBrokeOffText));
         EXPECT_TRUE(w.State().Error);
     }
 }

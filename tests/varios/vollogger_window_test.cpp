@@ -342,7 +342,7 @@ TEST_F(VolLoggerWindowTest, PulledCableHalfWayThroughADownload)
     testkit::prompt().clear();
     bool errorBeforeDialog = false;
     testkit::AnswerIgcHeaderDialog(dir.path(), nullptr, true, [&] {
-        errorBeforeDialog = testkit::prompt().texts().contains(QString::fromUtf8(VolLogTransferErrorText));
+        errorBeforeDialog = testkit::prompt().texts().contains(QString::fromUtf8(TransferBrokeOffText));
     });
     QStringList entries;
     QString label;
@@ -353,7 +353,7 @@ TEST_F(VolLoggerWindowTest, PulledCableHalfWayThroughADownload)
         EXPECT_GT(w.State().Lines.size(), 100);
         EXPECT_LT(w.State().Lines.size(), 4048);
         EXPECT_TRUE(w.Label2->isVisibleTo(&w));
-        EXPECT_TRUE(w.Label2->text().startsWith(QString::fromUtf8(VolLogTransferErrorText))) << w.Label2->text().toStdString();
+        EXPECT_TRUE(w.Label2->text().startsWith(QString::fromUtf8(TransferBrokeOffText))) << w.Label2->text().toStdString();
         // The line error comes through the event loop, maybe after the evaluation.
         EXPECT_TRUE(clock.runUntil([&] { return w.PanelText(2).contains(QStringLiteral("I/O error")); }))
             << w.PanelText(2).toStdString();

@@ -198,22 +198,12 @@ QByteArray FlymasterDriver::collectReply(int watchdogMs, int quietMs)
 {
     QByteArray all;
     AnswerWatch watch;
-    DeviceClock &clock = m_c.clock();
-    qint64 lastAnswer = clock.nowMs();
-    bool begun = false;
-    while (!m_c.cancelled()) {
-        const qint64 left = lastAnswer + (begun ? quietMs : watchdogMs) - clock.nowMs();
-        if (left <= 0)
-            break;
-        const QByteArray got = readSome(static_cast<int>(left));
-        if (got.isEmpty())
-            break;
-        all += got;
-        if (watch.take(got)) {
-            lastAnswer = clock.nowMs();
-            begun = true;
-        }
-    }
+    m_c.collectAnswer(
+        [&](const QByteArray &chunk) {
+            all += chunk;
+            return watch.take(chunk) ? AnswerPart::Bytes : AnswerPart::None;
+        },
+        {.FirstMs = watchdogMs, .QuietMs = quietMs});
     return all;
 }
 

@@ -104,13 +104,22 @@ void StoreFix(FlymasterSession &session, bool fromKey, FlymasterDecodeResult &re
 
 // ---- Sentences
 
+namespace {
+
+// XOR of the bytes after the leading "$", two upper-case hex digits.
+QByteArray ChecksumOfBytes(const QByteArray &bytes)
+{
+    quint8 x = 0;
+    for (qsizetype i = 1; i < bytes.size(); ++i)
+        x ^= static_cast<quint8>(bytes[i]);
+    return QByteArray::number(x, 16).rightJustified(2, '0').toUpper();
+}
+
+} // namespace
+
 QString FlymasterChecksum(const QString &sentence)
 {
-    const QByteArray bytes = rtl::Encode(sentence);
-    quint8 x = 0;
-    for (int i = 1; i < bytes.size(); ++i)
-        x ^= static_cast<quint8>(bytes[i]);
-    return QStringLiteral("%1").arg(x, 2, 16, QLatin1Char('0')).toUpper();
+    return QString::fromLatin1(ChecksumOfBytes(rtl::Encode(sentence)));
 }
 
 QString FlymasterSentenceText(const QString &sentence)
@@ -296,12 +305,7 @@ bool ChecksumHolds(const QByteArray &line)
     const qsizetype star = line.lastIndexOf('*');
     if (star < 1 || star != line.size() - 3)
         return false;
-    quint8 x = 0;
-    for (qsizetype i = 1; i < star; ++i)
-        x ^= static_cast<quint8>(line[i]);
-    bool ok = false;
-    const int written = line.mid(star + 1).toInt(&ok, 16);
-    return ok && written == x && line.mid(star + 1) == line.mid(star + 1).toUpper();
+    return line.mid(star + 1) == ChecksumOfBytes(line.left(star));
 }
 
 } // namespace

@@ -173,11 +173,7 @@ bool MtkParseChunk(const QByteArray &line, uint32_t &address, QByteArray &data)
             return false;
         address = address << 4 | uint32_t(v);
     }
-    uint8_t cs = 0;
-    for (qsizetype i = 1; i < star; ++i)
-        cs ^= uint8_t(line[i]);
-    const int hi = HexDigitValue(line[star + 1]), lo = HexDigitValue(line[star + 2]);
-    if (hi > 15 || lo > 15 || (hi << 4 | lo) != cs)
+    if (!MtkSentenceOk(line))
         return false;
     data.resize(MtkChunkSize);
     for (int i = 0; i < MtkChunkSize; ++i) {

@@ -122,6 +122,3 @@ VolLogTrackList VolLogListTracks(const QStringList &lines, int cutAfter = -1);
 QString VolLogTrackEntry(const VolLogTrack &track, int number);
 inline constexpr char EmptyTrackText[] = "leerer Track, abspeichern sinnlos";
 inline constexpr char IncompleteTrackText[] = "unvollständig";
-// What the window says of an answer that was cut short, as the other
-// read-outs say it.
-inline constexpr char VolLogTransferErrorText[] = "Es ist Übertragungsfehler aufgetreten. Bitte nochmals auslesen!";

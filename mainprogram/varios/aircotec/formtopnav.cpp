@@ -252,7 +252,7 @@ void TFormTopNav::Auswerten(const TopNavReceived &received)
         Anzeigen(DroppedFixesText(t.Dropped));
     // A transfer that broke off is listed, but not as the whole track.
     if (static_cast<int>(t.Fixes.size()) + t.Dropped < h.Announced || !t.Rest.isEmpty())
-        Fehlermeldung(T(QString::fromUtf8(FixListIncompleteText)));
+        Fehlermeldung(T(QString::fromUtf8(TransferBrokeOffText)));
     if (st.Fixes.size() < 2) {
         Label2->setText(T(QStringLiteral("Dieser Track enthält keine Datenpunkte")) + QStringLiteral("!!"));
         Label2->show();

@@ -318,7 +318,7 @@ void TPmlrWindow::evaluate(const DeviceResult<PmlrReadOut> &r, bool identificati
     const PmlrReceiver &rx = st.ReadOut.Receiver;
     Label2->hide();
     if (r && (!r->Complete || rx.Error) && r->RecordLines > 0) {
-        Label2->setText(T(QString::fromUtf8(PmlrIncompleteText)));
+        Label2->setText(T(QString::fromUtf8(TransferBrokeOffText)));
         Label2->show();
     }
     ComAbbruch->hide();

@@ -58,8 +58,6 @@ struct PmlrUnitState {
     int MemoLimit = 50;
 };
 
-// The text shown when a read-out did not end complete.
-inline constexpr const char *PmlrIncompleteText = FixListIncompleteText;
 
 class TPmlrWindow : public TDeviceWindow {
     Q_OBJECT

@@ -455,7 +455,7 @@ void TVolLog::Auswerten(const DeviceResult<VolLogAnswer> &answer)
         // Said before anything of it can be saved.
         if (!answer->Complete) {
             const QString shown = Label2->isVisibleTo(this) ? QStringLiteral("\n") + Label2->text() : QString();
-            Label2->setText(T(QString::fromUtf8(VolLogTransferErrorText)) + shown);
+            Label2->setText(T(QString::fromUtf8(TransferBrokeOffText)) + shown);
             Label2->show();
         }
     }
@@ -578,7 +578,7 @@ void TVolLog::ButtonFertigClick()
     // A track the download was cut in is no whole flight: said before the
     // header dialog, and the file gets no signature.
     if (chosen >= 0 && size_t(chosen) < m_tracks.Tracks.size() && m_tracks.Tracks[size_t(chosen)].Incomplete)
-        rtl::ErrorMessage(T(QString::fromUtf8(VolLogTransferErrorText)));
+        rtl::ErrorMessage(T(QString::fromUtf8(TransferBrokeOffText)));
     const VolLogSaveResult r = VolLogSaveTrack(m_state.Lines, m_tracks, chosen + 1, keepNames);
     switch (r.Status) {
     case VolLogSaveStatus::Written:

@@ -14,7 +14,6 @@
 #include "platform/paths.h"
 #include "platform/rtl.h"
 
-#include <QCoreApplication>
 
 namespace {
 
@@ -29,10 +28,8 @@ constexpr const char *DayNames[] = {"Sunday ", "Monday ", "Thuesday ", "Wednesda
 
 QStringList ClosingLines(rtl::TDateTime now)
 {
-    const QString prefix = QString::fromLatin1(ClosingPrefix);
-    return {prefix + QCoreApplication::applicationName(),
-            prefix + QString::fromLatin1(DayNames[rtl::DayOfWeek(now) - 1]) + rtl::DateToStr(now)
-                + QStringLiteral("  ") + rtl::TimeToStr(now)};
+    return IgcClosingLines(QString::fromLatin1(ClosingPrefix), now,
+                           QString::fromLatin1(DayNames[rtl::DayOfWeek(now) - 1]));
 }
 
 struct PresentFields {

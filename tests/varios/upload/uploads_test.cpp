@@ -40,32 +40,21 @@ std::vector<TWpt> Numbered(int count)
 }
 
 // The byte sum that closes every record of the list, 16 bits, high byte first.
-QByteArray WithSum(QByteArray r)
-{
-    quint32 sum = 0;
-    for (const char c : r)
-        sum += quint8(c);
-    r.append(char((sum >> 8) & 0xFF)).append(char(sum & 0xFF));
-    return r;
-}
-
 // A record of the instrument's waypoint list, built from its table: 0x8B,
 // the record number, "W", 0x01, 0x00, the count, 22 bytes per waypoint, the
 // byte sum.
 QByteArray WaypointRecord(quint8 number, quint8 count, const QList<QByteArray> &names)
 {
-    QByteArray r;
-    r.append(char(0x8B)).append(char(number)).append('W').append(char(1)).append(char(0)).append(char(count));
+    QByteArray body;
+    body.append(char(0)).append(char(count));
     for (const QByteArray &name : names)
-        r += name.leftJustified(6, ' ') + QByteArray(16, 'x');
-    return WithSum(r);
+        body += name.leftJustified(6, ' ') + QByteArray(16, 'x');
+    return pmlrsim::Record(number, 'W', body);
 }
 
 QByteArray TextRecord(quint8 number, const QByteArray &text)
 {
-    QByteArray r;
-    r.append(char(0x8B)).append(char(number)).append('T').append(char(1));
-    return WithSum(r + text);
+    return pmlrsim::Record(number, 'T', text);
 }
 
 constexpr char PositionSentence[] = "$GPRMC,101500,A,4730.000,N,01115.000,E,0.0,0.0,030311,,*1C\r\n";

@@ -6,6 +6,7 @@
 #include "mainprogram/instruments/upload/uploadsentences.h"
 #include "mainprogram/instruments/upload/wptuploadtext.h"
 #include "platform/codepage.h"
+#include "tests/varios/sims/pmlrsim.h"
 
 #include <gtest/gtest.h>
 
@@ -212,38 +213,22 @@ TEST(Flytec6015Answers, SplitReadBackCountsEachLineOnce)
 
 namespace {
 // The byte sum that closes every record of the list, 16 bits, high byte first.
-QByteArray WithSum(QByteArray r)
-{
-    quint32 sum = 0;
-    for (const char c : r)
-        sum += quint8(c);
-    r += char((sum >> 8) & 0xFF);
-    r += char(sum & 0xFF);
-    return r;
-}
-
 // A waypoint record of the read-back as the instrument frames it: 0x8B, its
 // number, "W", 0x01, 0x00, the count, 22 bytes per waypoint (the name
 // first), the byte sum. `crlfAt` >= 0: the data holds CR LF there.
 QByteArray MlrRecord(const QList<QByteArray> &names, int crlfAt = -1, int count = -1, quint8 number = 2)
 {
-    QByteArray r;
-    r += char(0x8B);
-    r += char(number);
-    r += 'W';
-    r += char(1);
-    r += char(0);
-    r += char(count >= 0 ? count : names.size());
-    for (const QByteArray &n : names) {
-        QByteArray item = n.leftJustified(6, ' ');
-        item += QByteArray(16, char(0x11));
-        r += item;
-    }
+    QByteArray body;
+    body += char(0);
+    body += char(count >= 0 ? count : names.size());
+    for (const QByteArray &n : names)
+        body += n.leftJustified(6, ' ') + QByteArray(16, char(0x11));
+    // The place counts from the record's first byte (0x8B, number, "W", 0x01).
     if (crlfAt >= 0) {
-        r[crlfAt] = '\r';
-        r[crlfAt + 1] = '\n';
+        body[crlfAt - 4] = '\r';
+        body[crlfAt - 3] = '\n';
     }
-    return WithSum(r);
+    return pmlrsim::Record(number, 'W', body);
 }
 
 // "$PMLR,IDGPS,01,<text>,*" and the exclusive or of the characters between
@@ -323,7 +308,7 @@ TEST(MlrAnswers, ACountTheRecordCannotHoldEndsItAtTheEndLine)
         QByteArray end;
     } ends[] = {
         {"bare end line", "FIN"},
-        {"end record", WithSum(QByteArray("\x8b\x03T\x01" "FIN", 7))},
+        {"end record", pmlrsim::Record(3, 'T', "FIN")},
     };
     for (const auto &e : ends) {
         SCOPED_TRACE(e.name);

@@ -79,8 +79,9 @@ void BM_MtkLog64Sectors(benchmark::State &state)
 {
     const QByteArray raw = mtkSector().repeated(64);
     size_t fixes = 0;
+    const rtl::TDateTime now = rtl::NowUtc();
     for (auto _ : state) {
-        const MtkDecodeResult r = MtkDecodeLog(raw, rtl::NowUtc());
+        const MtkDecodeResult r = MtkDecodeLog(raw, now);
         const auto entries = TrackEntries(r.Fixes);
         fixes = r.Fixes.size();
         benchmark::DoNotOptimize(entries.data());
@@ -147,10 +148,11 @@ void BM_DigiflyFullImage(benchmark::State &state)
     }
     image[at] = image[at + 1] = image[at + 2] = char(0xFF);
     size_t points = 0;
+    const rtl::TDateTime now = rtl::NowUtc();
     for (auto _ : state) {
         const DigiflyImage received = DigiflyImageFromReception(image);
         benchmark::DoNotOptimize(DigiflyChecksumOk(received));
-        const DigiflyDecodeResult r = DecodeDigiflyImage(received.Bytes, true, rtl::NowUtc());
+        const DigiflyDecodeResult r = DecodeDigiflyImage(received.Bytes, true, now);
         points = 0;
         for (const TFlug &f : r.Flights)
             points += size_t(f.PointCount);

@@ -66,7 +66,6 @@ CalibrationFit FitCalibration(const std::vector<CalibrationPoint> &points)
     fit.LonPerPx = lon.Slope;
     fit.Lat0 = lat.Offset;
     fit.LatPerPx = lat.Slope;
-    fit.Usable = true;
     fit.Gap = FitGap::None;
     return fit;
 }
@@ -74,7 +73,7 @@ CalibrationFit FitCalibration(const std::vector<CalibrationPoint> &points)
 Coordinates DefaultCoordinates(const std::vector<CalibrationPoint> &points, const CalibrationFit &fit, int x, int y)
 {
     Coordinates c;
-    if (fit.Usable && points.size() >= 2) {
+    if (fit.Usable() && points.size() >= 2) {
         c.Lon = static_cast<double>(x * fit.LonPerPx + fit.Lon0);
         c.Lat = static_cast<double>(y * fit.LatPerPx + fit.Lat0);
     } else if (!points.empty()) {
@@ -87,7 +86,7 @@ Coordinates DefaultCoordinates(const std::vector<CalibrationPoint> &points, cons
 FitPixel PixelOfCoordinates(const CalibrationFit &fit, long double lat, long double lon)
 {
     FitPixel p;
-    if (!fit.Usable)
+    if (!fit.Usable())
         return p;
     p.X = static_cast<int>(std::trunc((lon - fit.Lon0) / fit.LonPerPx + 0.5L));
     p.Y = static_cast<int>(std::trunc((lat - fit.Lat0) / fit.LatPerPx + 0.5L));

@@ -26,8 +26,8 @@ struct CalibrationFit {
     // Both lines are determined: two or more distinct columns and rows and
     // both slopes finite and other than 0. Nothing is saved, predicted or
     // drawn from a fit that is not usable.
-    bool Usable = false;
-    FitGap Gap = FitGap::TooFewPoints;   // None exactly when usable
+    bool Usable() const { return Gap == FitGap::None; }
+    FitGap Gap = FitGap::TooFewPoints;
 };
 
 // The least-squares lines over all points; with exactly two points they pass

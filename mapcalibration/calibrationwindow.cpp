@@ -135,7 +135,7 @@ void MapPictureView::paintEvent(QPaintEvent *)
         p.setPen(QPen(kFuchsia, 2));
         drawCross(p, QPoint(pt.X, pt.Y), 6);
         p.drawText(pt.X + 10, pt.Y - 10, QString::number(i + 1));
-        if (m_fit && m_fit->Usable) {
+        if (m_fit && m_fit->Usable()) {
             const FitPixel at = PixelOfCoordinates(*m_fit, pt.Lat, pt.Lon);
             p.setPen(QPen(kLime, 2));
             p.setBrush(Qt::NoBrush);
@@ -315,7 +315,7 @@ void TForm1::KarteClick(QPoint pixel)
     showSaveButton();
     Karte->update();
     // Without a calibration nothing can be saved: the user learns why.
-    if (m_points.size() >= 2 && !m_fit.Usable)
+    if (m_points.size() >= 2 && !m_fit.Usable())
         rtl::ShowMessage(noCalibrationText());
 }
 
@@ -337,8 +337,8 @@ QString TForm1::noCalibrationText() const
 
 void TForm1::showSaveButton()
 {
-    ButtonSave->setVisible(m_fit.Usable && m_mode == CalibrationMode::Wgs84);
-    ButtonSaveGK->setVisible(m_fit.Usable && m_mode == CalibrationMode::GaussKrueger);
+    ButtonSave->setVisible(m_fit.Usable() && m_mode == CalibrationMode::Wgs84);
+    ButtonSaveGK->setVisible(m_fit.Usable() && m_mode == CalibrationMode::GaussKrueger);
 }
 
 bool TForm1::confirmOverwrite(const QString &path, const QString &text) const
@@ -350,7 +350,7 @@ bool TForm1::confirmOverwrite(const QString &path, const QString &text) const
 
 void TForm1::ButtonSaveClick()
 {
-    if (!m_fit.Usable)
+    if (!m_fit.Usable())
         return;
     const QString path = MapFilePathFor(m_picturePath);
     if (!confirmOverwrite(path, QStringLiteral("Diese *.map Datei existiert bereits, soll sie überschrieben werden?")))
@@ -369,7 +369,7 @@ void TForm1::ButtonSaveClick()
 
 void TForm1::ButtonSaveGKClick()
 {
-    if (!m_fit.Usable)
+    if (!m_fit.Usable())
         return;
     const QString path = WorldFilePathFor(m_picturePath);
     if (!confirmOverwrite(path, QStringLiteral("Diese *.tfw Datei existiert bereits, soll sie überschrieben werden?")))

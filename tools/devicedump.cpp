@@ -40,6 +40,13 @@ struct Options {
 void out(const QString &line) { std::fprintf(stdout, "%s\n", qPrintable(line)); }
 void err(const QString &line) { std::fprintf(stderr, "devicedump: %s\n", qPrintable(line)); }
 
+// `what` ("fixes", "points") the decoder left out as impossible, when any.
+void reportDropped(int dropped, const char *what)
+{
+    if (dropped > 0)
+        err(QStringLiteral("%1 %2 outside the earth's ranges left out").arg(dropped).arg(QLatin1String(what)));
+}
+
 int dumpSkytraq(const QByteArray &bytes, const Options &options)
 {
     if (bytes.size() < 2) {
@@ -49,8 +56,7 @@ int dumpSkytraq(const QByteArray &bytes, const Options &options)
     const SkytraqDecodeResult r = SkytraqDecodeLog(bytes, options.Today);
     for (const NavinFix &f : r.Fixes)
         out(SkytraqDumpLine(f));
-    if (r.Dropped > 0)
-        err(QStringLiteral("%1 fixes outside the earth's ranges left out").arg(r.Dropped));
+    reportDropped(r.Dropped, "fixes");
     if (r.UnknownEntry)
         err(QStringLiteral("an unknown entry type ended the decoding after %1 fixes").arg(r.Fixes.size()));
     else if (bytes.size() % SkytraqSectorSize != 0)
@@ -73,8 +79,7 @@ int dumpMtk(const QByteArray &bytes, const Options &options)
     const MtkDecodeResult r = MtkDecodeLog(bytes.left(whole), options.Today);
     for (const TMtkFix &f : r.Fixes)
         out(MtkDumpLine(f));
-    if (r.Dropped > 0)
-        err(QStringLiteral("%1 fixes outside the earth's ranges left out").arg(r.Dropped));
+    reportDropped(r.Dropped, "fixes");
     if (r.InvalidPattern) {
         err(QStringLiteral("a sector without its mark (invalid pattern) ended the decoding after %1 fixes")
                 .arg(r.Fixes.size()));
@@ -104,8 +109,7 @@ int dumpPmlr(const QByteArray &bytes, PmlrFlavour flavour, const Options &option
         err(r.Identification.ARecord);
     for (const TDownloadedFix &f : r.Fixes)
         out(DownloadedDumpLine(f, false));
-    if (r.Dropped > 0)
-        err(QStringLiteral("%1 fixes outside the earth's ranges left out").arg(r.Dropped));
+    reportDropped(r.Dropped, "fixes");
     if (r.Damaged > 0)
         err(QStringLiteral("%1 damaged records").arg(r.Damaged));
     if (r.Complete)
@@ -138,8 +142,7 @@ int dumpWintec(const QByteArray &bytes, const Options &options)
     const WintecDecodeResult r = WintecDecode(bytes, records, options.Today);
     for (const QString &report : r.Reports)
         err(QStringLiteral("impossible date: ") + report);
-    if (r.Dropped > 0)
-        err(QStringLiteral("%1 points outside the earth's ranges left out").arg(r.Dropped));
+    reportDropped(r.Dropped, "points");
     for (const TWintecFix &f : r.Fixes)
         out(WintecDumpLine(f));
     return 0;
@@ -166,8 +169,7 @@ int dumpTopNav(const QByteArray &bytes, const Options &options)
         out(DownloadedDumpLine(f, true));
     for (const TopNavReport &r : t.Reports)
         err(QStringLiteral("line %1: %2").arg(r.Line).arg(TopNavProblemText(r.Problem)));
-    if (t.Dropped > 0)
-        err(QStringLiteral("%1 fixes outside the earth's ranges left out").arg(t.Dropped));
+    reportDropped(t.Dropped, "fixes");
     if (!t.Rest.isEmpty())
         err(QStringLiteral("the last %1 bytes are no whole record (no line end)").arg(t.Rest.size()));
     if (t.Fixes.empty()) {
@@ -271,8 +273,7 @@ int dumpDigifly(const QByteArray &bytes, const Options &options)
     const DigiflyDecodeResult r = DecodeDigiflyImage(image.Bytes, bytes.startsWith('y'), options.Today);
     for (const QString &line : r.Memo)
         err(line);
-    if (r.Dropped > 0)
-        err(QStringLiteral("%1 points outside the earth's ranges left out").arg(r.Dropped));
+    reportDropped(r.Dropped, "points");
     for (const TFlug &f : r.Flights)
         for (int p = 1; p <= f.PointCount; ++p) {
             const TDigiflyPoint &point = f.Points[size_t(p)];

@@ -189,9 +189,15 @@ QString TDeviceWindow::T(const QString &german) const
     return TranslateText(m_style.TextSection, german);
 }
 
-QString TDeviceWindow::DroppedFixesText(int dropped) const
+QString TDeviceWindow::DroppedFixesNote(int dropped) const
 {
     return DroppedFixesLine(dropped, [this](const QString &german) { return T(german); });
+}
+
+void TDeviceWindow::AddDroppedFixesLine(int dropped)
+{
+    if (dropped > 0)
+        AddMemoLine(DroppedFixesNote(dropped));
 }
 
 QPushButton *TDeviceWindow::addButton(const QString &name, const QString &text, std::function<void()> onClick)

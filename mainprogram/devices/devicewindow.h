@@ -255,10 +255,15 @@ public:
     int storedPort() const;
     // The translation of a German text in the window's text section.
     QString T(const QString &german) const;
-    // The memo line about fixes dropped as impossible, in the window's language.
-    QString DroppedFixesText(int dropped) const;
+    // The line about fixes dropped as impossible, in the window's language,
+    // and (when there were any) that line added to the memo.
+    QString DroppedFixesNote(int dropped) const;
+    void AddDroppedFixesLine(int dropped);
 
 protected:
+    // Stores the port number in the window's section (and the sections that
+    // share it).
+    void writePort(int number);
     // The window's port (object name "VaComm1"): the number chosen in
     // ComboBoxCom. The window opens and closes it and hands it to its
     // driver, which sets the line it needs; an in-memory instrument that a
@@ -302,7 +307,6 @@ private:
     void portChangeFixed();
     void setCommandsVisible(bool on);
     void openRawLog();
-    void writePort(int number);
 
     DeviceWindowStyle m_style;
     OperationContext m_operation;

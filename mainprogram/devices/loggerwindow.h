@@ -67,9 +67,8 @@ private:
     int m_default;
 };
 
-// The style of a logger window: section, caption, the device's name after
-// "Warten auf Antwort von", the start rate (which the driver sets; the
-// style keeps it only as long as the base window applies it too).
+// The style of a logger window: section, caption and the device's name
+// after "Warten auf Antwort von" (the line's rate is the driver's).
 DeviceWindowStyle LoggerStyle(const QString &section, const QString &captionDevice, const QString &waitingDevice);
 
 // Whether the track list stands in the window from the start (empty) or

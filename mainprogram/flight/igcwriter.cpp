@@ -129,8 +129,12 @@ IgcFileParts fromKeptLines(const LoadedFlight &lf, QString &sensorHeader)
     const auto keepUpTo = [&](qsizetype end) {
         for (; next < end; ++next) {
             const QStringView line = text.View(next, scratch);
-            if (!line.startsWith(u'B') && !isSecurityRecord(line))
-                put(line, text.store().Encoded(text.span(next), rtl::DefaultCodePage()));
+            if (line.startsWith(u'B') || isSecurityRecord(line))
+                continue;
+            // A UTF-8 line keeps its own bytes; the others are encoded from
+            // the view already made.
+            const TextSpan span = text.span(next);
+            put(line, span.Utf8 ? text.store().Encoded(span, rtl::DefaultCodePage()) : QByteArray());
         }
     };
     for (int i = 1; i <= lf.TrackPointCount; ++i) {

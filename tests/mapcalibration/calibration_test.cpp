@@ -40,7 +40,7 @@ private:
 TEST(CalibrationFit, TwoPointsGiveTheLinesThroughThem)
 {
     const CalibrationFit fit = FitCalibration(kTwoPoints);
-    ASSERT_TRUE(fit.Usable);
+    ASSERT_TRUE(fit.Usable());
     EXPECT_NEAR(static_cast<double>(fit.LonPerPx), 0.005, 1e-15);
     EXPECT_NEAR(static_cast<double>(fit.Lon0), 7.5, 1e-13);
     EXPECT_NEAR(static_cast<double>(fit.LatPerPx), -0.005, 1e-15);
@@ -65,7 +65,7 @@ TEST(CalibrationFit, MorePointsGiveTheLeastSquaresLine)
     // Columns 0, 10, 20 with longitudes 1, 2, 4: slope 0.15, offset 0.8333...
     const std::vector<CalibrationPoint> points = {{0, 0, 50, 1}, {10, 10, 49, 2}, {20, 20, 48, 4}};
     const CalibrationFit fit = FitCalibration(points);
-    ASSERT_TRUE(fit.Usable);
+    ASSERT_TRUE(fit.Usable());
     EXPECT_NEAR(static_cast<double>(fit.LonPerPx), 0.15, 1e-15);
     EXPECT_NEAR(static_cast<double>(fit.Lon0), 5.0 / 6.0, 1e-15);
     EXPECT_NEAR(static_cast<double>(fit.LatPerPx), -0.1, 1e-15);
@@ -96,7 +96,7 @@ TEST(CalibrationFit, DegenerateFitsAreNotUsableAndDefaultToTheLastPoint)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const CalibrationFit fit = FitCalibration(c.points);
-        EXPECT_FALSE(fit.Usable);
+        EXPECT_FALSE(fit.Usable());
         EXPECT_EQ(fit.Gap, c.gap);
         const Coordinates d = DefaultCoordinates(c.points, fit, 500, 600);
         EXPECT_EQ(d.Lat, static_cast<double>(c.points.back().Lat));
@@ -164,7 +164,7 @@ TEST(CalibrationFiles, WorldFileHasSixLineFeedLines)
     fit.LatPerPx = -2.5L;
     fit.Lon0 = 3512345.25L;
     fit.Lat0 = 5298765.75L;
-    fit.Usable = true;
+    fit.Gap = FitGap::None;
     const QByteArray text = WorldFileText(fit);
     EXPECT_EQ(text, QByteArray("2.50000000\n0.00000000\n0.00000000\n-2.50000000\n"
                                "3512345.25000000\n5298765.75000000\n"));

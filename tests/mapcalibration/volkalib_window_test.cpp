@@ -282,7 +282,7 @@ TEST_F(VolKalibWindow, SameCoordinatesSayWhyNothingCanBeSaved)
             QTest::mouseClick(fresh.Karte, Qt::LeftButton, {}, pixel);
         }
         ASSERT_EQ(fresh.points().size(), 2u);
-        EXPECT_FALSE(fresh.fit().Usable);
+        EXPECT_FALSE(fresh.fit().Usable());
         EXPECT_FALSE(fresh.ButtonSave->isVisible());
         EXPECT_FALSE(fresh.ButtonSaveGK->isVisible());
         EXPECT_EQ(testkit::prompt().texts().mid(asked), QStringList{QString::fromUtf8(c.text)});

@@ -241,7 +241,7 @@ void TFormDigifly::evaluateImage(const DigiflyImage &image)
     for (const QString &line : r.Memo)
         AddMemoLine(line.startsWith(QLatin1String("Flug Nr.")) ? line : T(line));
     if (r.Dropped > 0) {
-        const QString text = DroppedFixesText(r.Dropped);
+        const QString text = DroppedFixesNote(r.Dropped);
         AddMemoLine(text);
         RawLog(text);
     }

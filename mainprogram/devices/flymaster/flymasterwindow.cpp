@@ -122,10 +122,3 @@ void TFlymasterWindow::reportDownloadEnd(const QString &text)
                 + QLatin1Char(')'));
     SetPanelText(2, text);
 }
-
-void TFlymasterWindow::reportDroppedFixes()
-{
-    const int dropped = driver().session().Dropped;
-    if (dropped > 0)
-        AddMemoLine(DroppedFixesText(dropped));
-}

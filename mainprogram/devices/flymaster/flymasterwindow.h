@@ -59,7 +59,4 @@ protected:
     void showBlockCount();
     // `text` in the error panel and, with the block count, in the memo.
     void reportDownloadEnd(const QString &text);
-    // How many fixes of the download could not lie on the earth and were
-    // left out, when there were any.
-    void reportDroppedFixes();
 };

@@ -292,7 +292,7 @@ void TFormFlymaster::CheckListBoxFlightsClick(int row)
         showReadError(e, command);
     }
     if (end || end.error().Kind != DeviceErrorKind::Cancelled)
-        reportDroppedFixes();
+        AddDroppedFixesLine(driver().session().Dropped);
     if (end) {
         ButtonAuswertung->show();
         AddMemoLine(QStringLiteral("OK"));

@@ -178,7 +178,7 @@ void TFormFlymasterSD::CheckListBoxFlightsClick(int row)
         RunOperation([this, &line](OperationContext &ctx) { return m_driver->download(ctx, *line); });
     if (!got && got.error().Kind == DeviceErrorKind::Cancelled)
         return;
-    reportDroppedFixes();
+    AddDroppedFixesLine(driver().session().Dropped);
     SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
     if (got) {
         ButtonAuswertung->show();

@@ -160,8 +160,7 @@ void TFormMTK::Auswerten()
     ButtonEnable();
     ProgressBar1->hide();
     Memo1->clear();
-    if (r.Dropped > 0)
-        AddMemoLine(DroppedFixesText(r.Dropped));
+    AddDroppedFixesLine(r.Dropped);
 }
 
 // ---- IGC file

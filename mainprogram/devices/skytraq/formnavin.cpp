@@ -3,10 +3,8 @@
 #include "mainprogram/devices/igcfromfixes.h"
 #include "mainprogram/devices/trackchoice.h"
 #include "mainprogram/flight/geodesy.h"
-#include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/instruments/comportlists.h"
-#include "mainprogram/instruments/devicekeys.h"
 #include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/windowbase/handlerguard.h"
 #include "platform/rtl.h"
@@ -241,8 +239,7 @@ void TFormNAVIN::bnAutoClick()
     // Port and rate stay chosen as the search left them.
     int number = 0;
     if (ComPortNumberFromName(ComboBoxCom->currentText(), number))
-        settingsObjects().SettingsIni.WriteInteger(style().SettingsSection,
-                                                   QLatin1String(SettingsKeys::Device::COM_Port), number);
+        writePort(number);
     Baud->Store();
     ComboBoxCom->setEnabled(!VaComm1->isOpen());
     if (!found)
@@ -333,8 +330,7 @@ void TFormNAVIN::Auswerten(const QByteArray &raw)
     Memo1->clear();
     if (decoded.UnknownEntry)
         AddMemoLine(QStringLiteral("unkown storage header type"));
-    if (decoded.Dropped > 0)
-        AddMemoLine(DroppedFixesText(decoded.Dropped));
+    AddDroppedFixesLine(decoded.Dropped);
 }
 
 // ---- IGC file

@@ -96,8 +96,7 @@ void TFormWintec::Auswerten(const WintecDownload &log)
     const WintecDecodeResult r = WintecDecode(log.Data, log.Plan.RecordCount(), rtl::NowUtc());
     for (const QString &report : r.Reports)
         AddMemoLine(report);
-    if (r.Dropped > 0)
-        AddMemoLine(DroppedFixesText(r.Dropped));
+    AddDroppedFixesLine(r.Dropped);
     Fixes = r.Fixes;
     Tracks->SetEntries(TrackEntries(Fixes, TrackEntryForm::WithoutEndDate));
     Tracks->ShowList();

@@ -122,9 +122,14 @@ QString TopNavProblemText(TopNavProblem problem)
     return {};
 }
 
+bool TopNavTransfer::Complete() const
+{
+    return static_cast<int>(Fixes.size()) + Dropped >= Header.Announced && Rest.isEmpty();
+}
+
 bool TopNavTransfer::Whole() const
 {
-    return Status == TopNavStatus::Decoded && Reports.empty() && Dropped == 0 && Rest.isEmpty()
+    return Status == TopNavStatus::Decoded && Complete() && Reports.empty() && Dropped == 0
         && static_cast<int>(Fixes.size()) == Header.Announced;
 }
 

@@ -92,7 +92,10 @@ struct TopNavTransfer {
     int Dropped = 0;    // impossible fixes left out
     QByteArray Rest;    // what stays in the receive buffer
 
-    // Everything the header announced came, whole and without a fault.
+    // Nothing is missing: every fix the header announced came (kept or
+    // dropped as impossible) and no record broke off.
+    bool Complete() const;
+    // ... and without any fault.
     bool Whole() const;
 };
 

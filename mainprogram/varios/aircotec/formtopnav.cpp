@@ -249,9 +249,9 @@ void TFormTopNav::Auswerten(const TopNavReceived &received)
         Fehlermeldung(TopNavProblemText(r.Problem));
     }
     if (t.Dropped > 0)
-        Anzeigen(DroppedFixesText(t.Dropped));
+        Anzeigen(DroppedFixesNote(t.Dropped));
     // A transfer that broke off is listed, but not as the whole track.
-    if (static_cast<int>(t.Fixes.size()) + t.Dropped < h.Announced || !t.Rest.isEmpty())
+    if (!t.Complete())
         Fehlermeldung(T(QString::fromUtf8(TransferBrokeOffText)));
     if (st.Fixes.size() < 2) {
         Label2->setText(T(QStringLiteral("Dieser Track enthält keine Datenpunkte")) + QStringLiteral("!!"));

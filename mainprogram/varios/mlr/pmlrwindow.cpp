@@ -364,7 +364,7 @@ void TPmlrWindow::evaluate(const DeviceResult<PmlrReadOut> &r, bool identificati
         for (size_t i = 0; i < st.Fixes.size(); i += static_cast<size_t>(every))
             Anzeigen(PmlrFixMemoLine(st.Fixes[i], point));
         if (decoded.Dropped > 0)
-            Anzeigen(DroppedFixesText(decoded.Dropped));
+            Anzeigen(DroppedFixesNote(decoded.Dropped));
     }
     // Also after "antwortet nicht": the list stays empty.
     if (st.Fixes.size() < 2) {

@@ -155,11 +155,14 @@ QString Judge(const sweep::Subject &s, const RunEnd &base, Fault fault, const Ru
                 .arg(s.Limit.QuietLimitMs);
     }
     if (r.Outcome.Ok && !r.Outcome.Incomplete && r.Outcome.Digest != base.Outcome.Digest) {
-        const auto count = [&s](const QByteArray &d) { return s.Limit.Count ? s.Limit.Count(d) : int(d.size()); };
+        const auto checked = [&s](const QByteArray &d) {
+            return s.Limit.Checked ? s.Limit.Checked(d) : QByteArray::number(d.size());
+        };
         const bool silencedEarly = fault == Fault::Silence && s.Limit.EndsWhenQuiet
                                    && base.Outcome.Digest.startsWith(r.Outcome.Digest);
         if (!silencedEarly
-            && !(fault == Fault::Flip && s.Limit.ValuesUnchecked && count(r.Outcome.Digest) == count(base.Outcome.Digest)))
+            && !(fault == Fault::Flip && s.Limit.ValuesUnchecked
+                 && checked(r.Outcome.Digest) == checked(base.Outcome.Digest)))
             return QStringLiteral("reported success with another result (%1 of %2 digest bytes)")
                 .arg(r.Outcome.Digest.size())
                 .arg(base.Outcome.Digest.size());

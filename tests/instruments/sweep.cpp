@@ -13,6 +13,17 @@ Outcome Of(const DeviceStatus &status)
     return o;
 }
 
+QByteArray FixesDigest(const std::vector<TDownloadedFix> &fixes)
+{
+    QByteArray d;
+    for (const TDownloadedFix &f : fixes)
+        d += QByteArray::number(f.Number) + ' ' + QByteArray::number(f.Time, 'f', 8) + ' '
+             + QByteArray::number(f.Lat, 'f', 7) + ' ' + QByteArray::number(f.Lon, 'f', 7) + ' '
+             + QByteArray::number(f.Alt) + ' ' + QByteArray::number(f.GpsAlt) + ' ' + QByteArray::number(f.Flags)
+             + '\n';
+    return d;
+}
+
 std::vector<Subject> &Subjects()
 {
     static std::vector<Subject> subjects;

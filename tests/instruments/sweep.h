@@ -24,13 +24,14 @@
 //       MtkDriver mtk;
 //   };
 //   const sweep::Registrar registrar({
-//       sweep::Make<MtkDownload>("MtkDriver", "download", sweep::Limits(3000, 3000)),
+//       sweep::Make<MtkDownload>("MtkDriver", "download", sweep::Limits(3000)),
 //       sweep::Make<PmlrList>("PmlrDriver", "readOut", sweep::Limits(2000, 5000).idleBaud(4800)),
 //   });
 //   } // namespace
 
 #include "faultyline.h"
 #include "mainprogram/instruments/deviceport.h"
+#include "mainprogram/instruments/downloadedfix.h"
 #include "mainprogram/instruments/operation.h"
 
 #include <QByteArray>
@@ -104,7 +105,20 @@ Outcome Of(const DeviceResult<T> &result, Digest digest)
     }
     return o;
 }
+// The same for a value that may say it lacks something (a track cut short,
+// a list without its end): `incomplete` tells it from the value.
+template <class T, class Digest, class Partial>
+Outcome Of(const DeviceResult<T> &result, Digest digest, Partial incomplete)
+{
+    Outcome o = Of(result, digest);
+    if (o.Ok)
+        o.Incomplete = incomplete(result.value());
+    return o;
+}
 Outcome Of(const DeviceStatus &status);
+
+// Downloaded fixes, comparable between runs.
+QByteArray FixesDigest(const std::vector<TDownloadedFix> &fixes);
 
 // One set-up of an operation: the simulator and the driver, made for one
 // run and thrown away after it.
@@ -125,6 +139,12 @@ struct Limits {
         , StreamLimitMs(streamMs)
     {
     }
+    // Most operations wait as long for an answer that does not come as they
+    // go on under unrelated sentences.
+    explicit Limits(int limitMs)
+        : Limits(limitMs, limitMs)
+    {
+    }
     // The port's speed between operations; after every run the port is
     // closed or back at it.
     Limits &idleBaud(int baud)
@@ -132,14 +152,15 @@ struct Limits {
         IdleBaud = baud;
         return *this;
     }
-    // The protocol carries no checksum over these answers: a changed byte
-    // may change a value without anybody noticing. A success must then still
-    // hold as many items as the undisturbed run (`count` of the digest;
-    // without it the digest's length).
-    Limits &valuesUnchecked(std::function<int(const QByteArray &digest)> count = {})
+    // The protocol carries no checksum over these answers, or over some of
+    // them: a changed byte may change a value without anybody noticing. A
+    // success must then still agree with the undisturbed run in what
+    // `checked` takes of the digest (the count of its items, the part a
+    // checksum covers); without it, in the digest's length.
+    Limits &valuesUnchecked(std::function<QByteArray(const QByteArray &digest)> checked = {})
     {
         ValuesUnchecked = true;
-        Count = std::move(count);
+        Checked = std::move(checked);
         return *this;
     }
 
@@ -158,7 +179,7 @@ struct Limits {
     int StreamLimitMs;
     int IdleBaud = 0;   // 0: the operation never changes the speed
     bool ValuesUnchecked = false;
-    std::function<int(const QByteArray &digest)> Count;
+    std::function<QByteArray(const QByteArray &digest)> Checked;
     bool EndsWhenQuiet = false;
 };
 

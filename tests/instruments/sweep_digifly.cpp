@@ -17,25 +17,29 @@ const QByteArray Identification = "DIGIFLY CARTESIO V3.1 SN 4711\r\nREADY\r\n";
 QByteArray FlightBytes(int day, int points) { return digiflysim::Flight(day, 7, 2024, digiflysim::SimpleTrack(points)); }
 
 // The identification's device text, or the flights the image holds as the
-// window decodes them; an answer that is not whole is marked.
+// window decodes them.
+QByteArray AnswerDigest(const DigiflyAnswer &a, bool allFlights)
+{
+    if (a.Identification)
+        return a.DeviceText.toLatin1();
+    QByteArray d;
+    const DigiflyDecodeResult r = DecodeDigiflyImage(a.Image.Bytes, allFlights, rtl::EncodeDate(2030, 1, 1));
+    for (const TFlug &f : r.Flights)
+        for (int p = 1; p <= f.PointCount; ++p) {
+            const TDigiflyPoint &q = f.Points[size_t(p)];
+            d += QByteArray::number(q.Time, 'f', 8) + ' ' + QByteArray::number(q.Lat, 'g', 9) + ' '
+                 + QByteArray::number(q.Lon, 'g', 9) + ' ' + QByteArray::number(q.PressureAlt) + ' '
+                 + QByteArray::number(q.Vario) + ' ' + QByteArray::number(q.Airspeed) + ';';
+        }
+    return d;
+}
+
+// An answer that is not whole is marked.
 sweep::Outcome Digest(const DeviceResult<DigiflyAnswer> &got, bool allFlights)
 {
-    sweep::Outcome o = sweep::Of(got, [allFlights](const DigiflyAnswer &a) {
-        if (a.Identification)
-            return a.DeviceText.toLatin1();
-        QByteArray d;
-        const DigiflyDecodeResult r = DecodeDigiflyImage(a.Image.Bytes, allFlights, rtl::EncodeDate(2030, 1, 1));
-        for (const TFlug &f : r.Flights)
-            for (int p = 1; p <= f.PointCount; ++p) {
-                const TDigiflyPoint &q = f.Points[size_t(p)];
-                d += QByteArray::number(q.Time, 'f', 8) + ' ' + QByteArray::number(q.Lat, 'g', 9) + ' '
-                     + QByteArray::number(q.Lon, 'g', 9) + ' ' + QByteArray::number(q.PressureAlt) + ' '
-                     + QByteArray::number(q.Vario) + ' ' + QByteArray::number(q.Airspeed) + ';';
-            }
-        return d;
-    });
-    o.Incomplete = got && !got->Complete;
-    return o;
+    return sweep::Of(
+        got, [allFlights](const DigiflyAnswer &a) { return AnswerDigest(a, allFlights); },
+        [](const DigiflyAnswer &a) { return !a.Complete; });
 }
 
 template <char Command>
@@ -56,12 +60,12 @@ const sweep::Registrar registrar({
     // unnoticed (and a changed line end makes the text longer), but there
     // must be one.
     sweep::Make<Request<'V'>>("DigiflyDriver", "request",
-                              sweep::Limits(AnswerLimitMs, AnswerLimitMs).valuesUnchecked([](const QByteArray &text) {
-                                  return text.isEmpty() ? 0 : 1;
+                              sweep::Limits(AnswerLimitMs).valuesUnchecked([](const QByteArray &text) {
+                                  return QByteArray::number(text.isEmpty() ? 0 : 1);
                               }),
                               "identification"),
-    sweep::Make<Request<'z'>>("DigiflyDriver", "request", sweep::Limits(AnswerLimitMs, AnswerLimitMs), "last flight"),
-    sweep::Make<Request<'y'>>("DigiflyDriver", "request", sweep::Limits(AnswerLimitMs, AnswerLimitMs), "all flights"),
+    sweep::Make<Request<'z'>>("DigiflyDriver", "request", sweep::Limits(AnswerLimitMs), "last flight"),
+    sweep::Make<Request<'y'>>("DigiflyDriver", "request", sweep::Limits(AnswerLimitMs), "all flights"),
 });
 
 } // namespace

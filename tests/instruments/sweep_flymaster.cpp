@@ -6,9 +6,9 @@
 #include "sweep.h"
 
 #include "devices/flymastersim.h"
-#include "mainprogram/flight/geodesy.h"
 #include "mainprogram/instruments/flymaster/flymasterdriver.h"
 #include "mainprogram/instruments/flymaster/flymasterupload.h"
+#include "varios/upload/wptlisttestkit.h"
 
 namespace {
 
@@ -32,19 +32,8 @@ flymastersim::Options InstrumentOptions()
     return o;
 }
 
-TWpt Waypoint(const char *name, const char *description, double lat, double lon, int alt)
-{
-    TWpt w;
-    w.Name = QString::fromLatin1(name);
-    w.Description = QString::fromLatin1(description);
-    w.Lat = lat * DegToRad;
-    w.Lon = lon * DegToRad;
-    w.Altitude = alt;
-    return w;
-}
-
-const std::vector<TWpt> Waypoints = {Waypoint("START", "Startplatz", 47.5, 11.5, 1700),
-                                     Waypoint("LANDE", "Landeplatz", 47.4, 11.4, 700)};
+const std::vector<TWpt> Waypoints = {wpttest::Waypoint("START", "Startplatz", 47.5, 11.5, 1700),
+                                     wpttest::Waypoint("LANDE", "Landeplatz", 47.4, 11.4, 700)};
 
 QStringList WaypointSentences()
 {
@@ -79,9 +68,7 @@ QByteArray LinesDigest(const FlymasterTextReply &r)
 
 sweep::Outcome TextOutcome(const DeviceResult<FlymasterTextReply> &reply)
 {
-    sweep::Outcome o = sweep::Of(reply, LinesDigest);
-    o.Incomplete = o.Ok && !reply->Whole;
-    return o;
+    return sweep::Of(reply, LinesDigest, [](const FlymasterTextReply &r) { return !r.Whole; });
 }
 
 template <FlymasterLine Kind>
@@ -151,12 +138,10 @@ struct SendWaypoints : FlymasterRun {
     SendWaypoints(testkit::InstrumentLine &line, DevicePort &port) : FlymasterRun(line, port, Kind) {}
     sweep::Outcome run(OperationContext &ctx) override
     {
-        const DeviceResult<FlymasterUploadResult> r = fm.sendWaypoints(ctx, WaypointSentences());
-        sweep::Outcome o = sweep::Of(r, UploadDigest);
         // An answer that did not come, and the waypoints not sent after it,
         // are told in the result.
-        o.Incomplete = o.Ok && (r->TimedOut || r->Aborted || !r->Whole);
-        return o;
+        return sweep::Of(fm.sendWaypoints(ctx, WaypointSentences()), UploadDigest,
+                         [](const FlymasterUploadResult &r) { return r.TimedOut || r.Aborted || !r.Whole; });
     }
 };
 
@@ -173,10 +158,8 @@ struct SendAirspace : FlymasterRun {
     SendAirspace(testkit::InstrumentLine &line, DevicePort &port) : FlymasterRun(line, port, FlymasterLine::Serial) {}
     sweep::Outcome run(OperationContext &ctx) override
     {
-        const DeviceResult<FlymasterUploadResult> r = fm.sendAirspace(ctx, AirspaceSentences());
-        sweep::Outcome o = sweep::Of(r, UploadDigest);
-        o.Incomplete = o.Ok && (r->TimedOut || !r->Whole);
-        return o;
+        return sweep::Of(fm.sendAirspace(ctx, AirspaceSentences()), UploadDigest,
+                         [](const FlymasterUploadResult &r) { return r.TimedOut || !r.Whole; });
     }
 };
 
@@ -288,49 +271,41 @@ constexpr int FlymasterBaud = 57600;
 constexpr int WaypointCount = 2;
 constexpr int AirspaceCount = 5;
 
-sweep::Limits Sd(int quietMs, int streamMs)
+sweep::Limits Sd(int ms)
 {
-    return sweep::Limits(quietMs, streamMs).idleBaud(FlymasterBaud);
+    return sweep::Limits(ms).idleBaud(FlymasterBaud);
 }
 sweep::Limits B1(int ms)
 {
-    return sweep::Limits(ms, ms);
+    return sweep::Limits(ms);
 }
 
 const sweep::Registrar registrar({
-    sweep::Make<Identify<FlymasterLine::Serial>>("FlymasterDriver", "identify", Sd(SdTextQuietMs, SdTextQuietMs), "SD"),
+    sweep::Make<Identify<FlymasterLine::Serial>>("FlymasterDriver", "identify", Sd(SdTextQuietMs), "SD"),
     sweep::Make<Identify<FlymasterLine::D2xx>>("FlymasterDriver", "identify", B1(B1IdentifyMs), "B1"),
-    sweep::Make<ListFlights<FlymasterLine::Serial>>("FlymasterDriver", "listFlights", Sd(SdTextQuietMs, SdTextQuietMs),
-                                                    "SD"),
+    sweep::Make<ListFlights<FlymasterLine::Serial>>("FlymasterDriver", "listFlights", Sd(SdTextQuietMs), "SD"),
     sweep::Make<ListFlights<FlymasterLine::D2xx>>("FlymasterDriver", "listFlights", B1(2 * B1ListMs), "B1"),
-    sweep::Make<Download<FlymasterLine::Serial>>("FlymasterDriver", "download", Sd(SdAnswerMs, SdAnswerMs), "SD"),
+    sweep::Make<Download<FlymasterLine::Serial>>("FlymasterDriver", "download", Sd(SdAnswerMs), "SD"),
     sweep::Make<Download<FlymasterLine::D2xx>>("FlymasterDriver", "download", B1(B1ReadMs), "B1"),
-    sweep::Make<AskIdentity<FlymasterLine::Serial>>("FlymasterDriver", "askIdentity",
-                                                    Sd(SdUploadWatchdogMs, SdUploadWatchdogMs), "SD"),
+    sweep::Make<AskIdentity<FlymasterLine::Serial>>("FlymasterDriver", "askIdentity", Sd(SdUploadWatchdogMs), "SD"),
     sweep::Make<AskIdentity<FlymasterLine::D2xx>>("FlymasterDriver", "askIdentity", B1(B1UploadReadMs), "B1"),
     sweep::Make<IdentifyWaking>("FlymasterDriver", "identifyWaking", B1(B1SearchMs)),
-    sweep::Make<SendWaypoints<FlymasterLine::Serial>>(
-        "FlymasterDriver", "sendWaypoints",
-        Sd(WaypointCount * (SdUploadWatchdogMs + SdUploadPauseMs), WaypointCount * (SdUploadWatchdogMs + SdUploadPauseMs)),
-        "SD"),
+    sweep::Make<SendWaypoints<FlymasterLine::Serial>>("FlymasterDriver", "sendWaypoints",
+                                                      Sd(WaypointCount * (SdUploadWatchdogMs + SdUploadPauseMs)), "SD"),
     sweep::Make<SendWaypoints<FlymasterLine::D2xx>>("FlymasterDriver", "sendWaypoints",
                                                     B1(WaypointCount * B1WaypointReadMs), "B1"),
-    sweep::Make<ReadWaypoints<FlymasterLine::Serial>>("FlymasterDriver", "readWaypoints",
-                                                      Sd(SdUploadWatchdogMs, SdUploadWatchdogMs), "SD"),
+    sweep::Make<ReadWaypoints<FlymasterLine::Serial>>("FlymasterDriver", "readWaypoints", Sd(SdUploadWatchdogMs), "SD"),
     sweep::Make<ReadWaypoints<FlymasterLine::D2xx>>("FlymasterDriver", "readWaypoints", B1(2 * B1UploadReadMs), "B1"),
-    sweep::Make<SendAirspace>("FlymasterDriver", "sendAirspace",
-                              Sd(AirspaceCount * SdUploadWatchdogMs, AirspaceCount * SdUploadWatchdogMs)),
-    sweep::Make<SdIdentify>("FlymasterSdWaypointUpload", "identify", Sd(SdUploadWatchdogMs, SdUploadWatchdogMs)),
-    sweep::Make<SdSend>(
-        "FlymasterSdWaypointUpload", "send",
-        Sd(WaypointCount * (SdUploadWatchdogMs + SdUploadPauseMs), WaypointCount * (SdUploadWatchdogMs + SdUploadPauseMs))),
-    sweep::Make<SdReadBack>("FlymasterSdWaypointUpload", "readBack", Sd(SdUploadWatchdogMs, SdUploadWatchdogMs)),
+    sweep::Make<SendAirspace>("FlymasterDriver", "sendAirspace", Sd(AirspaceCount * SdUploadWatchdogMs)),
+    sweep::Make<SdIdentify>("FlymasterSdWaypointUpload", "identify", Sd(SdUploadWatchdogMs)),
+    sweep::Make<SdSend>("FlymasterSdWaypointUpload", "send",
+                        Sd(WaypointCount * (SdUploadWatchdogMs + SdUploadPauseMs))),
+    sweep::Make<SdReadBack>("FlymasterSdWaypointUpload", "readBack", Sd(SdUploadWatchdogMs)),
     sweep::Make<B1Prepare>("FlymasterB1WaypointUpload", "prepare", B1(B1SearchMs)),
     sweep::Make<B1Identify>("FlymasterB1WaypointUpload", "identify", B1(B1UploadReadMs)),
     sweep::Make<B1Send>("FlymasterB1WaypointUpload", "send", B1(WaypointCount * B1WaypointReadMs)),
     sweep::Make<B1ReadBack>("FlymasterB1WaypointUpload", "readBack", B1(2 * B1UploadReadMs)),
-    sweep::Make<SdAirspace>("FlymasterSdAirspaceUpload", "send",
-                            Sd(AirspaceCount * SdUploadWatchdogMs, AirspaceCount * SdUploadWatchdogMs)),
+    sweep::Make<SdAirspace>("FlymasterSdAirspaceUpload", "send", Sd(AirspaceCount * SdUploadWatchdogMs)),
 });
 
 } // namespace

@@ -3,14 +3,14 @@
 // the port search and the uploads of waypoints and airspaces, each against
 // its simulated instrument with a small answer.
 
+#include "faultyline.h"
 #include "sweep.h"
 
 #include "mainprogram/instruments/flytec/comfind.h"
 #include "mainprogram/instruments/flytec/flytecdriver.h"
 #include "mainprogram/instruments/flytec/flytecupload.h"
 #include "varios/sims/flytecsim.h"
-
-#include <cmath>
+#include "varios/upload/wptlisttestkit.h"
 
 namespace {
 
@@ -47,11 +47,12 @@ constexpr int MemoQuietMs = 502 + 10;
 constexpr int SearchMs = 200 + 1000 + 10;
 // A binary answer cannot tell unrelated sentences from its own bytes: it is
 // taken until it has its length, then quiet. The chatter brings at least
-// 45 bytes every 170 ms.
-constexpr int ChatterBytesPer170Ms = 45;
+// 45 bytes with every sentence.
+constexpr int ChatterBytesPerSentence = 45;
 int FillLimitMs(int bytes, int quietMs)
 {
-    return bytes * 170 / ChatterBytesPer170Ms + quietMs + 170;
+    constexpr int spacingMs = testkit::FaultyLine::ChatterSpacingMs;
+    return bytes * spacingMs / ChatterBytesPerSentence + quietMs + spacingMs;
 }
 
 // ---- Fixtures
@@ -73,20 +74,10 @@ flytecsim::PbrOptions OneFlight()
     return o;
 }
 
-TWpt Waypoint(const char *name, double latDeg, double lonDeg, int altitude)
-{
-    TWpt w;
-    w.Name = QString::fromLatin1(name);
-    w.Description = QStringLiteral("Landeplatz");
-    w.Lat = latDeg * M_PI / 180;
-    w.Lon = lonDeg * M_PI / 180;
-    w.Altitude = altitude;
-    return w;
-}
-
 std::vector<TWpt> TwoWaypoints()
 {
-    return {Waypoint("Ziel1", 47.5, 11.25, 1720), Waypoint("Ziel2", 47.6, 11.3, 900)};
+    return {wpttest::Waypoint("Ziel1", "Landeplatz", 47.5, 11.25, 1720),
+            wpttest::Waypoint("Ziel2", "Landeplatz", 47.6, 11.3, 900)};
 }
 
 QByteArray Lines(const QStringList &lines)
@@ -94,31 +85,29 @@ QByteArray Lines(const QStringList &lines)
     return lines.join(QLatin1Char('\n')).toUtf8();
 }
 
-// The outcome of a result that may say it lacks something.
-template <class T, class Digest, class Partial>
-sweep::Outcome Marked(const DeviceResult<T> &result, Digest digest, Partial incomplete)
-{
-    sweep::Outcome o = sweep::Of(result, digest);
-    if (result)
-        o.Incomplete = incomplete(result.value());
-    return o;
-}
-
 sweep::Outcome OfAnswer(const DeviceResult<PbrAnswer> &r)
 {
-    return Marked(
+    return sweep::Of(
         r, [](const PbrAnswer &a) { return Lines(a.Lines); }, [](const PbrAnswer &a) { return a.Incomplete; });
+}
+
+// Sentences sent: their count.
+sweep::Outcome OfSend(const DeviceResult<PbrSendResult> &r)
+{
+    return sweep::Of(
+        r, [](const PbrSendResult &s) { return QByteArray::number(s.Sent); },
+        [](const PbrSendResult &s) { return s.Incomplete; });
 }
 
 sweep::Outcome OfBarograph(const DeviceResult<BarographAnswer> &r)
 {
-    return Marked(
+    return sweep::Of(
         r, [](const BarographAnswer &a) { return a.Bytes; }, [](const BarographAnswer &a) { return a.Missing() != 0; });
 }
 
-int LineCount(const QByteArray &digest)
+QByteArray LineCount(const QByteArray &digest)
 {
-    return digest.isEmpty() ? 0 : int(digest.count('\n')) + 1;
+    return QByteArray::number(digest.isEmpty() ? 0 : int(digest.count('\n')) + 1);
 }
 
 // ---- The read-out driver
@@ -152,7 +141,7 @@ struct Identify6015 : Flytec6015Run {
     using Flytec6015Run::Flytec6015Run;
     sweep::Outcome run(OperationContext &ctx) override
     {
-        return Marked(
+        return sweep::Of(
             driver.identify6015(ctx), [](const Flytec6015Answer &a) { return Lines(a.Lines); },
             [](const Flytec6015Answer &a) { return a.Incomplete; });
     }
@@ -257,10 +246,8 @@ struct UploadCommandFile : GalileoRun {
     using GalileoRun::GalileoRun;
     sweep::Outcome run(OperationContext &ctx) override
     {
-        return Marked(
-            driver.uploadCommandFile(ctx, {QStringLiteral("$PBRSNP,"), QStringLiteral("; comment"), QStringLiteral("$PBRTL,")}),
-            [](const PbrSendResult &r) { return QByteArray::number(r.Sent); },
-            [](const PbrSendResult &r) { return r.Incomplete; });
+        return OfSend(driver.uploadCommandFile(
+            ctx, {QStringLiteral("$PBRSNP,"), QStringLiteral("; comment"), QStringLiteral("$PBRTL,")}));
     }
 };
 
@@ -278,10 +265,7 @@ struct SendCompeoWaypoints : HeldCompeo {
     using HeldCompeo::HeldCompeo;
     sweep::Outcome run(OperationContext &ctx) override
     {
-        return Marked(
-            driver.sendWaypoints(ctx, PbrInstrument::Galileo, TwoWaypoints()),
-            [](const PbrSendResult &r) { return QByteArray::number(r.Sent); },
-            [](const PbrSendResult &r) { return r.Incomplete; });
+        return OfSend(driver.sendWaypoints(ctx, PbrInstrument::Galileo, TwoWaypoints()));
     }
 };
 
@@ -307,9 +291,8 @@ struct Send6015Waypoints : Flytec6015WithLateLine {
     using Flytec6015WithLateLine::Flytec6015WithLateLine;
     sweep::Outcome run(OperationContext &ctx) override
     {
-        return Marked(
-            driver.sendWaypoints(ctx, PbrInstrument::Flytec6015, TwoWaypoints()),
-            [](const PbrSendResult &r) { return QByteArray::number(r.Sent); }, [](const PbrSendResult &) { return false; });
+        return sweep::Of(driver.sendWaypoints(ctx, PbrInstrument::Flytec6015, TwoWaypoints()),
+                         [](const PbrSendResult &r) { return QByteArray::number(r.Sent); });
     }
 };
 
@@ -357,7 +340,7 @@ struct SendAirspaceSentences : CompeoAirspaceRun {
     using CompeoAirspaceRun::CompeoAirspaceRun;
     sweep::Outcome run(OperationContext &ctx) override
     {
-        return Marked(
+        return sweep::Of(
             driver.sendAirspaceSentences(ctx, AirspaceSentences()),
             [](const PbrSendResult &r) { return QByteArray::number(r.Sent) + '\n' + Lines(r.Answers); },
             [](const PbrSendResult &r) { return r.Incomplete; });
@@ -569,7 +552,7 @@ struct Flytec6015UploadErase : WaypointUploadRun<Flytec6015WaypointUpload, flyte
 
 sweep::Outcome OfAirspace(const DeviceResult<PbrAirspaceAnswer> &r)
 {
-    return Marked(
+    return sweep::Of(
         r, [](const PbrAirspaceAnswer &a) { return Lines(a.Sent + a.Answers); },
         [](const PbrAirspaceAnswer &a) { return a.Incomplete; });
 }
@@ -612,14 +595,28 @@ struct AirspaceUploadEraseNamed : AirspaceUploadRun {
     }
 };
 
-constexpr int Pbr = 57600;
-constexpr int Baro = 9600;
+constexpr int PbrBaud = 57600;
+constexpr int BaroBaud = 9600;
+
+// A conversation on the read-out line, which waits as long for an answer
+// that does not come as it goes on under unrelated sentences.
+sweep::Limits Pbr(int limitMs)
+{
+    return sweep::Limits(limitMs).idleBaud(PbrBaud);
+}
 
 // Answers without a checksum of their own: a changed byte may change a value
-// unnoticed, as long as the count of their lines (or bytes) stays.
+// unnoticed, as long as the count of their lines stays.
 sweep::Limits Unchecked(sweep::Limits limits)
 {
     return limits.valuesUnchecked(LineCount);
+}
+
+// A binary answer of `bytes` on the barograph line, ended by `quietMs` of
+// quiet, without a checksum.
+sweep::Limits Binary(int quietMs, int bytes)
+{
+    return sweep::Limits(quietMs, FillLimitMs(bytes, quietMs)).idleBaud(BaroBaud).valuesUnchecked();
 }
 
 using CompeoUpload = CompeoWaypointUpload;
@@ -630,105 +627,65 @@ constexpr flytecsim::Kind F6015 = flytecsim::Kind::Flytec6015;
 const sweep::Registrar registrar({
     // Read-out commands: the answer begins within 500 ms and ends after its
     // quiet time; lines of other sentences do not hold it open.
-    sweep::Make<Identify>("FlytecDriver", "identify", sweep::Limits(GalileoLimitMs, GalileoLimitMs).idleBaud(Pbr)),
-    sweep::Make<Identify6015>("FlytecDriver", "identify6015",
-                              Unchecked(sweep::Limits(Flytec6015LimitMs, Flytec6015LimitMs).idleBaud(Pbr))),
-    sweep::Make<GalileoTrackList>("FlytecDriver", "trackList", sweep::Limits(GalileoLimitMs, GalileoLimitMs).idleBaud(Pbr),
-                                  "Galileo"),
-    sweep::Make<Flytec6015TrackList>("FlytecDriver", "trackList",
-                                     Unchecked(sweep::Limits(Flytec6015LimitMs, Flytec6015LimitMs).idleBaud(Pbr)), "6015"),
-    sweep::Make<GalileoDownload>("FlytecDriver", "downloadTrack",
-                                 Unchecked(sweep::Limits(GalileoLimitMs, GalileoLimitMs).idleBaud(Pbr)), "Galileo"),
-    sweep::Make<Flytec6015Download>("FlytecDriver", "downloadTrack",
-                                    Unchecked(sweep::Limits(Flytec6015LimitMs, Flytec6015LimitMs).idleBaud(Pbr)), "6015"),
-    sweep::Make<ReadList<GalileoList::Waypoints>>("FlytecDriver", "readList",
-                                                  sweep::Limits(GalileoLimitMs, GalileoLimitMs).idleBaud(Pbr), "waypoints"),
-    sweep::Make<ReadList<GalileoList::Routes>>("FlytecDriver", "readList",
-                                               sweep::Limits(GalileoLimitMs, GalileoLimitMs).idleBaud(Pbr), "routes"),
-    sweep::Make<ReadAirspaceList>("FlytecDriver", "readList", sweep::Limits(GalileoLimitMs, GalileoLimitMs).idleBaud(Pbr),
-                                  "airspaces"),
-    sweep::Make<AirspaceCounts>("FlytecDriver", "airspaceCounts",
-                                sweep::Limits(GalileoLimitMs, GalileoLimitMs).idleBaud(Pbr)),
-    sweep::Make<EraseAllAirspaces>("FlytecDriver", "eraseAirspaces",
-                                   sweep::Limits(AirspaceDeleteMs + 100, AirspaceDeleteMs + 100).idleBaud(Pbr), "all"),
-    sweep::Make<EraseNamedAirspace>("FlytecDriver", "eraseAirspaces",
-                                    sweep::Limits(GalileoLimitMs, GalileoLimitMs).idleBaud(Pbr), "named"),
+    sweep::Make<Identify>("FlytecDriver", "identify", Pbr(GalileoLimitMs)),
+    sweep::Make<Identify6015>("FlytecDriver", "identify6015", Unchecked(Pbr(Flytec6015LimitMs))),
+    sweep::Make<GalileoTrackList>("FlytecDriver", "trackList", Pbr(GalileoLimitMs), "Galileo"),
+    sweep::Make<Flytec6015TrackList>("FlytecDriver", "trackList", Unchecked(Pbr(Flytec6015LimitMs)), "6015"),
+    sweep::Make<GalileoDownload>("FlytecDriver", "downloadTrack", Unchecked(Pbr(GalileoLimitMs)), "Galileo"),
+    sweep::Make<Flytec6015Download>("FlytecDriver", "downloadTrack", Unchecked(Pbr(Flytec6015LimitMs)), "6015"),
+    sweep::Make<ReadList<GalileoList::Waypoints>>("FlytecDriver", "readList", Pbr(GalileoLimitMs), "waypoints"),
+    sweep::Make<ReadList<GalileoList::Routes>>("FlytecDriver", "readList", Pbr(GalileoLimitMs), "routes"),
+    sweep::Make<ReadAirspaceList>("FlytecDriver", "readList", Pbr(GalileoLimitMs), "airspaces"),
+    sweep::Make<AirspaceCounts>("FlytecDriver", "airspaceCounts", Pbr(GalileoLimitMs)),
+    sweep::Make<EraseAllAirspaces>("FlytecDriver", "eraseAirspaces", Pbr(AirspaceDeleteMs + 100), "all"),
+    sweep::Make<EraseNamedAirspace>("FlytecDriver", "eraseAirspaces", Pbr(GalileoLimitMs), "named"),
     // A command file: its lines 0.2 s apart whatever the instrument says.
-    sweep::Make<UploadCommandFile>("FlytecDriver", "uploadCommandFile",
-                                   sweep::Limits(2 * FilePauseMs, 2 * FilePauseMs).idleBaud(Pbr)),
+    sweep::Make<UploadCommandFile>("FlytecDriver", "uploadCommandFile", Pbr(2 * FilePauseMs)),
     // Waypoints and erases: the Compeo holds the line with XOFF and lets go
     // (held for good: the upload windows' bound); the 6015 answers nothing
     // and hears a late line meanwhile.
-    sweep::Make<SendCompeoWaypoints>("FlytecDriver", "sendWaypoints",
-                                     sweep::Limits(UploadBoundMs + 100, UploadBoundMs + 100).idleBaud(Pbr), "Compeo"),
-    sweep::Make<Send6015Waypoints>("FlytecDriver", "sendWaypoints",
-                                   sweep::Limits(2 * Flytec6015WaypointMs, 2 * Flytec6015WaypointMs).idleBaud(Pbr), "6015"),
-    sweep::Make<ReadBackCompeo>("FlytecDriver", "readBackWaypoints",
-                                sweep::Limits(GalileoLimitMs, GalileoLimitMs).idleBaud(Pbr), "Compeo"),
-    sweep::Make<ReadBack6015>("FlytecDriver", "readBackWaypoints",
-                              Unchecked(sweep::Limits(Flytec6015LimitMs, Flytec6015LimitMs).idleBaud(Pbr)), "6015"),
-    sweep::Make<EraseCompeoWaypoints>("FlytecDriver", "eraseWaypointsAndRoutes",
-                                      sweep::Limits(UploadBoundMs + 100, UploadBoundMs + 100).idleBaud(Pbr), "Compeo"),
-    sweep::Make<Erase6015Waypoints>("FlytecDriver", "eraseWaypointsAndRoutes",
-                                    sweep::Limits(Flytec6015EraseMs, Flytec6015EraseMs).idleBaud(Pbr), "6015"),
-    sweep::Make<SendAirspaceSentences>(
-        "FlytecDriver", "sendAirspaceSentences",
-        sweep::Limits(3 * CompeoPauseMs + PbrQuietMs + 10, 3 * CompeoPauseMs + PbrQuietMs + 10).idleBaud(Pbr)),
+    sweep::Make<SendCompeoWaypoints>("FlytecDriver", "sendWaypoints", Pbr(UploadBoundMs + 100), "Compeo"),
+    sweep::Make<Send6015Waypoints>("FlytecDriver", "sendWaypoints", Pbr(2 * Flytec6015WaypointMs), "6015"),
+    sweep::Make<ReadBackCompeo>("FlytecDriver", "readBackWaypoints", Pbr(GalileoLimitMs), "Compeo"),
+    sweep::Make<ReadBack6015>("FlytecDriver", "readBackWaypoints", Unchecked(Pbr(Flytec6015LimitMs)), "6015"),
+    sweep::Make<EraseCompeoWaypoints>("FlytecDriver", "eraseWaypointsAndRoutes", Pbr(UploadBoundMs + 100), "Compeo"),
+    sweep::Make<Erase6015Waypoints>("FlytecDriver", "eraseWaypointsAndRoutes", Pbr(Flytec6015EraseMs), "6015"),
+    sweep::Make<SendAirspaceSentences>("FlytecDriver", "sendAirspaceSentences",
+                                       Pbr(3 * CompeoPauseMs + PbrQuietMs + 10)),
     // Barographs and the memo dump: binary answers without a checksum.
     sweep::Make<IdentifyIqOne>("FlytecDriver", "identifyBarograph",
-                               Unchecked(sweep::Limits(IdentificationMs, IdentificationMs).idleBaud(Baro))),
-    sweep::Make<BarographHeader<BarographModel::Flytec40xx>>(
-        "FlytecDriver", "readBarographHeader",
-        sweep::Limits(BarographQuietMs, FillLimitMs(513, BarographQuietMs)).idleBaud(Baro).valuesUnchecked(), "40xx"),
-    sweep::Make<BarographHeader<BarographModel::IqOne>>(
-        "FlytecDriver", "readBarographHeader",
-        sweep::Limits(BarographQuietMs, FillLimitMs(1281, BarographQuietMs)).idleBaud(Baro).valuesUnchecked(), "IQ one+"),
-    sweep::Make<BarographMemory<BarographModel::Flytec40xx>>(
-        "FlytecDriver", "readBarographMemory",
-        sweep::Limits(BarographQuietMs, FillLimitMs(8193, BarographQuietMs)).idleBaud(Baro).valuesUnchecked(), "40xx"),
-    sweep::Make<BarographMemory<BarographModel::IqOne>>(
-        "FlytecDriver", "readBarographMemory",
-        sweep::Limits(BarographQuietMs, FillLimitMs(flytecsim::iqone::DumpAnswer, BarographQuietMs))
-            .idleBaud(Baro)
-            .valuesUnchecked(),
-        "IQ one+"),
+                               Unchecked(sweep::Limits(IdentificationMs).idleBaud(BaroBaud))),
+    sweep::Make<BarographHeader<BarographModel::Flytec40xx>>("FlytecDriver", "readBarographHeader",
+                                                             Binary(BarographQuietMs, 513), "40xx"),
+    sweep::Make<BarographHeader<BarographModel::IqOne>>("FlytecDriver", "readBarographHeader",
+                                                        Binary(BarographQuietMs, 1281), "IQ one+"),
+    sweep::Make<BarographMemory<BarographModel::Flytec40xx>>("FlytecDriver", "readBarographMemory",
+                                                             Binary(BarographQuietMs, 8193), "40xx"),
+    sweep::Make<BarographMemory<BarographModel::IqOne>>("FlytecDriver", "readBarographMemory",
+                                                        Binary(BarographQuietMs, flytecsim::iqone::DumpAnswer),
+                                                        "IQ one+"),
     // The dump's length field, read from unrelated sentences, can ask for
     // up to 0x7A7A + 7 bytes.
-    sweep::Make<MemoDump>("FlytecDriver", "receiveMemoDump",
-                          sweep::Limits(MemoQuietMs, FillLimitMs(0x7A7A + 7, MemoQuietMs)).idleBaud(Baro).valuesUnchecked()),
+    sweep::Make<MemoDump>("FlytecDriver", "receiveMemoDump", Binary(MemoQuietMs, 0x7A7A + 7)),
     sweep::Make<PortSearch>("FindFlytecPort", "search",
-                            sweep::Limits(SearchMs, SearchMs).valuesUnchecked([](const QByteArray &) { return 1; })),
+                            sweep::Limits(SearchMs).valuesUnchecked([](const QByteArray &) { return QByteArray(); })),
     // The uploads: the question who is there may take the upload windows'
     // bound to begin; then as the driver's commands.
-    sweep::Make<UploadIdentify<CompeoUpload, Galileo>>("CompeoWaypointUpload", "identify",
-                                                       sweep::Limits(UploadBoundMs + 100, UploadBoundMs + 100).idleBaud(Pbr)),
-    sweep::Make<UploadSend<CompeoUpload, Galileo>>(
-        "CompeoWaypointUpload", "send", sweep::Limits(UploadBoundMs + 100, UploadBoundMs + 100).idleBaud(Pbr)),
-    sweep::Make<UploadReadBack<CompeoUpload, Galileo>>(
-        "CompeoWaypointUpload", "readBack", sweep::Limits(UploadBoundMs + 100, UploadBoundMs + 100).idleBaud(Pbr)),
-    sweep::Make<CompeoUploadErase>("CompeoWaypointUpload", "erase",
-                                   sweep::Limits(UploadBoundMs + 100, UploadBoundMs + 100).idleBaud(Pbr)),
-    sweep::Make<UploadIdentify<Flytec6015Upload, F6015>>(
-        "Flytec6015WaypointUpload", "identify",
-        Unchecked(sweep::Limits(UploadBoundMs + 100, UploadBoundMs + 100).idleBaud(Pbr))),
-    sweep::Make<UploadSend<Flytec6015Upload, F6015>>(
-        "Flytec6015WaypointUpload", "send",
-        sweep::Limits(UploadBoundMs + 100, UploadBoundMs + 100).idleBaud(Pbr)),
-    sweep::Make<UploadReadBack<Flytec6015Upload, F6015>>(
-        "Flytec6015WaypointUpload", "readBack",
-        Unchecked(sweep::Limits(Flytec6015LimitMs, Flytec6015LimitMs).idleBaud(Pbr))),
-    sweep::Make<Flytec6015UploadErase>("Flytec6015WaypointUpload", "erase",
-                                       sweep::Limits(Flytec6015EraseMs, Flytec6015EraseMs).idleBaud(Pbr)),
-    sweep::Make<AirspaceUploadSend>(
-        "PbrAirspaceUpload", "send",
-        sweep::Limits(3 * CompeoPauseMs + PbrQuietMs + 10, 3 * CompeoPauseMs + PbrQuietMs + 10).idleBaud(Pbr)),
-    sweep::Make<AirspaceUploadList>("PbrAirspaceUpload", "list", sweep::Limits(GalileoLimitMs, GalileoLimitMs).idleBaud(Pbr)),
-    sweep::Make<AirspaceUploadCounts>("PbrAirspaceUpload", "counts",
-                                      sweep::Limits(GalileoLimitMs, GalileoLimitMs).idleBaud(Pbr)),
-    sweep::Make<AirspaceUploadEraseAll>("PbrAirspaceUpload", "erase",
-                                        sweep::Limits(AirspaceDeleteMs + 100, AirspaceDeleteMs + 100).idleBaud(Pbr), "all"),
-    sweep::Make<AirspaceUploadEraseNamed>("PbrAirspaceUpload", "erase",
-                                          sweep::Limits(GalileoLimitMs, GalileoLimitMs).idleBaud(Pbr), "named"),
+    sweep::Make<UploadIdentify<CompeoUpload, Galileo>>("CompeoWaypointUpload", "identify", Pbr(UploadBoundMs + 100)),
+    sweep::Make<UploadSend<CompeoUpload, Galileo>>("CompeoWaypointUpload", "send", Pbr(UploadBoundMs + 100)),
+    sweep::Make<UploadReadBack<CompeoUpload, Galileo>>("CompeoWaypointUpload", "readBack", Pbr(UploadBoundMs + 100)),
+    sweep::Make<CompeoUploadErase>("CompeoWaypointUpload", "erase", Pbr(UploadBoundMs + 100)),
+    sweep::Make<UploadIdentify<Flytec6015Upload, F6015>>("Flytec6015WaypointUpload", "identify",
+                                                         Unchecked(Pbr(UploadBoundMs + 100))),
+    sweep::Make<UploadSend<Flytec6015Upload, F6015>>("Flytec6015WaypointUpload", "send", Pbr(UploadBoundMs + 100)),
+    sweep::Make<UploadReadBack<Flytec6015Upload, F6015>>("Flytec6015WaypointUpload", "readBack",
+                                                         Unchecked(Pbr(Flytec6015LimitMs))),
+    sweep::Make<Flytec6015UploadErase>("Flytec6015WaypointUpload", "erase", Pbr(Flytec6015EraseMs)),
+    sweep::Make<AirspaceUploadSend>("PbrAirspaceUpload", "send", Pbr(3 * CompeoPauseMs + PbrQuietMs + 10)),
+    sweep::Make<AirspaceUploadList>("PbrAirspaceUpload", "list", Pbr(GalileoLimitMs)),
+    sweep::Make<AirspaceUploadCounts>("PbrAirspaceUpload", "counts", Pbr(GalileoLimitMs)),
+    sweep::Make<AirspaceUploadEraseAll>("PbrAirspaceUpload", "erase", Pbr(AirspaceDeleteMs + 100), "all"),
+    sweep::Make<AirspaceUploadEraseNamed>("PbrAirspaceUpload", "erase", Pbr(GalileoLimitMs), "named"),
 });
 
 } // namespace

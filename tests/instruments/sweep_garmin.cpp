@@ -6,12 +6,12 @@
 #include "sweep.h"
 
 #include "devices/garminsim.h"
-#include "mainprogram/flight/geodesy.h"
 #include "mainprogram/instruments/garmin/airspacegarmin.h"
 #include "mainprogram/instruments/garmin/garmindriver.h"
 #include "mainprogram/instruments/garmin/garminupload.h"
 #include "mainprogram/instruments/garmin/garminusbport.h"
 #include "mainprogram/instruments/memoryport.h"
+#include "varios/upload/wptlisttestkit.h"
 
 namespace {
 
@@ -80,12 +80,12 @@ struct Identify : GarminRun {
     }
     sweep::Outcome run(OperationContext &ctx) override
     {
-        const DeviceResult<GarminIdentity> id = gps.identify(ctx, records.handler(), !Usb);
-        sweep::Outcome o = sweep::Of(id, [this](const GarminIdentity &) { return RecordsDigest(records.list); });
         // A GPS that sent no protocol array is identified without its
         // record types; the read-out asks again before a transfer.
-        o.Incomplete = o.Ok && !id->ProtocolsSeen;
-        return o;
+        return sweep::Of(
+            gps.identify(ctx, records.handler(), !Usb),
+            [this](const GarminIdentity &) { return RecordsDigest(records.list); },
+            [](const GarminIdentity &id) { return !id.ProtocolsSeen; });
     }
     GarminDriver gps;
     Records records;
@@ -162,17 +162,9 @@ struct WptSend : WptUpload<false> {
         const DeviceStatus typed = upload.prepare(ctx);
         if (!typed)
             return sweep::Of(typed);
-        const std::vector<TWpt> list = {Waypoint("START", 47.5, 11.5, 1700), Waypoint("LANDE", 47.6, 11.6, 700)};
+        const std::vector<TWpt> list = {wpttest::Waypoint("START", "", 47.5, 11.5, 1700),
+                                        wpttest::Waypoint("LANDE", "", 47.6, 11.6, 700)};
         return sweep::Of(upload.send(ctx, list));
-    }
-    static TWpt Waypoint(const char *name, double lat, double lon, int alt)
-    {
-        TWpt w;
-        w.Name = QString::fromLatin1(name);
-        w.Lat = lat * DegToRad;
-        w.Lon = lon * DegToRad;
-        w.Altitude = alt;
-        return w;
     }
 };
 
@@ -229,11 +221,10 @@ struct AirspaceSend : AirspaceRun {
                                                 {GarminIdTrackPoint, point},
                                                 {GarminIdTrackPoint, point},
                                                 {GarminIdTransferComplete, QByteArray("\x06\x00", 2)}};
-        const DeviceResult<GarminAirspaceResult> sent = upload.send(ctx, packets);
-        sweep::Outcome o = sweep::Of(sent, [](const GarminAirspaceResult &r) { return QByteArray::number(r.Acks); });
         // The window names the packets the GPS did not confirm.
-        o.Incomplete = o.Ok && sent->Unacknowledged > 0;
-        return o;
+        return sweep::Of(
+            upload.send(ctx, packets), [](const GarminAirspaceResult &r) { return QByteArray::number(r.Acks); },
+            [](const GarminAirspaceResult &r) { return r.Unacknowledged > 0; });
     }
 };
 
@@ -246,43 +237,48 @@ constexpr int LinkTimeoutMs = 3000;
 constexpr int AckWaitMs = 200;
 constexpr int AbortPauseMs = 300;
 
-int Records(const QByteArray &digest)
+QByteArray Records(const QByteArray &digest)
 {
-    return int(digest.count(';'));
+    return QByteArray::number(digest.count(';'));
 }
-int WaypointsRead(const QByteArray &digest)
+QByteArray WaypointsRead(const QByteArray &digest)
 {
-    return digest.left(digest.indexOf('/')).toInt();
+    return digest.left(digest.indexOf('/'));
 }
 
-sweep::Limits Usb(int quietMs, std::function<int(const QByteArray &)> count)
+constexpr int SerialBaud = 9600;
+
+sweep::Limits Serial(int quietMs, int streamMs)
 {
-    return sweep::Limits(quietMs, quietMs).valuesUnchecked(std::move(count));
+    return sweep::Limits(quietMs, streamMs).idleBaud(SerialBaud);
+}
+sweep::Limits Serial(int limitMs)
+{
+    return Serial(limitMs, limitMs);
+}
+sweep::Limits Usb(int limitMs, std::function<QByteArray(const QByteArray &)> checked)
+{
+    return sweep::Limits(limitMs).valuesUnchecked(std::move(checked));
 }
 
 const sweep::Registrar registrar({
     sweep::Make<Identify<false>>("GarminDriver", "identify",
-                                 sweep::Limits(AbortPauseMs + LinkTimeoutMs, AbortPauseMs + 2 * LinkTimeoutMs).idleBaud(9600)),
+                                 Serial(AbortPauseMs + LinkTimeoutMs, AbortPauseMs + 2 * LinkTimeoutMs)),
     sweep::Make<Identify<true>>("GarminDriver", "identify", Usb(2 * LinkTimeoutMs, Records), "USB"),
-    sweep::Make<Transfer<false>>("GarminDriver", "transfer",
-                                 sweep::Limits(4 * LinkTimeoutMs, 4 * LinkTimeoutMs).idleBaud(9600)),
+    sweep::Make<Transfer<false>>("GarminDriver", "transfer", Serial(4 * LinkTimeoutMs)),
     sweep::Make<Transfer<true>>("GarminDriver", "transfer", Usb(LinkTimeoutMs, Records), "USB"),
-    sweep::Make<Send>("GarminDriver", "send", sweep::Limits(4 * AckWaitMs, 4 * AckWaitMs).idleBaud(9600)),
-    sweep::Make<WptPrepare<false>>("GarminWptUpload", "prepare",
-                                   sweep::Limits(LinkTimeoutMs, 2 * LinkTimeoutMs).idleBaud(9600)),
+    sweep::Make<Send>("GarminDriver", "send", Serial(4 * AckWaitMs)),
+    sweep::Make<WptPrepare<false>>("GarminWptUpload", "prepare", Serial(LinkTimeoutMs, 2 * LinkTimeoutMs)),
     sweep::Make<WptPrepare<true>>("GarminWptUpload", "prepare",
-                                  Usb(2 * LinkTimeoutMs, [](const QByteArray &) { return 1; }), "USB"),
+                                  Usb(2 * LinkTimeoutMs, [](const QByteArray &) { return QByteArray(); }), "USB"),
     // The type request, then four packets.
-    sweep::Make<WptSend>("GarminWptUpload", "send",
-                         sweep::Limits(LinkTimeoutMs + 4 * AckWaitMs, 2 * LinkTimeoutMs).idleBaud(9600)),
-    sweep::Make<WptReadBack<false>>("GarminWptUpload", "readBack",
-                                    sweep::Limits(4 * LinkTimeoutMs, 4 * LinkTimeoutMs).idleBaud(9600)),
+    sweep::Make<WptSend>("GarminWptUpload", "send", Serial(LinkTimeoutMs + 4 * AckWaitMs, 2 * LinkTimeoutMs)),
+    sweep::Make<WptReadBack<false>>("GarminWptUpload", "readBack", Serial(4 * LinkTimeoutMs)),
     sweep::Make<WptReadBack<true>>("GarminWptUpload", "readBack", Usb(LinkTimeoutMs, WaypointsRead), "USB"),
-    sweep::Make<AirspaceReadType>("GarminAirspaceUpload", "readType",
-                                  sweep::Limits(LinkTimeoutMs, 2 * LinkTimeoutMs).idleBaud(9600)),
+    sweep::Make<AirspaceReadType>("GarminAirspaceUpload", "readType", Serial(LinkTimeoutMs, 2 * LinkTimeoutMs)),
     // The type request, then five packets.
     sweep::Make<AirspaceSend>("GarminAirspaceUpload", "send",
-                              sweep::Limits(LinkTimeoutMs + 5 * AckWaitMs, 2 * LinkTimeoutMs).idleBaud(9600)),
+                              Serial(LinkTimeoutMs + 5 * AckWaitMs, 2 * LinkTimeoutMs)),
 });
 
 } // namespace

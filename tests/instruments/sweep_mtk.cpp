@@ -54,9 +54,9 @@ struct Erase : MtkRun {
 // A command without an answer has failed 3 s after the last byte; the erase
 // is given 40 s.
 const sweep::Registrar registrar({
-    sweep::Make<Download>("MtkDriver", "download", sweep::Limits(3000, 3000)),
-    sweep::Make<Configure>("MtkDriver", "configure", sweep::Limits(3000, 3000)),
-    sweep::Make<Erase>("MtkDriver", "erase", sweep::Limits(40000, 40000)),
+    sweep::Make<Download>("MtkDriver", "download", sweep::Limits(3000)),
+    sweep::Make<Configure>("MtkDriver", "configure", sweep::Limits(3000)),
+    sweep::Make<Erase>("MtkDriver", "erase", sweep::Limits(40000)),
 });
 
 } // namespace

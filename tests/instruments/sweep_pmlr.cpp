@@ -12,13 +12,14 @@
 #include "mainprogram/instruments/upload/uploadsentences.h"
 #include "varios/sims/mlrmapsim.h"
 #include "varios/sims/pmlrsim.h"
+#include "varios/upload/wptlisttestkit.h"
 
 #include <QDateTime>
 #include <memory>
 
 namespace {
 
-// The times of the Parts, in device-clock milliseconds.
+// The instruments' times, in device-clock milliseconds.
 // The read-out windows: the identification watchdog (MLR 1.5 s, Renschler
 // 10 s), the speed switch after the read-out sentence (MLR's busy wait
 // about 104 ms, Renschler's timer 100 ms), the watchdog after it (MLR 2 s,
@@ -30,11 +31,12 @@ constexpr int RenschlerSwitchMs = 100;
 constexpr int MlrReadOutMs = 2000;
 constexpr int RenschlerReadOutMs = 10000;
 constexpr int RecordMs = 1500;
-// The waypoint transfer: half a second after every sentence, 100 ms before
-// the list's speed and before the erase, 500 ms after it. The Part sets no
-// watchdog for the MLR family's answers; they get the window's answer
-// watchdog (the Flymaster SD's, 2 s) and, for the list, the instrument
+// The waypoint transfer: 20 ms after the send's speed, half a second after
+// every sentence, 100 ms before the list's speed and before the erase, 500 ms
+// after it. The MLR family's answers have no watchdog of their own; they get
+// the window's answer watchdog (the Flymaster SD's, 2 s) and, for the list, the instrument
 // windows' idle limit while a transfer runs (3 s).
+constexpr int SettleMs = 20;
 constexpr int SentenceMs = 500;
 constexpr int SwitchMs = 100;
 constexpr int EraseMs = 500;
@@ -87,16 +89,6 @@ pmlrsim::Options Small(const QByteArray &identity = "MLR-Q1 V1.23")
     return o;
 }
 
-QByteArray FixesDigest(const std::vector<TDownloadedFix> &fixes)
-{
-    QByteArray d;
-    for (const TDownloadedFix &f : fixes)
-        d += QByteArray::number(f.Number) + ' ' + QByteArray::number(f.Time, 'f', 8) + ' '
-             + QByteArray::number(f.Lat, 'f', 7) + ' ' + QByteArray::number(f.Lon, 'f', 7) + ' '
-             + QByteArray::number(f.Alt) + ' ' + QByteArray::number(f.Flags) + '\n';
-    return d;
-}
-
 // ---- The read-out windows' conversation
 
 struct PmlrRun : sweep::Run {
@@ -113,12 +105,13 @@ struct PmlrRun : sweep::Run {
 
 sweep::Outcome Identified(const DeviceResult<PmlrIdentification> &id)
 {
-    sweep::Outcome o = sweep::Of(id, [](const PmlrIdentification &i) {
-        return (i.ARecord + QLatin1Char('|') + QString::number(int(i.Kind))).toUtf8();
-    });
     // The Renschler takes a line whose checksum is wrong and says so.
-    o.Incomplete = id && !id->ChecksumOk;
-    return o;
+    return sweep::Of(
+        id,
+        [](const PmlrIdentification &i) {
+            return (i.ARecord + QLatin1Char('|') + QString::number(int(i.Kind))).toUtf8();
+        },
+        [](const PmlrIdentification &i) { return !i.ChecksumOk; });
 }
 
 struct Identify : PmlrRun {
@@ -142,11 +135,12 @@ struct IdentifyRenschler : PmlrRun {
 sweep::Outcome ReadOutOutcome(const DeviceResult<PmlrReadOut> &r, const PmlrReadOutState &state, PmlrFlavour flavour)
 {
     const PmlrReceiver &rx = state.Receiver;
-    sweep::Outcome o = sweep::Of(r, [&](const PmlrReadOut &) {
-        return FixesDigest(DecodePmlrRecords(rx.Table, rx.MaxRecord, flavour, Now).Fixes);
-    });
-    o.Incomplete = r && (!r->Complete || rx.Error || r->CableGone);
-    return o;
+    return sweep::Of(
+        r,
+        [&](const PmlrReadOut &) {
+            return sweep::FixesDigest(DecodePmlrRecords(rx.Table, rx.MaxRecord, flavour, Now).Fixes);
+        },
+        [&](const PmlrReadOut &got) { return !got.Complete || rx.Error || got.CableGone; });
 }
 
 struct ReadOut : PmlrRun {
@@ -243,13 +237,13 @@ struct ReadWaypoints : PmlrRun {
         ReadBackTally tally;
         QStringList memo;
         const auto shown = [&](const QByteArray &, const MlrAnswerReader::Result &p) { memo << p.Memo; };
-        const auto r = mlr.readWaypoints(ctx, reader, tally, ListIdleMs, shown);
-        sweep::Outcome o = sweep::Of(r, [&](const PmlrDriver::Answer &) {
-            return (memo.join(u'\n') + QStringLiteral("|%1").arg(tally.PilotIdCount)).toUtf8();
-        });
         // A list without its end, or with records dropped, is not the whole list.
-        o.Incomplete = r && (!r->EndRecord || r->CorruptRecords > 0);
-        return o;
+        return sweep::Of(
+            mlr.readWaypoints(ctx, reader, tally, ListIdleMs, shown),
+            [&](const PmlrDriver::Answer &) {
+                return (memo.join(u'\n') + QStringLiteral("|%1").arg(tally.PilotIdCount)).toUtf8();
+            },
+            [](const PmlrDriver::Answer &a) { return !a.EndRecord || a.CorruptRecords > 0; });
     }
 };
 
@@ -257,17 +251,8 @@ struct ReadWaypoints : PmlrRun {
 
 std::vector<TWpt> Waypoints()
 {
-    std::vector<TWpt> list(2);
-    list[0].Name = QStringLiteral("Ziel1");
-    list[0].Description = QStringLiteral("Landeplatz");
-    list[0].Lat = 47.5 * DegToRad;
-    list[0].Lon = 11.25 * DegToRad;
-    list[0].Altitude = 1720;
-    list[1].Name = QStringLiteral("-42");
-    list[1].Description = QStringLiteral("PILOT-ID");
-    list[1].Lat = 47.51 * DegToRad;
-    list[1].Lon = 11.26 * DegToRad;
-    return list;
+    return {wpttest::Waypoint("Ziel1", "Landeplatz", 47.5, 11.25, 1720),
+            wpttest::Waypoint("-42", "PILOT-ID", 47.51, 11.26, 0)};
 }
 
 struct UploadRun : sweep::Run {
@@ -310,12 +295,15 @@ struct UploadReadBack : UploadRun {
         QStringList memo;
         ctx.onMessage = [&](const QString &line) { memo << line; };
         const DeviceResult<ReadBackTally> r = up.readBack(ctx);
-        sweep::Outcome o = sweep::Of(r, [&](const ReadBackTally &t) {
-            return (memo.join(u'\n') + QStringLiteral("|%1").arg(t.PilotIdCount)).toUtf8();
-        });
         // The window shows the records it dropped.
-        o.Incomplete = r && memo.filter(QStringLiteral("Fehlerhafte Records verworfen")).size() > 0;
-        return o;
+        return sweep::Of(
+            r,
+            [&](const ReadBackTally &t) {
+                return (memo.join(u'\n') + QStringLiteral("|%1").arg(t.PilotIdCount)).toUtf8();
+            },
+            [&](const ReadBackTally &) {
+                return memo.filter(QStringLiteral("Fehlerhafte Records verworfen")).size() > 0;
+            });
     }
 };
 
@@ -347,45 +335,32 @@ struct AirspaceSend : sweep::Run {
     MlrAirspaceUpload up;
 };
 
+sweep::Limits Mlr(int quietMs, int streamMs)
+{
+    return sweep::Limits(quietMs, streamMs).idleBaud(IdleBaud);
+}
+sweep::Limits Mlr(int limitMs)
+{
+    return Mlr(limitMs, limitMs);
+}
+
 // Once the instrument's last byte came, an operation waits at most the
-// Part's time for the next one; the sends go on with their pauses.
+// instrument's time for the next one; the sends go on with their pauses.
 const sweep::Registrar registrar({
-    sweep::Make<Identify>("PmlrDriver", "identify", sweep::Limits(MlrIdentifyMs, MlrIdentifyMs).idleBaud(IdleBaud),
-                          "MLR"),
-    sweep::Make<IdentifyRenschler>("PmlrDriver", "identify",
-                                   sweep::Limits(RenschlerIdentifyMs, RenschlerIdentifyMs).idleBaud(IdleBaud),
-                                   "Renschler"),
-    sweep::Make<ReadOut>("PmlrDriver", "readOut",
-                         sweep::Limits(MlrSwitchMs + MlrReadOutMs, MlrSwitchMs + MlrReadOutMs).idleBaud(IdleBaud),
-                         "MLR"),
-    sweep::Make<ReadOutLogIt>("PmlrDriver", "readOut",
-                              sweep::Limits(MlrSwitchMs + MlrReadOutMs, MlrSwitchMs + MlrReadOutMs).idleBaud(IdleBaud),
-                              "Log_it!"),
-    sweep::Make<ReadOutRenschler>(
-        "PmlrDriver", "readOut",
-        sweep::Limits(RenschlerSwitchMs + RenschlerReadOutMs, RenschlerSwitchMs + RenschlerReadOutMs)
-            .idleBaud(IdleBaud),
-        "Renschler"),
-    sweep::Make<SendSentences>("PmlrDriver", "sendSentences",
-                               sweep::Limits(2 * SentenceMs, 2 * SentenceMs).idleBaud(IdleBaud)),
-    sweep::Make<AskIdentification>("PmlrDriver", "askIdentification",
-                                   sweep::Limits(AnswerMs, AnswerMs).idleBaud(IdleBaud)),
-    sweep::Make<ReadWaypoints>("PmlrDriver", "readWaypoints",
-                               sweep::Limits(ListIdleMs, SwitchMs + ListIdleMs).idleBaud(IdleBaud)),
-    sweep::Make<ResetAndErase>("PmlrDriver", "resetAndErase",
-                               sweep::Limits(SwitchMs + EraseMs, SwitchMs + EraseMs).idleBaud(IdleBaud)),
-    sweep::Make<UploadIdentify>("MlrWaypointUpload", "identify",
-                                sweep::Limits(AnswerMs, AnswerMs).idleBaud(IdleBaud)),
-    sweep::Make<UploadSend>("MlrWaypointUpload", "send",
-                            sweep::Limits(MlrWaypointUpload::SettleMs + 2 * SentenceMs,
-                                          MlrWaypointUpload::SettleMs + 2 * SentenceMs)
-                                .idleBaud(IdleBaud)),
-    sweep::Make<UploadReadBack>("MlrWaypointUpload", "readBack",
-                                sweep::Limits(ListIdleMs, SwitchMs + ListIdleMs).idleBaud(IdleBaud)),
-    sweep::Make<UploadErase>("MlrWaypointUpload", "erase",
-                             sweep::Limits(SwitchMs + EraseMs, SwitchMs + EraseMs).idleBaud(IdleBaud)),
-    sweep::Make<AirspaceSend>("MlrAirspaceUpload", "send",
-                              sweep::Limits(3 * SentenceMs, 3 * SentenceMs).idleBaud(IdleBaud)),
+    sweep::Make<Identify>("PmlrDriver", "identify", Mlr(MlrIdentifyMs), "MLR"),
+    sweep::Make<IdentifyRenschler>("PmlrDriver", "identify", Mlr(RenschlerIdentifyMs), "Renschler"),
+    sweep::Make<ReadOut>("PmlrDriver", "readOut", Mlr(MlrSwitchMs + MlrReadOutMs), "MLR"),
+    sweep::Make<ReadOutLogIt>("PmlrDriver", "readOut", Mlr(MlrSwitchMs + MlrReadOutMs), "Log_it!"),
+    sweep::Make<ReadOutRenschler>("PmlrDriver", "readOut", Mlr(RenschlerSwitchMs + RenschlerReadOutMs), "Renschler"),
+    sweep::Make<SendSentences>("PmlrDriver", "sendSentences", Mlr(2 * SentenceMs)),
+    sweep::Make<AskIdentification>("PmlrDriver", "askIdentification", Mlr(AnswerMs)),
+    sweep::Make<ReadWaypoints>("PmlrDriver", "readWaypoints", Mlr(ListIdleMs, SwitchMs + ListIdleMs)),
+    sweep::Make<ResetAndErase>("PmlrDriver", "resetAndErase", Mlr(SwitchMs + EraseMs)),
+    sweep::Make<UploadIdentify>("MlrWaypointUpload", "identify", Mlr(AnswerMs)),
+    sweep::Make<UploadSend>("MlrWaypointUpload", "send", Mlr(SettleMs + 2 * SentenceMs)),
+    sweep::Make<UploadReadBack>("MlrWaypointUpload", "readBack", Mlr(ListIdleMs, SwitchMs + ListIdleMs)),
+    sweep::Make<UploadErase>("MlrWaypointUpload", "erase", Mlr(SwitchMs + EraseMs)),
+    sweep::Make<AirspaceSend>("MlrAirspaceUpload", "send", Mlr(3 * SentenceMs)),
 });
 
 } // namespace

@@ -77,12 +77,11 @@ struct Download : SkytraqRun {
     using SkytraqRun::SkytraqRun;
     sweep::Outcome run(OperationContext &ctx) override
     {
-        const DeviceResult<SkytraqDownload> got = chip.download(ctx, MiniHomer);
-        sweep::Outcome o = sweep::Of(got, [](const SkytraqDownload &d) { return d.Read.RawLog; });
         // A short sector or a log whose checksum does not match is what the
         // window reports instead of decoding it.
-        o.Incomplete = got && (got->Read.ReadError || !got->Read.ChecksumOk);
-        return o;
+        return sweep::Of(
+            chip.download(ctx, MiniHomer), [](const SkytraqDownload &d) { return d.Read.RawLog; },
+            [](const SkytraqDownload &d) { return d.Read.ReadError || !d.Read.ChecksumOk; });
     }
 };
 

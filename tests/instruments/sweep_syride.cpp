@@ -85,10 +85,10 @@ constexpr int ReplyMs = 2000;
 constexpr int Tries = 3;
 
 const sweep::Registrar registrar({
-    sweep::Make<ReadDeviceInfo>("SyrideDriver", "readDeviceInfo", sweep::Limits(ReplyMs, ReplyMs)),
-    sweep::Make<ReadSessions>("SyrideDriver", "readSessions", sweep::Limits(ReplyMs, ReplyMs)),
-    sweep::Make<Download>("SyrideDriver", "download", sweep::Limits(Tries * ReplyMs, Tries * ReplyMs)),
-    sweep::Make<DeleteSession>("SyrideDriver", "deleteSession", sweep::Limits(Tries * ReplyMs, Tries * ReplyMs)),
+    sweep::Make<ReadDeviceInfo>("SyrideDriver", "readDeviceInfo", sweep::Limits(ReplyMs)),
+    sweep::Make<ReadSessions>("SyrideDriver", "readSessions", sweep::Limits(ReplyMs)),
+    sweep::Make<Download>("SyrideDriver", "download", sweep::Limits(Tries * ReplyMs)),
+    sweep::Make<DeleteSession>("SyrideDriver", "deleteSession", sweep::Limits(Tries * ReplyMs)),
 });
 
 } // namespace

@@ -38,9 +38,8 @@ volloggersim::Options Small()
 
 sweep::Outcome Answer(const DeviceResult<VolLogAnswer> &result)
 {
-    sweep::Outcome o = sweep::Of(result, [](const VolLogAnswer &a) { return a.Bytes; });
-    o.Incomplete = result.ok() && !result->Complete;
-    return o;
+    return sweep::Of(
+        result, [](const VolLogAnswer &a) { return a.Bytes; }, [](const VolLogAnswer &a) { return !a.Complete; });
 }
 
 struct VolLogRun : sweep::Run {
@@ -93,14 +92,14 @@ struct WriteSettings : VolLogRun {
 
 sweep::Limits AnswerLimits(int watchdogMs)
 {
-    return sweep::Limits(watchdogMs, watchdogMs).idleBaud(LineBaud).valuesUnchecked().endsWhenQuiet();
+    return sweep::Limits(watchdogMs).idleBaud(LineBaud).valuesUnchecked().endsWhenQuiet();
 }
 
 // "Logger off" waits for nothing; the answer to "on" is over a quiet time
 // after its last byte; a settings sentence goes out every quiet period
 // whether the logger answers or not.
 const sweep::Registrar registrar({
-    sweep::Make<SwitchOff>("VolLoggerDriver", "switchLogger", sweep::Limits(QuietMs, QuietMs).idleBaud(LineBaud)),
+    sweep::Make<SwitchOff>("VolLoggerDriver", "switchLogger", sweep::Limits(QuietMs).idleBaud(LineBaud)),
     sweep::Make<Command<VolLogCmd::Status, 0, StatusWatchdogMs>>("VolLoggerDriver", "command",
                                                                   AnswerLimits(StatusWatchdogMs), "status"),
     sweep::Make<Command<VolLogCmd::Tracks, 4, TracksWatchdogMs>>("VolLoggerDriver", "command",
@@ -111,7 +110,7 @@ const sweep::Registrar registrar({
                                                                 AnswerLimits(EraseWatchdogMs), "erase"),
     sweep::Make<SwitchedOnAnswer>("VolLoggerDriver", "receive", AnswerLimits(QuietMs)),
     sweep::Make<WriteSettings>("VolLoggerDriver", "writeMemory",
-                               sweep::Limits(SetEntries * SetQuietMs, SetEntries * SetQuietMs).idleBaud(LineBaud)),
+                               sweep::Limits(SetEntries * SetQuietMs).idleBaud(LineBaud)),
 });
 
 } // namespace

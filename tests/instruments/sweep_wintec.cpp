@@ -25,14 +25,16 @@ QByteArray Log(int records)
 }
 
 // The texts and the records, comparable between runs; a block whose
-// checksum did not match makes the log incomplete.
+// checksum did not match makes the log incomplete. The texts go as hex, so
+// that the records begin after the second bar.
 sweep::Outcome Digest(const DeviceResult<WintecDownload> &got)
 {
-    sweep::Outcome o = sweep::Of(got, [](const WintecDownload &d) {
-        return d.Model.toLatin1() + '|' + d.SecondText.toLatin1() + '|' + d.Data;
-    });
-    o.Incomplete = got && got->BadBlocks > 0;
-    return o;
+    return sweep::Of(
+        got,
+        [](const WintecDownload &d) {
+            return d.Model.toLatin1().toHex() + '|' + d.SecondText.toLatin1().toHex() + '|' + d.Data;
+        },
+        [](const WintecDownload &d) { return d.BadBlocks > 0; });
 }
 
 struct WintecRun : sweep::Run {
@@ -68,16 +70,19 @@ struct Erase : WintecRun {
 };
 
 // The model texts carry no checksum: a changed letter goes unnoticed, but
-// the log must still be whole.
-const auto ModelUnchecked = [](const QByteArray &digest) { return int(digest.size()); };
+// the log's blocks have one.
+QByteArray Records(const QByteArray &digest)
+{
+    return digest.mid(digest.indexOf('|', digest.indexOf('|') + 1) + 1);
+}
 
 const sweep::Registrar registrar({
-    sweep::Make<Download>("WintecDriver", "download", sweep::Limits(IdleMs, IdleMs).valuesUnchecked(ModelUnchecked),
+    sweep::Make<Download>("WintecDriver", "download", sweep::Limits(IdleMs).valuesUnchecked(Records),
                           "WBT202, two blocks"),
-    sweep::Make<DownloadWbt201>("WintecDriver", "download",
-                                sweep::Limits(IdleMs, IdleMs).valuesUnchecked(ModelUnchecked), "WBT201, one block"),
-    sweep::Make<Configure>("WintecDriver", "configure", sweep::Limits(IdleMs, IdleMs)),
-    sweep::Make<Erase>("WintecDriver", "erase", sweep::Limits(IdleMs, IdleMs)),
+    sweep::Make<DownloadWbt201>("WintecDriver", "download", sweep::Limits(IdleMs).valuesUnchecked(Records),
+                                "WBT201, one block"),
+    sweep::Make<Configure>("WintecDriver", "configure", sweep::Limits(IdleMs)),
+    sweep::Make<Erase>("WintecDriver", "erase", sweep::Limits(IdleMs)),
 });
 
 } // namespace

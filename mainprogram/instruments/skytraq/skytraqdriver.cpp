@@ -15,24 +15,6 @@ constexpr char LogStatusMissingText[] = "Fehler: Kann Log-Status nicht lesen";
 constexpr char NoIdText[] = "no ID-String";
 constexpr char ErasingText[] = "Erasing flash, please wait...";
 
-// The operation of a driver call, for the link's waits to watch.
-class Bound {
-public:
-    Bound(SkytraqLink &link, const OperationContext &ctx)
-        : m_link(link)
-        , m_outer(link.operation())
-    {
-        link.bind(&ctx);
-    }
-    ~Bound() { m_link.bind(m_outer); }
-    Bound(const Bound &) = delete;
-    Bound &operator=(const Bound &) = delete;
-
-private:
-    SkytraqLink &m_link;
-    const OperationContext *m_outer;
-};
-
 // What a command waits for: the query's answer, else the acknowledgement.
 uint8_t ExpectedReply(const QByteArray &payload, bool query)
 {
@@ -101,7 +83,7 @@ bool SkytraqDriver::waitFor(const OperationContext &ctx, int ms)
 
 DeviceStatus SkytraqDriver::command(OperationContext &ctx, const QByteArray &payload, bool query)
 {
-    Bound bound(m_link, ctx);
+    DeviceConversation::OperationScope scope(m_link.conversation(), ctx);
     ctx.status(QString());
     if (!m_link.send(payload))
         return DeviceError{DeviceErrorKind::Port, m_port.errorText()};
@@ -118,7 +100,7 @@ DeviceStatus SkytraqDriver::command(OperationContext &ctx, const QByteArray &pay
 
 DeviceStatus SkytraqDriver::erase(OperationContext &ctx)
 {
-    Bound bound(m_link, ctx);
+    DeviceConversation::OperationScope scope(m_link.conversation(), ctx);
     ctx.status(QString());
     if (!m_link.send(SkytraqClearLog()))
         return DeviceError{DeviceErrorKind::Port, m_port.errorText()};
@@ -135,7 +117,7 @@ DeviceStatus SkytraqDriver::erase(OperationContext &ctx)
 DeviceResult<SkytraqDownload> SkytraqDriver::download(OperationContext &ctx, bool miniHomer,
                                                       const std::function<void()> &commandStarts)
 {
-    Bound bound(m_link, ctx);
+    DeviceConversation::OperationScope scope(m_link.conversation(), ctx);
     auto run = [&](const QByteArray &payload) {
         if (commandStarts)
             commandStarts();
@@ -197,7 +179,7 @@ DeviceResult<SkytraqFound> SkytraqDriver::search(OperationContext &ctx, const QL
                                                  const std::function<bool(int port)> &selectPort,
                                                  const SkytraqSearchSteps &steps)
 {
-    Bound bound(m_link, ctx);
+    DeviceConversation::OperationScope scope(m_link.conversation(), ctx);
     m_link.DeviceFound = false;
     for (const int port : ports) {
         m_port.close();

@@ -12,11 +12,6 @@ QString hexByte(char c) { return QString::number(uint8_t(c), 16).toUpper().right
 
 } // namespace
 
-DeviceClock &SkytraqLink::clock() const
-{
-    return (m_operation ? *m_operation : m_unbound).clock();
-}
-
 bool SkytraqLink::send(const QByteArray &payload)
 {
     PanelText.clear();

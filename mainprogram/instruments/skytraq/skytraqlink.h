@@ -8,7 +8,7 @@
 // What the window shows comes back as message lines (for its memo) and the
 // text of its message panel.
 
-#include "mainprogram/instruments/operation.h"
+#include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/skytraq/skytraqprotocol.h"
 #include "mainprogram/instruments/unrelatedsentences.h"
 
@@ -34,13 +34,17 @@ struct SkytraqLogRead {
 
 class SkytraqLink {
 public:
-    explicit SkytraqLink(DevicePort &port) : m_port(port) {}
+    explicit SkytraqLink(DevicePort &port)
+        : m_port(port)
+        , m_conversation(port)
+    {
+    }
 
-    // The operation whose clock the waits are measured on and whose cancel
-    // ends every wait at once (receive() then gives up without a line);
-    // nullptr: none (the clock the link was made with, nothing stops).
-    void bind(const OperationContext *operation) { m_operation = operation; }
-    const OperationContext *operation() const { return m_operation; }
+    // The operation bound to this conversation (its OperationScope) gives
+    // the clock the waits are measured on, and its cancel ends every wait at
+    // once (receive() then gives up without a line); outside one, the
+    // application's device clock, and nothing stops.
+    DeviceConversation &conversation() { return m_conversation; }
     // The counts a window shows: bytes waiting in the port, bytes received
     // since the last reset; told after each message and each sector.
     void setBytesShown(std::function<void(qint64 waiting, qint64 received)> shown) { m_shown = std::move(shown); }
@@ -85,15 +89,14 @@ private:
     void breakLine(const char *prefix, const QByteArray &r);
     void handle(const QByteArray &payload, bool checksumOk);
 
-    bool stopped() const { return m_operation && m_operation->cancelled(); }
-    DeviceClock &clock() const;
+    bool stopped() const { return m_conversation.cancelled(); }
+    DeviceClock &clock() const { return m_conversation.clock(); }
     void showBytes(qint64 waiting);
 
     DevicePort &m_port;
+    DeviceConversation m_conversation;
     UnrelatedSentences m_sentences;
     QByteArray m_logCarry;   // log bytes read beyond the last block
     QStringList m_lines;
-    const OperationContext *m_operation = nullptr;
-    const OperationContext m_unbound;
     std::function<void(qint64, qint64)> m_shown;
 };

@@ -55,9 +55,6 @@ SyrideDeviceChange SyrideDriver::scanDevices()
         if (!after.contains(d.Path))
             change.Removed << DeviceOf(d);
     m_entries->Present = now;
-    m_devices.clear();
-    for (const HidDeviceEntry &d : now)
-        m_devices << DeviceOf(d);
     // A device that went away is no longer talked to.
     const std::optional<HidDeviceEntry> &chosen = m_entries->Chosen;
     if (chosen && before.contains(chosen->Path) && !after.contains(chosen->Path)) {
@@ -65,6 +62,15 @@ SyrideDeviceChange SyrideDriver::scanDevices()
         selectNone();
     }
     return change;
+}
+
+QList<SyrideDevice> SyrideDriver::devices() const
+{
+    QList<SyrideDevice> devices;
+    devices.reserve(m_entries->Present.size());
+    for (const HidDeviceEntry &d : std::as_const(m_entries->Present))
+        devices << DeviceOf(d);
+    return devices;
 }
 
 void SyrideDriver::selectDevice(const QString &path)

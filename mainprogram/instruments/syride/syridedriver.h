@@ -78,7 +78,7 @@ public:
     // last look.
     SyrideDeviceChange scanDevices();
     // All HID devices of the last look, in the order the system lists them.
-    const QList<SyrideDevice> &devices() const { return m_devices; }
+    QList<SyrideDevice> devices() const;
 
     // ---- The device and what it told
     // The device the next operations talk to: one of the last look by its
@@ -131,7 +131,6 @@ private:
 
     struct Entries;
     std::unique_ptr<Entries> m_entries;   // the HID entries of the last look and of the chosen device
-    QList<SyrideDevice> m_devices;
     int m_kind = 0;
     quint32 m_serial = 0;
     quint32 m_major = 0;

@@ -52,7 +52,7 @@ DeviceResult<VolLogAnswer> VolLoggerDriver::command(OperationContext &ctx, VolLo
     if (!VolLogSendCommand(m_conversation, VolLogCommand(command, speedIndex), download ? speedIndex : -1))
         return PortError(m_port);
     // The watchdog counts from the command; the switch's pause is part of it.
-    return takeAnswer(ctx.clock(), start + watchdogMs, VolLogQuietMs, received);
+    return takeAnswer(start + watchdogMs, VolLogQuietMs, received);
 }
 
 DeviceResult<VolLogAnswer> VolLoggerDriver::receive(OperationContext &ctx,
@@ -60,12 +60,13 @@ DeviceResult<VolLogAnswer> VolLoggerDriver::receive(OperationContext &ctx,
 {
     DeviceConversation::OperationScope scope(m_conversation, ctx);
     // The line counts as heard now: without an answer the quiet time ends it.
-    return takeAnswer(ctx.clock(), ctx.clock().nowMs() + VolLogQuietMs + 1, VolLogQuietMs, received);
+    return takeAnswer(ctx.clock().nowMs() + VolLogQuietMs + 1, VolLogQuietMs, received);
 }
 
-DeviceResult<VolLogAnswer> VolLoggerDriver::takeAnswer(DeviceClock &clock, qint64 firstByteBy, int quietMs,
+DeviceResult<VolLogAnswer> VolLoggerDriver::takeAnswer(qint64 firstByteBy, int quietMs,
                                                       const std::function<void(const QByteArray &, qint64)> &received)
 {
+    DeviceClock &clock = m_conversation.clock();
     VolLogAnswerScan scan;
     qint64 lastAnswer = -1;   // the last byte of the answer came then
     qint64 lastByte = -1;     // ... and the last byte of anything
@@ -117,7 +118,7 @@ DeviceStatus VolLoggerDriver::writeMemory(OperationContext &ctx, const std::vect
         ++sent;
         // The next sentence once no answer byte came for the quiet time.
         const DeviceResult<VolLogAnswer> answer = takeAnswer(
-            ctx.clock(), ctx.clock().nowMs() + quietMs, quietMs - 1, [&ctx](const QByteArray &, qint64 bytes) {
+            ctx.clock().nowMs() + quietMs, quietMs - 1, [&ctx](const QByteArray &, qint64 bytes) {
                 ctx.status(QString::fromUtf8(VolLogBytesSentPrefix) + QString::number(bytes));
             });
         if (m_conversation.cancelled())

@@ -96,7 +96,8 @@ public:
 private:
     // Takes the answer: its first byte by `firstByteBy` (device-clock time),
     // then until no byte of it came for longer than `quietMs`.
-    DeviceResult<VolLogAnswer> takeAnswer(DeviceClock &clock, qint64 firstByteBy, int quietMs,
+    // Within an OperationScope: its clock is the conversation's.
+    DeviceResult<VolLogAnswer> takeAnswer(qint64 firstByteBy, int quietMs,
                                           const std::function<void(const QByteArray &, qint64)> &received);
 
     DevicePort &m_port;

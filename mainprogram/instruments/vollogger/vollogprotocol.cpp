@@ -2,7 +2,6 @@
 
 #include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/deviceport.h"
-#include "mainprogram/instruments/unrelatedsentences.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -77,25 +76,7 @@ bool VolLogSendCommand(DeviceConversation &conversation, const QByteArray &comma
 bool VolLogAnswerScan::take(const QByteArray &chunk)
 {
     m_bytes += chunk;
-    bool answer = false;
-    while (m_decided < m_bytes.size()) {
-        const qsizetype dollar = m_bytes.indexOf('$', m_decided);
-        if (dollar != m_decided) {
-            m_decided = dollar < 0 ? m_bytes.size() : dollar;
-            answer = true;
-            continue;
-        }
-        qsizetype length = 0;
-        const UnrelatedSentence s = UnrelatedSentenceAt(m_bytes, dollar, length);
-        if (s == UnrelatedSentence::Partial)
-            break;
-        if (s == UnrelatedSentence::Whole) {
-            m_decided += length;
-        } else {
-            m_decided += 1;
-            answer = true;
-        }
-    }
+    const bool answer = !m_sentences.take(chunk).isEmpty();
     m_answer = m_answer || answer;
     return answer;
 }

@@ -20,6 +20,7 @@
 // addresses 0..63, 207, 223 and 239 (VolLogSettingsTable); the declaration
 // window writes addresses 240..509 (VolLogDeclarationTable).
 
+#include "mainprogram/instruments/unrelatedsentences.h"
 #include "platform/datetime.h"
 
 #include <QByteArray>
@@ -67,7 +68,7 @@ public:
     // "$" that may begin a sentence is decided by the chunks that follow.
     bool take(const QByteArray &chunk);
     // A sentence has begun and its end has not come yet.
-    bool pending() const { return m_decided < m_bytes.size(); }
+    bool pending() const { return m_sentences.held() > 0; }
     // Any byte of the answer so far; a begun sentence that never ended
     // counts as answer.
     bool anyAnswer() const { return m_answer || pending(); }
@@ -75,7 +76,7 @@ public:
 
 private:
     QByteArray m_bytes;
-    qsizetype m_decided = 0;   // bytes before this are sorted
+    UnrelatedSentences m_sentences;   // only tells answer from sentence: m_bytes keeps all
     bool m_answer = false;
 };
 

@@ -69,6 +69,13 @@ QByteArray LogBytes(const QStringList &lines)
     return bytes;
 }
 
+// An answer's bytes so far, told as the operation's progress (the window
+// shows them in its panels and, with pages known, on the progress bar).
+std::function<void(const QByteArray &, qint64)> ReceivedAsProgress(OperationContext &ctx)
+{
+    return [&ctx](const QByteArray &, qint64 total) { ctx.progress(total, 0); };
+}
+
 } // namespace
 
 TVolLog::TVolLog()
@@ -192,11 +199,15 @@ void TVolLog::ComboBoxComChange()
 {
     // The logger's adapter gets half a second after closing, before and
     // after the test.
-    if (Port->isOpen()) {
-        Port->close();
-        Operation().clock().sleep(VolLogPortPauseMs);
-    }
+    if (Port->isOpen())
+        closePortAndRest();
     TDeviceWindow::ComboBoxComChange();
+    Operation().clock().sleep(VolLogPortPauseMs);
+}
+
+void TVolLog::closePortAndRest()
+{
+    Port->close();
     Operation().clock().sleep(VolLogPortPauseMs);
 }
 
@@ -279,8 +290,7 @@ void TVolLog::Startlesen()
 void TVolLog::run(VolLogCmd command, int speedIndex, int watchdogMs)
 {
     const DeviceResult<VolLogAnswer> answer = RunOperation([&](OperationContext &ctx) {
-        return m_driver->command(ctx, command, speedIndex, watchdogMs,
-                                 [&ctx](const QByteArray &, qint64 total) { ctx.progress(total, 0); });
+        return m_driver->command(ctx, command, speedIndex, watchdogMs, ReceivedAsProgress(ctx));
     });
     if (!answer && answer.error().Kind == DeviceErrorKind::Cancelled)
         return;   // the window closes
@@ -321,7 +331,7 @@ void TVolLog::VaComm1RxChar()
     if (OperationRunning() || !Port->isOpen() || Port->bytesWaiting() == 0)
         return;
     const DeviceResult<VolLogAnswer> answer = RunOperation([&](OperationContext &ctx) {
-        return m_driver->receive(ctx, [&ctx](const QByteArray &, qint64 total) { ctx.progress(total, 0); });
+        return m_driver->receive(ctx, ReceivedAsProgress(ctx));
     });
     // Stopped by closing, the line gone, or nothing but other talkers'
     // sentences.
@@ -413,8 +423,7 @@ void TVolLog::ButtonSetClick()
     if (OperationRunning())
         return;
     setFontSize8();
-    Port->close();
-    Operation().clock().sleep(VolLogPortPauseMs);
+    closePortAndRest();
     ShowSetVLG();
     ButtonOnClick();
 }
@@ -424,8 +433,7 @@ void TVolLog::ButtonTaskClick()
     if (OperationRunning())
         return;
     setFontSize8();
-    Port->close();
-    Operation().clock().sleep(VolLogPortPauseMs);
+    closePortAndRest();
     ShowVLGAufgabe();
     ButtonOnClick();
 }

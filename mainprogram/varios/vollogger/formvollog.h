@@ -100,6 +100,8 @@ private:
     // Runs the command and evaluates its answer.
     void run(VolLogCmd command, int speedIndex, int watchdogMs);
     void switchLogger(bool on);
+    // Closes the port and gives the logger's adapter its pause.
+    void closePortAndRest();
     // The evaluation of an answer, or of none.
     void Auswerten(const DeviceResult<VolLogAnswer> &answer);
     void setFontSize8();

@@ -1,6 +1,7 @@
 // The VolLogger's commands, the settings and declaration tables, and the
 // driver that sends them, on ports joined in memory in virtual time.
 
+#include "driverline.h"
 #include "fakeclock.h"
 #include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/instruments/conversation.h"
@@ -324,24 +325,7 @@ TEST_F(VolLogDriverTest, SwitchingWaitsForNothingAndTheAnswerIsTakenWhenItComes)
 // control, DTR and RTS off.
 TEST(VolLogDriverLine, TheDriverSetsTheLoggersLine)
 {
-    testkit::FakeDeviceClock clock;
-    portCatalogState().Scan = [] { return QList<SystemSerialPort>(); };
-    {
-        testkit::MemoryComPort logger(23);
-        ComDevicePort port;
-        port.setPortNumber(23);
-        port.setBaudRate(9600);
-        port.setFlowControl(DeviceFlowControl::XonXoff);
-        port.setDtr(true);
-        port.setRts(true);
-        VolLoggerDriver driver(port);
-        ASSERT_TRUE(port.open());
-        EXPECT_EQ(logger.instrument.baudRate(), 4800);
-        EXPECT_FALSE(logger.instrument.dtr());
-        EXPECT_FALSE(logger.instrument.rts());
-        EXPECT_EQ(port.flowControl(), DeviceFlowControl::None);
-    }
-    portCatalogState().Scan = nullptr;
+    testkit::ExpectDriverSetsTheLine<VolLoggerDriver>({.Baud = 4800});
 }
 
 // Other talkers' NMEA sentences on the line are no answer: they neither

@@ -202,8 +202,9 @@ TEST_F(UploadsTest, SlowInstrumentsAreAskedPatiently)
         sim.setSilent(true);
         const qint64 start = clock.nowMs();
         ExpectError(up->send(ctx, Numbered(1)), DeviceErrorKind::NoAnswer);
-        EXPECT_GE(clock.nowMs() - start, IdentifyAnswerMs);
-        EXPECT_LE(clock.nowMs() - start, IdentifyAnswerMs + FlytecDriver::PbrQuietMs);
+        // Ten seconds for the answer, then at most its quiet time (518 ms).
+        EXPECT_GE(clock.nowMs() - start, 10000);
+        EXPECT_LE(clock.nowMs() - start, 10000 + 518);
         EXPECT_EQ(sim.waypoints().size(), 2);
     }
 }
@@ -288,7 +289,7 @@ TEST_F(UploadsTest, MlrIdentificationEndsWhileTheInstrumentTalksNmea)
     line.setLineHandler(nullptr);
     t0 = clock.nowMs();
     ExpectError(up.identify(ctx), DeviceErrorKind::NoAnswer, QStringLiteral("MLR antwortet nicht!"));
-    EXPECT_LE(clock.nowMs() - t0, MlrWaypointUpload::AnswerWatchdogMs + DeviceWaitSliceMs);
+    EXPECT_LE(clock.nowMs() - t0, 2000 + DeviceWaitSliceMs);   // the answer's two seconds
     EXPECT_EQ(pair.instrument.received().count(PmlrEndSentence), 1);
 }
 

@@ -8,6 +8,7 @@
 #include "fakeclock.h"
 #include "instrumentline.h"
 #include "memorycomport.h"
+#include "nmeatalker.h"
 #include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/instruments/flytec/comfind.h"
 #include "mainprogram/instruments/flytec/flytecdriver.h"
@@ -173,7 +174,7 @@ TEST_F(FlytecDriverTest, Flytec6015BytesWithoutALineAreNoAnswer)
 // are no answer: they are dropped and do not hold the answer open.
 TEST_F(FlytecDriverTest, DamagedAnswersAreMarkedAndForeignSentencesDropped)
 {
-    const QByteArray gga = "$GPGGA,105326.000,5238.0882,N,00115.8042,E,1,03,2.1,-64.1,M,47.0,M,,*5A\r\n";
+    const QByteArray gga = testkit::nmea::Gga;
     QByteArray answer;
     line.setLineHandler([&](const QByteArray &) { line.send(answer, 5); });
     const auto galileo = [&](const QByteArray &a) {

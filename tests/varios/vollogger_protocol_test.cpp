@@ -12,6 +12,7 @@
 #include "mainprogram/instruments/vollogger/vollogprotocol.h"
 
 #include "memorycomport.h"
+#include "nmeatalker.h"
 
 #include <gtest/gtest.h>
 
@@ -333,7 +334,7 @@ TEST(VolLogDriverLine, TheDriverSetsTheLoggersLine)
 // is not whole.
 TEST(VolLogAnswerScan, SortsOutOtherTalkersSentences)
 {
-    const QByteArray gga = "$GPGGA,105326.000,5238.0882,N,00115.8042,E,1,03,2.1,-64.1,M,47.0,M,,*5A\r\n";
+    const QByteArray gga = testkit::nmea::Gga;
     const struct {
         const char *name;
         QList<QByteArray> chunks;
@@ -343,7 +344,7 @@ TEST(VolLogAnswerScan, SortsOutOtherTalkersSentences)
         {"a sentence alone", {gga}, {false}, false},
         {"split over chunks", {gga.left(10), gga.mid(10, 50), gga.mid(60)}, {false, false, false}, false},
         {"inside a cut line", {"B0900124708", gga}, {true, false}, true},
-        {"no checksum: an answer", {QByteArray(gga).replace("*5A", "")}, {true}, true},
+        {"no checksum: an answer", {gga.left(gga.indexOf('*')) + "\r\n"}, {true}, true},
         {"no talker: an answer", {QByteArray(gga).replace("$G", "$1")}, {true}, true},
         {"a $ without sentence", {"PILOT: $ave\r\n"}, {true}, true},
         {"begun and never ended", {"$GPGGA,1"}, {false}, true},
@@ -361,20 +362,13 @@ TEST(VolLogAnswerScan, SortsOutOtherTalkersSentences)
 
 TEST_F(VolLogDriverTest, OtherTalkersNeitherAnswerNorKeepAnAnswerGoing)
 {
-    const QByteArray gga = "$GPGGA,105326.000,5238.0882,N,00115.8042,E,1,03,2.1,-64.1,M,47.0,M,,*5A\r\n";
-    QObject talking;   // the chatter ends with it
-    std::function<void(qint64)> chatter = [&](qint64 at) {
-        clock.callAt(at, &talking, [&, at] {
-            pair.instrument.send(gga);
-            chatter(at + 170);
-        });
-    };
     bool answers = false;
     pair.instrument.onReceived = [&](const QByteArray &) {
         if (answers)
             pair.instrument.send("VolLogger FW2.2\r\nGLIDERID: D-1\r\n", 20);
     };
-    chatter(clock.nowMs());
+    testkit::NmeaTalker talking([&](const QByteArray &sentence, qint64) { pair.instrument.send(sentence); },
+                                170, {testkit::nmea::Gga}, clock.nowMs());
 
     // Only sentences: no answer, at the watchdog.
     qint64 t0 = clock.nowMs();

@@ -8,13 +8,12 @@
 
 using digiflysim::BitWriter;
 using digiflysim::Point;
+using digiflysim::PointerBase;
 
 namespace {
 
 // The moment of the read-out: fixes up to a day after it can be real.
 const rtl::TDateTime Now = rtl::EncodeDate(2030, 1, 1);
-// A chain pointer is the receive-buffer index of what it points at + 1696.
-constexpr int PointerBase = 1696;
 
 DigiflyDecodeResult Decode(const QByteArray &image, bool all = false)
 {

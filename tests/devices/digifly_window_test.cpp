@@ -6,6 +6,7 @@
 
 #include "digiflysim.h"
 #include "windowport.h"
+#include "driverline.h"
 #include "loggertestkit.h"
 #include "mainprogram/devices/digifly/formdigifly.h"
 #include "mainprogram/flight/settingsstore.h"
@@ -242,7 +243,7 @@ TEST_F(DigiflyWindowTest, PointsOutsideTheEarthsRangesAreDropped)
 }
 
 // The driver sets the line it talks on: 38400 baud.
-TEST(DigiflyDriverLine, SetsTheLineItTalksOn) { loggertest::ExpectDriverSetsTheLine<DigiflyDriver>(38400); }
+TEST(DigiflyDriverLine, SetsTheLineItTalksOn) { testkit::ExpectDriverSetsTheLine<DigiflyDriver>({.Baud = 38400}); }
 
 // The fixed list: item 0 is no port; a stored port outside 1 .. 8 counts as 1.
 TEST_F(DigiflyWindowTest, PortList)

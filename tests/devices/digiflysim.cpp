@@ -6,13 +6,6 @@
 
 namespace digiflysim {
 
-namespace {
-
-// A chain pointer is the receive-buffer index of what it points at + 1696.
-constexpr int PointerBase = 1696;
-
-} // namespace
-
 void BitWriter::bit(bool on)
 {
     if (m_bit == 0)

@@ -15,6 +15,9 @@ class InstrumentLine;
 
 namespace digiflysim {
 
+// A chain pointer is the receive-buffer index of what it points at + 1696.
+constexpr int PointerBase = 1696;
+
 class BitWriter {
 public:
     void bit(bool on);

@@ -4,6 +4,7 @@
 // download, the uploads, and what goes wrong on the way (silence, corrupt
 // answers and packets, a pulled cable, a stop). No thread, no real time.
 
+#include "driverline.h"
 #include "fakeclock.h"
 #include "flymastersim.h"
 #include "instrumentline.h"
@@ -97,7 +98,7 @@ TEST_P(FlymasterDriverTest, IdentifiesListsAndDownloadsAFlight)
         EXPECT_TRUE(pair.instrument.received().endsWith("$PFMSNP,*3A\r\n"));
         EXPECT_EQ(driver->session().Device.DeviceName, QStringLiteral("B1NAV"));
         EXPECT_TRUE(driver->identification().startsWith(QStringLiteral("B1NAV,1.0,31337")));
-        EXPECT_EQ(pair.instrument.baudRate(), FlymasterBaudRate);
+        EXPECT_EQ(pair.instrument.baudRate(), 57600);
 
         const QString command = ListLine(1);
         const qint64 start = clock.nowMs();
@@ -218,8 +219,8 @@ TEST_P(FlymasterDriverTest, DownloadThatStopsHalfWay)
             EXPECT_EQ(fm.blockCount(), 7);
             EXPECT_EQ(sim.rejects(), pull ? 0 : 1);
             if (!pull) {
-                // The answer watchdog runs from the last packet accepted.
-                EXPECT_EQ(clock.nowMs() - start, FlymasterSdAnswerWatchdogMs);
+                // The answer watchdog (3 s) runs from the last packet accepted.
+                EXPECT_EQ(clock.nowMs() - start, 3000);
             }
         } else {
             EXPECT_EQ(fm.blockCount(), 6);
@@ -270,7 +271,7 @@ TEST_P(FlymasterDriverTest, WakesASleepingInstrument)
     const qint64 start = clock.nowMs();
     driver->wakeUp();
     EXPECT_EQ(clock.nowMs() - start, FlymasterWakeUpPauseMs);
-    EXPECT_EQ(pair.instrument.baudRate(), FlymasterBaudRate);
+    EXPECT_EQ(pair.instrument.baudRate(), 57600);
     EXPECT_EQ(sim.wakeUps(), 2);
     EXPECT_TRUE(sim.awake());
 
@@ -396,6 +397,8 @@ TEST_P(FlymasterDriverTest, SendsAnAirspace)
 // B1 Nav's leaves its port alone until it opens it.
 TEST(FlymasterLineTest, TheSdDriverSetsItsLine)
 {
+    testkit::ExpectDriverSetsTheLine<FlymasterDriver>({.Baud = 57600}, FlymasterLine::Serial);
+
     MemoryPortPair pair;
     pair.program.setBaudRate(9600);
     pair.program.setDtr(true);
@@ -403,14 +406,11 @@ TEST(FlymasterLineTest, TheSdDriverSetsItsLine)
     FlymasterDriver b1(pair.program, FlymasterLine::D2xx);
     EXPECT_EQ(pair.instrument.baudRate(), 9600);
     FlymasterDriver sd(pair.program, FlymasterLine::Serial);
-    EXPECT_EQ(pair.instrument.baudRate(), FlymasterBaudRate);
-    EXPECT_FALSE(pair.instrument.dtr());
-    EXPECT_FALSE(pair.instrument.rts());
 
     pair.program.setBaudRate(4800);
     pair.program.setDtr(true);
     ASSERT_TRUE(sd.openForSentence());
-    EXPECT_EQ(pair.instrument.baudRate(), FlymasterBaudRate);
+    EXPECT_EQ(pair.instrument.baudRate(), 57600);
     EXPECT_FALSE(pair.instrument.dtr());
 }
 

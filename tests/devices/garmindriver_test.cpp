@@ -3,6 +3,7 @@
 // hands over and returns, and how each ends when the GPS falls silent, sends
 // garbage, loses its cable or the operation is stopped.
 
+#include "driverline.h"
 #include "fakeclock.h"
 #include "fakeusb.h"
 #include "garminsim.h"
@@ -61,7 +62,7 @@ TEST_F(GarminDriverTest, RecordsOfAnIdentificationAndATransfer)
         EXPECT_EQ(end->Data, QByteArray("\x07\x00", 2));
         EXPECT_EQ(ids.mid(overUsb ? 0 : 1), (QList<quint16>{27, 35, 12}));
     }
-    EXPECT_EQ(line.baudRate(), GarminSerialBaud);
+    EXPECT_EQ(line.baudRate(), 9600);
     // Every record of the GPS got its ACK.
     EXPECT_TRUE(pair.instrument.received().endsWith(GarminFrame(GarminAck, QByteArray("\x0c\x00", 2))));
 }
@@ -107,25 +108,18 @@ TEST_F(GarminDriverTest, DecoderGetsApplicationRecordsOnly)
 // another line is opened at this one.
 TEST_F(GarminDriverTest, SetsItsLineOnThePort)
 {
+    testkit::ExpectDriverSetsTheLine<GarminDriver>({.Baud = 9600});
+    testkit::ExpectDriverSetsTheLine<GarminDriver>({.Baud = 9600, .Dtr = true, .Rts = true}, GarminLineUse::ReadOut);
+
     MemoryPortPair wire;
     testkit::MemoryInstrumentLine gps(wire.instrument);
     GarminSim other;
     other.ServeLine(gps);
-    wire.program.setBaudRate(57600);
-    wire.program.setDtr(true);
-    GarminDriver upload(wire.program);
-    EXPECT_EQ(wire.instrument.baudRate(), GarminSerialBaud);
-    EXPECT_FALSE(wire.instrument.dtr());
-    EXPECT_FALSE(wire.instrument.rts());
-
-    wire.program.setBaudRate(4800);
     GarminDriver readout(wire.program, GarminLineUse::ReadOut);
-    EXPECT_TRUE(wire.instrument.dtr());
-    EXPECT_TRUE(wire.instrument.rts());
     wire.program.setBaudRate(4800);
     wire.program.setRts(false);
     ASSERT_TRUE(readout.identify(ctx));
-    EXPECT_EQ(wire.instrument.baudRate(), GarminSerialBaud);
+    EXPECT_EQ(wire.instrument.baudRate(), 9600);
     EXPECT_TRUE(wire.instrument.rts());
 }
 

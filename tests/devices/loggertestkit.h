@@ -22,27 +22,6 @@
 
 namespace loggertest {
 
-// A driver that takes a port sets the line it talks on, whatever the port
-// was left at: `baud`, no flow control, DTR and RTS off.
-template <class Driver>
-void ExpectDriverSetsTheLine(int baud)
-{
-    testkit::FakeDeviceClock clock;
-    MemoryPortPair pair;
-    pair.program.setBaudRate(9600);
-    pair.program.setDtr(true);
-    pair.program.setRts(true);
-    Driver onMemory(pair.program);
-    EXPECT_EQ(pair.instrument.baudRate(), baud);
-    EXPECT_FALSE(pair.instrument.dtr());
-    EXPECT_FALSE(pair.instrument.rts());
-    ComDevicePort serial;
-    serial.setFlowControl(DeviceFlowControl::XonXoff);
-    Driver onSerial(serial);
-    EXPECT_EQ(serial.flowControl(), DeviceFlowControl::None);
-    EXPECT_EQ(serial.baudRate(), baud);
-}
-
 class LoggerSerialTest : public ::testing::Test {
 protected:
     LoggerSerialTest(const char *section, int port)

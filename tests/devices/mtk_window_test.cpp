@@ -4,6 +4,7 @@
 // test reads it through a pseudo-terminal, the serial path from the device
 // menu to the signed file.
 
+#include "driverline.h"
 #include "loggertestkit.h"
 #include "windowport.h"
 #include "mainprogram/devices/mtk/formmtk.h"
@@ -354,7 +355,7 @@ TEST_F(MtkWindowTest, ClosingTheWindowStopsTheDownload)
 }
 
 // The driver sets the line it talks on: 57600 baud until the user's choice.
-TEST(MtkDriverLine, SetsTheLineItTalksOn) { loggertest::ExpectDriverSetsTheLine<MtkDriver>(57600); }
+TEST(MtkDriverLine, SetsTheLineItTalksOn) { testkit::ExpectDriverSetsTheLine<MtkDriver>({.Baud = 57600}); }
 
 // The serial path end to end: the window from the device menu, the logger on
 // a pseudo-terminal in real time, the signed file the main window reads.

@@ -3,6 +3,7 @@
 // download, track choice, signed IGC file, what goes wrong on the way, and
 // closing the window in the middle of the download and of the search.
 
+#include "driverline.h"
 #include "loggertestkit.h"
 #include "windowport.h"
 #include "mainprogram/instruments/devicewait.h"
@@ -328,7 +329,7 @@ TEST_F(NavinWindowTest, ClosingTheWindowStopsDownloadAndSearch)
 
 // The driver sets the line it talks on: 38400 baud until the user's choice
 // or the search sets another.
-TEST(SkytraqDriverLine, SetsTheLineItTalksOn) { loggertest::ExpectDriverSetsTheLine<SkytraqDriver>(38400); }
+TEST(SkytraqDriverLine, SetsTheLineItTalksOn) { testkit::ExpectDriverSetsTheLine<SkytraqDriver>({.Baud = 38400}); }
 
 // The search as the driver runs it: every rate of a port before the next
 // port; the first port and rate whose chip answers the version query end it

@@ -4,6 +4,7 @@
 // silence, a corrupt answer, a pulled cable, an answer that stops half-way,
 // points outside the earth's ranges, and closing the window mid-download.
 
+#include "driverline.h"
 #include "loggertestkit.h"
 #include "windowport.h"
 #include "mainprogram/devices/trackchoice.h"
@@ -294,7 +295,7 @@ TEST_F(WintecWindowTest, PointsOutsideTheEarthsRangesAreDropped)
 }
 
 // The driver sets the line it talks on: 57600 baud.
-TEST(WintecDriverLine, SetsTheLineItTalksOn) { loggertest::ExpectDriverSetsTheLine<WintecDriver>(57600); }
+TEST(WintecDriverLine, SetsTheLineItTalksOn) { testkit::ExpectDriverSetsTheLine<WintecDriver>({.Baud = 57600}); }
 
 // Closing the window in the middle of a download stops it within one wait
 // slice: the port is closed and nothing is listed or written. A click on

@@ -94,17 +94,6 @@ void processEventsFor(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-bool processEventsUntil(const std::function<bool()> &done)
-{
-    QDeadlineTimer bound(testkit::WaitBoundMs);
-    while (!done()) {
-        if (bound.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 namespace {
 
 // What shows whether the view has work left.

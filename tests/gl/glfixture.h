@@ -9,7 +9,6 @@
 #include <QColor>
 #include <QImage>
 #include <gtest/gtest.h>
-#include <functional>
 #include <memory>
 
 namespace gltest {
@@ -33,9 +32,6 @@ void writeTexture(const QImage &picture);
 bool waitUntilIdle(TFormWelt &form);
 // Runs the event loop for this long: for checks that nothing happens.
 void processEventsFor(int ms);
-// Runs the event loop until `done` holds; false when it never does (after
-// testkit::WaitBoundMs).
-bool processEventsUntil(const std::function<bool()> &done);
 
 // Opens the view in a plain (not maximised) window of this size and waits
 // until it is idle.

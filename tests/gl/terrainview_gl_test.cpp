@@ -4,12 +4,14 @@
 #include "glfixture.h"
 
 #include "mainprogram/views/viewwindows.h"
+#include "testkit.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 #include <cmath>
 
 using namespace gltest;
@@ -163,7 +165,7 @@ TEST_F(TerrainView, FramesOnlyOnChangeOrWhileTurning)
     form->CheckBox1->setChecked(true);
     QElapsedTimer turningFor;
     turningFor.start();
-    EXPECT_TRUE(processEventsUntil([&] { return form->SceneView->FramesDrawn() - afterChange >= 5; }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->SceneView->FramesDrawn() - afterChange >= 5; }, testkit::WaitBoundMs))
         << form->SceneView->FramesDrawn() - afterChange << " frames";
     EXPECT_TRUE(form->windowTitle().contains(QStringLiteral(": Rendering frames per sec: ")));
     EXPECT_NE(grab(*form), before);

@@ -3,6 +3,7 @@
 // waypoint transfer and airspace windows into the MLR family.
 
 #include "sweep.h"
+#include "nmeatalker.h"
 
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/instruments/clock.h"
@@ -50,36 +51,10 @@ const QDateTime Start(QDate(2011, 3, 3), QTime(10, 0), Qt::UTC);
 const rtl::TDateTime Now = rtl::EncodeDate(2024, 6, 1);
 
 // An instrument whose serial output is set to NMEA: a position sentence
-// every `everyMs` for as long as it lives, whatever else it does. The
+// every so often for as long as it lives, whatever else it does. The
 // uploads get no answer to their sentences; this is what the line carries
 // meanwhile.
-class NmeaOutput {
-public:
-    NmeaOutput(testkit::InstrumentLine &line, int everyMs)
-        : m_line(line)
-        , m_every(everyMs)
-    {
-        schedule(deviceClock().nowMs() + m_every);
-    }
-    ~NmeaOutput() { *m_alive = false; }
-    NmeaOutput(const NmeaOutput &) = delete;
-    NmeaOutput &operator=(const NmeaOutput &) = delete;
-
-private:
-    void schedule(qint64 at)
-    {
-        deviceClock().callAt(at, nullptr, [this, alive = m_alive, at] {
-            if (!*alive)
-                return;
-            m_line.send("$GPRMC,101500,A,4730.000,N,01115.000,E,0.0,0.0,030311,,*1C\r\n");
-            schedule(at + m_every);
-        });
-    }
-
-    testkit::InstrumentLine &m_line;
-    int m_every;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-};
+const QList<QByteArray> NmeaOutput = {testkit::nmea::Position};
 
 pmlrsim::Options Small(const QByteArray &identity = "MLR-Q1 V1.23")
 {
@@ -185,21 +160,21 @@ const QStringList Sentences = {QStringLiteral("$GPWPL,4730.000,N,01115.000,E,ZIE
 struct SendSentences : PmlrRun {
     SendSentences(testkit::InstrumentLine &line, DevicePort &port)
         : PmlrRun(line, port, Small(), PmlrMlrTimings())
-        , nmea(line, 300)
+        , nmea(line, 300, NmeaOutput)
     {
     }
     sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(mlr.sendSentences(ctx, Sentences)); }
-    NmeaOutput nmea;
+    testkit::NmeaTalker nmea;
 };
 
 struct ResetAndErase : PmlrRun {
     ResetAndErase(testkit::InstrumentLine &line, DevicePort &port)
         : PmlrRun(line, port, Small(), PmlrMlrTimings())
-        , nmea(line, 150)
+        , nmea(line, 150, NmeaOutput)
     {
     }
     sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(mlr.resetAndErase(ctx)); }
-    NmeaOutput nmea;
+    testkit::NmeaTalker nmea;
 };
 
 // ---- The waypoint transfer window's answers
@@ -281,11 +256,11 @@ struct UploadIdentify : UploadRun {
 struct UploadSend : UploadRun {
     UploadSend(testkit::InstrumentLine &line, DevicePort &port)
         : UploadRun(line, port)
-        , nmea(line, 300)
+        , nmea(line, 300, NmeaOutput)
     {
     }
     sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(up.send(ctx, Waypoints())); }
-    NmeaOutput nmea;
+    testkit::NmeaTalker nmea;
 };
 
 struct UploadReadBack : UploadRun {
@@ -310,17 +285,17 @@ struct UploadReadBack : UploadRun {
 struct UploadErase : UploadRun {
     UploadErase(testkit::InstrumentLine &line, DevicePort &port)
         : UploadRun(line, port)
-        , nmea(line, 150)
+        , nmea(line, 150, NmeaOutput)
     {
     }
     sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(up.erase(ctx)); }
-    NmeaOutput nmea;
+    testkit::NmeaTalker nmea;
 };
 
 struct AirspaceSend : sweep::Run {
     AirspaceSend(testkit::InstrumentLine &line, DevicePort &port)
         : map(line)
-        , nmea(line, 300)
+        , nmea(line, 300, NmeaOutput)
         , up(port, UploadListener())
     {
     }
@@ -331,7 +306,7 @@ struct AirspaceSend : sweep::Run {
         return sweep::Of(up.send(ctx, MlrAirspaceSentences(a, {0, 1})));
     }
     MlrMapSim map;
-    NmeaOutput nmea;
+    testkit::NmeaTalker nmea;
     MlrAirspaceUpload up;
 };
 

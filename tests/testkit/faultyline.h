@@ -23,10 +23,12 @@
 
 #include "instrumentline.h"
 #include "mainprogram/instruments/clock.h"
+#include "nmeatalker.h"
 
 #include <QByteArray>
 #include <QtGlobal>
 #include <memory>
+#include <optional>
 
 namespace testkit {
 
@@ -82,8 +84,8 @@ public:
             return;
         case Fault::Chatter:
             pass(bytes.left(split), delayMs, due);
-            m_chattering = true;
-            scheduleChatter(due);
+            m_chatter.emplace([this](const QByteArray &sentence, qint64 at) { pass(sentence, 0, at); },
+                              ChatterSpacingMs, nmea::Fix(), due);
             return;
         case Fault::None:
             return;
@@ -97,7 +99,7 @@ public:
     // The chatter ends; a cut that has not happened yet does not happen.
     void stop()
     {
-        m_chattering = false;
+        m_chatter.reset();
         *m_alive = false;
     }
 
@@ -119,20 +121,6 @@ private:
         m_inner.send(bytes, delayMs);
         m_lastAt = qMax(m_lastAt, due);
     }
-    void scheduleChatter(qint64 at)
-    {
-        deviceClock().callAt(at, nullptr, [this, alive = m_alive, at] {
-            if (!*alive || !m_chattering)
-                return;
-            static const QByteArray sentences[] = {
-                QByteArrayLiteral("$GPGGA,105326.000,5238.0882,N,00115.8042,E,1,03,2.1,-64.1,M,47.0,M,,*47\r\n"),
-                QByteArrayLiteral("$GPRMC,105326.000,A,5238.0882,N,00115.8042,E,0.0,0.0,150715,,,A*6F\r\n"),
-                QByteArrayLiteral("$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\r\n"),
-            };
-            pass(sentences[m_chatterCount++ % 3], 0, at);
-            scheduleChatter(at + ChatterSpacingMs);
-        });
-    }
 
     InstrumentLine &m_inner;
     Fault m_fault;
@@ -141,8 +129,7 @@ private:
     qint64 m_lastAt = -1;
     qint64 m_faultAt = -1;
     bool m_faulted = false;
-    bool m_chattering = false;
-    int m_chatterCount = 0;
+    std::optional<NmeaTalker> m_chatter;
     // Scheduled calls look here before they touch the line.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -4,9 +4,11 @@
 // airspace sentences of the upload windows; the port search.
 
 #include "qtprint.h"
+#include "driverline.h"
 #include "fakeclock.h"
 #include "instrumentline.h"
 #include "memorycomport.h"
+#include "nmeatalker.h"
 #include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/instruments/flytec/comfind.h"
 #include "mainprogram/instruments/flytec/flytecdriver.h"
@@ -172,7 +174,7 @@ TEST_F(FlytecDriverTest, Flytec6015BytesWithoutALineAreNoAnswer)
 // are no answer: they are dropped and do not hold the answer open.
 TEST_F(FlytecDriverTest, DamagedAnswersAreMarkedAndForeignSentencesDropped)
 {
-    const QByteArray gga = "$GPGGA,105326.000,5238.0882,N,00115.8042,E,1,03,2.1,-64.1,M,47.0,M,,*5A\r\n";
+    const QByteArray gga = testkit::nmea::Gga;
     QByteArray answer;
     line.setLineHandler([&](const QByteArray &) { line.send(answer, 5); });
     const auto galileo = [&](const QByteArray &a) {
@@ -257,29 +259,23 @@ TEST_F(FlytecDriverTest, EachInstrumentGetsItsLine)
         FlytecLine line;
         int baud;
         bool handshake;
-    } lines[] = {{FlytecLine::PbrReadOut, 57600, false},
-                 {FlytecLine::Upload, 57600, false},
-                 {FlytecLine::Barograph, 9600, false},
-                 {FlytecLine::MemoMode, 9600, true}};
+        DeviceFlowControl flow;
+    } lines[] = {{FlytecLine::PbrReadOut, 57600, false, DeviceFlowControl::XonXoff},
+                 {FlytecLine::Upload, 57600, false, DeviceFlowControl::None},
+                 {FlytecLine::Barograph, 9600, false, DeviceFlowControl::None},
+                 {FlytecLine::MemoMode, 9600, true, DeviceFlowControl::None}};
     for (const auto &l : lines) {
+        SCOPED_TRACE(int(l.line));
+        testkit::ExpectDriverSetsTheLine<FlytecDriver>({l.baud, l.handshake, l.handshake, l.flow}, l.line);
         MemoryPortPair p;
         ASSERT_TRUE(p.program.open());
         FlytecDriver d(p.program, l.line);
-        EXPECT_EQ(p.instrument.baudRate(), l.baud);
-        EXPECT_EQ(p.instrument.dtr(), l.handshake);
-        EXPECT_EQ(p.instrument.rts(), l.handshake);
         p.program.setBaudRate(4800);
         p.program.setDtr(!l.handshake);
         (void)d.identify(ctx);
         EXPECT_EQ(p.instrument.baudRate(), l.baud);
         EXPECT_EQ(p.instrument.dtr(), l.handshake);
     }
-    ComDevicePort com;
-    FlytecDriver readOut(com, FlytecLine::PbrReadOut);
-    EXPECT_EQ(com.flowControl(), DeviceFlowControl::XonXoff);
-    EXPECT_EQ(com.baudRate(), 57600);
-    FlytecDriver upload(com, FlytecLine::Upload);
-    EXPECT_EQ(com.flowControl(), DeviceFlowControl::None);
 }
 
 TEST_F(FlytecDriverTest, Flytec6015IdentificationOrAnotherAnswer)

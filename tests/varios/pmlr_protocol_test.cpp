@@ -588,9 +588,10 @@ TEST_F(PmlrDriverTest, CorruptRecordsAndChecksums)
     const DeviceResult<PmlrIdentification> mlr = driver->identify(ctx);
     ASSERT_FALSE(mlr.ok());
     EXPECT_EQ(mlr.error().Kind, DeviceErrorKind::NoAnswer);
-    // The damaged line gave the next one the watchdog's time, and none came.
-    EXPECT_GE(clock.nowMs() - t0, PmlrMlrTimings().IdentifyWatchdogMs + options.ReplyDelayMs);
-    EXPECT_LE(clock.nowMs() - t0, PmlrMlrTimings().IdentifyWatchdogMs + options.ReplyDelayMs + DeviceWaitSliceMs);
+    // The damaged line gave the next one the watchdog's time (1.5 s), and
+    // none came.
+    EXPECT_GE(clock.nowMs() - t0, 1500 + options.ReplyDelayMs);
+    EXPECT_LE(clock.nowMs() - t0, 1500 + options.ReplyDelayMs + DeviceWaitSliceMs);
     EXPECT_TRUE(state.ARecord.isEmpty());
     Use(options, 0, PmlrRenschlerTimings());
     const DeviceResult<PmlrIdentification> sol = driver->identify(ctx);

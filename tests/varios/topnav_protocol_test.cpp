@@ -3,6 +3,7 @@
 
 #include "fakeclock.h"
 #include "instrumentline.h"
+#include "nmeatalker.h"
 #include "mainprogram/instruments/aircotec/topnavdriver.h"
 #include "mainprogram/instruments/aircotec/topnavprotocol.h"
 #include "mainprogram/instruments/memoryport.h"
@@ -257,7 +258,7 @@ TEST(TopNavDriver, TakesTransfersUntilTheLineIsQuiet)
     // The instrument's own sentences are no transfer: they neither hold the
     // reception nor stay for the next one.
     for (int i = 0; i < 50; ++i)
-        line.send("$GPRMC,101500,A,4730.000,N,01115.000,E,0.0,0.0,030311,,*1C\r\n", i * 170);
+        line.send(testkit::nmea::Position, i * 170);
     const qint64 t1 = clock.nowMs();
     const DeviceResult<TopNavReceived> nmea = driver.receive(ctx, {});
     ASSERT_FALSE(nmea.ok());

@@ -1,6 +1,7 @@
 // The VolLogger's commands, the settings and declaration tables, and the
 // driver that sends them, on ports joined in memory in virtual time.
 
+#include "driverline.h"
 #include "fakeclock.h"
 #include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/instruments/conversation.h"
@@ -11,6 +12,7 @@
 #include "mainprogram/instruments/vollogger/vollogprotocol.h"
 
 #include "memorycomport.h"
+#include "nmeatalker.h"
 
 #include <gtest/gtest.h>
 
@@ -324,24 +326,7 @@ TEST_F(VolLogDriverTest, SwitchingWaitsForNothingAndTheAnswerIsTakenWhenItComes)
 // control, DTR and RTS off.
 TEST(VolLogDriverLine, TheDriverSetsTheLoggersLine)
 {
-    testkit::FakeDeviceClock clock;
-    portCatalogState().Scan = [] { return QList<SystemSerialPort>(); };
-    {
-        testkit::MemoryComPort logger(23);
-        ComDevicePort port;
-        port.setPortNumber(23);
-        port.setBaudRate(9600);
-        port.setFlowControl(DeviceFlowControl::XonXoff);
-        port.setDtr(true);
-        port.setRts(true);
-        VolLoggerDriver driver(port);
-        ASSERT_TRUE(port.open());
-        EXPECT_EQ(logger.instrument.baudRate(), 4800);
-        EXPECT_FALSE(logger.instrument.dtr());
-        EXPECT_FALSE(logger.instrument.rts());
-        EXPECT_EQ(port.flowControl(), DeviceFlowControl::None);
-    }
-    portCatalogState().Scan = nullptr;
+    testkit::ExpectDriverSetsTheLine<VolLoggerDriver>({.Baud = 4800});
 }
 
 // Other talkers' NMEA sentences on the line are no answer: they neither
@@ -349,7 +334,7 @@ TEST(VolLogDriverLine, TheDriverSetsTheLoggersLine)
 // is not whole.
 TEST(VolLogAnswerScan, SortsOutOtherTalkersSentences)
 {
-    const QByteArray gga = "$GPGGA,105326.000,5238.0882,N,00115.8042,E,1,03,2.1,-64.1,M,47.0,M,,*5A\r\n";
+    const QByteArray gga = testkit::nmea::Gga;
     const struct {
         const char *name;
         QList<QByteArray> chunks;
@@ -359,7 +344,7 @@ TEST(VolLogAnswerScan, SortsOutOtherTalkersSentences)
         {"a sentence alone", {gga}, {false}, false},
         {"split over chunks", {gga.left(10), gga.mid(10, 50), gga.mid(60)}, {false, false, false}, false},
         {"inside a cut line", {"B0900124708", gga}, {true, false}, true},
-        {"no checksum: an answer", {QByteArray(gga).replace("*5A", "")}, {true}, true},
+        {"no checksum: an answer", {gga.left(gga.indexOf('*')) + "\r\n"}, {true}, true},
         {"no talker: an answer", {QByteArray(gga).replace("$G", "$1")}, {true}, true},
         {"a $ without sentence", {"PILOT: $ave\r\n"}, {true}, true},
         {"begun and never ended", {"$GPGGA,1"}, {false}, true},
@@ -377,20 +362,13 @@ TEST(VolLogAnswerScan, SortsOutOtherTalkersSentences)
 
 TEST_F(VolLogDriverTest, OtherTalkersNeitherAnswerNorKeepAnAnswerGoing)
 {
-    const QByteArray gga = "$GPGGA,105326.000,5238.0882,N,00115.8042,E,1,03,2.1,-64.1,M,47.0,M,,*5A\r\n";
-    QObject talking;   // the chatter ends with it
-    std::function<void(qint64)> chatter = [&](qint64 at) {
-        clock.callAt(at, &talking, [&, at] {
-            pair.instrument.send(gga);
-            chatter(at + 170);
-        });
-    };
     bool answers = false;
     pair.instrument.onReceived = [&](const QByteArray &) {
         if (answers)
             pair.instrument.send("VolLogger FW2.2\r\nGLIDERID: D-1\r\n", 20);
     };
-    chatter(clock.nowMs());
+    testkit::NmeaTalker talking([&](const QByteArray &sentence, qint64) { pair.instrument.send(sentence); },
+                                170, {testkit::nmea::Gga}, clock.nowMs());
 
     // Only sentences: no answer, at the watchdog.
     qint64 t0 = clock.nowMs();

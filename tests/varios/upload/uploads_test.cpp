@@ -6,6 +6,7 @@
 
 #include "fakeclock.h"
 #include "instrumentline.h"
+#include "nmeatalker.h"
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/instruments/aircotec/topnavupload.h"
 #include "mainprogram/instruments/flymaster/flymasterupload.h"
@@ -56,8 +57,6 @@ QByteArray TextRecord(quint8 number, const QByteArray &text)
 {
     return pmlrsim::Record(number, 'T', text);
 }
-
-constexpr char PositionSentence[] = "$GPRMC,101500,A,4730.000,N,01115.000,E,0.0,0.0,030311,,*1C\r\n";
 
 class UploadsTest : public ::testing::Test {
 protected:
@@ -202,8 +201,9 @@ TEST_F(UploadsTest, SlowInstrumentsAreAskedPatiently)
         sim.setSilent(true);
         const qint64 start = clock.nowMs();
         ExpectError(up->send(ctx, Numbered(1)), DeviceErrorKind::NoAnswer);
-        EXPECT_GE(clock.nowMs() - start, IdentifyAnswerMs);
-        EXPECT_LE(clock.nowMs() - start, IdentifyAnswerMs + FlytecDriver::PbrQuietMs);
+        // Ten seconds for the answer, then at most its quiet time (518 ms).
+        EXPECT_GE(clock.nowMs() - start, 10000);
+        EXPECT_LE(clock.nowMs() - start, 10000 + 518);
         EXPECT_EQ(sim.waypoints().size(), 2);
     }
 }
@@ -274,7 +274,7 @@ TEST_F(UploadsTest, MlrIdentificationEndsWhileTheInstrumentTalksNmea)
     MlrWaypointUpload up(pair.program, Listener(), QStringLiteral("MLR"), false);
     // A minute of position sentences, one every 170 ms.
     for (int at = 0; at < 60000; at += 170)
-        line.send(PositionSentence, at);
+        line.send(testkit::nmea::Position, at);
     line.setLineHandler([&](const QByteArray &l) {
         if (l == PmlrIdentifySentence)
             line.send(pmlrsim::IdentificationLine("MLR-Q1 V1.23"), 30);
@@ -288,7 +288,7 @@ TEST_F(UploadsTest, MlrIdentificationEndsWhileTheInstrumentTalksNmea)
     line.setLineHandler(nullptr);
     t0 = clock.nowMs();
     ExpectError(up.identify(ctx), DeviceErrorKind::NoAnswer, QStringLiteral("MLR antwortet nicht!"));
-    EXPECT_LE(clock.nowMs() - t0, MlrWaypointUpload::AnswerWatchdogMs + DeviceWaitSliceMs);
+    EXPECT_LE(clock.nowMs() - t0, 2000 + DeviceWaitSliceMs);   // the answer's two seconds
     EXPECT_EQ(pair.instrument.received().count(PmlrEndSentence), 1);
 }
 

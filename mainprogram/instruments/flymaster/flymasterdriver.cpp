@@ -2,6 +2,7 @@
 
 #include "mainprogram/instruments/clock.h"
 #include "mainprogram/instruments/deviceport.h"
+#include "mainprogram/instruments/unrelatedsentences.h"
 #include "mainprogram/instruments/upload/uploadsentences.h"
 #include "platform/codepage.h"
 
@@ -25,12 +26,15 @@ constexpr int IdentifyPauseMs = 200;
 constexpr int ListPauseMs = 100;
 constexpr char SendFailedText[] = "Write error";
 constexpr char NoAirspaceText[] = "Der Flymaster B1 Nav nimmt keine Lufträume an";
+// The head of the instrument's sentences.
+constexpr char SentenceHead[] = "$PFM";
 
 // Tells the bytes of a text reply that are the instrument's from those of
 // unrelated sentences on the line, which hold no reply open.
 class AnswerWatch {
 public:
-    // Whether `chunk` carries bytes of the instrument's sentences.
+    // Whether `chunk` carries bytes of the instrument's sentences: a line
+    // that begins one, or is a beginning too short to tell.
     bool take(const QByteArray &chunk)
     {
         if (chunk.isEmpty())
@@ -40,7 +44,7 @@ public:
         bool answer = false;
         for (const QByteArray &line : lines) {
             const QByteArray text = line.endsWith('\r') ? line.chopped(1) : line;
-            answer = answer || (!text.isEmpty() && FlymasterSentenceStart(text));
+            answer = answer || (text.startsWith('$') && !UnrelatedLineBegun(text, SentenceHead));
         }
         return answer;
     }

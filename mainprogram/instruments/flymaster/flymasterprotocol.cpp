@@ -86,7 +86,9 @@ void StoreFix(FlymasterSession &session, bool fromKey, FlymasterDecodeResult &re
     fix.FixValidity = (k.Flags & ValidFixFlag) ? QLatin1Char('A') : QLatin1Char('V');
     // Neither listed nor written: a fix that cannot lie on the earth, with
     // both its heights in the same range.
-    const rtl::TDateTime now = session.Now > 0 ? session.Now : rtl::NowUtc();
+    if (session.Now <= 0 && session.DownloadNow <= 0)
+        session.DownloadNow = rtl::NowUtc();
+    const rtl::TDateTime now = session.Now > 0 ? session.Now : session.DownloadNow;
     if (!IsPlausibleFixRadians(fix.Lat, fix.Lon, fix.GnssAlt, fix.Time, now)
         || !IsPlausibleFixRadians(fix.Lat, fix.Lon, fix.PressureAlt, fix.Time, now)) {
         ++session.Dropped;
@@ -297,8 +299,6 @@ QStringList FlymasterReplyLines(const QByteArray &reply)
 
 namespace {
 
-constexpr char SentenceStart[] = "$PFM";
-
 // "<sentence>*<two hex digits>" with the checksum of the sentence.
 bool ChecksumHolds(const QByteArray &line)
 {
@@ -338,12 +338,6 @@ bool FlymasterFlightListWhole(const QByteArray &reply)
     bool ok = false;
     const int count = lines.first().split(',').value(1).toInt(&ok);
     return ok && count == lines.size();
-}
-
-bool FlymasterSentenceStart(const QByteArray &bytes)
-{
-    const QByteArray start = QByteArray::fromRawData(SentenceStart, sizeof SentenceStart - 1);
-    return bytes.size() >= start.size() ? bytes.startsWith(start) : start.startsWith(bytes);
 }
 
 // ---- The IGC file

@@ -122,6 +122,9 @@ struct FlymasterSession {
     int Dropped = 0;
     // What fix times are measured against; 0: the present moment.
     rtl::TDateTime Now = 0;
+    // The present moment of this download, read at its first fix (0: not
+    // yet), so that the clock is not asked for every fix.
+    rtl::TDateTime DownloadNow = 0;
 
     // A download command was sent: the fix list starts again.
     void StartDownload()
@@ -129,6 +132,7 @@ struct FlymasterSession {
         FixCount = 0;
         KeyPositionSeen = false;
         Dropped = 0;
+        DownloadNow = 0;
     }
 };
 
@@ -190,9 +194,6 @@ bool FlymasterReplyWhole(const QByteArray &reply, const char *prefix = "$PFM");
 // A flight list is whole as a reply of "$PFMLST" lines, as many of them as
 // the count in their second field says.
 bool FlymasterFlightListWhole(const QByteArray &reply);
-// A sentence the instrument sends: whether `bytes` begin one ("$PFM"), or
-// are a beginning too short to tell.
-bool FlymasterSentenceStart(const QByteArray &bytes);
 
 // ---- The IGC file
 

@@ -357,24 +357,14 @@ DeviceResult<PbrAnswer> FlytecDriver::airspaceCounts(OperationContext &ctx)
 
 DeviceResult<PbrAnswer> FlytecDriver::eraseAirspaces(OperationContext &ctx, const QStringList &names)
 {
-    if (names.isEmpty()) {
-        // The erase of every airspace takes the instrument its time.
-        DeviceConversation::OperationScope scope(m_conversation, ctx);
-        useLine();
-        keepFlowState();
-        if (held() && !waitWhileHeld(XoffLimitMs))
-            return heldError(ctx);
-        if (!sendCommand(PbrInstrument::Galileo, QStringLiteral("$PBRCTRD,,")))
-            return portError();
-        DeviceResult<PbrAnswer> answer = answerLines(ctx, PbrInstrument::Galileo, AirspaceDeleteMs, PbrAnswerKind::Sentences);
-        if (answer)
-            MarkUnacknowledged(*answer);
-        return answer;
-    }
+    // Without names every airspace goes, which takes the instrument its time.
     QStringList commands;
+    if (names.isEmpty())
+        commands << QStringLiteral("$PBRCTRD,,");
     for (const QString &name : names)
         commands << QStringLiteral("$PBRCTRD,") + name;
-    DeviceResult<PbrAnswer> answer = exchange(ctx, PbrInstrument::Galileo, commands, PbrAnswerKind::Sentences);
+    DeviceResult<PbrAnswer> answer = exchange(ctx, PbrInstrument::Galileo, commands, PbrAnswerKind::Sentences,
+                                              names.isEmpty() ? AirspaceDeleteMs : AnswerMs);
     if (answer)
         MarkUnacknowledged(*answer);
     return answer;

@@ -334,8 +334,10 @@ void Decoding::trackPoint()
     // value) is dropped; so is one that cannot be a fix on the earth, which
     // is counted. A track either would have started waits for the next.
     const bool noPosition = std::abs(p.Latitude) > std::numbers::pi / 2;
+    if (!noPosition && d.Now <= 0 && d.TransferNow <= 0)
+        d.TransferNow = rtl::NowUtc();
     const bool impossible = !noPosition
-        && !IsPlausibleFixRadians(p.Latitude, p.Longitude, p.Altitude, p.Time, d.Now > 0 ? d.Now : rtl::NowUtc());
+        && !IsPlausibleFixRadians(p.Latitude, p.Longitude, p.Altitude, p.Time, d.Now > 0 ? d.Now : d.TransferNow);
     if (noPosition || impossible) {
         if (impossible)
             ++d.Dropped;
@@ -374,6 +376,7 @@ void Decoding::almanac()
 void Decoding::records()
 {
     d.RecordsExpected = r.u16(0);
+    d.TransferNow = 0;
     out += T(QStringLiteral("Anzahl der folgenden Records")) + QStringLiteral(": ") + QString::number(d.RecordsExpected)
         + u'\n';
     fx.ProgressMax = d.RecordsExpected;
@@ -421,6 +424,7 @@ void Decoding::transferComplete()
 void GarminDecoder::ResetDownload()
 {
     RecordsExpected = Waypoints = RouteRecords = AlmanacRecords = PointsReceived = Tracks = Dropped = 0;
+    TransferNow = 0;
     HeaderName.clear();
     HeaderIndex = 0;
     HeaderPending = false;

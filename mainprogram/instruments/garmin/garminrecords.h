@@ -88,6 +88,10 @@ struct GarminDecoder {
     int Dropped = 0;
     // What fix times are measured against; 0: the present moment.
     rtl::TDateTime Now = 0;
+    // The present moment of this transfer, read at its first point (0: not
+    // yet), so that the clock is not asked for every point. A new download
+    // and every transfer's record count read it anew.
+    rtl::TDateTime TransferNow = 0;
 
     // Clears counters, track log and header state for a new download; the
     // protocol capabilities stay.

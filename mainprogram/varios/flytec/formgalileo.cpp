@@ -143,11 +143,7 @@ void TPbrInstrumentWindow::runCommand(Request request, const Exchange &exchange)
         CheckListBoxFlights->setFont(QFont(QStringLiteral("Courier New")));
     const DeviceResult<PbrAnswer> answer = RunOperation(exchange);
     if (answer) {
-        RxLines = answer->Lines;
-        FlightListAnswer = answer->FlightList;
-        endTransfer(answer->Incomplete);
-        Memo1->clear();
-        showAnswer();
+        showAnswerLines(answer->Lines, answer->FlightList, answer->Incomplete);
         if (answer->Incomplete && TrackRequested)
             ShowHint(Label1, TransferErrorText(), QStringLiteral("red"));
     } else {
@@ -161,12 +157,26 @@ QString TPbrInstrumentWindow::TransferErrorText() const
     return T(QStringLiteral("Übertragungsfehler")) + QLatin1Char('!');
 }
 
+void TPbrInstrumentWindow::showAnswerLines(const QStringList &lines, bool flightList, bool incomplete)
+{
+    RxLines = lines;
+    FlightListAnswer = flightList;
+    endTransfer(incomplete);
+    Memo1->clear();
+    showAnswer();
+}
+
+void TPbrInstrumentWindow::markTransferError()
+{
+    SetPanelText(2, PanelText(2).isEmpty() ? TransferErrorText() : PanelText(2));
+}
+
 void TPbrInstrumentWindow::endTransfer(bool incomplete)
 {
     SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
     // An answer that broke off or came damaged is no finished transfer.
     if (incomplete)
-        SetPanelText(2, PanelText(2).isEmpty() ? TransferErrorText() : PanelText(2));
+        markTransferError();
     else if (PanelText(2).isEmpty())
         SetPanelText(2, T(QStringLiteral("Datenübertragung abgeschlossen")));
 }
@@ -232,7 +242,7 @@ void TPbrInstrumentWindow::ButtonSNClick()
         showFailure(answer.error());
     } else if (answer->Identified) {
         if (answer->Incomplete)
-            SetPanelText(2, PanelText(2).isEmpty() ? TransferErrorText() : PanelText(2));
+            markTransferError();
         Memo1->clear();
         Memo1->appendPlainText(Flytec6015IdentityText(answer->Lines[0], answer->Identity, T(QStringLiteral("Seriennummer")),
                                                       T(QStringLiteral("Firmware Version"))));
@@ -241,11 +251,7 @@ void TPbrInstrumentWindow::ButtonSNClick()
                      QStringLiteral("red"));
     } else {
         // Any other answer is shown as the evaluation shows answers.
-        RxLines = answer->Lines;
-        FlightListAnswer = false;
-        endTransfer(answer->Incomplete);
-        Memo1->clear();
-        showAnswer();
+        showAnswerLines(answer->Lines, false, answer->Incomplete);
     }
     endCommand();
 }
@@ -398,7 +404,7 @@ void TFormGalileo::ButtonUploadClick()
         for (const QString &answer : sent->Answers)
             Memo1->appendPlainText(answer);
         if (sent->Incomplete)
-            SetPanelText(2, PanelText(2).isEmpty() ? TransferErrorText() : PanelText(2));
+            markTransferError();
     }
     endCommand();
 }

@@ -54,6 +54,11 @@ protected:
     // Panels 1 and 3 once an answer is in: "Datenübertragung abgeschlossen",
     // or "Übertragungsfehler!" for one that broke off or came damaged.
     void endTransfer(bool incomplete);
+    // An answer taken in: kept in RxLines, the transfer ended and the
+    // answer shown in the emptied memo.
+    void showAnswerLines(const QStringList &lines, bool flightList, bool incomplete);
+    // "Übertragungsfehler!" in panel 3 unless it already tells something.
+    void markTransferError();
     QString TransferErrorText() const;
     // No answer, a lost line, an instrument outside its menu mode.
     void showFailure(const DeviceError &error);

@@ -86,17 +86,6 @@ QByteArray DeviceConversation::readFrame(int headerBytes, const FrameLength &len
     return frame;
 }
 
-QuietCollectResult DeviceConversation::collectUntilQuiet(const std::function<void(const QByteArray &)> &onChunk,
-                                                         int quietMs, int limitMs, int stepMs)
-{
-    QuietCollectResult result = CollectUntilQuiet(
-        clock(), [&] { return cancelled() ? QByteArray() : receive(-1); },
-        [this] { return m_port.isOpen() && !cancelled(); }, onChunk, quietMs, limitMs, stepMs);
-    if (cancelled())
-        result.end = QuietCollectResult::End::Cancelled;
-    return result;
-}
-
 AnswerEnd DeviceConversation::collectAnswer(const std::function<AnswerPart(const QByteArray &)> &take,
                                             const AnswerTimes &times)
 {
@@ -144,21 +133,25 @@ AnswerEnd DeviceConversation::collectAnswer(const std::function<AnswerPart(const
     }
 }
 
-DeviceConversation::LineWait DeviceConversation::fillLineBuffer(const std::function<bool()> &complete,
-                                                                const std::function<bool()> &partWaits, int idleMs,
-                                                                int partialIdleMs)
+DeviceConversation::LineWait DeviceConversation::readLine(QByteArray &line, DeviceLineEnd end, int idleMs,
+                                                          int longestLine)
 {
-    if (complete())
+    const auto lineCame = [&] {
+        if (TakeLine(m_lines, end, line))
+            return true;
+        if (m_lines.size() > longestLine)
+            m_lines.clear();
+        return false;
+    };
+    if (lineCame())
         return LineWait::Line;
-    qint64 lastByte = clock().nowMs();
-    const AnswerEnd end = collectAnswer(
+    const AnswerEnd wait = collectAnswer(
         [&](const QByteArray &chunk) {
             m_lines += chunk;
-            lastByte = clock().nowMs();
-            return complete() ? AnswerPart::Whole : AnswerPart::Bytes;
+            return lineCame() ? AnswerPart::Whole : AnswerPart::Bytes;
         },
-        [&] { return lastByte + (partWaits() ? partialIdleMs : idleMs); }, NoCollectLimit);
-    switch (end) {
+        AnswerTimes{.FirstMs = idleMs, .QuietMs = idleMs, .LimitMs = NoCollectLimit});
+    switch (wait) {
     case AnswerEnd::Done:
         return LineWait::Line;
     case AnswerEnd::Closed:
@@ -170,34 +163,6 @@ DeviceConversation::LineWait DeviceConversation::fillLineBuffer(const std::funct
         break;
     }
     return LineWait::Quiet;
-}
-
-DeviceConversation::LineWait DeviceConversation::readLine(QByteArray &line, DeviceLineEnd end, int idleMs,
-                                                          int partialIdleMs, int longestLine)
-{
-    return fillLineBuffer(
-        [&] {
-            if (TakeLine(m_lines, end, line))
-                return true;
-            if (m_lines.size() > longestLine)
-                m_lines.clear();
-            return false;
-        },
-        [this] { return !m_lines.isEmpty(); }, idleMs, partialIdleMs);
-}
-
-DeviceConversation::LineWait DeviceConversation::readBytes(QByteArray &bytes, int count, int idleMs,
-                                                           int partialIdleMs)
-{
-    bytes.clear();
-    return fillLineBuffer(
-        [&] {
-            const qsizetype n = qMin<qsizetype>(count - bytes.size(), m_lines.size());
-            bytes += m_lines.left(n);
-            m_lines.remove(0, n);
-            return bytes.size() >= count;
-        },
-        [&bytes] { return !bytes.isEmpty(); }, idleMs, partialIdleMs);
 }
 
 bool DeviceConversation::waitUntil(const std::function<bool()> &done, int timeoutMs, int stepMs)

@@ -13,7 +13,8 @@
 //   if (!c.send("@AL,07,01\r\n")) return fail(port.errorText());
 //   const QByteArray id = c.readUpTo(64, 500);                      // one answer
 //   QByteArray all;
-//   c.collectUntilQuiet([&](const QByteArray &chunk) { all += chunk; }, 520);
+//   c.collectAnswer([&](const QByteArray &chunk) { all += chunk; return AnswerPart::Bytes; },
+//                   {.FirstMs = 520, .QuietMs = 520});
 //   for (QByteArray line; TakeLine(all, DeviceLineEnd::CrLf, line);)
 //       decode(line);
 //
@@ -112,10 +113,6 @@ public:
     // `timeoutMs`. Whatever came is returned; a frame shorter than its length
     // means the instrument stopped (or the wait was cancelled).
     QByteArray readFrame(int headerBytes, const FrameLength &lengthOf, int timeoutMs);
-    // Hands every chunk to `onChunk` until no byte came for longer than
-    // `quietMs`, the port closed, `limitMs` passed or cancel() was called.
-    QuietCollectResult collectUntilQuiet(const std::function<void(const QByteArray &)> &onChunk, int quietMs,
-                                         int limitMs = CollectLimitMs, int stepMs = WaitStepMs);
     // Collects an answer: hands every chunk that comes to `take`, which
     // says what it brought, until the answer is whole, its times ran out,
     // the port closed, cancel() was called or the limit passed. What waits
@@ -132,22 +129,13 @@ public:
     // The next line (without its end) of a text protocol. Lines are taken
     // out of the conversation's own line buffer, which the wait fills with
     // what the port brings (do not mix with the byte reads above). The wait
-    // ends Quiet when no byte came for `idleMs` while no part of a line
-    // waited, or for `partialIdleMs` while one did (an instrument that
-    // stops in the middle of a line); Closed when the port went away (after
-    // the lines that came before); Cancelled after cancel(). A part of a
-    // line longer than `longestLine` is no answer and is dropped.
+    // ends Quiet when no byte came for `idleMs`; Closed when the port went
+    // away (after the lines that came before); Cancelled after cancel(). A
+    // part of a line longer than `longestLine` is no answer and is dropped.
     enum class LineWait { Line, Quiet, Closed, Cancelled };
-    LineWait readLine(QByteArray &line, DeviceLineEnd end, int idleMs, int partialIdleMs, int longestLine);
-    // The next `count` bytes of a binary block between the lines of a text
-    // protocol, taken from the same line buffer: Line once all of them came,
-    // else as readLine (Quiet after `idleMs` without a byte while none of the
-    // block came, after `partialIdleMs` once part of it had); `bytes` holds
-    // what came.
-    LineWait readBytes(QByteArray &bytes, int count, int idleMs, int partialIdleMs);
+    LineWait readLine(QByteArray &line, DeviceLineEnd end, int idleMs, int longestLine);
     // Drops what waits in the line buffer.
     void clearLines() { m_lines.clear(); }
-    bool partialLineWaiting() const { return !m_lines.isEmpty(); }
 
     // Serves messages until `done` holds, `timeoutMs` passed or cancel();
     // whether `done` held.
@@ -199,10 +187,6 @@ public:
 private:
     // What waits on the port (at most `maxCount`; -1: all), counted.
     QByteArray receive(int maxCount);
-    // Fills the line buffer from the port until `complete` holds; the quiet
-    // time is `partialIdleMs` while `partWaits`, else `idleMs`.
-    LineWait fillLineBuffer(const std::function<bool()> &complete, const std::function<bool()> &partWaits, int idleMs,
-                            int partialIdleMs);
 
     DevicePort &m_port;
     bool m_cancelled = false;

@@ -2,12 +2,12 @@
 // Bounded waits of the device conversations.
 //
 // The device windows wait for answers in loops of a short pause plus message
-// processing. Here every such loop has an end: a condition, a time-out, the
-// line falling quiet, or the port going away. Timers and port events run
-// while they wait; keyboard and mouse input does not. All times are taken
-// from the clock the caller hands in (an operation's, clock.h).
+// processing. Here every such loop has an end: a condition or a time-out
+// (the waits for an answer, which also end when the line falls quiet or the
+// port goes away, are the conversation's: conversation.h). Timers and port
+// events run while they wait; keyboard and mouse input does not. All times
+// are taken from the clock the caller hands in (an operation's, clock.h).
 
-#include <QByteArray>
 #include <functional>
 
 class DeviceClock;
@@ -25,30 +25,3 @@ bool WaitUntil(DeviceClock &clock, const std::function<bool()> &done, int timeou
 // The same on the application's device clock, for the program's edge (a
 // window, a test); drivers wait on their operation's clock.
 bool WaitUntil(const std::function<bool()> &done, int timeoutMs, int stepMs = WaitStepMs);
-
-struct QuietCollectResult {
-    enum class End {
-        Quiet,    // no byte for longer than the quiet time
-        Limit,    // the overall limit was reached while bytes kept coming
-        Closed,   // the port went away (cable pulled, device gone)
-        Cancelled,   // the conversation was cancelled (conversation.h)
-    };
-    End end = End::Quiet;
-    qint64 bytes = 0;   // bytes handed to onChunk
-};
-
-// Takes what `readAvailable` returns, pass by pass, and hands every non-empty
-// chunk to `onChunk` until no byte came for more than `quietMs`, `isOpen`
-// turns false, or `limitMs` have passed since the start. Between passes the
-// messages are served for `stepMs`.
-QuietCollectResult CollectUntilQuiet(DeviceClock &clock, const std::function<QByteArray()> &readAvailable,
-                                     const std::function<bool()> &isOpen,
-                                     const std::function<void(const QByteArray &)> &onChunk,
-                                     int quietMs, int limitMs = CollectLimitMs,
-                                     int stepMs = WaitStepMs);
-QuietCollectResult CollectUntilQuiet(const std::function<QByteArray()> &readAvailable,
-                                     const std::function<bool()> &isOpen,
-                                     const std::function<void(const QByteArray &)> &onChunk,
-                                     int quietMs, int limitMs = CollectLimitMs,
-                                     int stepMs = WaitStepMs);
-

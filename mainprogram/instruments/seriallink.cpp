@@ -1,6 +1,5 @@
 #include "mainprogram/instruments/seriallink.h"
 
-#include "mainprogram/instruments/clock.h"
 #include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/instruments/portcatalog.h"
 #include "platform/codepage.h"
@@ -407,12 +406,4 @@ int SerialLink::osBytesToSend() const
         return n;
 #endif
     return 0;
-}
-
-QuietCollectResult CollectUntilQuiet(SerialLink &link,
-                                     const std::function<void(const QByteArray &)> &onChunk,
-                                     int quietMs, int limitMs, int stepMs)
-{
-    return CollectUntilQuiet(deviceClock(), [&link] { return link.read(); }, [&link] { return link.isOpen(); },
-                             onChunk, quietMs, limitMs, stepMs);
 }

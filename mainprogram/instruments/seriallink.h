@@ -10,7 +10,7 @@
 //   connect(&link, &SerialLink::lineError, this, &TFormX::VaComm1Error);
 //   if (!link.open()) LabelComErr->show();
 //   link.writeText("$PFMSNP,*3A\r\n");    // on the wire when it returns
-//   CollectUntilQuiet(link, onChunk, 520); // devicewait.h
+//   link.waitForBytes(1, 520);
 //
 // Reading never blocks: read() returns what has arrived, including what the
 // operating system holds but the event loop has not fetched yet. Waiting is
@@ -34,7 +34,6 @@
 // - opened(): raised inside open() once the port is open and set up.
 
 #include "mainprogram/instruments/deviceport.h"
-#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/instruments/lineerrors.h"
 
 #include <QByteArray>
@@ -147,9 +146,3 @@ private:
     bool m_countersKnown = false;
     LineErrorCounters m_counters;
 };
-
-// CollectUntilQuiet (devicewait.h) on a serial link: reads everything waiting in it.
-QuietCollectResult CollectUntilQuiet(SerialLink &link,
-                                     const std::function<void(const QByteArray &)> &onChunk,
-                                     int quietMs, int limitMs = CollectLimitMs,
-                                     int stepMs = WaitStepMs);

@@ -16,6 +16,18 @@ class ConversationTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(pair.program.open()); }
 
+    // Every chunk is part of the answer, which ends once nothing came for
+    // longer than `quietMs`.
+    AnswerEnd collectUntilQuiet(const std::function<void(const QByteArray &)> &onChunk, int quietMs)
+    {
+        return c.collectAnswer(
+            [&](const QByteArray &chunk) {
+                onChunk(chunk);
+                return AnswerPart::Bytes;
+            },
+            {.FirstMs = quietMs + 1, .QuietMs = quietMs + 1});
+    }
+
     testkit::FakeDeviceClock clock;
     MemoryPortPair pair;
     DeviceConversation c{pair.program};
@@ -132,8 +144,8 @@ TEST_F(ConversationTest, CollectsUntilQuietCancelledOrTheCableIsGone)
     pair.instrument.send("B1*12\r\n", 400);
     const qint64 start = clock.nowMs();
     QByteArray got;
-    QuietCollectResult r = c.collectUntilQuiet([&](const QByteArray &chunk) { got += chunk; }, 520);
-    EXPECT_EQ(r.end, QuietCollectResult::End::Quiet);
+    AnswerEnd r = collectUntilQuiet([&](const QByteArray &chunk) { got += chunk; }, 520);
+    EXPECT_EQ(r, AnswerEnd::Quiet);
     EXPECT_EQ(got, "$PFMSNP,B1*12\r\n");
     EXPECT_GT(clock.nowMs() - start, 920);
     EXPECT_LE(clock.nowMs() - start, 940);
@@ -143,11 +155,11 @@ TEST_F(ConversationTest, CollectsUntilQuietCancelledOrTheCableIsGone)
     for (int i = 0; i < 100; ++i)
         pair.instrument.send("x", 10 * i);
     int chunks = 0;
-    r = c.collectUntilQuiet([&](const QByteArray &) {
+    r = collectUntilQuiet([&](const QByteArray &) {
         if (++chunks == 3)
             c.cancel();
     }, 520);
-    EXPECT_EQ(r.end, QuietCollectResult::End::Cancelled);
+    EXPECT_EQ(r, AnswerEnd::Cancelled);
     EXPECT_EQ(chunks, 3);
     const qint64 cancelledAt = clock.nowMs();
     EXPECT_TRUE(c.readUpTo(10, 5000).size() <= 10);
@@ -163,9 +175,9 @@ TEST_F(ConversationTest, CollectsUntilQuietCancelledOrTheCableIsGone)
             pair.instrument.pullCable();
     };
     got.clear();
-    r = c.collectUntilQuiet([&](const QByteArray &chunk) { got += chunk; }, 5000);
+    r = collectUntilQuiet([&](const QByteArray &chunk) { got += chunk; }, 5000);
     clock.onAdvance = nullptr;
-    EXPECT_EQ(r.end, QuietCollectResult::End::Closed);
+    EXPECT_EQ(r, AnswerEnd::Closed);
     EXPECT_TRUE(got.contains("tail"));
     EXPECT_FALSE(got.contains("never"));
     EXPECT_LT(clock.nowMs() - cancelledAt, 200);

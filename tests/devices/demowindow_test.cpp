@@ -1,7 +1,7 @@
 // Two small device windows on the base, written as a later logger or vario
-// window is (commands run as operations on the window's conversation), read a
-// scripted flight from an in-memory instrument into a signed IGC file and
-// leave it for the main window.
+// window is (a driver that owns the conversation on the window's port runs
+// the commands as operations), read a scripted flight from an in-memory
+// instrument into a signed IGC file and leave it for the main window.
 
 #include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/devices/devicewindow.h"
@@ -58,11 +58,60 @@ QString NmeaChecksum(const QString &sentence)
     return QStringLiteral("*%1").arg(x, 2, 16, QLatin1Char('0')).toUpper();
 }
 
-// The demonstration logger's command: the sentence, its checksum, CR LF.
-bool SendSentence(DeviceConversation &conversation, const QString &sentence)
-{
-    return conversation.sendText(sentence + NmeaChecksum(sentence) + QStringLiteral("\r\n"));
-}
+// The demonstration instruments' driver: it owns the conversation on the
+// port the window hands it, frames the commands and reads the answers.
+class DemoDriver {
+public:
+    // `baudRate` 0: the line as it is.
+    explicit DemoDriver(DevicePort &port, int baudRate = 0)
+        : m_conversation(port)
+    {
+        if (baudRate)
+            port.setBaudRate(baudRate);
+    }
+
+    DeviceConversation &conversation() { return m_conversation; }
+
+    // The logger's command: the sentence, its checksum, CR LF.
+    bool sendSentence(const QString &sentence)
+    {
+        return m_conversation.sendText(sentence + NmeaChecksum(sentence) + QStringLiteral("\r\n"));
+    }
+    // The vario's command: the line and CR LF.
+    bool sendLine(const QString &line) { return m_conversation.sendText(line + QStringLiteral("\r\n")); }
+
+    // Hands the answer's lines to `take` until it says the answer is
+    // complete; false when the line went quiet (AnswerMs) before.
+    bool readLines(OperationContext &ctx, const std::function<bool(const QByteArray &line)> &take)
+    {
+        DeviceConversation::OperationScope scope(m_conversation, ctx);
+        for (QByteArray line;;) {
+            if (m_conversation.readLine(line, DeviceLineEnd::CrLf, AnswerMs, LongestLine)
+                != DeviceConversation::LineWait::Line)
+                return false;
+            if (take(line))
+                return true;
+        }
+    }
+
+    // Everything that comes until the line has been quiet for longer than
+    // `quietMs`.
+    QByteArray readUntilQuiet(OperationContext &ctx, int quietMs)
+    {
+        DeviceConversation::OperationScope scope(m_conversation, ctx);
+        QByteArray answer;
+        m_conversation.collectAnswer(
+            [&answer](const QByteArray &chunk) {
+                answer += chunk;
+                return AnswerPart::Bytes;
+            },
+            {.FirstMs = quietMs + 1, .QuietMs = quietMs + 1, .PollMs = WaitStepMs});
+        return answer;
+    }
+
+private:
+    DeviceConversation m_conversation;
+};
 
 double DegMinToRad(const QString &text, const QString &hemisphere, int degreeDigits)
 {
@@ -82,10 +131,12 @@ public:
                 return;
             Fixes.clear();
             ButtonIGC->hide();
-            SendSentence(conversation(), QStringLiteral("$PDEM,READ"));
+            m_driver.sendSentence(QStringLiteral("$PDEM,READ"));
             const bool ended = RunOperation([this](OperationContext &ctx) {
-                DeviceConversation::OperationScope scope(m_talk, ctx);
-                return readFlight();
+                return m_driver.readLines(ctx, [this](const QByteArray &line) {
+                    ShowReceived(line.size(), m_driver.conversation().received());
+                    return takeLine(rtl::Decode(line));
+                });
             });
             if (!ended && Fixes.empty())
                 SetPanelText(2, T(QStringLiteral("Datenübertragung Timeout")));
@@ -105,25 +156,8 @@ public:
     std::vector<TDemoFix> Fixes;
 
 protected:
-    // The demonstration speaks its protocol itself, at the logger's speed.
-    DeviceConversation m_talk{[this]() -> DevicePort & {
-        Port->setBaudRate(57600);
-        return *Port;
-    }()};
-    DeviceConversation &conversation() { return m_talk; }
-
-    // The fixes until the end line; false when the line went quiet before.
-    bool readFlight()
-    {
-        for (QByteArray bytes;;) {
-            if (conversation().readLine(bytes, DeviceLineEnd::CrLf, AnswerMs, AnswerMs, LongestLine)
-                != DeviceConversation::LineWait::Line)
-                return false;
-            ShowReceived(bytes.size(), conversation().received());
-            if (takeLine(rtl::Decode(bytes)))
-                return true;
-        }
-    }
+    // The driver talks at the logger's speed.
+    DemoDriver m_driver{*Port, 57600};
 
     bool takeLine(const QString &line)
     {
@@ -180,13 +214,9 @@ public:
         ButtonStart = addCommandButton(QStringLiteral("ButtonStart"), QStringLiteral("Start"), [this] {
             if (!checkCOM())
                 return;
-            conversation().sendText(QStringLiteral("$PDEV,READ\r\n"));
-            QByteArray answer;
-            RunOperation([this, &answer](OperationContext &ctx) {
-                DeviceConversation::OperationScope scope(m_talk, ctx);
-                return conversation().collectUntilQuiet([&answer](const QByteArray &chunk) { answer += chunk; },
-                                                        QuietMs);
-            });
+            m_driver.sendLine(QStringLiteral("$PDEV,READ"));
+            const QByteArray answer =
+                RunOperation([this](OperationContext &ctx) { return m_driver.readUntilQuiet(ctx, QuietMs); });
             evaluate(rtl::Decode(answer).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
             ButtonEnable();
         });
@@ -205,9 +235,7 @@ public:
 private:
     static constexpr int QuietMs = 518;
 
-    // The demonstration speaks its protocol itself.
-    DeviceConversation m_talk{*Port};
-    DeviceConversation &conversation() { return m_talk; }
+    DemoDriver m_driver{*Port};
 
     // "lat;lon;DDMMYYYY HHMMSS;alt" per line.
     void evaluate(const QStringList &lines)

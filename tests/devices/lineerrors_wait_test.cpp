@@ -1,13 +1,14 @@
 // Line-error texts, and the bounded waits on a clock the test moves.
 
 #include "fakeclock.h"
+#include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/instruments/lineerrors.h"
+#include "mainprogram/instruments/memoryport.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <map>
 
 namespace {
 
@@ -75,68 +76,72 @@ TEST(DeviceWaits, WaitUntilServesTimersButNotAfterItsEnd)
     EXPECT_TRUE(WaitUntil([&] { return fired; }, 2000));
 }
 
-// Chunks an instrument sends at given times of the fake clock.
-struct ScriptedSource {
-    std::map<qint64, QByteArray> at;   // time since start -> bytes
-    qint64 start = 0;
-    bool open = true;
-    qint64 closeAt = -1;
-    QByteArray pending;
-    void tick(qint64 now)
-    {
-        for (auto it = at.begin(); it != at.end() && it->first <= now - start;)
-            pending += it->second, it = at.erase(it);
-        if (closeAt >= 0 && now - start >= closeAt)
-            open = false;
-    }
-};
+// An answer collected until the line is quiet: every chunk is the answer's.
+AnswerEnd CollectUntilQuiet(DeviceConversation &c, QByteArray &got, int quietMs, int limitMs = CollectLimitMs)
+{
+    return c.collectAnswer(
+        [&](const QByteArray &chunk) {
+            got += chunk;
+            return AnswerPart::Bytes;
+        },
+        {.FirstMs = quietMs + 1, .QuietMs = quietMs + 1, .LimitMs = limitMs});
+}
 
 TEST(DeviceWaits, CollectorEndsWhenTheLineIsQuiet)
 {
     testkit::FakeDeviceClock clock;
-    ScriptedSource src;
-    src.start = clock.nowMs();
-    src.at = {{0, "$PFM"}, {200, "SNP,"}, {400, "GPS SD*12\r\n"}};
-    clock.onAdvance = [&](qint64 now) { src.tick(now); };
-    src.tick(clock.nowMs());
+    MemoryPortPair pair;
+    ASSERT_TRUE(pair.program.open());
+    DeviceConversation c(pair.program);
+    const qint64 start = clock.nowMs();
+    pair.instrument.send("$PFM", 0);
+    pair.instrument.send("SNP,", 200);
+    pair.instrument.send("GPS SD*12\r\n", 400);
 
     QByteArray got;
-    const QuietCollectResult r = CollectUntilQuiet([&] { return std::exchange(src.pending, {}); },
-                                                   [&] { return src.open; },
-                                                   [&](const QByteArray &c) { got += c; }, 520);
-    EXPECT_EQ(r.end, QuietCollectResult::End::Quiet);
+    const AnswerEnd r = CollectUntilQuiet(c, got, 520);
+    EXPECT_EQ(r, AnswerEnd::Quiet);
     EXPECT_EQ(got, "$PFMSNP,GPS SD*12\r\n");
-    EXPECT_EQ(r.bytes, got.size());
+    EXPECT_EQ(c.received(), got.size());
     // Last byte at 400 ms, then more than 520 ms of silence.
-    EXPECT_GT(clock.nowMs() - src.start, 920);
-    EXPECT_LE(clock.nowMs() - src.start, 940);
+    EXPECT_GT(clock.nowMs() - start, 920);
+    EXPECT_LE(clock.nowMs() - start, 940);
 }
 
 TEST(DeviceWaits, CollectorIsBoundedByItsLimitAndByAClosedPort)
 {
     testkit::FakeDeviceClock clock;
-    // A stream that never pauses ends at the limit.
-    qint64 passes = 0;
-    const QuietCollectResult endless = CollectUntilQuiet([&] { ++passes; return QByteArray("x"); },
-                                                         [] { return true; }, [](const QByteArray &) {},
-                                                         500, 3000);
-    EXPECT_EQ(endless.end, QuietCollectResult::End::Limit);
-    EXPECT_GE(passes, 300);
+    {
+        // A stream that never pauses ends at the limit.
+        MemoryPortPair pair;
+        ASSERT_TRUE(pair.program.open());
+        DeviceConversation c(pair.program);
+        const qint64 start = clock.nowMs();
+        for (int i = 0; i < 500; ++i)
+            pair.instrument.send("x", 10 * i);
+        QByteArray endless;
+        EXPECT_EQ(CollectUntilQuiet(c, endless, 500, 3000), AnswerEnd::Limit);
+        EXPECT_GE(endless.size(), 300);
+        EXPECT_EQ(clock.nowMs() - start, 3000);
+    }
 
     // A port that goes away still hands over what came before.
-    ScriptedSource src;
-    src.start = clock.nowMs();
-    src.at = {{0, "partial"}, {100, " data"}};
-    src.closeAt = 100;
-    clock.onAdvance = [&](qint64 now) { src.tick(now); };
-    src.tick(clock.nowMs());
+    MemoryPortPair pair;
+    ASSERT_TRUE(pair.program.open());
+    DeviceConversation c(pair.program);
+    const qint64 start = clock.nowMs();
+    pair.instrument.send("partial", 0);
+    pair.instrument.send(" data", 50);
+    clock.onAdvance = [&](qint64 now) {
+        if (now - start >= 100 && pair.program.isOpen())
+            pair.instrument.pullCable();
+    };
     QByteArray got;
-    const QuietCollectResult r = CollectUntilQuiet([&] { return std::exchange(src.pending, {}); },
-                                                   [&] { return src.open; },
-                                                   [&](const QByteArray &c) { got += c; }, 5000);
-    EXPECT_EQ(r.end, QuietCollectResult::End::Closed);
+    const AnswerEnd r = CollectUntilQuiet(c, got, 5000);
+    clock.onAdvance = nullptr;
+    EXPECT_EQ(r, AnswerEnd::Closed);
     EXPECT_EQ(got, "partial data");
-    EXPECT_LT(clock.nowMs() - src.start, 200);
+    EXPECT_LT(clock.nowMs() - start, 200);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The serial link against a simulated instrument on a pseudo-terminal.
 
+#include "mainprogram/instruments/conversation.h"
 #include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/instruments/seriallink.h"
+#include "mainprogram/instruments/serialport.h"
 #include "ptyinstrument.h"
 
 #include <QElapsedTimer>
@@ -35,7 +37,21 @@ protected:
         portCatalogState().Scan = nullptr;
     }
 
+    // The wait of the windows: every chunk until the line has been quiet
+    // for longer than `quietMs`, serving messages meanwhile.
+    AnswerEnd collectUntilQuiet(QByteArray &got, int quietMs)
+    {
+        return talk.collectAnswer(
+            [&](const QByteArray &chunk) {
+                got += chunk;
+                return AnswerPart::Bytes;
+            },
+            {.FirstMs = quietMs + 1, .QuietMs = quietMs + 1, .PollMs = WaitStepMs});
+    }
+
     SerialLink link;
+    SerialDevicePort port{link};
+    DeviceConversation talk{port};
     std::unique_ptr<testkit::PtyInstrument> sim;
 };
 
@@ -102,7 +118,7 @@ TEST_F(SerialLinkTest, ReceiveHandlerIsNotReenteredAndSeesEveryByteOnce)
         maxDepth = std::max(maxDepth, ++depth);
         // The handler of the windows: collect until the line is quiet,
         // serving messages meanwhile.
-        CollectUntilQuiet(link, [&](const QByteArray &c) { got += c; }, 150);
+        collectUntilQuiet(got, 150);
         --depth;
     });
     ASSERT_TRUE(link.write("DUMP\r\n"));
@@ -173,12 +189,11 @@ TEST_F(SerialLinkTest, PulledCableIsReportedAndEndsTheCollection)
     sim->send("partial ");
     sim->send("data", 50);
     QByteArray got;
-    QuietCollectResult r;
     QTimer::singleShot(150, [&] { sim->pullCable(); });
     QElapsedTimer t;
     t.start();
-    r = CollectUntilQuiet(link, [&](const QByteArray &c) { got += c; }, 5000);
-    EXPECT_EQ(r.end, QuietCollectResult::End::Closed);
+    const AnswerEnd r = collectUntilQuiet(got, 5000);
+    EXPECT_EQ(r, AnswerEnd::Closed);
     EXPECT_LT(t.elapsed(), 3000);
     EXPECT_EQ(got, "partial data");
     EXPECT_TRUE(WaitUntil([&] { return lost.count() == 1; }, AnswerWaitMs));

@@ -371,7 +371,12 @@ TEST(PmlrConversation, ReadsTheSimulatorsMemoryThroughTheReceiver)
     PmlrReceiver rx;
     const auto readPass = [&] {
         QByteArray all;
-        c.collectUntilQuiet([&](const QByteArray &chunk) { all += chunk; }, 200);
+        c.collectAnswer(
+            [&](const QByteArray &chunk) {
+                all += chunk;
+                return AnswerPart::Bytes;
+            },
+            {.FirstMs = 201, .QuietMs = 201, .PollMs = WaitStepMs});
         split.Append(all);
         PmlrLineResult last;
         for (QByteArray line; split.Next(line);)
@@ -381,7 +386,12 @@ TEST(PmlrConversation, ReadsTheSimulatorsMemoryThroughTheReceiver)
 
     ASSERT_TRUE(c.send(QByteArray(PmlrIdentifySentence) + "\r\n"));
     QByteArray id;
-    c.collectUntilQuiet([&](const QByteArray &chunk) { id += chunk; }, 200);
+    c.collectAnswer(
+        [&](const QByteArray &chunk) {
+            id += chunk;
+            return AnswerPart::Bytes;
+        },
+        {.FirstMs = 201, .QuietMs = 201, .PollMs = WaitStepMs});
     EXPECT_TRUE(ParsePmlrIdentification(id.trimmed(), PmlrFlavour::Mlr).Accepted);
 
     rx.StartReadOut(true);
@@ -448,7 +458,12 @@ TEST(PmlrSimulator, StoresWaypointsAndListsThemOnTheReadBack)
     EXPECT_EQ(sim.waypoints()[1].Name, "-PILOT");
     ASSERT_TRUE(c.send(QByteArray(PmlrWaypointListSentence) + "\r\n"));
     QByteArray all;
-    c.collectUntilQuiet([&](const QByteArray &chunk) { all += chunk; }, 200);
+    c.collectAnswer(
+        [&](const QByteArray &chunk) {
+            all += chunk;
+            return AnswerPart::Bytes;
+        },
+        {.FirstMs = 201, .QuietMs = 201, .PollMs = WaitStepMs});
     PmlrSplitter split;
     split.Append(all);
     QList<QByteArray> lines;

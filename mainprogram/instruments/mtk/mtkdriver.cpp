@@ -88,7 +88,7 @@ DeviceResult<QByteArray> MtkDriver::nextLine(OperationContext &ctx, int idleMs)
         if (left <= 0)
             return NoAnswerError();
         QByteArray line;
-        const auto wait = m_conversation.readLine(line, DeviceLineEnd::Lf, int(left), int(left), LongestLine);
+        const auto wait = m_conversation.readLine(line, DeviceLineEnd::Lf, int(left), LongestLine);
         if (wait != DeviceConversation::LineWait::Line)
             return LineError(wait, m_port);
         if (line.startsWith("$GP")) {

@@ -8,6 +8,7 @@
 #include "mainprogram/map/timage.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -17,6 +18,22 @@ namespace {
 const QString SampleFlight = QStringLiteral(VTX_SOURCE_ROOT "/samples/sample.igc");
 // The pilot text is taken from column 6 of the PLT line on.
 const QString SampleTitle = QStringLiteral("PILOT:Sample Pilot   15.7.2023/1");
+
+// The title the window system shows for a caption: Qt's X11 and Windows
+// windows join the application's display name, when one was set, to every
+// title that does not end with it. Whether one was set shows only in whether
+// the display name still follows the application name.
+QString shownTitle(const QString &caption)
+{
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(name + QStringLiteral(" probe"));
+    const bool displayNameSet = QGuiApplication::applicationDisplayName() != QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(name);
+    const QString display = QGuiApplication::applicationDisplayName();
+    if (!displayNameSet || caption.endsWith(display))
+        return caption;
+    return caption + QStringLiteral(" \u2014 ") + display;
+}
 
 TEST_F(MainWindowTest, CommandLineTrackIsReadAtStart)
 {
@@ -62,6 +79,28 @@ TEST_F(MainWindowTest, CaptionCarriesTheDateThatFollowsThePilotLine)
     entry("ffen1")->trigger();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Volantrix_Comp_" VTX_VERSION_TEXT "        PILOT:Tilmann Bubeck   15.4.2023"
                                               "      Datei: skytraxx21-2023-04-15.igc"));
+}
+
+// The program is named once in the title bar: the captions name it, the
+// window system adds it to none, neither to the main window's nor to the
+// file dialog's.
+TEST_F(MainWindowTest, TheProgramIsNamedOnceInTheTitleBar)
+{
+    const QString app = QStringLiteral("Volantrix_Comp_" VTX_VERSION_TEXT);
+    TMainForm &f = start({SampleFlight});
+    prompt().clear();
+    prompt().cancelFile();
+    entry("ffen1")->setEnabled(true);
+    entry("ffen1")->trigger();
+    ASSERT_EQ(prompt().fileRequests.size(), 1);
+    const struct {
+        QString caption, shown;
+    } cases[] = {
+        {f.windowTitle(), app + QStringLiteral("        ") + SampleTitle + QStringLiteral("      Datei: sample.igc")},
+        {prompt().fileRequests[0].title, QStringLiteral("Öffnen einer igc-Datei")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(shownTitle(c.caption), c.shown);
 }
 
 // Header lines written in UTF-8 show as their characters in the caption and

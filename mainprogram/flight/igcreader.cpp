@@ -167,7 +167,8 @@ void IgcReader::HeaderLine(QStringView v)
         m_dateValid = rtl::TryEncodeDate(m_year, m_month, m_day, m_flightDate);
         m_previousTime = 0;
         m_dateLineSeen = true;
-        if (m_titlePending)
+        // A flight without a pilot line is titled by its first valid date.
+        if (m_titlePending || (!m_result.PilotLineSeen && m_dateValid && m_lf.FlightTitle.isEmpty()))
             MakeTitle();
     }
     if (code == u"PLT") {
@@ -187,14 +188,16 @@ void IgcReader::HeaderLine(QStringView v)
 }
 
 // The pilot text and the flight's date, "/" and the flight of the day when
-// the date line gives one. A file without a date line gives "0.0.0".
+// the date line gives one; a pilot line without a date line gives "0.0.0".
+// Without a pilot line the date stands alone.
 void IgcReader::MakeTitle()
 {
-    QString title = m_pilot + QStringLiteral("   ") + QString::number(m_day) + u'.' + QString::number(m_month) + u'.'
-                    + QString::number(m_year);
+    QString title = QString::number(m_day) + u'.' + QString::number(m_month) + u'.' + QString::number(m_year);
     if (m_flightOfDay > 0)
         title += u'/' + QString::number(m_flightOfDay);
-    m_lf.FlightTitle = title;
+    const bool pilot = m_result.PilotLineSeen;
+    m_lf.FlightTitle = pilot ? m_pilot + QStringLiteral("   ") + title : title;
+    m_lf.FlightTitleIsDate = !pilot;
     m_titlePending = false;
 }
 

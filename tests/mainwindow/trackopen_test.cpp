@@ -73,10 +73,7 @@ TEST_F(MainWindowTest, CaptionCarriesTheDateThatFollowsThePilotLine)
     TMainForm &f = start({flymaster});
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Volantrix_Comp_" VTX_VERSION_TEXT "        PILOT:Juven   1.10.2023"
                                               "      Datei: 0167.igc"));
-    prompt().clear();
-    prompt().answerFile(skytraxx);
-    entry("ffen1")->setEnabled(true);
-    entry("ffen1")->trigger();
+    openTrack(skytraxx);
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Volantrix_Comp_" VTX_VERSION_TEXT "        PILOT:Tilmann Bubeck   15.4.2023"
                                               "      Datei: skytraxx21-2023-04-15.igc"));
 }
@@ -101,6 +98,30 @@ TEST_F(MainWindowTest, TheProgramIsNamedOnceInTheTitleBar)
     };
     for (const auto &c : cases)
         EXPECT_EQ(shownTitle(c.caption), c.shown);
+}
+
+// A file without a pilot line, as flight apps write them, is named in the
+// caption with its date, one without a date line by its name alone; the
+// caption of the flight read before does not stay.
+TEST_F(MainWindowTest, CaptionNamesEveryFileWhateverItsHeaderHolds)
+{
+    const QString app = QStringLiteral("Volantrix_Comp_" VTX_VERSION_TEXT "        ");
+    const struct {
+        QString file;
+        QString caption;
+    } cases[] = {
+        {dir.write(QStringLiteral("xct.igc"), "AXCTb9d15853\r\nHFGTYGLIDERTYPE:Wing\r\nHFDTEDATE:070422,01\r\n"
+                                              "B1020304705118N00830000EA0000000550\r\n"),
+         app + QStringLiteral("7.4.2022/1      Datei: xct.igc")},
+        {dir.write(QStringLiteral("plain.igc"), "AXVT001\r\nHFGTYGLIDERTYPE:Wing\r\n"),
+         app + QStringLiteral("Datei: plain.igc")},
+    };
+    TMainForm &f = start({SampleFlight});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        openTrack(c.file);
+        EXPECT_EQ(f.windowTitle(), c.caption);
+    }
 }
 
 // Header lines written in UTF-8 show as their characters in the caption and
@@ -259,10 +280,7 @@ TEST_F(MainWindowTest, FileWithoutFixesLeavesNothingToSave)
     ASSERT_TRUE(entry("Anzahlhalbieren1")->isEnabled());
     const QString text = dir.file(QStringLiteral("notes.igc"));
     writeText(text, QByteArray("Dear pilot,\r\nthis is no flight.\r\n"));
-    prompt().clear();
-    prompt().answerFile(text);
-    entry("ffen1")->setEnabled(true);
-    entry("ffen1")->trigger();
+    openTrack(text);
 
     EXPECT_EQ(loadedFlight().TrackPointCount, 0);
     EXPECT_EQ(f.Label1->text(), QStringLiteral("IGC-Datei enthält keine Daten!!!"));
@@ -329,10 +347,7 @@ TEST_F(MainWindowTest, AVeryLongGpxValueOrCsvLineIsOneShortMessage)
                  {gpxFile, "is not a valid floating point value"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file.toStdString());
-        prompt().clear();
-        prompt().answerFile(c.file);
-        entry("ffen1")->setEnabled(true);
-        entry("ffen1")->trigger();
+        openTrack(c.file);
 
         const QStringList texts = prompt().texts().filter(QLatin1String(c.says));
         ASSERT_EQ(texts.size(), 1) << qPrintable(prompt().texts().join(u'|').left(2000));

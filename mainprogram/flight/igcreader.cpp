@@ -27,10 +27,6 @@ constexpr int MaxPilotText = 100;
 const QString PilotFieldName = QStringLiteral("PILOT");
 constexpr int MaxSatsPerFRecord = MaxFRecordSats;
 constexpr char DeclarationNullMarker[] = "C00000000";
-// The longest line read as a record. The format allows 76 characters, and
-// loggers and programs write somewhat longer H and L lines; a line beyond
-// this is no record of any kind and is reported without being looked into.
-constexpr qsizetype MaxIgcLineLength = 1000;
 
 int64_t pow10(int width)
 {
@@ -45,13 +41,15 @@ bool startsUpper(QStringView field, char16_t letter)
     return !field.isEmpty() && field[0].toUpper() == QChar(letter);
 }
 
-TrText readErrorText(const QString &errorClass, const QString &message, QStringView line, int lineNumber)
+TrText readErrorText(const QString &errorClass, const TrText &message, QStringView line, int lineNumber)
 {
     TrText t;
-    if (message.isEmpty())
+    if (message.IsEmpty())
         t.tr(QStringLiteral("Unbekannter Fehler beim Einlesen der IGC-Datei"));
     else
-        t.tr(QStringLiteral("Fehler beim Einlesen der IGC-Datei")).lit(u'\n' + errorClass + QStringLiteral(":  ") + message);
+        t.tr(QStringLiteral("Fehler beim Einlesen der IGC-Datei"))
+            .lit(u'\n' + errorClass + QStringLiteral(":  "))
+            .append(message);
     t.lit(QStringLiteral("\n"))
         .tr(QStringLiteral("Letzte gelesene Zeile"))
         .lit(QStringLiteral(": ") + rtl::LineExcerpt(line) + u'\n')
@@ -82,6 +80,7 @@ private:
     rtl::TDateTime FlightDate() const;
     rtl::TDateTime TimeOfDay(QStringView line) const;
     void Report(const std::exception &e, QStringView line, int lineNumber, bool ends);
+    void Report(const QString &errorClass, const TrText &error, QStringView line, int lineNumber, bool ends);
 
     LoadedFlight &m_lf;
     const TrackReadOptions &m_options;
@@ -338,6 +337,12 @@ void IgcReader::FRecord(QStringView v)
 
 void IgcReader::Report(const std::exception &e, QStringView line, int lineNumber, bool ends)
 {
+    const QString message = trackfields::ErrorMessage(e);
+    Report(trackfields::ErrorClassName(e), message.isEmpty() ? TrText() : TrText().lit(message), line, lineNumber, ends);
+}
+
+void IgcReader::Report(const QString &errorClass, const TrText &error, QStringView line, int lineNumber, bool ends)
+{
     if (!ends && m_skipMessage >= 0) {
         ++m_result.Messages[static_cast<size_t>(m_skipMessage)].FurtherErrorLines;
         return;
@@ -348,10 +353,10 @@ void IgcReader::Report(const std::exception &e, QStringView line, int lineNumber
     m.FileName = m_fileName;
     m.LineNumber = lineNumber;
     m.Line = rtl::LineExcerpt(line);
-    m.ErrorClass = trackfields::ErrorClassName(e);
-    m.ErrorText = trackfields::ErrorMessage(e);
+    m.ErrorClass = errorClass;
+    m.ErrorText = error.German();
     m.EndedReading = ends;
-    m.Text = readErrorText(m.ErrorClass, m.ErrorText, line, lineNumber);
+    m.Text = readErrorText(m.ErrorClass, error, line, lineNumber);
     m_result.Messages.push_back(std::move(m));
 }
 
@@ -387,10 +392,7 @@ void IgcReader::Read(const QString &fileName, const QByteArray &bytes)
             // other is reported like a record that does not convert.
             const QString shown = lines.excerpt(idx);
             if (KindOf(shown) != RecordKind::Ignored)
-                Report(rtl::EConvertError(QStringLiteral("Line of %1 characters is too long for an IGC record (at most %2)")
-                                              .arg(qsizetype(span.Length))
-                                              .arg(MaxIgcLineLength)),
-                       shown, lineNumber, false);
+                Report(QStringLiteral("EConvertError"), IgcLineTooLongText(span.Length), shown, lineNumber, false);
             progress(idx + 1);
             continue;
         }
@@ -436,6 +438,17 @@ void IgcReader::Read(const QString &fileName, const QByteArray &bytes)
 }
 
 } // namespace
+
+TrText IgcLineTooLongText(qsizetype length)
+{
+    return TrText()
+        .tr(QStringLiteral("Zeile mit"))
+        .lit(QStringLiteral(" %1 ").arg(length))
+        .tr(QStringLiteral("Zeichen ist zu lang für einen IGC-Datensatz"))
+        .lit(QStringLiteral(" ("))
+        .tr(QStringLiteral("höchstens"))
+        .lit(QStringLiteral(" %1)").arg(MaxIgcLineLength));
+}
 
 QStringList SplitTrackLines(const QByteArray &bytes, rtl::CodePage codePage)
 {

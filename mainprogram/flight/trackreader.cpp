@@ -26,6 +26,12 @@ TrText &TrText::lit(qint64 number)
     return lit(QString::number(number));
 }
 
+TrText &TrText::append(const TrText &more)
+{
+    m_pieces += more.m_pieces;
+    return *this;
+}
+
 QString TrText::German() const
 {
     QString out;

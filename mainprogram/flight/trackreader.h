@@ -36,6 +36,8 @@ public:
     // Appends text shown as it stands.
     TrText &lit(const QString &text);
     TrText &lit(qint64 number);
+    // Appends the pieces of another text as they are.
+    TrText &append(const TrText &more);
 
     // The pieces as written, untranslated.
     QString German() const;

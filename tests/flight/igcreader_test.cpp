@@ -761,7 +761,12 @@ TEST(IgcReader, AVeryLongLineIsOneFaultyLineShownByItsBeginning)
         EXPECT_FALSE(m.EndedReading);
         EXPECT_EQ(m.Line, line.left(200) + QChar(0x2026));
         EXPECT_EQ(m.ErrorText,
-                  QStringLiteral("Line of %1 characters is too long for an IGC record (at most 1000)").arg(c.length));
+                  QStringLiteral("Zeile mit %1 Zeichen ist zu lang für einen IGC-Datensatz (höchstens 1000)").arg(c.length));
+        // A text of the program's own: its words go through the translation.
+        const QString marked = m.Text.Render([](const QString &german) { return u'<' + german + u'>'; });
+        EXPECT_TRUE(marked.contains(
+            QStringLiteral("<Zeile mit> %1 <Zeichen ist zu lang für einen IGC-Datensatz> (<höchstens> 1000)").arg(c.length)))
+            << qPrintable(marked);
         EXPECT_EQ(m.Text.German(), QStringLiteral("Fehler beim Einlesen der IGC-Datei\nEConvertError:  ") + m.ErrorText
                                        + QStringLiteral("\nLetzte gelesene Zeile: ") + m.Line
                                        + QStringLiteral("\nZeilen Nummer in der IGC-Datei: 2"));

@@ -318,8 +318,8 @@ TEST_F(MainWindowTest, AVeryLongLineIsOneMessageAndOneShortItem)
     const QString shown = QString(200, u'B') + QChar(0x2026);
     const QStringList texts = prompt().texts().filter(QStringLiteral("Fehler beim Einlesen der IGC-Datei"));
     ASSERT_EQ(texts.size(), 1);
-    EXPECT_EQ(texts[0], QStringLiteral("Fehler beim Einlesen der IGC-Datei\nEConvertError:  Line of 3145728 characters is "
-                                       "too long for an IGC record (at most 1000)\nLetzte gelesene Zeile: ")
+    EXPECT_EQ(texts[0], QStringLiteral("Fehler beim Einlesen der IGC-Datei\nEConvertError:  Zeile mit 3145728 Zeichen ist "
+                                       "zu lang für einen IGC-Datensatz (höchstens 1000)\nLetzte gelesene Zeile: ")
                             + shown + QStringLiteral("\nZeilen Nummer in der IGC-Datei: 2"));
     ASSERT_EQ(f.ListBox1->count(), 6);
     EXPECT_EQ(f.ListBox1->text(1), shown);

@@ -17,6 +17,7 @@ struct Line {
     long double Offset = 0, Slope = 0;
     bool Determined = false;
     bool SamePixels = false;   // one column (row) only: no slope to find
+    bool SameCoordinates = false;
 };
 
 template <typename Pixel, typename Coordinate>
@@ -39,7 +40,8 @@ Line fitLine(const std::vector<CalibrationPoint> &points, Pixel pixel, Coordinat
     }
     Line l;
     l.SamePixels = !usableNumber(spp);
-    if (!coordinateChanges || l.SamePixels)
+    l.SameCoordinates = !coordinateChanges;
+    if (l.SameCoordinates || l.SamePixels)
         return l;
     l.Slope = spc / spp;
     l.Offset = meanCoordinate - l.Slope * meanPixel;
@@ -59,7 +61,12 @@ CalibrationFit FitCalibration(const std::vector<CalibrationPoint> &points)
     const Line lat = fitLine(points, [](const CalibrationPoint &p) { return static_cast<long double>(p.Y); },
                              [](const CalibrationPoint &p) { return p.Lat; });
     if (!lon.Determined || !lat.Determined) {
-        fit.Gap = lon.SamePixels || lat.SamePixels ? FitGap::SamePixels : FitGap::SameCoordinates;
+        if (lon.SamePixels || lat.SamePixels)
+            fit.Gap = FitGap::SamePixels;
+        else if (lon.SameCoordinates || lat.SameCoordinates)
+            fit.Gap = FitGap::SameCoordinates;
+        else
+            fit.Gap = lat.Determined ? FitGap::FlatLongitude : FitGap::FlatLatitude;
         return fit;
     }
     fit.Lon0 = lon.Offset;

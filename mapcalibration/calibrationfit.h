@@ -18,6 +18,11 @@ enum class FitGap {
     SamePixels,        // all in one column or all in one row of the picture
     SameCoordinates,   // the latitudes (northings) or the longitudes (eastings)
                        // do not change from point to point
+    // The coordinates change, but rise and fall along the rows (columns) so
+    // that the line through them is flat: this direction cannot be fitted
+    // until a point off that line is added.
+    FlatLatitude,      // latitude (northing) over the rows
+    FlatLongitude,     // longitude (easting) over the columns
 };
 
 struct CalibrationFit {

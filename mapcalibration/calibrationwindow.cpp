@@ -321,6 +321,8 @@ void TForm1::KarteClick(QPoint pixel)
 
 QString TForm1::noCalibrationText() const
 {
+    if (m_fit.Gap == FitGap::FlatLatitude || m_fit.Gap == FitGap::FlatLongitude)
+        return flatAxisText();
     if (m_fit.Gap == FitGap::SamePixels)
         return m_english ? QStringLiteral("No calibration possible: the points must lie in different columns and "
                                           "rows of the map.")
@@ -333,6 +335,30 @@ QString TForm1::noCalibrationText() const
     return m_english ? QStringLiteral("No calibration possible: the points must differ in latitude and in longitude.")
                      : QStringLiteral("Keine Kalibrierung möglich: Die Punkte müssen sich in der geographischen "
                                       "Breite und in der Länge unterscheiden.");
+}
+
+// Coordinates that differ but rise and fall along the map so that one
+// direction's line comes out flat: the points are not the same, only that
+// direction needs a point further along it.
+QString TForm1::flatAxisText() const
+{
+    // [language][latitude, longitude][WGS-84, Gauss-Krüger]
+    static const char *const sentence[2] = {
+        "Keine Kalibrierung möglich: Die Punkte liegen so, dass sich %1 nicht aus den %2 der Karte bestimmen lässt. "
+        "Bitte einen weiteren Punkt weiter %3 anklicken.",
+        "No calibration possible: the points lie so that the %1 cannot be fitted to the %2 of the map. Please click "
+        "another point further %3."};
+    static const char *const axis[2][2][2] = {
+        {{"die geographische Breite", "der Hochwert"}, {"die geographische Länge", "der Rechtswert"}},
+        {{"latitude", "northing"}, {"longitude", "easting"}}};
+    static const char *const pixels[2][2] = {{"Zeilen", "Spalten"}, {"rows", "columns"}};
+    static const char *const further[2][2] = {{"oben oder unten", "links oder rechts"}, {"up or down", "left or right"}};
+    const int language = m_english ? 1 : 0;
+    const int direction = m_fit.Gap == FitGap::FlatLatitude ? 0 : 1;
+    const int system = m_mode == CalibrationMode::GaussKrueger ? 1 : 0;
+    return QString::fromUtf8(sentence[language])
+        .arg(QString::fromUtf8(axis[language][direction][system]), QString::fromUtf8(pixels[language][direction]),
+             QString::fromUtf8(further[language][direction]));
 }
 
 void TForm1::showSaveButton()

@@ -81,6 +81,7 @@ private:
     void FormResize();
     void showSaveButton();
     QString noCalibrationText() const;
+    QString flatAxisText() const;
     bool confirmOverwrite(const QString &path, const QString &text) const;
 
     CalibrationMode m_mode = CalibrationMode::Wgs84;

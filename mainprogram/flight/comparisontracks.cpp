@@ -2,6 +2,7 @@
 
 #include "mainprogram/flight/fixthinning.h"
 #include "mainprogram/flight/geodesy.h"
+#include "mainprogram/flight/igcreader.h"
 #include "mainprogram/flight/settingskeys/dateien.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/trackfields.h"
@@ -26,17 +27,12 @@ constexpr double MilliMinutesPerDegree = 60000.0;
 
 using Translate::T;
 
-// The longest line taken as a B record (as in the track reader).
-constexpr qsizetype MaxRecordLineLength = 1000;
-
 // Latitude and longitude in radians, rounded to single precision as the
 // slot keeps them. Raises rtl::EConvertError for a record that holds none.
 void positionOf(QStringView line, double &lat, double &lon)
 {
-    if (line.size() > MaxRecordLineLength)
-        throw rtl::EConvertError(QStringLiteral("Line of %1 characters is too long for an IGC record (at most %2)")
-                                     .arg(line.size())
-                                     .arg(MaxRecordLineLength));
+    if (line.size() > MaxIgcLineLength)
+        throw rtl::EConvertError(IgcLineTooLongText(line.size()).Translated());
     if (line.size() < PositionEnd)
         throw rtl::EConvertError(QStringLiteral("'%1' is not a valid B record").arg(line));
     const auto number = [&](int col, int length) { return trackfields::ToInt(line.mid(col, length)); };

@@ -27,10 +27,6 @@ constexpr int MaxPilotText = 100;
 const QString PilotFieldName = QStringLiteral("PILOT");
 constexpr int MaxSatsPerFRecord = MaxFRecordSats;
 constexpr char DeclarationNullMarker[] = "C00000000";
-// The longest line read as a record. The format allows 76 characters, and
-// loggers and programs write somewhat longer H and L lines; a line beyond
-// this is no record of any kind and is reported without being looked into.
-constexpr qsizetype MaxIgcLineLength = 1000;
 
 int64_t pow10(int width)
 {
@@ -45,13 +41,15 @@ bool startsUpper(QStringView field, char16_t letter)
     return !field.isEmpty() && field[0].toUpper() == QChar(letter);
 }
 
-TrText readErrorText(const QString &errorClass, const QString &message, QStringView line, int lineNumber)
+TrText readErrorText(const QString &errorClass, const TrText &message, QStringView line, int lineNumber)
 {
     TrText t;
-    if (message.isEmpty())
+    if (message.IsEmpty())
         t.tr(QStringLiteral("Unbekannter Fehler beim Einlesen der IGC-Datei"));
     else
-        t.tr(QStringLiteral("Fehler beim Einlesen der IGC-Datei")).lit(u'\n' + errorClass + QStringLiteral(":  ") + message);
+        t.tr(QStringLiteral("Fehler beim Einlesen der IGC-Datei"))
+            .lit(u'\n' + errorClass + QStringLiteral(":  "))
+            .append(message);
     t.lit(QStringLiteral("\n"))
         .tr(QStringLiteral("Letzte gelesene Zeile"))
         .lit(QStringLiteral(": ") + rtl::LineExcerpt(line) + u'\n')
@@ -82,6 +80,7 @@ private:
     rtl::TDateTime FlightDate() const;
     rtl::TDateTime TimeOfDay(QStringView line) const;
     void Report(const std::exception &e, QStringView line, int lineNumber, bool ends);
+    void Report(const QString &errorClass, const TrText &error, QStringView line, int lineNumber, bool ends);
 
     LoadedFlight &m_lf;
     const TrackReadOptions &m_options;
@@ -167,7 +166,8 @@ void IgcReader::HeaderLine(QStringView v)
         m_dateValid = rtl::TryEncodeDate(m_year, m_month, m_day, m_flightDate);
         m_previousTime = 0;
         m_dateLineSeen = true;
-        if (m_titlePending)
+        // A flight without a pilot line is titled by its first valid date.
+        if (m_titlePending || (!m_result.PilotLineSeen && m_dateValid && m_lf.FlightTitle.isEmpty()))
             MakeTitle();
     }
     if (code == u"PLT") {
@@ -187,14 +187,16 @@ void IgcReader::HeaderLine(QStringView v)
 }
 
 // The pilot text and the flight's date, "/" and the flight of the day when
-// the date line gives one. A file without a date line gives "0.0.0".
+// the date line gives one; a pilot line without a date line gives "0.0.0".
+// Without a pilot line the date stands alone.
 void IgcReader::MakeTitle()
 {
-    QString title = m_pilot + QStringLiteral("   ") + QString::number(m_day) + u'.' + QString::number(m_month) + u'.'
-                    + QString::number(m_year);
+    QString title = QString::number(m_day) + u'.' + QString::number(m_month) + u'.' + QString::number(m_year);
     if (m_flightOfDay > 0)
         title += u'/' + QString::number(m_flightOfDay);
-    m_lf.FlightTitle = title;
+    const bool pilot = m_result.PilotLineSeen;
+    m_lf.FlightTitle = pilot ? m_pilot + QStringLiteral("   ") + title : title;
+    m_lf.FlightTitleIsDate = !pilot;
     m_titlePending = false;
 }
 
@@ -335,6 +337,12 @@ void IgcReader::FRecord(QStringView v)
 
 void IgcReader::Report(const std::exception &e, QStringView line, int lineNumber, bool ends)
 {
+    const QString message = trackfields::ErrorMessage(e);
+    Report(trackfields::ErrorClassName(e), message.isEmpty() ? TrText() : TrText().lit(message), line, lineNumber, ends);
+}
+
+void IgcReader::Report(const QString &errorClass, const TrText &error, QStringView line, int lineNumber, bool ends)
+{
     if (!ends && m_skipMessage >= 0) {
         ++m_result.Messages[static_cast<size_t>(m_skipMessage)].FurtherErrorLines;
         return;
@@ -345,10 +353,10 @@ void IgcReader::Report(const std::exception &e, QStringView line, int lineNumber
     m.FileName = m_fileName;
     m.LineNumber = lineNumber;
     m.Line = rtl::LineExcerpt(line);
-    m.ErrorClass = trackfields::ErrorClassName(e);
-    m.ErrorText = trackfields::ErrorMessage(e);
+    m.ErrorClass = errorClass;
+    m.ErrorText = error.German();
     m.EndedReading = ends;
-    m.Text = readErrorText(m.ErrorClass, m.ErrorText, line, lineNumber);
+    m.Text = readErrorText(m.ErrorClass, error, line, lineNumber);
     m_result.Messages.push_back(std::move(m));
 }
 
@@ -384,10 +392,7 @@ void IgcReader::Read(const QString &fileName, const QByteArray &bytes)
             // other is reported like a record that does not convert.
             const QString shown = lines.excerpt(idx);
             if (KindOf(shown) != RecordKind::Ignored)
-                Report(rtl::EConvertError(QStringLiteral("Line of %1 characters is too long for an IGC record (at most %2)")
-                                              .arg(qsizetype(span.Length))
-                                              .arg(MaxIgcLineLength)),
-                       shown, lineNumber, false);
+                Report(QStringLiteral("EConvertError"), IgcLineTooLongText(span.Length), shown, lineNumber, false);
             progress(idx + 1);
             continue;
         }
@@ -433,6 +438,17 @@ void IgcReader::Read(const QString &fileName, const QByteArray &bytes)
 }
 
 } // namespace
+
+TrText IgcLineTooLongText(qsizetype length)
+{
+    return TrText()
+        .tr(QStringLiteral("Zeile mit"))
+        .lit(QStringLiteral(" %1 ").arg(length))
+        .tr(QStringLiteral("Zeichen ist zu lang für einen IGC-Datensatz"))
+        .lit(QStringLiteral(" ("))
+        .tr(QStringLiteral("höchstens"))
+        .lit(QStringLiteral(" %1)").arg(MaxIgcLineLength));
+}
 
 QStringList SplitTrackLines(const QByteArray &bytes, rtl::CodePage codePage)
 {

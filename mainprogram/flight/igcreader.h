@@ -31,6 +31,14 @@ TextLines SplitIgcText(const QByteArray &bytes, rtl::CodePage codePage = rtl::De
 // "2011-07-15-XVT-ABC-03.igc" gives 3, "flight.igc" 0.
 int FlightNumberFromFileName(const QString &fileName);
 
+// The longest line read as a record. The format allows 76 characters, and
+// loggers and programs write somewhat longer H and L lines; a line beyond
+// this is no record of any kind and is reported without being looked into.
+inline constexpr qsizetype MaxIgcLineLength = 1000;
+// "Zeile mit <length> Zeichen ist zu lang für einen IGC-Datensatz (höchstens
+// 1000)", the message of such a line.
+TrText IgcLineTooLongText(qsizetype length);
+
 // Reads the IGC bytes into `lf` (whose per-read state is already empty) and
 // records messages and counts in `result`.
 void ReadIgc(const QString &fileName, const QByteArray &bytes, LoadedFlight &lf, const TrackReadOptions &options,

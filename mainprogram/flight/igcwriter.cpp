@@ -16,6 +16,7 @@
 #include "platform/prompt.h"
 #include "platform/rtl.h"
 
+#include <QDir>
 #include <QSaveFile>
 #include <cmath>
 
@@ -194,6 +195,33 @@ void writeLines(const QString &fileName, const QList<QByteArray> &lines)
         throw rtl::EInOutError(fileName + QStringLiteral(": ") + file.errorString());
 }
 
+// The loaded file's name; a flight read from GPX or CSV is named after its
+// day; without fixes there is nothing to name.
+QString proposedIgcName(const LoadedFlight &flight)
+{
+    if (!flight.IgcFileName.isEmpty())
+        return rtl::ExtractFileName(flight.IgcFileName);
+    if (flight.TrackPointCount > 0)
+        return rtl::FormatDateTime(QStringLiteral("yyyy-mm-dd"), flight.TrackTime[1]) + QLatin1String(IgcExtension);
+    return {};
+}
+
+// The save dialog's preset: the file last saved here while its folder is
+// there; else a proposed name in the folder last saved to, the documents
+// folder or, on a fresh account that has none yet, the home folder. A folder
+// that does not exist must never reach the dialog: it would be taken for a
+// file name ("Documents" written as "Documents.igc" beside it).
+QString igcSavePreset(const LoadedFlight &flight, const QString &remembered)
+{
+    if (!remembered.isEmpty() && !rtl::DirectoryExists(remembered)
+        && rtl::DirectoryExists(rtl::ExtractFilePath(remembered)))
+        return remembered;
+    QString folder = rtl::DirectoryExists(remembered) ? remembered : rtl::DocumentsFolder();
+    if (!rtl::DirectoryExists(folder))
+        folder = QDir::homePath();
+    return rtl::IncludeTrailingPathDelimiter(folder) + proposedIgcName(flight);
+}
+
 } // namespace
 
 QString IgcSaveFileName(const QString &chosen)
@@ -270,7 +298,7 @@ IgcSaveResult SaveLoadedFlightAsIgc(LoadedFlight &flight, QString &pressureSenso
     SaveDialogChoice choice;
     choice.Title = QString::fromUtf8(SaveDialogTitle);
     choice.Filter = QString::fromUtf8(SaveDialogFilter);
-    choice.Preset = ini.ReadString(Dateien::Section, Dateien::Filename_IGC, rtl::DocumentsFolder());
+    choice.Preset = igcSavePreset(flight, ini.ReadString(Dateien::Section, Dateien::Filename_IGC, QString()));
     choice.NameRule = &IgcSaveFileName;
     const QString fileName = ChooseSaveFile(choice);
     if (fileName.isEmpty())

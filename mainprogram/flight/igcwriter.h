@@ -60,5 +60,7 @@ struct IgcSaveResult {
 IgcSaveResult WriteLoadedFlightIgc(LoadedFlight &flight, QString &pressureSensorHeader, const QString &fileName);
 
 // The whole command: asks for the file name (preset with "Dateien"/"Filename
-// IGC"), asks before overwriting, remembers the name and writes the file.
+// IGC" while its folder exists, else the loaded file's name in the documents
+// or the home folder), asks before overwriting, remembers the name and writes
+// the file.
 IgcSaveResult SaveLoadedFlightAsIgc(LoadedFlight &flight, QString &pressureSensorHeader);

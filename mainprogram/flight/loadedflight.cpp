@@ -117,6 +117,7 @@ void ClearFileRecords(LoadedFlight &lf)
     lf.IgcFileName.clear();
     lf.FlightNumber = 0;
     lf.FlightTitle.clear();
+    lf.FlightTitleIsDate = false;
     lf.LongGapFound = false;
     lf.AutoStartPoint = 1;
 }

@@ -115,6 +115,9 @@ struct LoadedFlight {
     int TrackPilotNumber = 0;
     int FlightNumber = 0;
     QString FlightTitle;
+    // No pilot line: FlightTitle is the flight's date alone, without the
+    // pilot field's name that the KML name otherwise drops.
+    bool FlightTitleIsDate = false;
     QStringList HeaderLines;    // H, A, D and I records in file order
     QStringList OtherLines;     // L, G, "C00000000" and other records
     TextLines IgcTextLines;     // every line of the file as read (the text list), one buffer

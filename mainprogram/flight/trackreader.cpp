@@ -26,6 +26,12 @@ TrText &TrText::lit(qint64 number)
     return lit(QString::number(number));
 }
 
+TrText &TrText::append(const TrText &more)
+{
+    m_pieces += more.m_pieces;
+    return *this;
+}
+
 QString TrText::German() const
 {
     QString out;
@@ -169,8 +175,9 @@ TrackReadResult ReadTrackFile(const QString &fileName, LoadedFlight &lf, const T
 
 TrText TrackWindowCaption(const QString &applicationTitle, const QString &flightTitle, const QString &fileName)
 {
+    const QString title = flightTitle.isEmpty() ? QString() : flightTitle + QString(6, u' ');
     return TrText()
-        .lit(applicationTitle + QString(8, u' ') + flightTitle + QString(6, u' '))
+        .lit(applicationTitle + QString(8, u' ') + title)
         .tr(QStringLiteral("Datei"))
         .lit(QStringLiteral(": ") + rtl::ExtractFileName(fileName));
 }

@@ -36,6 +36,8 @@ public:
     // Appends text shown as it stands.
     TrText &lit(const QString &text);
     TrText &lit(qint64 number);
+    // Appends the pieces of another text as they are.
+    TrText &append(const TrText &more);
 
     // The pieces as written, untranslated.
     QString German() const;
@@ -99,9 +101,7 @@ struct TrackReadResult {
     int RecordCount = 0;       // fix records met (B records, track points, point lines)
     int DroppedFixCount = 0;   // dropped at capacity
     int InvalidFixCount = 0;   // B records whose validity is not "A"
-    // A pilot header line was read: the window caption becomes the
-    // application title, eight blanks, FlightTitle, six blanks, the
-    // translation of "Datei", ": " and the file's name (TrackWindowCaption).
+    // A pilot header line was read (FlightTitle begins with its text).
     bool PilotLineSeen = false;
 
     // The after-read chain (checks, airspace, map, validation) runs on the
@@ -132,8 +132,9 @@ TrackReadResult ReadTrack(const QString &fileName, const QByteArray &bytes, Load
 // extension gives a message and leaves the flight unchanged.
 TrackReadResult ReadTrackFile(const QString &fileName, LoadedFlight &lf, const TrackReadOptions &options = {});
 
-// The main window's caption after a pilot line: application title + 8 blanks
-// + FlightTitle + 6 blanks + "Datei" (translated) + ": " + file name.
+// The main window's caption after a read: application title + 8 blanks
+// + FlightTitle + 6 blanks + "Datei" (translated) + ": " + file name; an
+// empty FlightTitle and its blanks are left out.
 TrText TrackWindowCaption(const QString &applicationTitle, const QString &flightTitle, const QString &fileName);
 
 // Menu entries the open command disables before it reads (the reset enables

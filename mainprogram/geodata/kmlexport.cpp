@@ -26,6 +26,9 @@ namespace {
 constexpr int FlushBytes = 1 << 16;
 constexpr double CylinderRadiusKm = 0.4;
 constexpr int NearSamples = 10;
+// A flight's title begins with the pilot field's name ("PILOT:"), which the
+// document's name leaves out.
+constexpr int PilotFieldNameLength = 6;
 
 // Lines are collected and handed to the device in blocks.
 class KmlLines {
@@ -507,7 +510,7 @@ void WriteKml(QIODevice &out, const KmlSource &src, const KmlOptions &o, const s
     style(w, "GroundLine", KmlGroundColour(o), width);
     style(w, "WertungsLine", "AF10ff10", QByteArray::number(2 * o.LineWidth));
     style(w, "Cylinder", "ff00ffff", "2", "4000ffff");
-    w("<name>" + KmlText(lf.FlightTitle.mid(6)) + "</name>");
+    w("<name>" + KmlText(lf.FlightTitleIsDate ? lf.FlightTitle : lf.FlightTitle.mid(PilotFieldNameLength)) + "</name>");
     w("<description>");
     w(tr("Quelldatei") + ": " + KmlText(src.SourceFileName) + "   ");
     w(tr("erstellt mit") + ' ' + KmlText(src.ApplicationTitle) + "   ");

@@ -195,10 +195,14 @@ bool settingsFileExists(const QString &folder, const QString &name)
 
 } // namespace
 
+// The title is the application's name only. A display name set beside it
+// would be joined by the window system to every caption and file dialog
+// title that does not end with it ("... Datei: a.igc — Volantrix_Comp_..."),
+// and the captions name the program already; unset, the display name reads
+// as the application name.
 void SetApplicationTitle(const QString &title)
 {
     QCoreApplication::setApplicationName(title);
-    QGuiApplication::setApplicationDisplayName(title);
 }
 
 int MapAreaThousandths(int mapWidth, int clientWidth)

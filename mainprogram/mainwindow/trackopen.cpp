@@ -131,7 +131,8 @@ void TMainForm::oeffnen1Click()
     ListBox1->setLines(flight.IgcTextLines);
     for (const TrackReadMessage &m : read.Messages)
         rtl::ShowMessage(m.Text.Translated());
-    if (read.PilotLineSeen)
+    // The caption names the file just read, whatever its header holds.
+    if (read.RunsAfterReadChain())
         setWindowTitle(TrackWindowCaption(ApplicationTitle(), flight.FlightTitle, rtl::ExtractFileName(fileName)).Translated());
 
     AfterReadChain chain;

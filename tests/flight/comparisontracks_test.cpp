@@ -103,7 +103,8 @@ TEST(ComparisonTrack, BadRecordEndsTheReadKeepingTheFixesBefore)
     EXPECT_EQ(longLine.LineNumber, 4);
     EXPECT_EQ(longLine.Track.Count, 1);
     EXPECT_EQ(longLine.Line, huge.left(200) + QChar(0x2026));
-    EXPECT_EQ(longLine.ErrorText, QStringLiteral("Line of 3145728 characters is too long for an IGC record (at most 1000)"));
+    EXPECT_EQ(longLine.ErrorText,
+              QStringLiteral("Zeile mit 3145728 Zeichen ist zu lang für einen IGC-Datensatz (höchstens 1000)"));
 }
 
 TEST(ComparisonTrack, LoadCommandAsksReadsReportsAndRedraws)

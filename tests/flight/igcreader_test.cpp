@@ -66,25 +66,35 @@ TEST(IgcReader, DateFormsGiveTheDayAndTheFlightOfTheDay)
 }
 
 // Many instruments write the date line after the pilot line: the title
-// still carries the file's date. Without a date line it stays "0.0.0".
+// still carries the file's date. Without a date line it stays "0.0.0". A
+// file without a pilot line (as some flight apps write them) is titled by its
+// first valid date alone, so the caption and the KML name still say which
+// flight it is.
 TEST(IgcReader, TheTitleCarriesTheDateWhereverTheDateLineStands)
 {
     const struct {
         QStringList header;
         const char *title;
+        bool pilot = true;
     } cases[] = {
         {{"HFPLTPILOT:Anna Muster", "HFDTE150711"}, "PILOT:Anna Muster   15.7.2011"},
         {{"HFPLTPILOT:Anna Muster", "HFGTYGLIDERTYPE:Wing", "HFDTEDATE:150711,02"}, "PILOT:Anna Muster   15.7.2011/2"},
         {{"HFDTE150711", "HFPLTPILOT:Anna Muster", "HFDTE160711"}, "PILOT:Anna Muster   15.7.2011"},
         {{"HFPLTPILOT:Anna Muster"}, "PILOT:Anna Muster   0.0.0"},
+        {{"HFDTE150711", "HFGTYGLIDERTYPE:Wing"}, "15.7.2011", false},
+        {{"HFDTEDATE:150711,02"}, "15.7.2011/2", false},
+        {{"HFDTE150711", "HFDTE160711"}, "15.7.2011", false},
+        {{"HFDTE320711", "HFDTE160711"}, "16.7.2011", false},
+        {{"HFGTYGLIDERTYPE:Wing"}, "", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.header.join(u' ').toStdString());
         auto lf = freshFlight();
         const TrackReadResult r = ReadTrack(QStringLiteral("a.igc"), igc(QStringList{Header[0]} + c.header), *lf);
         EXPECT_TRUE(r.Messages.empty());
-        EXPECT_TRUE(r.PilotLineSeen);
+        EXPECT_EQ(r.PilotLineSeen, c.pilot);
         EXPECT_EQ(lf->FlightTitle, QString::fromLatin1(c.title));
+        EXPECT_EQ(lf->FlightTitleIsDate, !c.pilot && !lf->FlightTitle.isEmpty());
     }
 }
 
@@ -751,7 +761,12 @@ TEST(IgcReader, AVeryLongLineIsOneFaultyLineShownByItsBeginning)
         EXPECT_FALSE(m.EndedReading);
         EXPECT_EQ(m.Line, line.left(200) + QChar(0x2026));
         EXPECT_EQ(m.ErrorText,
-                  QStringLiteral("Line of %1 characters is too long for an IGC record (at most 1000)").arg(c.length));
+                  QStringLiteral("Zeile mit %1 Zeichen ist zu lang für einen IGC-Datensatz (höchstens 1000)").arg(c.length));
+        // A text of the program's own: its words go through the translation.
+        const QString marked = m.Text.Render([](const QString &german) { return u'<' + german + u'>'; });
+        EXPECT_TRUE(marked.contains(
+            QStringLiteral("<Zeile mit> %1 <Zeichen ist zu lang für einen IGC-Datensatz> (<höchstens> 1000)").arg(c.length)))
+            << qPrintable(marked);
         EXPECT_EQ(m.Text.German(), QStringLiteral("Fehler beim Einlesen der IGC-Datei\nEConvertError:  ") + m.ErrorText
                                        + QStringLiteral("\nLetzte gelesene Zeile: ") + m.Line
                                        + QStringLiteral("\nZeilen Nummer in der IGC-Datei: 2"));

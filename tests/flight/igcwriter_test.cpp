@@ -270,10 +270,11 @@ TEST_F(IgcWriterTest, CommandAsksForTheNameAndBeforeOverwriting)
     auto &prompt = testkit::prompt();
 
     // Cancelled: nothing written, nothing remembered; the preset is the
-    // documents folder.
+    // loaded file's name in the documents folder.
     EXPECT_FALSE(SaveLoadedFlightAsIgc(lf, sensor).Saved);
     ASSERT_EQ(prompt.fileRequests.size(), 1);
-    EXPECT_EQ(prompt.fileRequests[0].initialDir, rtl::DocumentsFolder());
+    EXPECT_EQ(prompt.fileRequests[0].initialDir, rtl::IncludeTrailingPathDelimiter(rtl::DocumentsFolder()));
+    EXPECT_EQ(prompt.fileRequests[0].fileName, rtl::DocumentsFolder() + QStringLiteral("/read.igc"));
     EXPECT_EQ(prompt.fileRequests[0].title, QStringLiteral("IGC-File speichern"));
     EXPECT_EQ(prompt.fileRequests[0].filter, QStringLiteral("IGC-File (*.igc)|*.igc"));
     EXPECT_FALSE(settingsObjects().MainSettingsIni.ValueExists(Dateien::Section, Dateien::Filename_IGC));
@@ -302,6 +303,60 @@ TEST_F(IgcWriterTest, CommandAsksForTheNameAndBeforeOverwriting)
     EXPECT_TRUE(SaveLoadedFlightAsIgc(lf, sensor).Saved);
     EXPECT_EQ(prompt.fileRequests[0].fileName, r.FileName);
     EXPECT_TRUE(testkit::readFile(taken).startsWith("AXXXABC\r\n"));
+}
+
+// A fresh account has no documents folder yet, and a remembered file's
+// folder may be gone: the dialog still proposes a file name, in a folder that
+// exists, and taking it as offered writes that file.
+TEST_F(IgcWriterTest, TheDialogProposesAFileNameInAFolderThatExists)
+{
+    testkit::TempDir home;
+    struct FreshHome {
+        const QByteArray savedHome = qgetenv("HOME"), savedConfig = qgetenv("XDG_CONFIG_HOME");
+        explicit FreshHome(const testkit::TempDir &h)
+        {
+            qputenv("HOME", QFile::encodeName(h.path()));
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(h.file(QStringLiteral("config"))));
+        }
+        ~FreshHome()
+        {
+            qputenv("HOME", savedHome);
+            qputenv("XDG_CONFIG_HOME", savedConfig);
+        }
+    } fresh(home);
+    const QString homeFolder = home.path() + u'/';
+    auto &prompt = testkit::prompt();
+
+    const struct {
+        const char *what;
+        QString remembered;
+        QString igcFile;   // empty: a flight read from GPX
+        QString proposed;
+    } cases[] = {
+        {"nothing saved yet", {}, dir.file(QStringLiteral("0252.igc")), homeFolder + QStringLiteral("0252.igc")},
+        {"the folder of the last file is gone", home.file(QStringLiteral("gone/old.igc")),
+         dir.file(QStringLiteral("0252.igc")), homeFolder + QStringLiteral("0252.igc")},
+        {"a flight from GPX", {}, {}, homeFolder + QStringLiteral("2011-07-15.igc")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearSettingsStore();
+        if (!c.remembered.isEmpty())
+            settingsObjects().MainSettingsIni.WriteString(Dateien::Section, Dateien::Filename_IGC, c.remembered);
+        LoadedFlight &lf = igcFlight({"AXXXABC", "HFDTE150711"}, {"B1101354708160N00928120EA0123401300012"}, {1234}, {});
+        lf.IgcFileName = c.igcFile;
+        lf.TrackTime[1] = rtl::EncodeDate(2011, 7, 15) + rtl::EncodeTime(11, 1, 35, 0);
+        prompt.clear();
+        EXPECT_FALSE(SaveLoadedFlightAsIgc(lf, sensor).Saved);
+        ASSERT_EQ(prompt.fileRequests.size(), 1);
+        EXPECT_EQ(prompt.fileRequests[0].initialDir, homeFolder);
+        EXPECT_EQ(prompt.fileRequests[0].fileName, c.proposed);
+        prompt.answerFile(prompt.fileRequests[0].fileName);
+        EXPECT_EQ(SaveLoadedFlightAsIgc(lf, sensor).FileName, c.proposed);
+        EXPECT_TRUE(rtl::FileExists(c.proposed));
+        QFile::remove(c.proposed);
+    }
+    EXPECT_FALSE(rtl::FileExists(home.file(QStringLiteral("Documents.igc"))));
 }
 
 // Fixes of two flights alike: times, altitudes and validity exactly, positions

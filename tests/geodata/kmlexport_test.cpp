@@ -148,8 +148,9 @@ TEST_F(KmlExport, MarksAndCRecords)
 }
 
 // The pilot line as loggers write it: the caption keeps "PILOT:" before the
-// name, the KML document's name is the name alone.
-TEST_F(KmlExport, PilotNameOfEveryPilotLineForm)
+// name, the KML document's name is the name alone; a file without one is
+// named by its date.
+TEST_F(KmlExport, DocumentNameOfEveryPilotLineFormAndOfNone)
 {
     const struct {
         const char *line;
@@ -171,6 +172,10 @@ TEST_F(KmlExport, PilotNameOfEveryPilotLineForm)
         const QString name = title.mid(title.indexOf(u':') + 1);
         EXPECT_TRUE(kml().contains(("<name>" + name + "   15.7.2023</name>").toUtf8())) << qPrintable(name);
     }
+    // Without a pilot line the name is the flight's date.
+    ReadTrack(QStringLiteral("a.igc"), "AXCT7\r\nHFDTEDATE:150723,01\r\nB1020304705118N00830000EA0050000550\r\n",
+              loadedFlight());
+    EXPECT_TRUE(kml().contains("</Style>\r\n<name>15.7.2023/1</name>"));
 }
 
 // The name carries the file's date also where the date line follows the

@@ -98,6 +98,15 @@ protected:
     }
 
     QAction *entry(const char *name) const { return form->Entry(QLatin1String(name)); }
+    // "Datei öffnen (Track)" once more, the dialog answered with `file`; the
+    // entry is enabled first, as a reset would (the reader disables it).
+    void openTrack(const QString &file)
+    {
+        prompt().clear();
+        prompt().answerFile(file);
+        entry("ffen1")->setEnabled(true);
+        entry("ffen1")->trigger();
+    }
     static SettingsStore store() { return SettingsStore{}; }
     static QString stored(const char *section, const char *key)
     {

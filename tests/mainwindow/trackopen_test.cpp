@@ -8,6 +8,7 @@
 #include "mainprogram/map/timage.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -17,6 +18,22 @@ namespace {
 const QString SampleFlight = QStringLiteral(VTX_SOURCE_ROOT "/samples/sample.igc");
 // The pilot text is taken from column 6 of the PLT line on.
 const QString SampleTitle = QStringLiteral("PILOT:Sample Pilot   15.7.2023/1");
+
+// The title the window system shows for a caption: Qt's X11 and Windows
+// windows join the application's display name, when one was set, to every
+// title that does not end with it. Whether one was set shows only in whether
+// the display name still follows the application name.
+QString shownTitle(const QString &caption)
+{
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(name + QStringLiteral(" probe"));
+    const bool displayNameSet = QGuiApplication::applicationDisplayName() != QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(name);
+    const QString display = QGuiApplication::applicationDisplayName();
+    if (!displayNameSet || caption.endsWith(display))
+        return caption;
+    return caption + QStringLiteral(" \u2014 ") + display;
+}
 
 TEST_F(MainWindowTest, CommandLineTrackIsReadAtStart)
 {
@@ -56,12 +73,55 @@ TEST_F(MainWindowTest, CaptionCarriesTheDateThatFollowsThePilotLine)
     TMainForm &f = start({flymaster});
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Volantrix_Comp_" VTX_VERSION_TEXT "        PILOT:Juven   1.10.2023"
                                               "      Datei: 0167.igc"));
-    prompt().clear();
-    prompt().answerFile(skytraxx);
-    entry("ffen1")->setEnabled(true);
-    entry("ffen1")->trigger();
+    openTrack(skytraxx);
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Volantrix_Comp_" VTX_VERSION_TEXT "        PILOT:Tilmann Bubeck   15.4.2023"
                                               "      Datei: skytraxx21-2023-04-15.igc"));
+}
+
+// The program is named once in the title bar: the captions name it, the
+// window system adds it to none, neither to the main window's nor to the
+// file dialog's.
+TEST_F(MainWindowTest, TheProgramIsNamedOnceInTheTitleBar)
+{
+    const QString app = QStringLiteral("Volantrix_Comp_" VTX_VERSION_TEXT);
+    TMainForm &f = start({SampleFlight});
+    prompt().clear();
+    prompt().cancelFile();
+    entry("ffen1")->setEnabled(true);
+    entry("ffen1")->trigger();
+    ASSERT_EQ(prompt().fileRequests.size(), 1);
+    const struct {
+        QString caption, shown;
+    } cases[] = {
+        {f.windowTitle(), app + QStringLiteral("        ") + SampleTitle + QStringLiteral("      Datei: sample.igc")},
+        {prompt().fileRequests[0].title, QStringLiteral("Öffnen einer igc-Datei")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(shownTitle(c.caption), c.shown);
+}
+
+// A file without a pilot line, as flight apps write them, is named in the
+// caption with its date, one without a date line by its name alone; the
+// caption of the flight read before does not stay.
+TEST_F(MainWindowTest, CaptionNamesEveryFileWhateverItsHeaderHolds)
+{
+    const QString app = QStringLiteral("Volantrix_Comp_" VTX_VERSION_TEXT "        ");
+    const struct {
+        QString file;
+        QString caption;
+    } cases[] = {
+        {dir.write(QStringLiteral("xct.igc"), "AXCTb9d15853\r\nHFGTYGLIDERTYPE:Wing\r\nHFDTEDATE:070422,01\r\n"
+                                              "B1020304705118N00830000EA0000000550\r\n"),
+         app + QStringLiteral("7.4.2022/1      Datei: xct.igc")},
+        {dir.write(QStringLiteral("plain.igc"), "AXVT001\r\nHFGTYGLIDERTYPE:Wing\r\n"),
+         app + QStringLiteral("Datei: plain.igc")},
+    };
+    TMainForm &f = start({SampleFlight});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        openTrack(c.file);
+        EXPECT_EQ(f.windowTitle(), c.caption);
+    }
 }
 
 // Header lines written in UTF-8 show as their characters in the caption and
@@ -220,10 +280,7 @@ TEST_F(MainWindowTest, FileWithoutFixesLeavesNothingToSave)
     ASSERT_TRUE(entry("Anzahlhalbieren1")->isEnabled());
     const QString text = dir.file(QStringLiteral("notes.igc"));
     writeText(text, QByteArray("Dear pilot,\r\nthis is no flight.\r\n"));
-    prompt().clear();
-    prompt().answerFile(text);
-    entry("ffen1")->setEnabled(true);
-    entry("ffen1")->trigger();
+    openTrack(text);
 
     EXPECT_EQ(loadedFlight().TrackPointCount, 0);
     EXPECT_EQ(f.Label1->text(), QStringLiteral("IGC-Datei enthält keine Daten!!!"));
@@ -261,8 +318,8 @@ TEST_F(MainWindowTest, AVeryLongLineIsOneMessageAndOneShortItem)
     const QString shown = QString(200, u'B') + QChar(0x2026);
     const QStringList texts = prompt().texts().filter(QStringLiteral("Fehler beim Einlesen der IGC-Datei"));
     ASSERT_EQ(texts.size(), 1);
-    EXPECT_EQ(texts[0], QStringLiteral("Fehler beim Einlesen der IGC-Datei\nEConvertError:  Line of 3145728 characters is "
-                                       "too long for an IGC record (at most 1000)\nLetzte gelesene Zeile: ")
+    EXPECT_EQ(texts[0], QStringLiteral("Fehler beim Einlesen der IGC-Datei\nEConvertError:  Zeile mit 3145728 Zeichen ist "
+                                       "zu lang für einen IGC-Datensatz (höchstens 1000)\nLetzte gelesene Zeile: ")
                             + shown + QStringLiteral("\nZeilen Nummer in der IGC-Datei: 2"));
     ASSERT_EQ(f.ListBox1->count(), 6);
     EXPECT_EQ(f.ListBox1->text(1), shown);
@@ -290,10 +347,7 @@ TEST_F(MainWindowTest, AVeryLongGpxValueOrCsvLineIsOneShortMessage)
                  {gpxFile, "is not a valid floating point value"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file.toStdString());
-        prompt().clear();
-        prompt().answerFile(c.file);
-        entry("ffen1")->setEnabled(true);
-        entry("ffen1")->trigger();
+        openTrack(c.file);
 
         const QStringList texts = prompt().texts().filter(QLatin1String(c.says));
         ASSERT_EQ(texts.size(), 1) << qPrintable(prompt().texts().join(u'|').left(2000));

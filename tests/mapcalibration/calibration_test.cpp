@@ -92,6 +92,12 @@ TEST(CalibrationFit, DegenerateFitsAreNotUsableAndDefaultToTheLastPoint)
          {{10461, 9851, sameLat, sameLon}, {590, 706, sameLat, sameLon}}, FitGap::SameCoordinates},
         {"the same coordinates three times", {{10, 20, sameLat, sameLon}, {5000, 7000, sameLat, sameLon},
                                               {9000, 3000, sameLat, sameLon}}, FitGap::SameCoordinates},
+        // The coordinates differ, but rise and fall so that the line through
+        // them is flat.
+        {"latitudes 47, 46, 47 down the rows", {{100, 100, 47, 8}, {200, 200, 46, 9}, {300, 300, 47, 10}},
+         FitGap::FlatLatitude},
+        {"longitudes 8, 9, 8 along the columns", {{100, 100, 47, 8}, {200, 200, 46, 9}, {300, 300, 45, 8}},
+         FitGap::FlatLongitude},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

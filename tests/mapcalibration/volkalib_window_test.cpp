@@ -251,21 +251,39 @@ TEST_F(VolKalibWindow, PointsInOneColumnOfferNoSaveAndKeepTheLastDefault)
     EXPECT_EQ(testkit::prompt().texts().size(), 1);
 }
 
-// Points that all carry the same coordinates (the second click kept the
-// offered ones) give no calibration, and the window says why, in its own
-// language.
-TEST_F(VolKalibWindow, SameCoordinatesSayWhyNothingCanBeSaved)
+// Points that give no calibration, and the window says why, in its own
+// language: all with the same coordinates (the second click kept the
+// offered ones), or with coordinates that differ but rise and fall along one
+// direction of the map, so that only that direction lacks a point.
+TEST_F(VolKalibWindow, PointsWithoutCalibrationSayWhyNothingCanBeSaved)
 {
+    const std::array same{47, 10, 0, 8, 20, 0};
+    const std::pair sameGk{5300000, 3500000};
     const struct {
         bool english;
         CalibrationMode mode;
+        std::vector<Click> clicks;
         const char *text;
     } cases[] = {
-        {false, CalibrationMode::Wgs84,
+        {false, CalibrationMode::Wgs84, {{{50, 60}, same, {}}, {{250, 220}, same, {}}},
          "Keine Kalibrierung möglich: Die Punkte müssen sich in der geographischen Breite und in der Länge "
          "unterscheiden."},
-        {true, CalibrationMode::GaussKrueger,
+        {true, CalibrationMode::GaussKrueger, {{{50, 60}, {}, sameGk}, {{250, 220}, {}, sameGk}},
          "No calibration possible: the points must differ in northing and in easting."},
+        // Three points that differ in both, the latitudes 47°, 46°, 47° from
+        // the top row down.
+        {false, CalibrationMode::Wgs84,
+         {{{50, 50}, std::array{47, 0, 0, 8, 0, 0}, {}},
+          {{150, 150}, std::array{46, 0, 0, 9, 0, 0}, {}},
+          {{250, 250}, std::array{47, 0, 0, 10, 0, 0}, {}}},
+         "Keine Kalibrierung möglich: Die Punkte liegen so, dass sich die geographische Breite nicht aus den Zeilen "
+         "der Karte bestimmen lässt. Bitte einen weiteren Punkt weiter oben oder unten anklicken."},
+        {true, CalibrationMode::GaussKrueger,
+         {{{50, 50}, {}, std::pair{5300000, 3500000}},
+          {{150, 150}, {}, std::pair{5299000, 3501000}},
+          {{250, 250}, {}, std::pair{5298000, 3500000}}},
+         "No calibration possible: the points lie so that the easting cannot be fitted to the columns of the map. "
+         "Please click another point further left or right."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -277,11 +295,11 @@ TEST_F(VolKalibWindow, SameCoordinatesSayWhyNothingCanBeSaved)
         fresh.ComboBox1->setCurrentIndex(c.mode == CalibrationMode::GaussKrueger ? 1 : 0);
         testkit::prompt().answerFile(writePicture(dir, QStringLiteral("karte.png"), 300, 300));
         fresh.ButtonOpen->click();
-        for (const QPoint pixel : {QPoint(50, 60), QPoint(250, 220)}) {
-            pending.push_back({pixel, std::array{47, 10, 0, 8, 20, 0}, std::pair{5300000, 3500000}});
-            QTest::mouseClick(fresh.Karte, Qt::LeftButton, {}, pixel);
+        for (const Click &click : c.clicks) {
+            pending.push_back(click);
+            QTest::mouseClick(fresh.Karte, Qt::LeftButton, {}, click.pixel);
         }
-        ASSERT_EQ(fresh.points().size(), 2u);
+        ASSERT_EQ(fresh.points().size(), c.clicks.size());
         EXPECT_FALSE(fresh.fit().Usable());
         EXPECT_FALSE(fresh.ButtonSave->isVisible());
         EXPECT_FALSE(fresh.ButtonSaveGK->isVisible());

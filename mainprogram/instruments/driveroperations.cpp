@@ -9,7 +9,9 @@ constexpr DriverOperation Operations[] = {
     {"TopNavDriver", "sendWaypointRecords"},
     {"XctWaypointUpload", "send"},
     // digifly
-    {"DigiflyDriver", "request"},
+    {"DigiflyDriver", "identify"},
+    {"DigiflyDriver", "readLastFlight"},
+    {"DigiflyDriver", "readAllFlights"},
     // flymaster
     {"FlymasterDriver", "identify"},
     {"FlymasterDriver", "listFlights"},

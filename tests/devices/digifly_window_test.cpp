@@ -193,7 +193,8 @@ TEST_F(DigiflyWindowTest, AStalledIdentificationEndsAfterTheIdleTime)
 }
 
 // Line errors go to the memo, to panel 2 (each after three blanks) and into
-// the raw log; so does the warning of a receive buffer 80 % full.
+// the raw log; so does the warning of a receive buffer 80 % full. The log
+// holds the command sent and the answer too.
 TEST_F(DigiflyWindowTest, LineErrorsGoToThePanelAndTheRawLog)
 {
     DigiflySim sim(line, Identification, digiflysim::LastFlightImage(flights[0]), digiflysim::ChainImage(flights));
@@ -213,6 +214,9 @@ TEST_F(DigiflyWindowTest, LineErrorsGoToThePanelAndTheRawLog)
         w.BitBtnClose->click();
     }
     const QStringList lines = testkit::FileLines(log);
+    const qsizetype sent = lines.indexOf(QStringLiteral("Tx: V"));
+    ASSERT_GE(sent, 0);
+    EXPECT_EQ(lines.value(sent + 1), QStringLiteral("DIGIFLY CARTESIO V3.1 SN 4711"));
     EXPECT_TRUE(lines.contains(QStringLiteral("The hardware detected a break condition.")));
     EXPECT_TRUE(lines.contains(QStringLiteral("The hardware detected a framing error.")));
     EXPECT_EQ(lines.last(), QStringLiteral("RxBuffer 80% full"));

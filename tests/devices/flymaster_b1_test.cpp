@@ -9,6 +9,7 @@
 #include "flymastersim.h"
 #include "instrumentline.h"
 #include "mainprogram/devices/flymaster/formflymasterb1.h"
+#include "mainprogram/instruments/d2xxport.h"
 #include "mainprogram/instruments/devicetimer.h"
 #include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/instruments/ftd2xx.h"
@@ -211,7 +212,7 @@ TEST_F(FlymasterB1Test, WakesASleepingInstrument)
         EXPECT_EQ(sim->sentences().size(), laterSearch ? 1 : 2);
         EXPECT_EQ(w.PanelText(2), QString());
         EXPECT_TRUE(w.ButtonSN->isEnabled());
-        EXPECT_TRUE(w.link().bus().reportErrors());
+        EXPECT_TRUE(w.link().reportErrors());
         EXPECT_FALSE(w.link().isOpen());
     }
 }

@@ -103,6 +103,46 @@ TEST_F(GarminDriverTest, DecoderGetsApplicationRecordsOnly)
     EXPECT_EQ(last.size(), 2);
 }
 
+// The read-out's decoding over USB: the packets after the records packet
+// are kept and decoded at the transfer's end, with the window told before
+// and after; what a transfer that stopped half-way kept is decoded into
+// nothing, neither then nor with the next transfer.
+TEST_F(GarminDriverTest, ReadOutDecodesTheKeptUsbPacketsAtTheTransfersEnd)
+{
+    constexpr int Points = 60;                          // more than are decoded aloud at the end
+    constexpr quint32 Start = 680572800 + 9 * 3600;     // 26.07.2011 09:00 UTC in the GPS's seconds
+    sim.Track.clear();
+    for (int i = 0; i < Points; ++i)
+        sim.Track.append({47.0 + 0.0001 * i, 11.0, Start + 10 * quint32(i), 900, i == 0});
+    driver.setUsb(true);
+    QList<bool> converting;
+    QList<int> progress;
+    GarminDecodingView view;
+    view.Converting = [&](bool begins) { converting << begins; };
+    view.Progress = [&](int count) { progress << count; };
+    ASSERT_TRUE(driver.identify(ctx, driver.decodingInput(view)));
+    ASSERT_TRUE(driver.decoding().decoder().ProtocolKnown);
+
+    sim.StopAfter = 20;
+    driver.decoding().beginTransfer(GarminCommandTransferTracks);
+    EXPECT_FALSE(driver.transfer(ctx, GarminCommandTransferTracks, driver.decodingInput(view)));
+    EXPECT_TRUE(driver.decoding().decoder().Points.isEmpty());
+    EXPECT_TRUE(converting.isEmpty());
+    EXPECT_EQ(progress, (QList<int>{10}));
+
+    sim.StopAfter = -1;
+    progress.clear();
+    driver.decoding().beginTransfer(GarminCommandTransferTracks);
+    ASSERT_TRUE(driver.transfer(ctx, GarminCommandTransferTracks, driver.decodingInput(view)));
+    EXPECT_EQ(converting, (QList<bool>{true, false}));
+    EXPECT_EQ(driver.decoding().decoder().Points.size(), Points);
+    EXPECT_EQ(driver.decoding().decoder().PointsReceived, Points);
+    // Header, points and transfer complete kept: counted as they came, then
+    // as they were decoded.
+    EXPECT_EQ(progress.mid(0, 6), (QList<int>{10, 20, 30, 40, 50, 60}));
+    EXPECT_EQ(progress.mid(6), (QList<int>{0, 10, 20, 30, 40, 50, 60}));
+}
+
 // The driver sets the serial line it needs on its port: 9600 baud, no flow
 // control, DTR and RTS raised for the read-out only; a port closed at
 // another line is opened at this one.

@@ -200,7 +200,7 @@ TEST_F(NavinWindowTest, AutoSearchFindsTheLoggerAndItsRate)
     w.FormShow();
     ASSERT_EQ(w.ComboBoxCom->count(), 2);
     w.BitBtnAuto->click();
-    EXPECT_TRUE(w.Link.DeviceFound);
+    EXPECT_TRUE(w.link().DeviceFound);
     EXPECT_EQ(w.ComboBoxCom->currentText(), QStringLiteral("COM%1").arg(SimPort));
     EXPECT_EQ(w.ComboBoxBaud->currentIndex(), 4);
     EXPECT_EQ(sim.LineBaud, 57600);
@@ -213,10 +213,9 @@ TEST_F(NavinWindowTest, AutoSearchFindsTheLoggerAndItsRate)
     EXPECT_EQ(w.ComboBoxBaud->currentText(), QStringLiteral("115200 bpi"));
     EXPECT_EQ(sim.LineBaud, 57600);
     testkit::WindowPort(w)->close();
-    w.Link.FirmwareInfo.clear();
     w.bnGetFirmwareVersion->click();
     EXPECT_EQ(sim.LineBaud, 115200);
-    EXPECT_FALSE(w.Link.FirmwareInfo.isEmpty());
+    EXPECT_EQ(memo(w).value(0), QStringLiteral("SkyTraq Kernel Version: 1.4.20 Version: 1.8.27 Revision: 2012-3-17"));
 
     // In miniHomer mode only the Prolific port is offered.
     TFormNAVIN miniHomer(NavinMiniHomer);
@@ -343,7 +342,7 @@ TEST(SkytraqSearch, FindsThePortAndRateThatAnswer)
     sim.Baud = 19200;
     SkytraqDriver chip(pair.program);
     OperationContext ctx(clock);
-    const std::vector<int> rates = {4800, 9600, 19200, 38400};
+    const auto &rates = SkytraqDriver::Rates;   // 4800, 9600, 19200, 38400, 57600, 115200
     int selected = 0;
     QStringList tried;
     int missed = 0;
@@ -356,27 +355,27 @@ TEST(SkytraqSearch, FindsThePortAndRateThatAnswer)
         sim.Silent = port != 6;
         return true;
     };
-    const DeviceResult<SkytraqFound> found = chip.search(ctx, {5, 6}, rates, select, steps);
+    const DeviceResult<SkytraqFound> found = chip.search(ctx, {5, 6}, select, steps);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->Port, 6);
     EXPECT_EQ(found->RateIndex, 2);
     EXPECT_EQ(tried, (QStringList{QStringLiteral("5@4800"), QStringLiteral("5@9600"), QStringLiteral("5@19200"),
-                                  QStringLiteral("5@38400"), QStringLiteral("6@4800"), QStringLiteral("6@9600"),
-                                  QStringLiteral("6@19200")}));
-    EXPECT_EQ(missed, 6);
+                                  QStringLiteral("5@38400"), QStringLiteral("5@57600"), QStringLiteral("5@115200"),
+                                  QStringLiteral("6@4800"), QStringLiteral("6@9600"), QStringLiteral("6@19200")}));
+    EXPECT_EQ(missed, 8);
     EXPECT_TRUE(pair.program.isOpen());
     EXPECT_EQ(pair.instrument.baudRate(), 19200);
     EXPECT_EQ(chip.baudRate(), 19200);
     EXPECT_FALSE(chip.link().FirmwareInfo.isEmpty());
 
-    sim.Baud = 115200;
+    sim.Baud = 230400;   // none of the rates
     const qint64 t0 = clock.nowMs();
-    const DeviceResult<SkytraqFound> none = chip.search(ctx, {5, 6}, rates, select, steps);
+    const DeviceResult<SkytraqFound> none = chip.search(ctx, {5, 6}, select, steps);
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().Text, QStringLiteral("miniHomer nicht gefunden"));
     // Each rate: 100 ms, the port reopened after 50 ms, three receives of
     // 432 ms with 50 ms before the last, 100 ms.
-    EXPECT_GE(clock.nowMs() - t0, 8 * (100 + 50 + 3 * 432 + 50 + 100));
+    EXPECT_GE(clock.nowMs() - t0, 2 * int(rates.size()) * (100 + 50 + 3 * 432 + 50 + 100));
 }
 
 // Erasing asks first; a cancel sends nothing and gives the buttons back.

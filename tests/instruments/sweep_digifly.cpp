@@ -42,7 +42,9 @@ sweep::Outcome Digest(const DeviceResult<DigiflyAnswer> &got, bool allFlights)
         [](const DigiflyAnswer &a) { return !a.Complete; });
 }
 
-template <char Command>
+using Operation = DeviceResult<DigiflyAnswer> (DigiflyDriver::*)(OperationContext &, const std::function<void()> &);
+
+template <Operation Command, bool AllFlights = false>
 struct Request : sweep::Run {
     Request(testkit::InstrumentLine &line, DevicePort &port)
         : sim(line, Identification, digiflysim::LastFlightImage(FlightBytes(3, 6)),
@@ -50,7 +52,7 @@ struct Request : sweep::Run {
         , digifly(port)
     {
     }
-    sweep::Outcome run(OperationContext &ctx) override { return Digest(digifly.request(ctx, Command), Command == 'y'); }
+    sweep::Outcome run(OperationContext &ctx) override { return Digest((digifly.*Command)(ctx, {}), AllFlights); }
     DigiflySim sim;
     DigiflyDriver digifly;
 };
@@ -59,13 +61,13 @@ const sweep::Registrar registrar({
     // The identification has no checksum: a changed character goes
     // unnoticed (and a changed line end makes the text longer), but there
     // must be one.
-    sweep::Make<Request<'V'>>("DigiflyDriver", "request",
-                              sweep::Limits(AnswerLimitMs).valuesUnchecked([](const QByteArray &text) {
-                                  return QByteArray::number(text.isEmpty() ? 0 : 1);
-                              }),
-                              "identification"),
-    sweep::Make<Request<'z'>>("DigiflyDriver", "request", sweep::Limits(AnswerLimitMs), "last flight"),
-    sweep::Make<Request<'y'>>("DigiflyDriver", "request", sweep::Limits(AnswerLimitMs), "all flights"),
+    sweep::Make<Request<&DigiflyDriver::identify>>("DigiflyDriver", "identify",
+                                                   sweep::Limits(AnswerLimitMs).valuesUnchecked([](const QByteArray &text) {
+                                                       return QByteArray::number(text.isEmpty() ? 0 : 1);
+                                                   })),
+    sweep::Make<Request<&DigiflyDriver::readLastFlight>>("DigiflyDriver", "readLastFlight", sweep::Limits(AnswerLimitMs)),
+    sweep::Make<Request<&DigiflyDriver::readAllFlights, true>>("DigiflyDriver", "readAllFlights",
+                                                               sweep::Limits(AnswerLimitMs)),
 });
 
 } // namespace

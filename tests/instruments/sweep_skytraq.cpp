@@ -94,7 +94,7 @@ struct Search : SkytraqRun {
     }
     sweep::Outcome run(OperationContext &ctx) override
     {
-        return sweep::Of(chip.search(ctx, {1}, Rates, [](int) { return true; }),
+        return sweep::Of(chip.search(ctx, {1}, [](int) { return true; }),
                          [](const SkytraqFound &f) { return QByteArray::number(f.Port) + ' ' + QByteArray::number(f.RateIndex); });
     }
 };

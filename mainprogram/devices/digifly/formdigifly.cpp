@@ -90,6 +90,7 @@ TFormDigifly::TFormDigifly()
     });
 
     m_driver = std::make_unique<DigiflyDriver>(*Port);
+    m_driver->setSent([this](const QByteArray &command) { RawLog(QStringLiteral("Tx: ") + QString::fromLatin1(command)); });
     wireOperation(&m_driver->conversation());
     // Panel 1 shows the index of the last byte that came.
     m_driver->conversation().setProgress([this](qint64 received) {
@@ -153,7 +154,7 @@ void TFormDigifly::showCommands(bool identified)
     bnAllTracks->setVisible(identified);
 }
 
-void TFormDigifly::command(char letter)
+void TFormDigifly::command(Request request)
 {
     if (!checkCOM())
         return;
@@ -161,10 +162,9 @@ void TFormDigifly::command(char letter)
     bnAllTracks->hide();
     ButtonAuswertung->hide();
     SetPanelText(1, QString());
-    RawLog(QStringLiteral("Tx: ") + QLatin1Char(letter));
     m_driver->conversation().resetReceived();
-    const DeviceResult<DigiflyAnswer> answer = RunOperation([this, letter](OperationContext &ctx) {
-        return m_driver->request(ctx, letter, [this] {
+    const DeviceResult<DigiflyAnswer> answer = RunOperation([this, request](OperationContext &ctx) {
+        return (*m_driver.*request)(ctx, [this] {
             ButtonAuswertung->hide();
             SetPanelText(2, T(QStringLiteral("Empfange Daten")) + QStringLiteral("..."));
         });
@@ -187,19 +187,19 @@ void TFormDigifly::command(char letter)
 
 void TFormDigifly::ButtonSNClick()
 {
-    command('V');
+    command(&DigiflyDriver::identify);
 }
 
 void TFormDigifly::bnLastTrackClick()
 {
     AllFlights = false;
-    command('z');
+    command(&DigiflyDriver::readLastFlight);
 }
 
 void TFormDigifly::bnAllTracksClick()
 {
     AllFlights = true;
-    command('y');
+    command(&DigiflyDriver::readAllFlights);
 }
 
 void TFormDigifly::noAnswer()

@@ -1,7 +1,7 @@
 #pragma once
 // The read-out window of the Digifly instruments (Cartesio) on a serial
-// port at 38400 baud: "V" identifies the instrument, "z" reads its last
-// flight, "y" all of them (digiflydriver.h); the window decodes the memory
+// port at 38400 baud: the driver (digiflydriver.h) identifies the
+// instrument, reads its last flight or all of them; the window decodes the memory
 // image (digiflymemory.h), lets the user choose a flight by its number and
 // saves it as a signed IGC file with vario, airspeed and ground speed. Its
 // port list is fixed: "ComPort auswählen", "Com1" to "Com8", the item index
@@ -45,7 +45,8 @@ public:
     QString GpsProductText;           // the first line of the answer to "V"
 
 private:
-    void command(char letter);
+    using Request = DeviceResult<DigiflyAnswer> (DigiflyDriver::*)(OperationContext &, const std::function<void()> &);
+    void command(Request request);
     void showCommands(bool identified);
     void noAnswer();
     void evaluate(const DigiflyAnswer &answer);

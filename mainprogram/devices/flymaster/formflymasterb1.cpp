@@ -163,38 +163,32 @@ void TFormFlymaster::searchFailed(const QString &reason, int step)
 void TFormFlymaster::findD2XXdevice()
 {
     TimerD2XX->stop();
-    FtdiBus &bus = m_b1->bus();
-    if (!bus.present()) {
-        Label1->setText(m_b1->driverMissingText());
-        setLabelColour(true);
+    const auto searching = [this] {
+        TimerD2XX->setInterval(SearchIntervalMs);
+        SetPanelText(2, QString());
+        Found = false;
+        if (SearchCount == 0 || Label1->text().size() > LabelTextLimit)
+            Label1->setText(T(QStringLiteral("Suche Flymaster")));
         Label1->show();
+        repaint();
+    };
+    // An instrument that was not there at the first search may be asleep.
+    const DeviceResult<FlymasterB1Search> discovered = RunOperation([&](OperationContext &ctx) {
+        return m_b1->discover(ctx, {QStringLiteral(" | DevString: "), QStringLiteral(" | DevDescription: ")},
+                              SearchCount > 0, searching);
+    });
+    if (!discovered) {
+        if (discovered.error().Kind == DeviceErrorKind::Refused) {
+            Label1->setText(discovered.error().Text);
+            setLabelColour(true);
+            Label1->show();
+        }
         return;
     }
-    bus.load();
-    TimerD2XX->setInterval(SearchIntervalMs);
-    SetPanelText(2, QString());
-    Found = false;
-    if (SearchCount == 0 || Label1->text().size() > LabelTextLimit)
-        Label1->setText(T(QStringLiteral("Suche Flymaster")));
-    Label1->show();
-    repaint();
-
-    bus.setReportErrors(false);
-    LastSearch = m_b1->search(QStringLiteral(" | DevString: "), QStringLiteral(" | DevDescription: "));
+    LastSearch = *discovered;
     if (LastSearch.FailedStep != 0)
         return searchFailed(LastSearch.Reason, LastSearch.FailedStep);
-    if (LastSearch.Matches > 0) {
-        int step = 0;
-        QString error;
-        if (!m_b1->takeDevice(LastSearch.MatchIndex, step, error))
-            return searchFailed(error, step);
-        // An instrument that was not there at the first search may be asleep.
-        if (SearchCount > 0)
-            driver().wakeUp();
-        m_b1->port().purge();
-        m_b1->close();
-        Found = true;
-    }
+    Found = LastSearch.Found;
     Label1->setText(Label1->text() + QLatin1Char('>'));
     ++SearchCount;
     if (!Found) {
@@ -213,7 +207,7 @@ void TFormFlymaster::findD2XXdevice()
     ButtonSNClick();
     ButtonSN->setEnabled(true);
     ButtonTracklist->setEnabled(true);
-    bus.setReportErrors(true);
+    m_b1->setReportErrors(true);
 }
 
 // ---- Commands

@@ -28,9 +28,6 @@ namespace {
 
 constexpr int MemoKeepLines = 20;
 constexpr int ViewTrimChars = 100;
-constexpr int KeptGrowth = 1000;
-constexpr int ProgressEvery = 10;
-constexpr int ShownAtEnd = 50;
 // Printable bytes of the views.
 constexpr int FirstPrintable = 32;
 constexpr int LastPrintable = 128;
@@ -241,10 +238,7 @@ void TFormGPS::FormShow()
     CheckBoxUSBClick();
     if (usb())
         bnLiesGpsTyp->show();
-    m_collecting = false;
-    m_decoder.Quiet = false;
-    m_decoder.TrackHeaderType = 0;
-    m_decoder.HeaderIndex = 0;
+    m_driver->decoding().restart();
     for (int i = 0; i < 3; ++i)
         SetPanelText(i, QString());
     AddMemoLine(QStringLiteral("   ") + QString::number(findChildren<QObject *>().size()));
@@ -273,7 +267,6 @@ void TFormGPS::CheckBoxUSBClick()
         ShowRxTxClick();
         bnLiesGpsTyp->show();
     }
-    m_decoder.ProtocolKnown = false;
     showDownloadButtons(false);
     Auswertung->hide();
     cbPrec->hide();
@@ -337,25 +330,8 @@ void TFormGPS::showViews()
 
 void TFormGPS::Anzeigen(const QString &text)
 {
-    if (!m_decoder.Quiet)
+    if (!decoder().Quiet)
         AddMemoLine(text);
-}
-
-// A record the driver handed over; a USB transfer keeps its packets after
-// the records packet for the end.
-void TFormGPS::takeRecord(quint8 id, const QByteArray &data)
-{
-    if (!m_collecting) {
-        decode(id, data);
-        return;
-    }
-    if (m_kept.size() == m_kept.capacity())
-        m_kept.reserve(m_kept.size() + KeptGrowth);
-    m_kept.append({id, data});
-    if (m_kept.size() % ProgressEvery == 0) {
-        ProgressBar1->setValue(qMin(int(m_kept.size()), ProgressBar1->maximum()));
-        ProgressBar1->repaint();
-    }
 }
 
 // The GPS's answer to a packet of the program, shown with the link view on.
@@ -366,20 +342,34 @@ void TFormGPS::takeAnswer(bool ack, quint8 forId)
                     + QString::number(forId));
 }
 
+// What the driver decodes is shown as it goes; the packets a USB transfer
+// keeps count on the progress bar, and their decoding at the end says so.
 GarminRecordHandler TFormGPS::records()
 {
-    return m_driver->decoderInput({[this](quint8 id, const QByteArray &data) { takeRecord(id, data); },
-                                   [this](bool ack, quint8 forId) { takeAnswer(ack, forId); }});
-}
-
-void TFormGPS::decode(quint8 id, const QByteArray &data)
-{
-    m_decoder.Usb = usb();
-    m_decoder.RxTxView = ShowRxTx->isChecked();
-    Label4->clear();
-    apply(RecordAnalyse(m_decoder, id, data, [this](const QString &line) { Anzeigen(line); }));
-    if (id == GarminIdProductData)
+    GarminDecodingView view;
+    view.LinkShown = ShowRxTx->isChecked();
+    view.Memo = [this](const QString &line) { Anzeigen(line); };
+    view.Decoded = [this](quint8 id, const GarminRecordEffects &fx) {
+        Label4->clear();
+        apply(fx);
+        if (id == GarminIdProductData)
+            repaint();
+    };
+    view.Answer = [this](bool ack, quint8 forId) { takeAnswer(ack, forId); };
+    view.Progress = [this](int count) {
+        ProgressBar1->setValue(qMin(count, ProgressBar1->maximum()));
+        ProgressBar1->repaint();
+    };
+    view.Converting = [this](bool begins) {
+        if (!begins) {
+            SetPanelText(1, QString());
+            return;
+        }
+        SetPanelText(1, T(QStringLiteral("Daten konvertieren")) + QStringLiteral("..."));
         repaint();
+        Memo1->clear();
+    };
+    return m_driver->decodingInput(std::move(view));
 }
 
 void TFormGPS::apply(const GarminRecordEffects &fx)
@@ -392,8 +382,6 @@ void TFormGPS::apply(const GarminRecordEffects &fx)
         ProgressBar1->show();
     if (fx.ProgressHidden)
         ProgressBar1->hide();
-    if (fx.CollectPackets)
-        m_collecting = true;
     if (fx.ClearPanel0)
         SetPanelText(0, QString());
     if (!fx.Panel1.isEmpty())
@@ -410,24 +398,6 @@ void TFormGPS::apply(const GarminRecordEffects &fx)
         repaint();
 }
 
-// The packets a USB transfer kept, decoded quietly; the last ones shown.
-void TFormGPS::decodeKept()
-{
-    SetPanelText(1, T(QStringLiteral("Daten konvertieren")) + QStringLiteral("..."));
-    repaint();
-    Memo1->clear();
-    m_collecting = false;
-    const QList<KeptRecord> kept = std::exchange(m_kept, {});
-    for (int i = 0; i < kept.size(); ++i) {
-        m_decoder.Quiet = i < kept.size() - ShownAtEnd;
-        decode(kept[i].Id, kept[i].Data);
-        if (i % ProgressEvery == 0)
-            ProgressBar1->setValue(qMin(i, ProgressBar1->maximum()));
-    }
-    m_decoder.Quiet = false;
-    SetPanelText(1, QString());
-}
-
 void TFormGPS::commandsBack()
 {
     Button1->show();
@@ -442,9 +412,6 @@ void TFormGPS::commandsBack()
 // back when the GPS did not answer at all.
 void TFormGPS::failed(const DeviceError &error)
 {
-    m_collecting = false;
-    m_kept.clear();
-    m_decoder.Quiet = false;
     ProgressBar1->hide();
     SetPanelText(1, QString());
     const QString text = error.Text;
@@ -492,7 +459,7 @@ void TFormGPS::failed(const DeviceError &error)
 
 bool TFormGPS::readType()
 {
-    m_decoder.TrackDataType = 0;
+    m_driver->decoding().beginIdentify();
     Memo1->clear();
     repaint();
     const DeviceResult<GarminIdentity> id = RunOperation(
@@ -520,25 +487,21 @@ void TFormGPS::bnLiesGpsTypClick()
 
 void TFormGPS::bnDownloadTracksClick()
 {
-    m_decoder.ResetDownload();
     GetData(GarminCommandTransferTracks);
 }
 
 void TFormGPS::bnDownloadWaypointsClick()
 {
-    m_decoder.Waypoints = 0;
     GetData(GarminCommandTransferWaypoints);
 }
 
 void TFormGPS::bnDownloadRoutesClick()
 {
-    m_decoder.RouteRecords = 0;
     GetData(GarminCommandRoutes);
 }
 
 void TFormGPS::bnDownloadAlmanacClick()
 {
-    m_decoder.AlmanacRecords = 0;
     GetData(GarminCommandAlmanac);
 }
 
@@ -551,11 +514,12 @@ void TFormGPS::bnDownloadDateTimeClick()
 
 void TFormGPS::GetData(quint8 command)
 {
+    m_driver->decoding().beginTransfer(command);
     for (QWidget *w : std::initializer_list<QWidget *>{Button1, bnLiesGpsTyp, CheckBoxUSB})
         w->hide();
     showDownloadButtons(false);
     SetPanelText(2, QString());
-    if (!usb() && !m_decoder.ProtocolKnown) {
+    if (!usb() && !decoder().ProtocolKnown) {
         // The transfer needs the record types of the protocol array.
         if (!readType()) {
             commandsBack();
@@ -567,12 +531,9 @@ void TFormGPS::GetData(quint8 command)
     commandsBack();
 }
 
-// The command and its records up to `lastId`; on USB the packets kept
-// after a records packet are decoded at the end.
+// The command and its records up to `lastId`.
 bool TFormGPS::runTransfer(quint8 command, quint16 lastId)
 {
-    m_collecting = false;
-    m_kept.clear();
     const DeviceResult<GarminRecord> end = RunOperation(
         [&](OperationContext &ctx) {
             return m_driver->transfer(ctx, command, records(), lastId);
@@ -583,9 +544,6 @@ bool TFormGPS::runTransfer(quint8 command, quint16 lastId)
         failed(end.error());
         return false;
     }
-    if (!m_kept.isEmpty())
-        decodeKept();
-    m_collecting = false;
     return true;
 }
 
@@ -621,7 +579,7 @@ void TFormGPS::AuswertungClick()
         w->hide();
     showDownloadButtons(false);
     Label4->clear();
-    if (m_decoder.GpsProductText.isEmpty()) {
+    if (decoder().GpsProductText.isEmpty()) {
         // The A record names the GPS.
         readType();
         Memo1->hide();
@@ -631,8 +589,8 @@ void TFormGPS::AuswertungClick()
     CheckListBoxTrack->setEnabled(true);
     const QSignalBlocker block(CheckListBoxTrack);
     CheckListBoxTrack->clear();
-    for (const GarminTrackRun &run : GarminTrackRuns(m_decoder.Points)) {
-        auto *item = new QListWidgetItem(GarminTrackItemText(m_decoder, run), CheckListBoxTrack);
+    for (const GarminTrackRun &run : GarminTrackRuns(decoder().Points)) {
+        auto *item = new QListWidgetItem(GarminTrackItemText(decoder(), run), CheckListBoxTrack);
         item->setData(Qt::UserRole, run.Track);
         item->setCheckState(Qt::Unchecked);
         if (run.Count < GarminMinTrackPoints)
@@ -658,19 +616,19 @@ void TFormGPS::ButtonWeiterClick()
     CheckListBoxTrack->setEnabled(false);
     for (QWidget *w : std::initializer_list<QWidget *>{CheckListBoxTrack, Memo4, ButtonWeiter})
         w->hide();
-    m_listed = GarminListedPoints(m_decoder.Points, tracks);
+    m_listed = GarminListedPoints(decoder().Points, tracks);
     {
         const QSignalBlocker block(CheckListBoxPunkte);
         CheckListBoxPunkte->clear();
         for (int k = 0; k < m_listed.size(); ++k) {
-            auto *item = new QListWidgetItem(GarminPointEntryText(m_decoder.Points, m_listed[k], k + 1), CheckListBoxPunkte);
+            auto *item = new QListWidgetItem(GarminPointEntryText(decoder().Points, m_listed[k], k + 1), CheckListBoxPunkte);
             item->setCheckState(Qt::Checked);
         }
     }
     CheckListBoxPunkte->show();
     if (!m_listed.isEmpty()) {
-        const rtl::TDateTime first = m_decoder.Points[m_listed.first()].Time;
-        const rtl::TDateTime last = m_decoder.Points[m_listed.last()].Time;
+        const rtl::TDateTime first = decoder().Points[m_listed.first()].Time;
+        const rtl::TDateTime last = decoder().Points[m_listed.last()].Time;
         m_choosingPoints = false;   // the pickers' own changes tick nothing yet
         DateTimePicker1->setTime(ToQTime(first));
         DateTimePicker2->setTime(ToQTime(last));
@@ -692,7 +650,7 @@ void TFormGPS::DateTimePickerChange()
     const qint64 start = seconds(FromQDate(DateTimePicker3->date()) + FromQTime(DateTimePicker1->time()));
     const qint64 end = seconds(FromQDate(DateTimePicker4->date()) + FromQTime(DateTimePicker2->time()));
     for (int k = 0; k < CheckListBoxPunkte->count() && k < m_listed.size(); ++k) {
-        const qint64 t = seconds(m_decoder.Points[m_listed[k]].Time);
+        const qint64 t = seconds(decoder().Points[m_listed[k]].Time);
         CheckListBoxPunkte->item(k)->setCheckState(start <= t && t <= end ? Qt::Checked : Qt::Unchecked);
     }
 }
@@ -705,8 +663,8 @@ void TFormGPS::ButtonFertigClick()
     QList<bool> ticked;
     for (int k = 0; k < CheckListBoxPunkte->count(); ++k)
         ticked.append(CheckListBoxPunkte->item(k)->checkState() == Qt::Checked);
-    const IgcFromFixesResult r = WriteIgcFromFixes(GarminIgcLayout(m_decoder.GpsProductText, cbPrec->isChecked()),
-                                                   GarminIgcFixes(m_decoder.Points, m_listed, ticked));
+    const IgcFromFixesResult r = WriteIgcFromFixes(GarminIgcLayout(decoder().GpsProductText, cbPrec->isChecked()),
+                                                   GarminIgcFixes(decoder().Points, m_listed, ticked));
     if (r.Status == IgcFromFixesStatus::NoFreeName || r.Status == IgcFromFixesStatus::NothingSelected) {
         for (QWidget *w : std::initializer_list<QWidget *>{LabelSZ, LabelEZ, DateTimePicker1, DateTimePicker2,
                                                             DateTimePicker3, DateTimePicker4, ButtonFertig})

@@ -6,9 +6,10 @@
 // tracks and points and saves them as a signed IGC file, which the main
 // window opens. The conversation is the Garmin driver's (garmindriver.h):
 // each command runs as one of its operations, which "Com Abbruch" (serial)
-// and closing the window stop. The window decodes the records the driver
-// hands over (garminrecords.h), shows the link traffic in its receive and
-// transmit views and shows what went wrong.
+// and closing the window stop. The driver decodes the records
+// (garmindecoding.h) and keeps what they tell; the window shows what it
+// reports, the link traffic in its receive and transmit views and what
+// went wrong.
 
 #include "mainprogram/devices/devicewindow.h"
 #include "mainprogram/instruments/garmin/garmindriver.h"
@@ -88,8 +89,8 @@ public:
     // A memo line of the decoder, unless quiet.
     void Anzeigen(const QString &text);
 
-    // ---- What the window holds (for its tests)
-    const GarminDecoder &decoder() const { return m_decoder; }
+    // ---- What the driver decoded, and the window holds (for its tests)
+    const GarminDecoder &decoder() const { return m_driver->decoding().decoder(); }
     GarminDriver &driver() { return *m_driver; }
     int checksumErrors() const { return m_checksumErrors; }
 
@@ -107,13 +108,10 @@ private:
     bool readType();
     // Runs a transfer to its record `lastId`.
     bool runTransfer(quint8 command, quint16 lastId);
-    // What the driver hands over for the decoder.
+    // The handler of the driver's operations: the records decoded and shown.
     GarminRecordHandler records();
-    void takeRecord(quint8 id, const QByteArray &data);
     void takeAnswer(bool ack, quint8 forId);
-    void decode(quint8 id, const QByteArray &data);
     void apply(const GarminRecordEffects &fx);
-    void decodeKept();
     void failed(const DeviceError &error);
     void comAbort();
     void showViews();
@@ -121,15 +119,7 @@ private:
     void endChoice();
 
     std::unique_ptr<GarminDriver> m_driver;
-    // The decoder: product, protocols, counters and the track log.
-    GarminDecoder m_decoder;
     int m_checksumErrors = 0;
-    bool m_collecting = false;      // USB: the packets after a records packet are kept
-    struct KeptRecord {
-        quint8 Id = 0;
-        QByteArray Data;
-    };
-    QList<KeptRecord> m_kept;       // ... and decoded at the transfer's end
     QList<int> m_listed;            // the stored points the point list shows
     bool m_choosingPoints = false;
     bool m_comAbort = false;        // "Com Abbruch" stopped the running operation

@@ -22,10 +22,6 @@
 
 namespace {
 
-constexpr int DefaultBaudIndex = 4;           // 57600 baud
-constexpr int Baud115200Index = 5;
-const std::vector<int> Rates = {4800, 9600, 19200, 38400, 57600, 115200};
-
 DeviceWindowStyle NavinStyle(int mode)
 {
     DeviceWindowStyle s = LoggerStyle(
@@ -50,9 +46,8 @@ QString NavinSpeedField(int speed)
 
 TFormNAVIN::TFormNAVIN(int mode)
     : TLoggerWindow(NavinStyle(mode))
-    , m_driver(std::make_unique<SkytraqDriver>(*Port))
     , Mode(mode)
-    , Link(m_driver->link())
+    , m_driver(std::make_unique<SkytraqDriver>(*Port))
 {
     setObjectName(QStringLiteral("TFormNAVIN"));
     setMinimumSize(650, 320);
@@ -73,9 +68,10 @@ TFormNAVIN::TFormNAVIN(int mode)
     bnGetID = addButton(QStringLiteral("bnGetID"), QStringLiteral("ID?"), [this] { bnGetIDClick(); });
     bn0x76 = addButton(QStringLiteral("bn0x76"), QStringLiteral("0x76"), [this] { bn0x76Click(); });
 
+    // One item for each of the driver's rates.
     addBaudChoice({QStringLiteral("4800 bpi"), QStringLiteral("9600 bpi"), QStringLiteral("19200 bpi"),
                    QStringLiteral("38400 bpi"), QStringLiteral("56700 bpi"), QStringLiteral("115200 bpi")},
-                  Rates, DefaultBaudIndex,
+                  {SkytraqDriver::Rates.begin(), SkytraqDriver::Rates.end()}, SkytraqDriver::DefaultRateIndex,
                   {[this] { return m_driver->baudRate(); }, [this](int baud) { m_driver->useBaudRate(baud); }});
     BitBtnAuto = new QPushButton(QStringLiteral("Auto"), this);
     BitBtnAuto->setObjectName(QStringLiteral("BitBtnAuto"));
@@ -93,7 +89,7 @@ TFormNAVIN::TFormNAVIN(int mode)
     StatusBar1->addWidget(Panel3, 1);
 
     wireOperation(nullptr, true);
-    Link.setBytesShown([this](qint64 waiting, qint64 received) {
+    m_driver->setBytesShown([this](qint64 waiting, qint64 received) {
         SetPanelText(0, BytesInBufferText + QStringLiteral(": ") + QString::number(waiting));
         SetPanelText(1, BytesReceivedText + QStringLiteral(": ") + QString::number(received));
     });
@@ -103,17 +99,13 @@ TFormNAVIN::~TFormNAVIN() = default;
 
 void TFormNAVIN::FormShow()
 {
-    Link.FirmwareInfo.clear();
-    Link.IdString.clear();
+    m_driver->startSession();
     TLoggerWindow::FormShow();
     int n = 0;
     BitBtnAuto->setEnabled(ComPortNumberFromName(ComboBoxCom->itemText(0), n));
-    Link.LogStatus = SkytraqLogStatus();
     BytesInBufferText = BytesInBufferCaption;
     BytesReceivedText = BytesReceivedCaption;
     WaitText = WaitingText;
-    Link.BytesReceived = 0;
-    Link.IdString = QStringLiteral("NAVIN");
     Panel3->setText(LoadGeoid() ? T(QStringLiteral("Höhen MSL")) : T(QStringLiteral("Ellipsoid-Höhen")));
     bn0x76->hide();
     bnGetID->setVisible(Mode == NavinMiniHomer);
@@ -160,11 +152,12 @@ void TFormNAVIN::singleCommand(const QByteArray &payload, bool query)
 
 void TFormNAVIN::showLogStatus()
 {
-    if (Link.LogStatusReplies == m_statusReplies)
+    const SkytraqLink &replies = link();
+    if (replies.LogStatusReplies == m_statusReplies)
         return;
-    m_statusReplies = Link.LogStatusReplies;
-    SpinEditSec->setValue(int(qBound<uint32_t>(1, Link.LogStatus.MinLogTimeSec, 20)));
-    cbLog->setChecked(Link.LogStatus.Logging);
+    m_statusReplies = replies.LogStatusReplies;
+    SpinEditSec->setValue(int(qBound<uint32_t>(1, replies.LogStatus.MinLogTimeSec, 20)));
+    cbLog->setChecked(replies.LogStatus.Logging);
     bnDownload->setEnabled(true);
 }
 
@@ -180,7 +173,7 @@ void TFormNAVIN::bnSet115200Click()
     Memo1->clear();
     runCommand(SkytraqSet115200(), false);
     // The open port keeps its rate; the next opening applies the choice.
-    ComboBoxBaud->setCurrentIndex(Baud115200Index);
+    ComboBoxBaud->setCurrentIndex(SkytraqDriver::FastRateIndex);
 }
 
 void TFormNAVIN::bnConfigClick()
@@ -232,7 +225,7 @@ void TFormNAVIN::bnAutoClick()
     };
     steps.missed = [this] { AddMemoLine(T(QStringLiteral("bitte warten"))); };
     const DeviceResult<SkytraqFound> found = RunOperation([&](OperationContext &ctx) {
-        return m_driver->search(ctx, ports, Rates, [this](int port) { return VaComm1->setPortNumber(port); }, steps);
+        return m_driver->search(ctx, ports, [this](int port) { return VaComm1->setPortNumber(port); }, steps);
     });
     if (!found && found.error().Kind == DeviceErrorKind::Cancelled)
         return;
@@ -338,8 +331,8 @@ void TFormNAVIN::Auswerten(const QByteArray &raw)
 void TFormNAVIN::bnFertigClick()
 {
     IgcFileLayout layout;
-    layout.ARecord = QStringLiteral("AXVT MiniHomer ") + Link.IdString;
-    layout.DeviceHLines << QStringLiteral("HFRFW: ") + Link.FirmwareInfo;
+    layout.ARecord = QStringLiteral("AXVT MiniHomer ") + link().IdString;
+    layout.DeviceHLines << QStringLiteral("HFRFW: ") + link().FirmwareInfo;
     layout.IRecord = QStringLiteral("I013638GSP");
     std::vector<TIgcFix> fixes;
     for (const TNavinFix &f : Fixes) {

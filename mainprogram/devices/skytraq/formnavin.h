@@ -37,9 +37,6 @@ QString NavinSpeedField(int speed);
 
 class TFormNAVIN : public TLoggerWindow {
     Q_OBJECT
-    // Before Link, which refers into it.
-    std::unique_ptr<SkytraqDriver> m_driver;
-
 public:
     explicit TFormNAVIN(int mode);
     ~TFormNAVIN() override;
@@ -72,8 +69,9 @@ public:
 
     // ---- State
     const int Mode;
-    // What the replies set: firmware, ID, log status (kept while the window is open).
-    SkytraqLink &Link;
+    // What the replies set: firmware, ID, log status (the driver keeps it
+    // while the window is open).
+    const SkytraqLink &link() const { return m_driver->link(); }
     int SectorCount = 0;
     std::vector<TNavinFix> Fixes;
     QString BytesInBufferText, BytesReceivedText, WaitText;
@@ -86,6 +84,7 @@ private:
     void showLogStatus();
     void Auswerten(const QByteArray &raw);
 
+    std::unique_ptr<SkytraqDriver> m_driver;
     int m_statusReplies = 0;
 };
 

@@ -1,18 +1,17 @@
 #include "mainprogram/instruments/aircotec/topnavprotocol.h"
 
 #include "mainprogram/instruments/fixplausibility.h"
+#include "mainprogram/instruments/xorchecksum.h"
 
 namespace {
 
 constexpr char HeaderMark = '@';
 constexpr int HeaderChecksumAt = 36;    // 0-based: characters 37-38
 
+// The checksum of the first `count` characters (of as many as there are).
 quint8 Xor(const QByteArray &text, qsizetype count)
 {
-    quint8 x = 0;
-    for (qsizetype i = 0; i < count && i < text.size(); ++i)
-        x ^= static_cast<quint8>(text[i]);
-    return x;
+    return XorChecksum(QByteArrayView(text).first(qMin(count, text.size())));
 }
 
 // Two decimal digits; -1 when they are not digits.
@@ -55,7 +54,7 @@ double TopNavDegrees(const QByteArray &field)
 
 QByteArray TopNavWithChecksum(const QByteArray &text)
 {
-    return text + QByteArray::number(Xor(text, text.size()), 16).toUpper().rightJustified(2, '0');
+    return text + XorChecksumText(XorChecksum(text));
 }
 
 bool ParseTopNavHeader(const QByteArray &line, TopNavHeader &h)

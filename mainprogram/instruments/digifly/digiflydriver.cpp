@@ -8,6 +8,8 @@ namespace {
 
 constexpr char NoAnswerText[] = "antwortet nicht";
 constexpr char Identify = 'V';
+constexpr char LastFlight = 'z';
+constexpr char AllFlights = 'y';
 
 } // namespace
 
@@ -22,12 +24,30 @@ DigiflyDriver::DigiflyDriver(DevicePort &port)
     m_port.setReceiveBufferSize(ReceiveBufferBytes);
 }
 
+DeviceResult<DigiflyAnswer> DigiflyDriver::identify(OperationContext &ctx, const std::function<void()> &receiving)
+{
+    return request(ctx, Identify, receiving);
+}
+
+DeviceResult<DigiflyAnswer> DigiflyDriver::readLastFlight(OperationContext &ctx, const std::function<void()> &receiving)
+{
+    return request(ctx, LastFlight, receiving);
+}
+
+DeviceResult<DigiflyAnswer> DigiflyDriver::readAllFlights(OperationContext &ctx, const std::function<void()> &receiving)
+{
+    return request(ctx, AllFlights, receiving);
+}
+
 DeviceResult<DigiflyAnswer> DigiflyDriver::request(OperationContext &ctx, char command,
                                                    const std::function<void()> &receiving)
 {
     DeviceConversation::OperationScope scope(m_conversation, ctx);
     m_port.purge();
-    if (!m_conversation.send(QByteArray(1, command)))
+    const QByteArray sent(1, command);
+    if (m_sent)
+        m_sent(sent);
+    if (!m_conversation.send(sent))
         return DeviceError{DeviceErrorKind::Port, m_port.errorText()};
 
     DeviceClock &clock = m_conversation.clock();

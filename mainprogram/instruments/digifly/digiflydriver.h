@@ -8,7 +8,7 @@
 //   "y"  all flights: "y" echo, pointer, the ring memory
 //
 //   DigiflyDriver digifly(port);
-//   const DeviceResult<DigiflyAnswer> answer = digifly.request(ctx, 'y', [&] { panel2 = "Empfange Daten..."; });
+//   const DeviceResult<DigiflyAnswer> answer = digifly.readAllFlights(ctx, [&] { panel2 = "Empfange Daten..."; });
 //   if (answer && !answer->Identification) decode(answer->Image.Bytes);   // digiflymemory.h
 //   else if (!answer && answer.error().Kind == DeviceErrorKind::NoAnswer) ...   // "antwortet nicht"
 //
@@ -57,17 +57,27 @@ public:
     DigiflyDriver &operator=(const DigiflyDriver &) = delete;
 
     DeviceConversation &conversation() { return m_conversation; }
+    // Hears every command as it goes to the instrument (a window's raw log).
+    void setSent(std::function<void(const QByteArray &command)> sent) { m_sent = std::move(sent); }
 
-    // Sends the command letter as it stands (what waits in the port before
-    // goes) and collects the answer; `receiving` runs when its first bytes
-    // came. The answer is what came, also when the cable went in the middle
-    // (then not Complete). Errors: NoAnswer ("antwortet nicht": nothing
-    // within AnswerMs), CableGone (the port went before anything came),
-    // Cancelled, Port (the send failed).
-    DeviceResult<DigiflyAnswer> request(OperationContext &ctx, char command,
-                                        const std::function<void()> &receiving = {});
+    // Each sends its command letter (what waits in the port before goes)
+    // and collects the answer; `receiving` runs when its first bytes came.
+    // The answer is what came, also when the cable went in the middle (then
+    // not Complete). Errors: NoAnswer ("antwortet nicht": nothing within
+    // AnswerMs), CableGone (the port went before anything came), Cancelled,
+    // Port (the send failed).
+    //
+    // "V": the identification.
+    DeviceResult<DigiflyAnswer> identify(OperationContext &ctx, const std::function<void()> &receiving = {});
+    // "z": the last flight's memory image.
+    DeviceResult<DigiflyAnswer> readLastFlight(OperationContext &ctx, const std::function<void()> &receiving = {});
+    // "y": the memory image of all flights.
+    DeviceResult<DigiflyAnswer> readAllFlights(OperationContext &ctx, const std::function<void()> &receiving = {});
 
 private:
+    DeviceResult<DigiflyAnswer> request(OperationContext &ctx, char command, const std::function<void()> &receiving);
+
     DevicePort &m_port;
     DeviceConversation m_conversation;
+    std::function<void(const QByteArray &)> m_sent;
 };

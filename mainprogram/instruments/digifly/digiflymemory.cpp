@@ -2,6 +2,7 @@
 
 #include "mainprogram/instruments/fixplausibility.h"
 #include "mainprogram/instruments/ieee.h"
+#include "mainprogram/instruments/xorchecksum.h"
 #include "mainprogram/flight/formatters.h"
 #include "platform/rtl.h"
 
@@ -74,10 +75,7 @@ bool DigiflyChecksumOk(const DigiflyImage &image)
     const int n = image.Received - 1;
     if (n - 4 < 1)
         return false;
-    quint8 x = 0;
-    for (int i = 1; i <= n - 4; ++i)
-        x ^= quint8(image.Bytes[i]);
-    return x == quint8(image.Bytes[n - 2]);
+    return XorChecksum(QByteArrayView(image.Bytes).sliced(1, n - 4)) == quint8(image.Bytes[n - 2]);
 }
 
 bool IsDigiflyIdentification(const QByteArray &received)

@@ -3,6 +3,7 @@
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/translation.h"
 #include "mainprogram/instruments/fixplausibility.h"
+#include "mainprogram/instruments/xorchecksum.h"
 #include "platform/codepage.h"
 #include "platform/rtl.h"
 
@@ -108,13 +109,10 @@ void StoreFix(FlymasterSession &session, bool fromKey, FlymasterDecodeResult &re
 
 namespace {
 
-// XOR of the bytes after the leading "$", two upper-case hex digits.
+// XOR of the bytes after the leading "$" (the first byte, whatever it is).
 QByteArray ChecksumOfBytes(const QByteArray &bytes)
 {
-    quint8 x = 0;
-    for (qsizetype i = 1; i < bytes.size(); ++i)
-        x ^= static_cast<quint8>(bytes[i]);
-    return QByteArray::number(x, 16).rightJustified(2, '0').toUpper();
+    return XorChecksumText(XorChecksum(QByteArrayView(bytes).sliced(qMin<qsizetype>(1, bytes.size()))));
 }
 
 } // namespace
@@ -142,9 +140,7 @@ FlymasterPacketVerdict CheckFlymasterPacket(const QByteArray &packet)
     const int n = static_cast<quint8>(packet[2]);
     if (n > FlymasterMaxPayload || packet.size() != n + FlymasterPacketOverhead)
         return FlymasterPacketVerdict::Rejected;
-    quint8 x = 0;
-    for (int i = 2; i < packet.size() - 1; ++i)
-        x ^= static_cast<quint8>(packet[i]);
+    const quint8 x = XorChecksum(QByteArrayView(packet).sliced(2, packet.size() - 3));
     return x == static_cast<quint8>(packet[packet.size() - 1]) ? FlymasterPacketVerdict::Accepted
                                                                  : FlymasterPacketVerdict::Rejected;
 }

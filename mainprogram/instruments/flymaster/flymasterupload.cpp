@@ -186,7 +186,7 @@ FlymasterB1WaypointUpload::FlymasterB1WaypointUpload(DevicePort &port, UploadLis
     , m_fm(link ? link->driver() : *m_own)
 {
     if (m_link)
-        m_link->port().setWriteTimeout(FlymasterB1WriteTimeoutMs);
+        m_link->setWriteTimeout(FlymasterB1WriteTimeoutMs);
     FlymasterListener heard;
     heard.sent = [this](const QString &text) { m_txBytes += text.size(); };
     heard.identifyAttempt = [this](const QByteArray &reply) {
@@ -219,28 +219,15 @@ bool FlymasterB1WaypointUpload::openAndSend(const QString &sentence, QString &fa
 
 DeviceStatus FlymasterB1WaypointUpload::search(OperationContext &ctx, bool &several)
 {
-    FtdiBus &bus = m_link->bus();
-    if (!bus.present())
-        return DeviceError{DeviceErrorKind::Refused, m_link->driverMissingText()};
-    bus.load();
-    // The driver's own error boxes stay silent while the bus is searched.
-    bus.setReportErrors(false);
-    const FlymasterB1Search found = m_link->search(QStringLiteral(" | "), QStringLiteral(" | "));
-    bool located = false;
-    if (found.FailedStep == 0 && found.Matches > 0) {
-        int step = 0;
-        QString error;
-        located = m_link->takeDevice(found.MatchIndex, step, error);
-        if (located) {
-            m_link->port().purge();
-            m_link->close();
-        }
-    }
-    bus.setReportErrors(true);
+    const DeviceResult<FlymasterB1Search> discovered = m_link->discover(ctx, {QStringLiteral(" | "), QStringLiteral(" | ")});
+    if (!discovered)
+        return discovered.error();
+    m_link->setReportErrors(true);
+    const FlymasterB1Search &found = *discovered;
     // A failing query ends the search without a word.
-    if (found.FailedStep != 0 || (found.Matches > 0 && !located))
+    if (found.FailedStep != 0)
         return DeviceError{DeviceErrorKind::NoAnswer, QString()};
-    if (!located) {
+    if (!found.Found) {
         m_out.panel(2, T(QStringLiteral("Flymaster nicht gefunden")));
         return DeviceError{DeviceErrorKind::NoAnswer, QString()};
     }

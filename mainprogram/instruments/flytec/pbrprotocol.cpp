@@ -2,7 +2,8 @@
 
 #include "mainprogram/instruments/conversation.h"
 #include "mainprogram/flight/igcrecords.h"
-#include "mainprogram/instruments/aircotec/topnavprotocol.h"
+#include "mainprogram/instruments/hexdigit.h"
+#include "mainprogram/instruments/xorchecksum.h"
 
 namespace {
 
@@ -31,10 +32,8 @@ bool StartsWithCi(const QString &line, QChar c)
 QString PbrChecksum(const QString &text)
 {
     const QByteArray bytes = rtl::Encode(text, rtl::CodePage::Cp1252);
-    quint8 sum = 0;
-    for (qsizetype i = bytes.startsWith('$') ? 1 : 0; i < bytes.size(); ++i)
-        sum ^= static_cast<quint8>(bytes[i]);
-    return QStringLiteral("%1").arg(sum, 2, 16, QLatin1Char('0')).toUpper();
+    const qsizetype from = bytes.startsWith('$') ? 1 : 0;
+    return QString::fromLatin1(XorChecksumText(XorChecksum(QByteArrayView(bytes).sliced(from))));
 }
 
 QString PbrCommand(const QString &text)

@@ -116,6 +116,12 @@ DevicePort &GarminDriver::link()
     return m_usb ? static_cast<DevicePort &>(usbPort()) : m_serial;
 }
 
+void GarminDriver::setUsb(bool on)
+{
+    m_usb = on;
+    m_decoding.forgetProtocols();
+}
+
 void GarminDriver::feed(const QByteArray &bytes)
 {
     if (m_op && !m_usb && !bytes.isEmpty())
@@ -163,6 +169,18 @@ GarminRecordHandler GarminDriver::decoderInput(GarminDecoderInput input) const
         // A USB packet counts with the low bytes of its id and size.
         if (input.Record)
             input.Record(quint8(r.Id & 0xFF), r.Data.left(r.Data.size() & 0xFF));
+    };
+}
+
+GarminRecordHandler GarminDriver::decodingInput(GarminDecodingView view)
+{
+    m_decoding.dropKept();
+    const GarminRecordHandler input = decoderInput(
+        {[this, view](quint8 id, const QByteArray &data) { m_decoding.take(id, data, m_usb, view); }, view.Answer});
+    return [this, input, view](const GarminRecord &r) {
+        input(r);
+        if (r.Application && r.Id == GarminIdTransferComplete)
+            m_decoding.finish(m_usb, view);
     };
 }
 

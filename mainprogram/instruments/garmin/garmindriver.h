@@ -23,7 +23,9 @@
 // operation is given, as they come (ACKs and NAKs of the GPS among them, so
 // that a window can show them); the operation returns what it found or a
 // DeviceError whose text is one of the texts below (the program's German;
-// the window translates) or the port's own reason.
+// the window translates) or the port's own reason. The read-out hands its
+// operations decodingInput(): the records are decoded into decoding()
+// (garmindecoding.h), which keeps what they tell between operations.
 //
 //   GarminDriver gps(*Port, GarminLineUse::ReadOut);   // the window's serial port
 //   gps.setUsb(CheckBoxUSB->isChecked());
@@ -33,6 +35,7 @@
 //   const DeviceStatus sent = gps.send(ctx, {GarminWaypointUpload(list, type, symbol).Packets}, report);
 
 #include "mainprogram/instruments/conversation.h"
+#include "mainprogram/instruments/garmin/garmindecoding.h"
 #include "mainprogram/instruments/garmin/garminlink.h"
 #include "mainprogram/instruments/garmin/garminrecords.h"
 #include "mainprogram/instruments/garmin/garminwaypoints.h"
@@ -142,7 +145,9 @@ public:
     GarminDriver(const GarminDriver &) = delete;
     GarminDriver &operator=(const GarminDriver &) = delete;
 
-    void setUsb(bool on) { m_usb = on; }
+    // The link: serial, or Garmin USB. Either way what the read-out learnt
+    // of the GPS's protocols is forgotten.
+    void setUsb(bool on);
     bool usb() const { return m_usb; }
     GarminLinkTaps &taps() { return m_taps; }
     // The Garmin USB link (made on first use; a registered one of
@@ -184,6 +189,14 @@ public:
     // packets of the USB protocol layer are left out, ACKs and NAKs of the
     // serial link go to `Answer`, the rest to `Record`.
     GarminRecordHandler decoderInput(GarminDecoderInput input) const;
+    // The read-out's handler for identify() and transfer(): the records
+    // decoded into decoding(), ACKs and NAKs of the serial link to the
+    // view's Answer; at the transfer's end (its transfer-complete record)
+    // what it kept is decoded. What an earlier transfer kept and never
+    // finished goes first.
+    GarminRecordHandler decodingInput(GarminDecodingView view);
+    GarminDecoding &decoding() { return m_decoding; }
+    const GarminDecoding &decoding() const { return m_decoding; }
 
 private:
     enum class Wait { Came, Quiet, Closed, Cancelled, Failed };
@@ -223,4 +236,5 @@ private:
     Operation *m_op = nullptr;     // the running operation
     GarminSerialReceiver m_rx;     // serial bytes not yet taken as records
     quint8 m_lastRecordId = 0;     // what a silent transfer asks for again
+    GarminDecoding m_decoding;     // the read-out's
 };

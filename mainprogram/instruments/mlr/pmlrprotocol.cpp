@@ -2,6 +2,7 @@
 
 #include "mainprogram/flight/formatters.h"
 #include "mainprogram/instruments/fixplausibility.h"
+#include "mainprogram/instruments/xorchecksum.h"
 #include "platform/datetime.h"
 
 #include <algorithm>
@@ -121,10 +122,7 @@ QByteArray PmlrNmeaChecksum(const QByteArray &line)
     qsizetype to = line.lastIndexOf('*');
     if (to < from)
         to = line.size();
-    quint8 x = 0;
-    for (qsizetype i = from; i < to; ++i)
-        x ^= static_cast<quint8>(line[i]);
-    return QByteArray::number(x, 16).toUpper().rightJustified(2, '0');
+    return XorChecksumText(XorChecksum(QByteArrayView(line).sliced(from, to - from)));
 }
 
 PmlrIdentification ParsePmlrIdentification(const QByteArray &line, PmlrFlavour flavour)

@@ -2,6 +2,7 @@
 
 #include "mainprogram/instruments/fixplausibility.h"
 #include "mainprogram/instruments/ieee.h"
+#include "mainprogram/instruments/xorchecksum.h"
 #include "mainprogram/flight/geodesy.h"
 #include "platform/rtl.h"
 
@@ -132,10 +133,8 @@ bool readRecord(const QByteArray &b, qsizetype p, qsizetype end, uint32_t format
 QString MtkChecksum(const QString &text)
 {
     const QByteArray bytes = text.toLatin1();
-    uint8_t cs = 0;
-    for (qsizetype i = 1; i < bytes.size(); ++i)
-        cs ^= uint8_t(bytes[i]);
-    return QLatin1Char('*') + hex(cs, 2);
+    const QByteArrayView afterDollar = QByteArrayView(bytes).sliced(qMin<qsizetype>(1, bytes.size()));
+    return QLatin1Char('*') + QString::fromLatin1(XorChecksumText(XorChecksum(afterDollar)));
 }
 
 QString MtkChunkRequest(int chunkIndex)
@@ -148,9 +147,7 @@ bool MtkSentenceOk(const QByteArray &line)
     const qsizetype star = line.lastIndexOf('*');
     if (!line.startsWith('$') || star < 1 || line.size() < star + 3)
         return false;
-    uint8_t cs = 0;
-    for (qsizetype i = 1; i < star; ++i)
-        cs ^= uint8_t(line[i]);
+    const uint8_t cs = XorChecksum(QByteArrayView(line).sliced(1, star - 1));
     const int hi = HexDigitValue(line[star + 1]), lo = HexDigitValue(line[star + 2]);
     return hi <= 15 && lo <= 15 && (hi << 4 | lo) == cs;
 }

@@ -13,6 +13,7 @@ constexpr char FirmwareMissingText[] = "Fehler: Kann Firmware-Info nicht lesen";
 constexpr char IdMissingText[] = "Fehler: Kann ID-String nicht lesen";
 constexpr char LogStatusMissingText[] = "Fehler: Kann Log-Status nicht lesen";
 constexpr char NoIdText[] = "no ID-String";
+constexpr char SessionIdText[] = "NAVIN";
 constexpr char ErasingText[] = "Erasing flash, please wait...";
 
 // What a command waits for: the query's answer, else the acknowledgement.
@@ -67,6 +68,19 @@ SkytraqDriver::SkytraqDriver(DevicePort &port)
     m_port.setDtr(false);
     m_port.setRts(false);
     m_port.setReceiveBufferSize(ReceiveBufferBytes);
+}
+
+void SkytraqDriver::startSession()
+{
+    m_link.FirmwareInfo.clear();
+    m_link.IdString = QLatin1String(SessionIdText);
+    m_link.LogStatus = SkytraqLogStatus();
+    m_link.BytesReceived = 0;
+}
+
+void SkytraqDriver::setBytesShown(std::function<void(qint64 waiting, qint64 received)> shown)
+{
+    m_link.setBytesShown(std::move(shown));
 }
 
 void SkytraqDriver::useBaudRate(int baud)
@@ -175,7 +189,6 @@ DeviceResult<SkytraqDownload> SkytraqDriver::download(OperationContext &ctx, boo
 }
 
 DeviceResult<SkytraqFound> SkytraqDriver::search(OperationContext &ctx, const QList<int> &ports,
-                                                 const std::vector<int> &rates,
                                                  const std::function<bool(int port)> &selectPort,
                                                  const SkytraqSearchSteps &steps)
 {
@@ -187,14 +200,14 @@ DeviceResult<SkytraqFound> SkytraqDriver::search(OperationContext &ctx, const QL
             return CancelledError();
         if (selectPort && !selectPort(port))
             continue;
-        for (size_t r = 0; r < rates.size(); ++r) {
+        for (size_t r = 0; r < Rates.size(); ++r) {
             if (steps.trying)
                 steps.trying(port, int(r));
             if (m_port.isOpen())
                 m_port.purge();
             if (waitFor(ctx, SearchPauseMs))
                 return CancelledError();
-            useBaudRate(rates[r]);
+            useBaudRate(Rates[r]);
             m_port.close();
             if (waitFor(ctx, SearchClosePauseMs))
                 return CancelledError();

@@ -14,16 +14,17 @@
 //   if (got && got->Read.ChecksumOk && !got->Read.ReadError) decode(got->Read.RawLog);
 //
 // The driver sets the line it talks on: 38400 baud when it takes the port,
-// then the rate the user chose (useBaudRate) or the search found; no flow
-// control, DTR and RTS off, a receive buffer for eight sectors.
+// then the rate the user chose among Rates (useBaudRate) or the search
+// found; no flow control, DTR and RTS off, a receive buffer for eight
+// sectors.
 
 #include "mainprogram/instruments/operation.h"
 #include "mainprogram/instruments/skytraq/skytraqlink.h"
 
 #include <QByteArray>
 #include <QList>
+#include <array>
 #include <functional>
-#include <vector>
 
 class DevicePort;
 
@@ -35,7 +36,7 @@ struct SkytraqDownload {
 // Where the search found the logger.
 struct SkytraqFound {
     int Port = 0;           // the port number
-    int RateIndex = 0;      // in the list of rates searched
+    int RateIndex = 0;      // in SkytraqDriver::Rates
 };
 
 // What the search tells the window as it goes.
@@ -52,6 +53,12 @@ class SkytraqDriver {
 public:
     // The line's rate until the user's choice or the search sets another.
     static constexpr int StartBaudRate = 38400;
+    // The rates the chip talks at, in the order a window offers them and
+    // the search tries them; the choice before the user made one (57600),
+    // and the rate the chip takes on SkytraqSet115200().
+    static constexpr std::array<int, 6> Rates = {4800, 9600, 19200, 38400, 57600, 115200};
+    static constexpr int DefaultRateIndex = 4;
+    static constexpr int FastRateIndex = 5;
     static constexpr int ReceiveBufferBytes = 32768;
     // The pause after a query before its answer is taken, and between the
     // attempts of the download's questions.
@@ -68,7 +75,14 @@ public:
     SkytraqDriver(const SkytraqDriver &) = delete;
     SkytraqDriver &operator=(const SkytraqDriver &) = delete;
 
-    SkytraqLink &link() { return m_link; }
+    // What the replies set (firmware, ID, log status), kept while the
+    // window is open.
+    const SkytraqLink &link() const { return m_link; }
+    // A new session (the window shown again): nothing the replies set is
+    // known, the ID "NAVIN" until the chip tells its own.
+    void startSession();
+    // The counts a window shows (SkytraqLink::setBytesShown).
+    void setBytesShown(std::function<void(qint64 waiting, qint64 received)> shown);
 
     // The line at the rate the user chose (kept while the port is closed).
     void useBaudRate(int baud);
@@ -86,14 +100,14 @@ public:
     DeviceStatus erase(OperationContext &ctx);
 
     // The search for the logger: the ports (numbers) one after the other,
-    // each at every rate of `rates` in turn (`selectPort` makes the driver's
+    // each at every rate of Rates in turn (`selectPort` makes the driver's
     // closed port that number; false: it cannot be chosen). For each rate:
     // what waits is discarded, a pause, the rate set, the port closed, a
     // pause, opened again, the version query as a command. The first that
     // answers ends the search with the port open at its rate; otherwise a
     // pause and the next. Errors: NoAnswer ("miniHomer nicht gefunden"),
     // Cancelled.
-    DeviceResult<SkytraqFound> search(OperationContext &ctx, const QList<int> &ports, const std::vector<int> &rates,
+    DeviceResult<SkytraqFound> search(OperationContext &ctx, const QList<int> &ports,
                                       const std::function<bool(int port)> &selectPort,
                                       const SkytraqSearchSteps &steps = {});
 

@@ -1,5 +1,7 @@
 #include "mainprogram/instruments/skytraq/skytraqprotocol.h"
 
+#include "mainprogram/instruments/xorchecksum.h"
+
 namespace {
 
 void appendU32BigEndian(QByteArray &out, uint32_t v)
@@ -43,10 +45,7 @@ constexpr uint32_t LogConfigMaxTimeSec = 3600;
 
 uint8_t SkytraqChecksum(const QByteArray &bytes)
 {
-    uint8_t x = 0;
-    for (char c : bytes)
-        x ^= uint8_t(c);
-    return x;
+    return XorChecksum(bytes);
 }
 
 QByteArray SkytraqFrame(const QByteArray &payload)

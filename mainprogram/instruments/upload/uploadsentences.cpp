@@ -3,6 +3,7 @@
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/flight/translation.h"
 #include "mainprogram/instruments/mlr/pmlrprotocol.h"
+#include "mainprogram/instruments/xorchecksum.h"
 #include "platform/codepage.h"
 
 #include <cmath>
@@ -177,10 +178,9 @@ QByteArray XctWaypointRecord(const TWpt &w)
     for (qint64 v : {lat / 10, lon / 10})
         for (int i = 0; i < 3; ++i)
             r += char((v >> (8 * i)) & 0xFF);
-    quint8 x = 0;
-    for (int i = 2; i < 28; ++i)
-        x ^= quint8(r[i]);
-    r += char(x);
+    // The checksum covers the record from its third byte to its 28th.
+    constexpr int SummedFrom = 2, SummedEnd = 28;
+    r += char(XorChecksum(QByteArrayView(r).sliced(SummedFrom, SummedEnd - SummedFrom)));
     r += "\r\n";
     return r;
 }

@@ -2,6 +2,7 @@
 
 #include "mainprogram/flight/geodesy.h"
 #include "mainprogram/instruments/fixplausibility.h"
+#include "mainprogram/instruments/xorchecksum.h"
 
 #include <algorithm>
 
@@ -101,10 +102,7 @@ QString WintecChecksumText(const QString &line)
 
 QString WintecBlockChecksum(const QByteArray &block)
 {
-    uint8_t cs = 0;
-    for (char c : block)
-        cs ^= uint8_t(c);
-    return QString::number(cs, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    return QString::fromLatin1(XorChecksumText(XorChecksum(block)));
 }
 
 // ---- Records

@@ -31,7 +31,6 @@ const QString KeyFirmware = QStringLiteral("FirmwareVers");
 const QString KeyWarnDistance = QStringLiteral("WarnDistanz");
 const QString KeyUsb = QStringLiteral("USB");
 
-constexpr int PbrBaud = 57600;
 constexpr int Choice1Limit = 13;
 constexpr int Choice2Limit = 100;
 constexpr int PbrNameLength = 17;

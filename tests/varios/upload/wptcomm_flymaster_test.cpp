@@ -121,7 +121,7 @@ TEST_F(WptCommFlymasterTest, B1NavWokenFoundSentAndReadBack)
     EXPECT_TRUE(w.bnAskID->isVisibleTo(&w));
     EXPECT_FALSE(w.ComboBoxCom->isVisibleTo(&w));
     EXPECT_FALSE(w.BitBtnRefresh->isVisibleTo(&w));
-    EXPECT_TRUE(w.flymasterB1().bus().reportErrors());
+    EXPECT_TRUE(w.flymasterB1().reportErrors());
 
     w.bnSendWPT->click();
     EXPECT_EQ(Memo(w).last(), QStringLiteral("***Fertig***"));

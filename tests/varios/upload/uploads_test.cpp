@@ -303,13 +303,18 @@ TEST_F(UploadsTest, XcTrainerSilentDamagedAndCut)
     topnavsim::WaypointOptions damaged;
     damaged.CorruptedAnswer = 1;
     topnavsim::WaypointTaker sim(line, damaged);
-    EXPECT_TRUE(up.send(ctx, Numbered(2)));
+    // The send goes on after an answer without "OK", whose error the next
+    // answer overwrites in the panel: the end counts it.
+    ExpectError(up.send(ctx, Numbered(2)), DeviceErrorKind::Refused, QStringLiteral("Wegpunkte ohne Bestätigung: 1"));
     EXPECT_EQ(sim.waypoints().size(), 2);
     EXPECT_EQ(panels[3], QStringLiteral("Wpt OK"));
+    // The count is the send's own.
+    EXPECT_TRUE(up.send(ctx, Numbered(1)));
+    EXPECT_EQ(sim.waypoints().size(), 3);
 
     PullCableAt(QStringLiteral("Sende WPT 2"));
     ExpectError(up.send(ctx, Numbered(3)), DeviceErrorKind::CableGone);
-    EXPECT_EQ(sim.waypoints().size(), 3);
+    EXPECT_EQ(sim.waypoints().size(), 4);
 }
 
 TEST_F(UploadsTest, FlymasterSdSilentDamagedAndCut)

@@ -40,6 +40,7 @@ MlrWaypointUpload::MlrWaypointUpload(DevicePort &port, UploadListener listener, 
     , m_port(port)
     , m_mlr(port, PmlrMlrTimings(), m_state)
     , m_withAltitude(withAltitude)
+    , m_reader(section == QLatin1String(CoMoSection) ? PmlrFlavour::Renschler : PmlrFlavour::Mlr)
 {
     m_port.setBaudRate(MlrSendBaud);
 }

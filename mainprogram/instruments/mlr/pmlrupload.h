@@ -34,6 +34,10 @@ class DevicePort;
 DeviceStatus SendMlrSentences(PmlrDriver &driver, OperationContext &ctx, const UploadListener &out,
                               const QStringList &sentences, qint64 &sentBytes);
 
+// The section of the Renschler CoMo, whose identification is taken whatever
+// its checksum.
+inline constexpr char CoMoSection[] = "CoMo";
+
 class MlrWaypointUpload : public WaypointUpload {
 public:
     // After the speed is set, before the first sentence.

@@ -127,9 +127,9 @@ MlrAnswerReader::Result MlrAnswerReader::Feed(const QByteArray &bytes, ReadBackT
         if (line.startsWith("$GP"))
             continue;
         if (line.startsWith("$PMLR,IDGPS,")) {
-            // A line whose checksum is wrong came damaged: it is no
-            // identification (the read-out window's rule, "?:" included).
-            if (!ParsePmlrIdentification(line, PmlrFlavour::Mlr).Accepted)
+            // The read-out windows' rule: an MLR's line whose checksum is
+            // wrong came damaged ("?:" is taken), a Renschler's is taken.
+            if (!ParsePmlrIdentification(line, flavour_).Accepted)
                 continue;
             if (!idShown_)
                 r.Memo << rtl::Decode(line.mid(IdentificationTextStart, IdentificationTextShown),

@@ -4,6 +4,7 @@
 // evaluation of their read-back answers.
 
 #include "mainprogram/geodata/waypointreader.h"
+#include "mainprogram/instruments/mlr/pmlrprotocol.h"
 #include "mainprogram/instruments/unrelatedsentences.h"
 #include "mainprogram/instruments/upload/wptuploadtext.h"
 
@@ -31,6 +32,14 @@ constexpr int MlrListBaud = 38400;
 // line of the list that is no whole record.
 class MlrAnswerReader {
 public:
+    // The MLR and the SKYTRAXX send a right identification checksum (or
+    // "?:"); a line with another one came damaged and is none. The CoMo, a
+    // Renschler unit, may send a wrong one: its line is taken as it is.
+    explicit MlrAnswerReader(PmlrFlavour flavour = PmlrFlavour::Mlr)
+        : flavour_(flavour)
+    {
+    }
+
     struct Result {
         QStringList Memo;          // identification text, pilot-ID lines
         int EndOfCommunication = 0;   // times "$PMLR,06,00,02A9" must be sent
@@ -46,6 +55,7 @@ public:
     bool InRecords() const { return inRecords_; }
 
 private:
+    PmlrFlavour flavour_;
     QByteArray buffer_;
     bool inRecords_ = false;
     bool idShown_ = false;

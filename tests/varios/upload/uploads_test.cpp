@@ -23,6 +23,7 @@
 #include "tests/varios/upload/wptlisttestkit.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -290,6 +291,43 @@ TEST_F(UploadsTest, MlrIdentificationEndsWhileTheInstrumentTalksNmea)
     ExpectError(up.identify(ctx), DeviceErrorKind::NoAnswer, QStringLiteral("MLR antwortet nicht!"));
     EXPECT_LE(clock.nowMs() - t0, 2000 + DeviceWaitSliceMs);   // the answer's two seconds
     EXPECT_EQ(pair.instrument.received().count(PmlrEndSentence), 1);
+}
+
+// An identification with a wrong checksum came damaged from an MLR or a
+// SKYTRAXX ("?:" excepted); older Renschler units send wrong ones, so the
+// CoMo's line is shown as it came.
+TEST_F(UploadsTest, IdentificationChecksumPerInstrument)
+{
+    const struct {
+        const char *section;
+        QByteArray checksum;   // empty: the right one
+        bool taken;
+    } cases[] = {
+        {"MLR", "", true},         {"MLR", "00", false}, {"MLR", "?:", true},
+        {"SKYTRAXX", "00", false}, {"CoMo", "00", true}, {"CoMo", "", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " *" + c.checksum.toStdString());
+        const QString section = QString::fromLatin1(c.section);
+        MlrWaypointUpload up(pair.program, Listener(), section, section != QLatin1String("MLR"));
+        line.setLineHandler([&](const QByteArray &l) {
+            if (l == PmlrIdentifySentence)
+                line.send(pmlrsim::IdentificationLine("COMO V2.10", c.checksum), 30);
+        });
+        memo.clear();
+        const qsizetype endsBefore = pair.instrument.received().count(PmlrEndSentence);
+        if (c.taken) {
+            ASSERT_TRUE(up.identify(ctx));
+            // The characters from the 16th on: the identification text.
+            EXPECT_EQ(memo.filter(QRegularExpression(QStringLiteral("^COMO V2\\.10,\\*..$"))).size(), 1)
+                << memo.join(u'\n').toStdString();
+            EXPECT_EQ(pair.instrument.received().count(PmlrEndSentence), endsBefore + 1);
+        } else {
+            ExpectError(up.identify(ctx), DeviceErrorKind::NoAnswer, section + QStringLiteral(" antwortet nicht!"));
+            EXPECT_EQ(pair.instrument.received().count(PmlrEndSentence), endsBefore);
+        }
+        line.setLineHandler(nullptr);
+    }
 }
 
 // ---- XC-Trainer, Flymaster SD

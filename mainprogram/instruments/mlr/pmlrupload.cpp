@@ -123,6 +123,9 @@ DeviceResult<ReadBackTally> MlrWaypointUpload::readBack(OperationContext &ctx)
                     + QString::number(corrupt));
     if (!answer)
         return failure(answer.error());
+    // A dropped record may have held the pilot ID: no verdict over the rest.
+    if (answer->EndRecord && corrupt > 0)
+        return DeviceError{DeviceErrorKind::Corrupt, UploadTransferErrorText()};
     if (answer->EndRecord)
         return m_tally;
     if (answer->Bytes == 0)

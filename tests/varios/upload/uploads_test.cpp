@@ -219,7 +219,8 @@ TEST_F(UploadsTest, MlrSilentDamagedAndCut)
     EXPECT_EQ(pair.instrument.baudRate(), MlrSendBaud);
 
     // A record whose count its bytes cannot hold before the end line: it is
-    // dropped, the end is seen, the line goes back to 4800 baud.
+    // dropped, the end is seen, the line goes back to 4800 baud; the list
+    // without it gives no verdict.
     line.setLineHandler([&](const QByteArray &l) {
         if (l == PmlrWaypointListSentence)
             line.send(TextRecord(1, "DEBUT") + "\r\n" + WaypointRecord(2, 200, {"-42"}) + "\r\n" + TextRecord(3, "FIN")
@@ -227,9 +228,7 @@ TEST_F(UploadsTest, MlrSilentDamagedAndCut)
                       10);
     });
     memo.clear();
-    const DeviceResult<ReadBackTally> tally = up.readBack(ctx);
-    ASSERT_TRUE(tally) << tally.error().Text.toStdString();
-    EXPECT_EQ(tally->PilotIdCount, 0);
+    ExpectError(up.readBack(ctx), DeviceErrorKind::Corrupt, QStringLiteral("Übertragungsfehler!"));
     EXPECT_TRUE(memo.contains(QStringLiteral("EndeRecord empfangen")));
     EXPECT_TRUE(memo.contains(QStringLiteral("Fehlerhafte Records verworfen: 1")));
     EXPECT_TRUE(pair.instrument.received().endsWith(QByteArray(PmlrEndSentence) + "\r\n"));
@@ -237,7 +236,7 @@ TEST_F(UploadsTest, MlrSilentDamagedAndCut)
     line.setLineHandler(nullptr);
 
     // A damaged record takes nothing with it: counted, and the good one
-    // after it read.
+    // after it read; the verdict needs the whole list all the same.
     line.setLineHandler([&](const QByteArray &l) {
         if (l == PmlrWaypointListSentence)
             line.send(TextRecord(1, "DEBUT") + "\r\n" + WaypointRecord(2, 3, {"WP1"}) + "\r\n"
@@ -245,9 +244,7 @@ TEST_F(UploadsTest, MlrSilentDamagedAndCut)
                       10);
     });
     memo.clear();
-    const DeviceResult<ReadBackTally> swallowed = up.readBack(ctx);
-    ASSERT_TRUE(swallowed) << swallowed.error().Text.toStdString();
-    EXPECT_EQ(swallowed->PilotIdCount, 1);
+    ExpectError(up.readBack(ctx), DeviceErrorKind::Corrupt, QStringLiteral("Übertragungsfehler!"));
     EXPECT_TRUE(memo.contains(QStringLiteral("PilotID Wpt: -42")));
     EXPECT_TRUE(memo.contains(QStringLiteral("Fehlerhafte Records verworfen: 1")));
     line.setLineHandler(nullptr);

@@ -2,6 +2,8 @@
 
 #include "mainprogram/flight/geodesy.h"
 
+#include <algorithm>
+
 namespace {
 
 // 1 January 1990 in days since 30 December 1899.
@@ -23,7 +25,7 @@ bool IsPlausibleFix(double latDeg, double lonDeg, double heightM, rtl::TDateTime
 {
     return Within(latDeg, -MaxLatitudeDeg, MaxLatitudeDeg) && Within(lonDeg, -MaxLongitudeDeg, MaxLongitudeDeg)
         && Within(heightM, LowestFixHeightM, HighestFixHeightM)
-        && Within(timeUtc, Earliest, nowUtc + FixTimeAheadDays);
+        && Within(timeUtc, Earliest, std::max(LatestFixTimeAnyClock, nowUtc + FixTimeAheadDays));
 }
 
 bool IsPlausibleFixRadians(double latRad, double lonRad, double heightM, rtl::TDateTime timeUtc, rtl::TDateTime nowUtc)

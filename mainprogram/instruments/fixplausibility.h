@@ -12,8 +12,11 @@
 //       memo << DroppedFixesLine(dropped, [&](const QString &german) { return T(german); });
 //
 // The ranges: latitude -90 .. 90 degrees, longitude -180 .. 180 degrees, a
-// height of -1,000 .. 20,000 m, a time from 1 January 1990 (UTC) to one day
-// after `nowUtc`. A value that is not a number is outside every range.
+// height of -1,000 .. 20,000 m, a time from 1 January 1990 (UTC) to the
+// later of LatestFixTimeAnyClock and one day after `nowUtc`. The computer's
+// clock alone does not bound the time: one that is behind (a flat clock
+// battery) would drop every fix of a recent flight. A value that is not a
+// number is outside every range.
 
 #include "platform/datetime.h"
 
@@ -24,6 +27,11 @@ inline constexpr double LowestFixHeightM = -1000;
 inline constexpr double HighestFixHeightM = 20000;
 // The latest fix time allowed, in days after the present moment.
 inline constexpr double FixTimeAheadDays = 1;
+// 21 November 2038, 00:00 UTC: the end of the GPS week-number era that
+// began on 7 April 2019 (1024 weeks), in days since 30 December 1899. Fixes
+// up to it are taken whatever the computer's clock says; the dates that
+// damaged bytes give (2099, 2106 ...) lie beyond it.
+inline constexpr rtl::TDateTime LatestFixTimeAnyClock = 50730;
 
 // 1 January 1990, 00:00 UTC.
 rtl::TDateTime EarliestFixTime();

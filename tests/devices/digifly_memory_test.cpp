@@ -228,7 +228,8 @@ TEST(DigiflyChain, PointsOutsideTheEarthsRangesLoseTheirPosition)
         EXPECT_EQ(p[size_t(i)].HasPosition, 0) << i;
         EXPECT_EQ(p[size_t(i)].Lat, 0.0) << i;
     }
-    EXPECT_EQ(Decode(digiflysim::LastFlightImage(digiflysim::Flight(1, 7, 2031, points))).Dropped, 6);
+    // A date beyond the latest a fix may have.
+    EXPECT_EQ(Decode(digiflysim::LastFlightImage(digiflysim::Flight(1, 7, 2039, points))).Dropped, 6);
 }
 
 TEST(DigiflyIdentification, FirstLineIsTheDeviceText)

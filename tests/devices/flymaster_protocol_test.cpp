@@ -193,7 +193,7 @@ TEST(FlymasterProtocol, ImpossibleFixesAreCountedNotStored)
         {"beyond 180 degrees", KeyPayload(0x80, 47 * 60000, 181 * 60000, 500, 9000, day)},
         {"GNSS altitude 60 km", KeyPayload(0x80, 47 * 60000, 0, 60000, 9000, day)},
         {"no pressure", KeyPayload(0x80, 47 * 60000, 0, 500, 0, day)},
-        {"two days ahead", KeyPayload(0x80, 47 * 60000, 0, 500, 9000, day + 3 * 86400)},
+        {"in 2041", KeyPayload(0x80, 47 * 60000, 0, 500, 9000, day + 30 * 365 * 86400)},
         {"before 1990", KeyPayload(0x80, 47 * 60000, 0, 500, 9000, -11 * 365 * 86400)},
     };
     for (const auto &c : impossible) {

@@ -170,7 +170,7 @@ TEST(GarminRecords, TimeWithoutValueAndFloatsNotAvailable)
 }
 
 // A point that cannot be a fix on the earth (its time before 1990 or after
-// tomorrow, its height beyond 20 km) is neither listed nor written: it is
+// the latest a fix may have, its height beyond 20 km) is neither listed nor written: it is
 // dropped like a point without position and counted, and the end of the
 // track log says how many went.
 TEST(GarminRecords, ImpossibleFixesAreDroppedAndCounted)
@@ -181,7 +181,7 @@ TEST(GarminRecords, ImpossibleFixesAreDroppedAndCounted)
     run.feed(GarminIdTrackHeader, {});
     run.feed(GarminIdTrackPoint, TrackPoint(304, 46.0, 100, 25000));   // 25 km up
     run.feed(GarminIdTrackPoint, TrackPoint(304, 46.0, 101, 500));
-    run.feed(GarminIdTrackPoint, TrackPoint(304, 46.0, 3 * 86400, 500));   // two days ahead
+    run.feed(GarminIdTrackPoint, TrackPoint(304, 46.0, 50u * 365 * 86400, 500));   // in 2039
     run.feed(GarminIdTrackPoint, TrackPoint(304, 46.0, 102, -5000));
     run.feed(GarminIdTrackPoint, TrackPoint(304, 46.0, 103, 510));
     EXPECT_EQ(run.d.Tracks, 1);

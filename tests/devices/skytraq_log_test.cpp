@@ -146,10 +146,11 @@ TEST(SkytraqLog, FixesOutsideTheEarthsRangesAreDropped)
     }
     EXPECT_EQ(r.Fixes[2].FixInTrack, 3);
 
-    // Seen from before the fix's own week, it lies more than a day ahead.
+    // Seen from before the fix's own week (a computer whose clock is
+    // behind), it is kept: the clock is no bound of a fix's time.
     const auto ahead = SkytraqDecodeLog(fullFix(Week2009, 1000, X0, Y0, Z0), EncodeDate(2009, 9, 1));
-    EXPECT_TRUE(ahead.Fixes.empty());
-    EXPECT_EQ(ahead.Dropped, 1);
+    EXPECT_EQ(ahead.Fixes.size(), 1u);
+    EXPECT_EQ(ahead.Dropped, 0);
 
     // Random bytes give no impossible fix.
     QByteArray noise;

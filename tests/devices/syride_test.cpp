@@ -169,7 +169,7 @@ TEST(SyrideFlight, PlausibleFixes)
         {"1 January 1990", [](TSyrideFix &f) { f.Time = rtl::EncodeDate(1990, 1, 1); }, true, true},
         {"before 1990", [](TSyrideFix &f) { f.Time = rtl::EncodeDate(1989, 12, 31) + 0.999; }, true, false},
         {"one day ahead", [now](TSyrideFix &f) { f.Time = now + 1; }, true, true},
-        {"more than a day ahead", [now](TSyrideFix &f) { f.Time = now + 1.001; }, true, false},
+        {"in 2039", [](TSyrideFix &f) { f.Time = rtl::EncodeDate(2039, 1, 1); }, true, false},
     };
     for (const auto &c : cases) {
         TSyrideFix f = good;

@@ -301,7 +301,7 @@ TEST_F(SysnavWindowTest, FixesOffTheEarthAreDropped)
         {"GPS altitude above 20000 m", Start1, [](syridesim::Record &r) { r.GpsAlt = 25000; }, 60, 29},
         {"pressure altitude below -1000 m", Start1, [](syridesim::Record &r) { r.PressureAlt = -1500; }, 60, 29},
         {"recorded before 1990", 400000000, [](syridesim::Record &) {}, 0, 89},
-        {"recorded two days ahead", uint32_t(QDateTime::currentSecsSinceEpoch() + 2 * 86400),
+        {"recorded in 2039", uint32_t(QDateTime(QDate(2039, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch()),
          [](syridesim::Record &) {}, 0, 89},
     };
     for (const auto &c : cases) {

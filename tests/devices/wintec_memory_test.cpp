@@ -119,7 +119,7 @@ TEST(WintecMemory, GarbageGivesNoImpossibleFix)
     bad += Record(0, Packed(2011, 1, 5, 9, 0, 1), -90.5, 11.25, 1000);
     bad += Record(0, Packed(2011, 1, 5, 9, 0, 2), 47.5, 180.5, 1000);
     bad += Record(0, Packed(2011, 1, 5, 9, 0, 3), 47.5, 11.25, -1001);
-    bad += Record(0, Packed(2026, 5, 2, 0, 0, 1), 47.5, 11.25, 1000);
+    bad += Record(0, Packed(2039, 1, 1, 0, 0, 1), 47.5, 11.25, 1000);
     bad += Record(0, Packed(2011, 1, 5, 9, 0, 5), 47.5, 11.25, 20000);
     const WintecDecodeResult some = WintecDecode(bad, 6, Now);
     EXPECT_EQ(some.Dropped, 4);

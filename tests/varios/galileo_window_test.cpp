@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -268,7 +269,8 @@ TEST_F(GalileoWindowTest, SilentFlytec6015SaysSoAndLeavesThePortChoiceFree)
         EXPECT_NE(w.PanelText(2), QStringLiteral("Datenübertragung abgeschlossen"));
         EXPECT_FALSE(w.CheckListBoxFlights->isVisibleTo(&w));
         EXPECT_TRUE(w.ComboBoxCom->isEnabled());
-        EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
+        // Open for an answer that still comes.
+        EXPECT_TRUE(testkit::WindowPort(w)->isOpen());
     }
     w.ComboBoxCom->setCurrentIndex(w.ComboBoxCom->findText(QStringLiteral("COM35")));
     w.ComboBoxComChange();
@@ -276,6 +278,48 @@ TEST_F(GalileoWindowTest, SilentFlytec6015SaysSoAndLeavesThePortChoiceFree)
     EXPECT_TRUE(w.CheckListBoxFlights->isVisibleTo(&w));
     EXPECT_EQ(w.CheckListBoxFlights->count(), 3);
     w.FormClose();
+}
+
+// An answer that begins after the command's time: the window says first
+// that the instrument does not answer, then evaluates the answer when it
+// comes, however late.
+TEST_F(GalileoWindowTest, AnAnswerAfterItsTimeIsEvaluatedWhenItComes)
+{
+    const struct {
+        const char *what;
+        flytecsim::Kind kind;
+        int delayMs;
+        const char *silence;
+        const char *shownStart;
+    } cases[] = {
+        {"Galileo, 600 ms", flytecsim::Kind::Galileo, 600, "Bräuniger Compeo, Flytec 5030 antwortet nicht!",
+         "$PBRSNP,Compeo,0,12345,1.23*"},
+        {"Galileo, 3 s", flytecsim::Kind::Galileo, 3000, "Bräuniger Compeo, Flytec 5030 antwortet nicht!",
+         "$PBRSNP,Compeo,0,12345,1.23*"},
+        {"6015, 800 ms", flytecsim::Kind::Flytec6015, 800, "Bräuniger IQ Basis GPS, Flytec 6015 antwortet nicht!",
+         "Flytec 6015  Seriennummer: 77626  Firmware Version: 1.2.04"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        flytecsim::PbrInstrument sim(line, c.kind, flytecsim::PbrOptions());
+        sim.setAnswerDelay(c.delayMs);
+        std::unique_ptr<TPbrInstrumentWindow> w;
+        if (c.kind == flytecsim::Kind::Galileo)
+            w = std::make_unique<TFormGalileo>();
+        else
+            w = std::make_unique<TFormFlytec6015>();
+        w->FormShow();
+        w->ButtonSN->click();
+        EXPECT_TRUE(Idle(*w));
+        const QString silence = QString::fromUtf8(c.silence);
+        EXPECT_EQ(w->Memo1->toPlainText(), silence);
+        ASSERT_TRUE(clock.runUntil([&] { return w->Memo1->toPlainText() != silence; }, 2 * c.delayMs));
+        EXPECT_TRUE(w->Memo1->toPlainText().startsWith(QString::fromUtf8(c.shownStart)))
+            << w->Memo1->toPlainText().toStdString();
+        EXPECT_NE(w->PanelText(2), silence);
+        EXPECT_TRUE(Idle(*w));
+        w->FormClose();
+    }
 }
 
 // Bytes that never make a whole line (noise, another speed) are no answer:

@@ -13,6 +13,7 @@
 #include "tests/varios/sims/pmlrsim.h"
 
 #include <QDateTime>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -138,25 +139,33 @@ TEST(PmlrSplitter, CutsAtCrLfAcrossChunksAndKeepsTheRest)
 
 TEST(PmlrReceiver, NumbersRecordsAcrossWrapsAndLostRecords)
 {
+    // A negative low byte: a record with that number whose sum is wrong; it
+    // is not stored (-1 among the numbers).
     struct Case {
+        const char *what;
         std::vector<int> lows;
         std::vector<int> numbers;
     };
     const Case cases[] = {
-        {{254, 255, 0, 1}, {254, 255, 256, 257}},
-        // Record 255 lost: the wrap is still seen.
-        {{254, 0, 1}, {254, 256, 257}},
-        // A small step back is no wrap (a repeated record).
-        {{10, 9, 11}, {10, 9, 11}},
+        {"255 then 0", {254, 255, 0, 1}, {254, 255, 256, 257}},
+        {"record 255 lost: the wrap is still seen", {254, 0, 1}, {254, 256, 257}},
+        {"a small step back is no wrap (a repeated record)", {10, 9, 11}, {10, 9, 11}},
+        {"a damaged record's number byte is no wrap", {199, -3, 200}, {199, -1, 200}},
+        {"record 255 damaged in its number: the wrap is still seen", {254, -127, 0, 1}, {254, -1, 256, 257}},
+        {"record 255 damaged", {254, -255, 0}, {254, -1, 256}},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         PmlrReceiver rx;
         rx.StartReadOut(true);
         std::vector<int> numbers;
         for (const int low : c.lows) {
-            const PmlrLineResult r = rx.HandleLine(Data(quint8(low), {Item(quint16(low))}));
-            EXPECT_TRUE(r.Stored);
-            numbers.push_back(r.Number);
+            QByteArray record = Data(quint8(std::abs(low)), {Item(quint16(std::abs(low)))});
+            if (low < 0)
+                record[record.size() - 1] = char(record[record.size() - 1] ^ 0x01);
+            const PmlrLineResult r = rx.HandleLine(record);
+            EXPECT_EQ(r.Stored, low >= 0);
+            numbers.push_back(r.Stored ? r.Number : -1);
         }
         EXPECT_EQ(numbers, c.numbers);
     }

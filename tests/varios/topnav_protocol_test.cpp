@@ -138,12 +138,13 @@ TEST(TopNavTransfer, ImpossibleFixesAreLeftOutAndCounted)
         EXPECT_EQ(t.Fixes[2].Number, 4);
         EXPECT_FALSE(t.Whole());
     }
-    // Fixes of tomorrow's tomorrow.
+    // A computer whose clock is two days behind the flight keeps its fixes:
+    // the clock is no bound of a fix's time.
     topnavsim::Options o;
     const TopNavTransfer t = DecodeTopNavTransfer(topnavsim::Transfer(o, topnavsim::MakeTrack(3, o.Interval)),
                                                   rtl::EncodeDate(2011, 8, 1));
-    EXPECT_EQ(t.Dropped, 3);
-    EXPECT_TRUE(t.Fixes.empty());
+    EXPECT_EQ(t.Dropped, 0);
+    EXPECT_EQ(t.Fixes.size(), 3u);
     EXPECT_TRUE(DecodeTopNavTransfer(topnavsim::Transfer(o, topnavsim::MakeTrack(3, o.Interval)), now).Whole());
 }
 

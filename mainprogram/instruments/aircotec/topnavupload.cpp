@@ -7,6 +7,11 @@
 
 using Translate::T;
 
+QString XctUnconfirmedText(int count)
+{
+    return T(QStringLiteral("Wegpunkte ohne Bestätigung")) + QStringLiteral(": ") + QString::number(count);
+}
+
 XctWaypointUpload::XctWaypointUpload(DevicePort &port, UploadListener listener, int delayMs, QString section)
     : WaypointUpload(std::move(section), std::move(listener))
     , m_port(port)
@@ -25,7 +30,10 @@ void XctWaypointUpload::show(const QByteArray &answer)
     m_rxBytes += answer.size();
     m_out.panel(0, rtl::Decode(answer, rtl::CodePage::Cp1252));
     m_out.panel(1, UploadReceivedText(answer.size()));
-    m_out.panel(3, XctAnswerOk(answer) ? QStringLiteral("Wpt OK") : QStringLiteral("Wpt Transfer error"));
+    const bool ok = XctAnswerOk(answer);
+    if (!ok)
+        ++m_unconfirmed;
+    m_out.panel(3, ok ? QStringLiteral("Wpt OK") : QStringLiteral("Wpt Transfer error"));
 }
 
 DeviceStatus XctWaypointUpload::send(OperationContext &ctx, const std::vector<TWpt> &list)
@@ -34,6 +42,7 @@ DeviceStatus XctWaypointUpload::send(OperationContext &ctx, const std::vector<TW
         return {};
     if (!m_port.isOpen())
         return UploadPortError(m_port, false);
+    m_unconfirmed = 0;
     QList<QByteArray> records;
     for (const TWpt &w : list)
         records << XctWaypointRecord(w);
@@ -46,5 +55,9 @@ DeviceStatus XctWaypointUpload::send(OperationContext &ctx, const std::vector<TW
         return sent.error();
     if (sent->TimedOut)
         return DeviceError{DeviceErrorKind::NoAnswer, UploadTimeoutText()};
+    // The panel shows an error only until the next answer: the end tells
+    // how many the instrument did not take.
+    if (m_unconfirmed > 0)
+        return DeviceError{DeviceErrorKind::Refused, XctUnconfirmedText(m_unconfirmed)};
     return {};
 }

@@ -357,6 +357,7 @@ DeviceStatus FlymasterSdAirspaceUpload::send(OperationContext &ctx, const QStrin
         return UploadPortError(m_port, false);
     m_port.read();
     m_answers = 0;
+    m_leftErased = false;
     FlymasterListener heard;
     heard.sent = [&](const QString &text) {
         m_out.panel(0, QString());
@@ -381,7 +382,9 @@ DeviceStatus FlymasterSdAirspaceUpload::send(OperationContext &ctx, const QStrin
         // The first sentence erased what the instrument held; a sequence
         // that stopped after it leaves the instrument without airspaces.
         const int through = m_fm.sentencesSent();
-        if (through >= 1 && through < sentences.size() && sentences.first().startsWith(QLatin1String(FlymasterAirspaceErase)))
+        m_leftErased = through >= 1 && through < sentences.size()
+                       && sentences.first().startsWith(QLatin1String(FlymasterAirspaceErase));
+        if (m_leftErased)
             ctx.message(T(QString::fromUtf8(FlymasterAirspacesErasedText)));
         return SdFailure(m_port, sent.error());
     }

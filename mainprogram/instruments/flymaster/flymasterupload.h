@@ -111,10 +111,14 @@ public:
     // The sentences (without checksum), each shown in the memo as it goes.
     DeviceStatus send(OperationContext &ctx, const QStringList &sentences);
     int answers() const { return m_answers; }
+    // The last send stopped after its first sentence had erased the
+    // instrument's airspaces (FlymasterAirspacesErasedText).
+    bool leftErased() const { return m_leftErased; }
 
 private:
     DevicePort &m_port;
     FlymasterDriver m_fm;
     UploadListener m_out;
     int m_answers = 0;
+    bool m_leftErased = false;
 };

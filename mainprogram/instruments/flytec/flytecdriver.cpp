@@ -7,6 +7,8 @@
 #include "mainprogram/instruments/flytec/memodump.h"
 #include "mainprogram/instruments/unrelatedsentences.h"
 
+#include <utility>
+
 namespace {
 
 // The Galileo window looks at the line every 100 ms, the 6015 every 10 ms.
@@ -167,6 +169,8 @@ FlytecDriver::FlytecDriver(DevicePort &port, FlytecLine line)
 
 void FlytecDriver::useLine()
 {
+    // A new operation: what comes now is no answer to an earlier command.
+    m_late.reset();
     // The same settings again are no change on the line: an open port keeps
     // its speed, a closed one takes them when it opens.
     const bool memo = m_line == FlytecLine::MemoMode;
@@ -282,7 +286,20 @@ DeviceResult<PbrAnswer> FlytecDriver::exchange(OperationContext &ctx, PbrInstrum
         if (!sendCommand(instrument, command))
             return portError();
     }
-    return answerLines(ctx, instrument, answerMs, kind);
+    DeviceResult<PbrAnswer> answer = answerLines(ctx, instrument, answerMs, kind);
+    if (!answer && answer.error().Kind == DeviceErrorKind::NoAnswer)
+        m_late = LateAnswer{instrument, kind};
+    return answer;
+}
+
+DeviceResult<PbrAnswer> FlytecDriver::lateAnswer(OperationContext &ctx)
+{
+    const std::optional<LateAnswer> late = std::exchange(m_late, std::nullopt);
+    if (!late)
+        return DeviceError{DeviceErrorKind::NoAnswer, QString()};
+    DeviceConversation::OperationScope scope(m_conversation, ctx);
+    // Its first bytes wait already; the rest comes as any answer's does.
+    return answerLines(ctx, late->Instrument, PbrQuietMs, late->Kind);
 }
 
 DeviceResult<PbrAnswer> FlytecDriver::identify(OperationContext &ctx, int answerMs)
@@ -298,9 +315,14 @@ DeviceResult<Flytec6015Answer> FlytecDriver::identify6015(OperationContext &ctx,
                  PbrAnswerKind::AsciiText, answerMs);
     if (!lines)
         return lines.error();
+    return Flytec6015Identification(*lines);
+}
+
+Flytec6015Answer Flytec6015Identification(const PbrAnswer &lines)
+{
     Flytec6015Answer answer;
-    answer.Lines = lines->Lines;
-    answer.Incomplete = lines->Incomplete || answer.Lines.size() < Flytec6015IdentityLines;
+    answer.Lines = lines.Lines;
+    answer.Incomplete = lines.Incomplete || answer.Lines.size() < Flytec6015IdentityLines;
     answer.Identified = ParseFlytec6015Identity(answer.Lines, answer.Identity);
     return answer;
 }

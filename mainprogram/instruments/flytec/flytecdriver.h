@@ -34,6 +34,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 class DevicePort;
@@ -153,6 +154,13 @@ public:
     // NULs: the instrument is not in its menu mode, "Das Gerät ist
     // möglicherweise nicht im Menü-Modus!"), CableGone, Cancelled, Port.
 
+    // A command whose answer did not begin in its time (NoAnswer) may still
+    // get it: lateAnswer() takes what then comes as that command's answer,
+    // until the line has been quiet for PbrQuietMs (NoAnswer again when it
+    // holds no line). Once, and only until the driver's next operation.
+    bool awaitsLateAnswer() const { return m_late.has_value(); }
+    DeviceResult<PbrAnswer> lateAnswer(OperationContext &ctx);
+
     // "$PBRSNP,".
     DeviceResult<PbrAnswer> identify(OperationContext &ctx, int answerMs = AnswerMs);
     // "ACT_BD_00", "RPA_00", "RPA_02": the serial number and the firmware,
@@ -261,11 +269,22 @@ private:
     DeviceError portError() const;
     DeviceError lostError(OperationContext &ctx) const;
 
+    // The command that got no answer in its time.
+    struct LateAnswer {
+        PbrInstrument Instrument;
+        PbrAnswerKind Kind;
+    };
+
     DevicePort &m_port;
     FlytecLine m_line;
     DeviceConversation m_conversation;
     PbrLineCollector m_compeo{true};
+    std::optional<LateAnswer> m_late;
 };
+
+// The 6015's answer to its identification read from its lines (also from
+// a late answer).
+Flytec6015Answer Flytec6015Identification(const PbrAnswer &lines);
 
 // Whether the instrument's download command can address the flight of this
 // list index (0-based): the 6015 names it by two hexadecimal digits.

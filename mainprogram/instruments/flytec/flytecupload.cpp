@@ -61,11 +61,6 @@ DeviceError Damaged()
 
 } // namespace
 
-QString UploadTransferErrorText()
-{
-    return T(QStringLiteral("Übertragungsfehler")) + QLatin1Char('!');
-}
-
 // ---- Compeo, Galileo, 6030
 
 CompeoWaypointUpload::CompeoWaypointUpload(DevicePort &port, UploadListener listener, QString device)

@@ -39,9 +39,6 @@ class DevicePort;
 // How long the identification's answer may take to begin.
 constexpr int IdentifyAnswerMs = UploadWaitLimitMs;
 
-// "Übertragungsfehler!" (translated): an answer that broke off or came damaged.
-QString UploadTransferErrorText();
-
 class CompeoWaypointUpload : public WaypointUpload {
 public:
 

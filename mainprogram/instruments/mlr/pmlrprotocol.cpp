@@ -21,7 +21,8 @@ constexpr int EmptyRunLength = 12;
 // An empty record's run of 0xFF starts between these bytes (1-based).
 constexpr int EmptyRunFirst = 2;
 constexpr int EmptyRunLast = 9;
-// A wrap of the 8-bit record number: it falls by more than this.
+// A wrap of the 8-bit record number from one undamaged record to the next:
+// it falls by more than this.
 constexpr int WrapDrop = 128;
 // First data record of a read-out (record 1 is the start record).
 constexpr int FirstDataRecord = 2;
@@ -253,7 +254,6 @@ void PmlrReceiver::StartReadOut(bool fresh)
         return;
     Table.clear();
     MaxRecord = 0;
-    m_previousLow = 0;
     m_lastLow = 0;
     m_wrap = 0;
 }
@@ -320,16 +320,20 @@ PmlrLineResult PmlrReceiver::HandleLine(const QByteArray &piece)
         m_wrap = 0;
         m_lastLow = low;
     }
-    m_previousLow = m_lastLow;
-    m_lastLow = low;
-    // A fall of more than half the range is a wrap, also when the record
-    // that carried 255 was lost.
-    if (m_previousLow - m_lastLow > WrapDrop)
-        m_wrap = (m_wrap + 1) & 0xFF;
+    // The number wraps where 255 is followed by 0, or, when the records
+    // around the wrap were lost, where it falls by more than half its range:
+    // read as no wrap, the next 256 records would land on the earlier ones.
+    // Only a record whose sum is right moves the count; the number byte of
+    // a damaged one may be the damage itself.
+    const int wrap = m_lastLow - low > WrapDrop ? (m_wrap + 1) & 0xFF : m_wrap;
+    if (checksumOk) {
+        m_wrap = wrap;
+        m_lastLow = low;
+    }
     r.Numbered = true;
-    r.Wrap = m_wrap;
+    r.Wrap = wrap;
     r.Low = low;
-    r.Number = m_wrap * 256 + low;
+    r.Number = wrap * 256 + low;
 
     if (start) {
         Error = false;

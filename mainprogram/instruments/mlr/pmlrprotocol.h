@@ -163,8 +163,7 @@ private:
     void store(int number, const QByteArray &line);
 
     PmlrFlavour m_flavour;
-    int m_previousLow = 0;
-    int m_lastLow = 0;
+    int m_lastLow = 0;   // of the last undamaged record
     int m_wrap = 0;
 };
 

@@ -40,6 +40,7 @@ MlrWaypointUpload::MlrWaypointUpload(DevicePort &port, UploadListener listener, 
     , m_port(port)
     , m_mlr(port, PmlrMlrTimings(), m_state)
     , m_withAltitude(withAltitude)
+    , m_reader(section == QLatin1String(CoMoSection) ? PmlrFlavour::Renschler : PmlrFlavour::Mlr)
 {
     m_port.setBaudRate(MlrSendBaud);
 }
@@ -122,6 +123,9 @@ DeviceResult<ReadBackTally> MlrWaypointUpload::readBack(OperationContext &ctx)
                     + QString::number(corrupt));
     if (!answer)
         return failure(answer.error());
+    // A dropped record may have held the pilot ID: no verdict over the rest.
+    if (answer->EndRecord && corrupt > 0)
+        return DeviceError{DeviceErrorKind::Corrupt, UploadTransferErrorText()};
     if (answer->EndRecord)
         return m_tally;
     if (answer->Bytes == 0)

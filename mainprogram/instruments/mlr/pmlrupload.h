@@ -14,7 +14,8 @@
 //
 // An identification or a read-back that gets no answer ends with "<section>
 // antwortet nicht!"; a read-back that stops before "FIN" with
-// "Datenübertragung Timeout", the line back at 4800 baud either way.
+// "Datenübertragung Timeout", one that dropped records with
+// "Übertragungsfehler!" (no verdict), the line back at 4800 baud either way.
 //
 // The conversation is the PMLR driver's (pmlrdriver.h); these objects show
 // what it sends and hears.
@@ -33,6 +34,10 @@ class DevicePort;
 // transmit buffer is empty then (panel 2 "Tx-Puffer leer").
 DeviceStatus SendMlrSentences(PmlrDriver &driver, OperationContext &ctx, const UploadListener &out,
                               const QStringList &sentences, qint64 &sentBytes);
+
+// The section of the Renschler CoMo, whose identification is taken whatever
+// its checksum.
+inline constexpr char CoMoSection[] = "CoMo";
 
 class MlrWaypointUpload : public WaypointUpload {
 public:

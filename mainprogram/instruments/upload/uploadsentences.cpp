@@ -22,17 +22,17 @@ namespace {
 constexpr int MlrRecordHeader = 6;
 constexpr int MlrRecordStride = 22;
 constexpr int MlrNameLength = 6;
-constexpr int MlrRecordSum = 2;
 constexpr quint8 MlrRecordMark = 0x8B;
 // Characters of an identification line before its text ("$PMLR,IDGPS,00,")
 // and the most of it the memo shows.
 constexpr int IdentificationTextStart = 15;
 constexpr int IdentificationTextShown = 100;
 
-// 0x8B <number> <kind> 0x01: how every record of the list begins.
-bool hasSignature(const QByteArray &b)
+// 0x8B <number> <kind>: how every record of the list begins, a waypoint
+// record ("W") or a text record ("T").
+bool isRecord(const QByteArray &b)
 {
-    return b.size() >= 4 && quint8(b[0]) == MlrRecordMark && (b[2] == 'W' || b[2] == 'T') && b[3] == '\x01';
+    return b.size() >= 3 && quint8(b[0]) == MlrRecordMark && (b[2] == 'W' || b[2] == 'T');
 }
 
 bool isWaypointRecord(const QByteArray &b)
@@ -40,10 +40,11 @@ bool isWaypointRecord(const QByteArray &b)
     return b.size() >= MlrRecordHeader && quint8(b[0]) == MlrRecordMark && b[2] == 'W' && quint8(b[5]) >= 1;
 }
 
-// The whole record: header, 22 bytes per waypoint, the sum.
+// The bytes a waypoint record must hold: the header and 22 per waypoint.
+// What the instrument sends after them is not read.
 qsizetype recordLength(const QByteArray &b)
 {
-    return MlrRecordHeader + qsizetype(quint8(b[5])) * MlrRecordStride + MlrRecordSum;
+    return MlrRecordHeader + qsizetype(quint8(b[5])) * MlrRecordStride;
 }
 
 // The start or end line of a list: the bare text, or a text record
@@ -60,13 +61,7 @@ bool isStartOrEnd(const QByteArray &line)
 // whose data held the CR LF.
 bool beginsALine(const QByteArray &piece)
 {
-    return isStartOrEnd(piece) || hasSignature(piece) || piece.startsWith('$');
-}
-
-// A record as the instrument frames it: its signature and its byte sum.
-bool isWholeRecord(const QByteArray &b)
-{
-    return hasSignature(b) && b.size() >= MlrRecordHeader + MlrRecordSum && PmlrChecksumOk(b);
+    return isStartOrEnd(piece) || isRecord(piece) || piece.startsWith('$');
 }
 } // namespace
 
@@ -92,7 +87,7 @@ MlrAnswerReader::Result MlrAnswerReader::Feed(const QByteArray &bytes, ReadBackT
         QByteArray line = buffer_.left(end);
         if (inRecords_ && isWaypointRecord(line)) {
             // CR LF inside the binary record splits it: join the pieces
-            // until the record has its length, or wait for more bytes.
+            // until the record holds its waypoints, or wait for more bytes.
             const qsizetype length = recordLength(line);
             bool complete = true;
             bool cut = false;
@@ -112,7 +107,7 @@ MlrAnswerReader::Result MlrAnswerReader::Feed(const QByteArray &bytes, ReadBackT
             if (!complete && !cut)
                 break;
             buffer_.remove(0, end + 2);
-            if (cut || line.size() != length || !PmlrChecksumOk(line)) {
+            if (cut) {
                 ++r.CorruptRecords;
                 continue;
             }
@@ -128,9 +123,9 @@ MlrAnswerReader::Result MlrAnswerReader::Feed(const QByteArray &bytes, ReadBackT
         if (line.startsWith("$GP"))
             continue;
         if (line.startsWith("$PMLR,IDGPS,")) {
-            // A line whose checksum is wrong came damaged: it is no
-            // identification (the read-out window's rule, "?:" included).
-            if (!ParsePmlrIdentification(line, PmlrFlavour::Mlr).Accepted)
+            // The read-out windows' rule: an MLR's line whose checksum is
+            // wrong came damaged ("?:" is taken), a Renschler's is taken.
+            if (!ParsePmlrIdentification(line, flavour_).Accepted)
                 continue;
             if (!idShown_)
                 r.Memo << rtl::Decode(line.mid(IdentificationTextStart, IdentificationTextShown),
@@ -148,9 +143,10 @@ MlrAnswerReader::Result MlrAnswerReader::Feed(const QByteArray &bytes, ReadBackT
             r.EndRecord = true;
             inRecords_ = false;
             break;
-        } else if (hasSignature(line) ? !isWholeRecord(line) : inRecords_ && !line.isEmpty() && !line.startsWith('$')) {
-            // A record that came damaged (its start line too), or bytes in
-            // the list that are neither a record nor a sentence.
+        } else if (isWaypointRecord(line) || (inRecords_ && !isRecord(line) && !line.isEmpty() && !line.startsWith('$'))) {
+            // Waypoints before the list's start (its start line came
+            // damaged), or bytes in the list that are neither a record nor a
+            // sentence (a record whose head came damaged).
             ++r.CorruptRecords;
         }
     }

@@ -4,6 +4,7 @@
 // evaluation of their read-back answers.
 
 #include "mainprogram/geodata/waypointreader.h"
+#include "mainprogram/instruments/mlr/pmlrprotocol.h"
 #include "mainprogram/instruments/unrelatedsentences.h"
 #include "mainprogram/instruments/upload/wptuploadtext.h"
 
@@ -20,17 +21,27 @@ constexpr int MlrSendBaud = 4800;
 constexpr int MlrListBaud = 38400;
 
 // The answers of an MLR-family instrument: identification lines, and the
-// waypoint records between "DEBUT" and "FIN" of a read-back. Every record
-// is framed by its own structure: the signature 0x8B <number> "W" 0x01, 0x00
-// and the count, 22 bytes per waypoint, the 16-bit byte sum. A CR LF inside
-// a record's binary data splits it; the pieces are joined until the record
-// has its length. A piece that begins a line of its own (a start or end
-// line, another record, a sentence) is never such a piece: a record that
-// meets one before its length is corrupt and dropped, and the line is taken
-// as what it is. So is a record of the wrong length or sum, and any other
-// line of the list that is no whole record.
+// waypoint records between "DEBUT" and "FIN" of a read-back. A waypoint
+// record is known by what the instrument defines of it: 0x8B, its number,
+// "W", two bytes, the count of its waypoints and 22 bytes per waypoint (the
+// name first); what else it holds is not read. A CR LF inside a record's
+// binary data splits it; the pieces are joined until the record holds its
+// waypoints. A piece that begins a line of its own (a start or end line,
+// another record (0x8B, number, "W" or "T"), a sentence) is never such a
+// piece: a record that meets one before it holds its waypoints is corrupt
+// and dropped, and the line is taken as what it is. So is any other line of
+// the list that is neither a record nor a sentence, and a waypoint record
+// before the start line.
 class MlrAnswerReader {
 public:
+    // The MLR and the SKYTRAXX send a right identification checksum (or
+    // "?:"); a line with another one came damaged and is none. The CoMo, a
+    // Renschler unit, may send a wrong one: its line is taken as it is.
+    explicit MlrAnswerReader(PmlrFlavour flavour = PmlrFlavour::Mlr)
+        : flavour_(flavour)
+    {
+    }
+
     struct Result {
         QStringList Memo;          // identification text, pilot-ID lines
         int EndOfCommunication = 0;   // times "$PMLR,06,00,02A9" must be sent
@@ -46,6 +57,7 @@ public:
     bool InRecords() const { return inRecords_; }
 
 private:
+    PmlrFlavour flavour_;
     QByteArray buffer_;
     bool inRecords_ = false;
     bool idShown_ = false;

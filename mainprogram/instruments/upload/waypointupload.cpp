@@ -22,6 +22,11 @@ QString UploadDoneText()
     return QStringLiteral("***") + T(QStringLiteral("Fertig")) + QStringLiteral("***");
 }
 
+QString UploadTransferErrorText()
+{
+    return T(QStringLiteral("Übertragungsfehler")) + QLatin1Char('!');
+}
+
 QString UploadSentText(qint64 bytes)
 {
     return T(QStringLiteral("Bytes gesendet")) + QStringLiteral(": ") + QString::number(bytes);

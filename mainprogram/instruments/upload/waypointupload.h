@@ -85,6 +85,8 @@ QString UploadNoAnswerText(const QString &device);
 QString UploadTimeoutText();
 // "***Fertig***" (translated).
 QString UploadDoneText();
+// "Übertragungsfehler!" (translated): an answer that broke off or came damaged.
+QString UploadTransferErrorText();
 // "Bytes gesendet: n", "Bytes im Puffer: n", "Bytes empfangen: n" (translated).
 QString UploadSentText(qint64 bytes);
 QString UploadBufferText(qint64 bytes);

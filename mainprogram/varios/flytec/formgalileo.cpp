@@ -95,6 +95,7 @@ TPbrInstrumentWindow::TPbrInstrumentWindow(PbrInstrument instrument, const Devic
                    [this](QListWidgetItem *item) { CheckListBoxFlightsClick(CheckListBoxFlights->row(item)); });
     m_driver = std::make_unique<FlytecDriver>(*Port, FlytecLine::PbrReadOut);
     wireOperation();
+    connectGuarded(Port, &DevicePort::readyRead, this, &TPbrInstrumentWindow::LateAnswerArrives);
 }
 
 TPbrInstrumentWindow::~TPbrInstrumentWindow() = default;
@@ -194,6 +195,11 @@ void TPbrInstrumentWindow::releasePort()
     ComboBoxCom->setEnabled(true);
 }
 
+QString TPbrInstrumentWindow::noAnswerLine() const
+{
+    return style().DeviceText + QLatin1Char(' ') + T(QStringLiteral("antwortet nicht")) + QLatin1Char('!');
+}
+
 void TPbrInstrumentWindow::showFailure(const DeviceError &error)
 {
     switch (error.Kind) {
@@ -201,7 +207,7 @@ void TPbrInstrumentWindow::showFailure(const DeviceError &error)
         return;
     case DeviceErrorKind::NoAnswer: {
         SetPanelText(0, BytesInBufferCaption + QStringLiteral(" 0"));
-        const QString line = style().DeviceText + QLatin1Char(' ') + T(QStringLiteral("antwortet nicht")) + QLatin1Char('!');
+        const QString line = noAnswerLine();
         Memo1->clear();
         Memo1->show();
         if (m_instrument == PbrInstrument::Galileo) {
@@ -215,7 +221,10 @@ void TPbrInstrumentWindow::showFailure(const DeviceError &error)
             Memo1->appendPlainText(line);
             SetPanelText(2, line);
         }
-        break;
+        // The port stays open: an answer that still comes is evaluated
+        // (LateAnswerArrives). Another port can be chosen meanwhile.
+        ComboBoxCom->setEnabled(true);
+        return;
     }
     case DeviceErrorKind::Refused:
         Memo1->clear();
@@ -241,18 +250,52 @@ void TPbrInstrumentWindow::ButtonSNClick()
     if (!answer) {
         showFailure(answer.error());
     } else if (answer->Identified) {
-        if (answer->Incomplete)
-            markTransferError();
-        Memo1->clear();
-        Memo1->appendPlainText(Flytec6015IdentityText(answer->Lines[0], answer->Identity, T(QStringLiteral("Seriennummer")),
-                                                      T(QStringLiteral("Firmware Version"))));
-        if (answer->Identity.Unsupported)
-            ShowHint(Label1, T(QStringLiteral("Firmware nicht unterstützt, bitte Firmware Update durchführen")),
-                     QStringLiteral("red"));
+        show6015Identity(*answer);
     } else {
         // Any other answer is shown as the evaluation shows answers.
         showAnswerLines(answer->Lines, false, answer->Incomplete);
     }
+    endCommand();
+}
+
+void TPbrInstrumentWindow::show6015Identity(const Flytec6015Answer &answer)
+{
+    if (answer.Incomplete)
+        markTransferError();
+    Memo1->clear();
+    Memo1->appendPlainText(Flytec6015IdentityText(answer.Lines[0], answer.Identity, T(QStringLiteral("Seriennummer")),
+                                                  T(QStringLiteral("Firmware Version"))));
+    if (answer.Identity.Unsupported)
+        ShowHint(Label1, T(QStringLiteral("Firmware nicht unterstützt, bitte Firmware Update durchführen")),
+                 QStringLiteral("red"));
+}
+
+void TPbrInstrumentWindow::LateAnswerArrives()
+{
+    if (OperationRunning() || !Port->isOpen() || !m_driver->awaitsLateAnswer() || Port->bytesWaiting() == 0)
+        return;
+    const DeviceResult<PbrAnswer> answer =
+        RunOperation([this](OperationContext &ctx) { return m_driver->lateAnswer(ctx); });
+    if (!answer) {
+        // Bytes that hold no answer change nothing on the screen.
+        if (answer.error().Kind != DeviceErrorKind::NoAnswer)
+            showFailure(answer.error());
+        return;
+    }
+    // The silence it ended is over.
+    if (PanelText(2) == noAnswerLine())
+        SetPanelText(2, QString());
+    // The command's request ended with its time: the answer is shown as
+    // answers are (the 6015's identification as such).
+    if (m_instrument == PbrInstrument::Flytec6015) {
+        const Flytec6015Answer id = Flytec6015Identification(*answer);
+        if (id.Identified) {
+            show6015Identity(id);
+            endCommand();
+            return;
+        }
+    }
+    showAnswerLines(answer->Lines, answer->FlightList, answer->Incomplete);
     endCommand();
 }
 

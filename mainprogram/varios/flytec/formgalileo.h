@@ -36,6 +36,9 @@ public:
     void ButtonTracklistClick();
     void CheckListBoxFlightsClick(int index);
     void ButtonIGCClick();
+    // Bytes on the line after a command got no answer in its time: the
+    // driver takes them as that command's answer, which is shown as any.
+    void LateAnswerArrives();
 
     // The lines of the last downloaded flight.
     const QStringList &TrackLines() const { return m_track; }
@@ -60,8 +63,13 @@ protected:
     // "Übertragungsfehler!" in panel 3 unless it already tells something.
     void markTransferError();
     QString TransferErrorText() const;
-    // No answer, a lost line, an instrument outside its menu mode.
+    // No answer, a lost line, an instrument outside its menu mode. After
+    // silence the port stays open for an answer that comes late.
     void showFailure(const DeviceError &error);
+    // "<device> antwortet nicht!".
+    QString noAnswerLine() const;
+    // The 6015's serial number and firmware in the memo.
+    void show6015Identity(const Flytec6015Answer &answer);
     // After a failed command the port closes and the chooser takes a new
     // port again.
     void releasePort();

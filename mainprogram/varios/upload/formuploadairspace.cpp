@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <utility>
 
 namespace {
 const QString Section = QStringLiteral("Upload");
@@ -691,8 +692,27 @@ void TFormUploadAirspace::bnSendFlymasterSDClick()
     }
     bnSendFlymasterSD->setEnabled(false);
     m_sending = true;
+    m_sdSending = true;
     RunUpload([&](OperationContext &ctx) { return m_sd->send(ctx, sentences); });
     m_sending = false;
+    m_sdSending = false;
+    if (const std::optional<int> close = std::exchange(m_closeAfterSend, std::nullopt)) {
+        // The memo goes with the window: what the stop left behind is said
+        // in a box.
+        if (m_sd->leftErased())
+            rtl::ShowMessage(T(QString::fromUtf8(FlymasterAirspacesErasedText)));
+        done(*close);
+    }
+}
+
+void TFormUploadAirspace::done(int result)
+{
+    if (m_sdSending) {
+        m_closeAfterSend = result;
+        StopOperation();
+        return;
+    }
+    TUploadWindow::done(result);
 }
 
 // ---- Receiving

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -99,6 +100,9 @@ public:
     const AirspacePreviewFrame &PreviewFrame() const { return m_frame; }
 
 protected:
+    // Closing stops a running upload. One of the Flymaster SD may leave the
+    // instrument without airspaces: the window then says so before it goes.
+    void done(int result) override;
     void PortChanged(bool opened) override;
     // A port that went away is said in the device memo; other failures too.
     void ShowUploadError(const DeviceError &error) override;
@@ -125,6 +129,8 @@ private:
     AirspacePreviewFrame m_frame;
     bool m_filling = false;         // the list is being filled: no check handler
     bool m_sending = false;
+    bool m_sdSending = false;
+    std::optional<int> m_closeAfterSend;   // the result of a close during the Flymaster SD send
     bool m_portMatched = false;
     bool m_garminReady = false;     // the GPS answered the type request
     QStringList m_lineErrors;       // reported during the Compeo's exchange

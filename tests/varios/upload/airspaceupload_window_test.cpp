@@ -521,3 +521,32 @@ TEST_F(AirspaceUploadWindowTest, ClosingTheWindowStopsTheUpload)
         port.line.setLineHandler(nullptr);
     }
 }
+
+// The first sentence of a Flymaster SD send erases the instrument's
+// airspaces: closing the window after it says so in a box (the memo goes
+// with the window), and the window goes once the send has stopped.
+TEST_F(AirspaceUploadWindowTest, ClosingDuringAFlymasterSdSendSaysTheAirspacesAreGone)
+{
+    uploadAirspace().MarkedAirspace = Boundary(5);
+    port.line.setLineHandler([&](const QByteArray &l) {
+        if (l.startsWith("$PFMCT"))
+            port.line.send("$PFMACK*00\r\n", 20);
+    });
+    Choose(5, 1);
+    TFormUploadAirspace w;
+    w.FormShow();
+    w.show();
+    ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
+    testkit::prompt().clear();
+    const qint64 after = uploadtest::CloseDuring(clock, w, w.BitBtnClose, 150, [&] { w.bnSendFlymasterSD->click(); });
+    ASSERT_GE(after, 0);
+    EXPECT_LE(after, DeviceWaitSliceMs);
+    const qsizetype sent = LinesOf(port.instrument.received()).size();
+    EXPECT_GE(sent, 1);
+    EXPECT_LT(sent, 8);
+    EXPECT_EQ(testkit::prompt().texts(),
+              QStringList{QStringLiteral("Die Lufträume im Flymaster SD sind gelöscht und müssen neu gesendet werden")});
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
+    port.line.setLineHandler(nullptr);
+}

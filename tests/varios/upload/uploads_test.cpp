@@ -23,6 +23,7 @@
 #include "tests/varios/upload/wptlisttestkit.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -218,7 +219,8 @@ TEST_F(UploadsTest, MlrSilentDamagedAndCut)
     EXPECT_EQ(pair.instrument.baudRate(), MlrSendBaud);
 
     // A record whose count its bytes cannot hold before the end line: it is
-    // dropped, the end is seen, the line goes back to 4800 baud.
+    // dropped, the end is seen, the line goes back to 4800 baud; the list
+    // without it gives no verdict.
     line.setLineHandler([&](const QByteArray &l) {
         if (l == PmlrWaypointListSentence)
             line.send(TextRecord(1, "DEBUT") + "\r\n" + WaypointRecord(2, 200, {"-42"}) + "\r\n" + TextRecord(3, "FIN")
@@ -226,9 +228,7 @@ TEST_F(UploadsTest, MlrSilentDamagedAndCut)
                       10);
     });
     memo.clear();
-    const DeviceResult<ReadBackTally> tally = up.readBack(ctx);
-    ASSERT_TRUE(tally) << tally.error().Text.toStdString();
-    EXPECT_EQ(tally->PilotIdCount, 0);
+    ExpectError(up.readBack(ctx), DeviceErrorKind::Corrupt, QStringLiteral("Übertragungsfehler!"));
     EXPECT_TRUE(memo.contains(QStringLiteral("EndeRecord empfangen")));
     EXPECT_TRUE(memo.contains(QStringLiteral("Fehlerhafte Records verworfen: 1")));
     EXPECT_TRUE(pair.instrument.received().endsWith(QByteArray(PmlrEndSentence) + "\r\n"));
@@ -236,7 +236,7 @@ TEST_F(UploadsTest, MlrSilentDamagedAndCut)
     line.setLineHandler(nullptr);
 
     // A damaged record takes nothing with it: counted, and the good one
-    // after it read.
+    // after it read; the verdict needs the whole list all the same.
     line.setLineHandler([&](const QByteArray &l) {
         if (l == PmlrWaypointListSentence)
             line.send(TextRecord(1, "DEBUT") + "\r\n" + WaypointRecord(2, 3, {"WP1"}) + "\r\n"
@@ -244,9 +244,7 @@ TEST_F(UploadsTest, MlrSilentDamagedAndCut)
                       10);
     });
     memo.clear();
-    const DeviceResult<ReadBackTally> swallowed = up.readBack(ctx);
-    ASSERT_TRUE(swallowed) << swallowed.error().Text.toStdString();
-    EXPECT_EQ(swallowed->PilotIdCount, 1);
+    ExpectError(up.readBack(ctx), DeviceErrorKind::Corrupt, QStringLiteral("Übertragungsfehler!"));
     EXPECT_TRUE(memo.contains(QStringLiteral("PilotID Wpt: -42")));
     EXPECT_TRUE(memo.contains(QStringLiteral("Fehlerhafte Records verworfen: 1")));
     line.setLineHandler(nullptr);
@@ -292,6 +290,43 @@ TEST_F(UploadsTest, MlrIdentificationEndsWhileTheInstrumentTalksNmea)
     EXPECT_EQ(pair.instrument.received().count(PmlrEndSentence), 1);
 }
 
+// An identification with a wrong checksum came damaged from an MLR or a
+// SKYTRAXX ("?:" excepted); older Renschler units send wrong ones, so the
+// CoMo's line is shown as it came.
+TEST_F(UploadsTest, IdentificationChecksumPerInstrument)
+{
+    const struct {
+        const char *section;
+        QByteArray checksum;   // empty: the right one
+        bool taken;
+    } cases[] = {
+        {"MLR", "", true},         {"MLR", "00", false}, {"MLR", "?:", true},
+        {"SKYTRAXX", "00", false}, {"CoMo", "00", true}, {"CoMo", "", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " *" + c.checksum.toStdString());
+        const QString section = QString::fromLatin1(c.section);
+        MlrWaypointUpload up(pair.program, Listener(), section, section != QLatin1String("MLR"));
+        line.setLineHandler([&](const QByteArray &l) {
+            if (l == PmlrIdentifySentence)
+                line.send(pmlrsim::IdentificationLine("COMO V2.10", c.checksum), 30);
+        });
+        memo.clear();
+        const qsizetype endsBefore = pair.instrument.received().count(PmlrEndSentence);
+        if (c.taken) {
+            ASSERT_TRUE(up.identify(ctx));
+            // The characters from the 16th on: the identification text.
+            EXPECT_EQ(memo.filter(QRegularExpression(QStringLiteral("^COMO V2\\.10,\\*..$"))).size(), 1)
+                << memo.join(u'\n').toStdString();
+            EXPECT_EQ(pair.instrument.received().count(PmlrEndSentence), endsBefore + 1);
+        } else {
+            ExpectError(up.identify(ctx), DeviceErrorKind::NoAnswer, section + QStringLiteral(" antwortet nicht!"));
+            EXPECT_EQ(pair.instrument.received().count(PmlrEndSentence), endsBefore);
+        }
+        line.setLineHandler(nullptr);
+    }
+}
+
 // ---- XC-Trainer, Flymaster SD
 
 TEST_F(UploadsTest, XcTrainerSilentDamagedAndCut)
@@ -303,13 +338,18 @@ TEST_F(UploadsTest, XcTrainerSilentDamagedAndCut)
     topnavsim::WaypointOptions damaged;
     damaged.CorruptedAnswer = 1;
     topnavsim::WaypointTaker sim(line, damaged);
-    EXPECT_TRUE(up.send(ctx, Numbered(2)));
+    // The send goes on after an answer without "OK", whose error the next
+    // answer overwrites in the panel: the end counts it.
+    ExpectError(up.send(ctx, Numbered(2)), DeviceErrorKind::Refused, QStringLiteral("Wegpunkte ohne Bestätigung: 1"));
     EXPECT_EQ(sim.waypoints().size(), 2);
     EXPECT_EQ(panels[3], QStringLiteral("Wpt OK"));
+    // The count is the send's own.
+    EXPECT_TRUE(up.send(ctx, Numbered(1)));
+    EXPECT_EQ(sim.waypoints().size(), 3);
 
     PullCableAt(QStringLiteral("Sende WPT 2"));
     ExpectError(up.send(ctx, Numbered(3)), DeviceErrorKind::CableGone);
-    EXPECT_EQ(sim.waypoints().size(), 3);
+    EXPECT_EQ(sim.waypoints().size(), 4);
 }
 
 TEST_F(UploadsTest, FlymasterSdSilentDamagedAndCut)

@@ -325,7 +325,8 @@ TEST_F(WptCommWindowTest, XcTrainerRecordsWithACorruptedAnswer)
     w.FormShow();
     ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
     w.bnSendWPT->click();
-    EXPECT_EQ(Memo(w).last(), QStringLiteral("***Fertig***"));
+    EXPECT_EQ(Memo(w).last(), QStringLiteral("Wegpunkte ohne Bestätigung: 1"));
+    EXPECT_FALSE(Memo(w).contains(QStringLiteral("***Fertig***")));
     EXPECT_EQ(w.Panel(3), QStringLiteral("Wpt Transfer error"));
     EXPECT_EQ(port.instrument.baudRate(), XctBaud);
     EXPECT_EQ(sim.rejected(), QList<QByteArray>());

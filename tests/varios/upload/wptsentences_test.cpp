@@ -333,21 +333,21 @@ TEST(MlrAnswers, ACountTheRecordCannotHoldEndsItAtTheEndLine)
     EXPECT_EQ(t.PilotIdCount, 1);
 }
 
-// Every record is framed by its own signature and length: a damaged one is
-// counted and dropped, and the good ones after it are read, whatever
-// follows it.
+// Every record begins with its head (0x8B, number, kind) and holds its
+// waypoints: a damaged one is counted and dropped, and the good ones after
+// it are read, whatever follows it.
 TEST(MlrAnswers, ADamagedRecordSwallowsNoGoodOne)
 {
     const QByteArray good = MlrRecord({"-42", "WP2"}, -1, -1, 3);
-    QByteArray flipped = MlrRecord({"-43"}, -1, -1, 4);
-    flipped[8] = char(~quint8(flipped[8]));
+    QByteArray headless = MlrRecord({"-43"}, -1, -1, 4);
+    headless[0] = char(~quint8(headless[0]));
     const struct {
         const char *what;
         QByteArray damaged;
     } cases[] = {
         {"claims 3 names, holds 1", MlrRecord({"-1"}, -1, 3)},
-        {"a byte changed on the way", flipped},
-        {"its sum cut off", MlrRecord({"-1"}).chopped(2)},
+        {"its head changed on the way", headless},
+        {"cut off in its names", MlrRecord({"-1", "-2"}).left(6 + 22 + 3)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -355,6 +355,48 @@ TEST(MlrAnswers, ADamagedRecordSwallowsNoGoodOne)
         ReadBackTally t;
         const MlrAnswerReader::Result r = rx.Feed("DEBUT\r\n" + c.damaged + "\r\n" + good + "\r\nFIN\r\n", t);
         EXPECT_EQ(r.CorruptRecords, 1);
+        EXPECT_EQ(t.PilotIdCount, 1);
+        EXPECT_TRUE(r.Memo.contains(QStringLiteral("PilotID Wpt: -42")));
+        EXPECT_TRUE(r.EndRecord);
+    }
+    // A start line that came damaged: the waypoints after it are dropped,
+    // not taken for a list without a pilot ID.
+    MlrAnswerReader rx;
+    ReadBackTally t;
+    const MlrAnswerReader::Result r = rx.Feed(pmlrsim::Record(1, 'T', "DEBXT") + "\r\n" + good + "\r\nFIN\r\n", t);
+    EXPECT_EQ(r.CorruptRecords, 1);
+    EXPECT_EQ(t.PilotIdCount, 0);
+    EXPECT_TRUE(r.EndRecord);
+}
+
+// Of a waypoint record only what the instrument defines is read: 0x8B, "W",
+// the count and 22 bytes per waypoint. Its fourth byte, a sum after the
+// waypoints or more bytes there are the instrument's own business.
+TEST(MlrAnswers, ARecordIsReadByWhatTheInstrumentDefines)
+{
+    const auto record = [](char fourth, const QByteArray &tail) {
+        QByteArray r;
+        r.append(char(0x8B)).append(char(2)).append('W').append(fourth).append(char(0)).append(char(2));
+        for (const QByteArray name : {QByteArray("-42"), QByteArray("WP2")})
+            r += name.leftJustified(6, ' ') + QByteArray(16, char(0x11));
+        return r + tail;
+    };
+    const struct {
+        const char *what;
+        QByteArray record;
+    } cases[] = {
+        {"as the read-out's records, with a sum", MlrRecord({"-42", "WP2"})},
+        {"another fourth byte", record(0x02, QByteArray("\x07\x1d", 2))},
+        {"no sum", record(0x01, {})},
+        {"a sum that is not the byte sum", record(0x01, QByteArray("\x00\x00", 2))},
+        {"more bytes after the waypoints", record(0x01, "12345")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        MlrAnswerReader rx;
+        ReadBackTally t;
+        const MlrAnswerReader::Result r = rx.Feed("DEBUT\r\n" + c.record + "\r\nFIN\r\n", t);
+        EXPECT_EQ(r.CorruptRecords, 0);
         EXPECT_EQ(t.PilotIdCount, 1);
         EXPECT_TRUE(r.Memo.contains(QStringLiteral("PilotID Wpt: -42")));
         EXPECT_TRUE(r.EndRecord);

@@ -299,12 +299,12 @@ TEST_F(FlymasterSdTest, SilentInstrumentAndMissingPort)
     EXPECT_FALSE(w.ButtonTracklist->isEnabled());
     EXPECT_EQ(port.instrument.received(), "$PFMSNP,*3A\r\n");
 
-    // A garbled answer identifies nothing either.
+    // A garbled answer identifies nothing either, and is no finished transfer.
     flymastersim::Options garbled;
     garbled.GarbledIdentification = true;
     flymastersim::Instrument talking(port.line, garbled, flights);
     w.ButtonSN->click();
-    EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung abgeschlossen"));
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung unterbrochen"));
     EXPECT_FALSE(w.ButtonTracklist->isEnabled());
 }
 

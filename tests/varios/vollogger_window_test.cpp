@@ -369,7 +369,7 @@ TEST_F(VolLoggerWindowTest, PulledCableHalfWayThroughADownload)
     EXPECT_TRUE(errorBeforeDialog);
 
     const QString file = dir.file(QStringLiteral("883XABC1.igc"));
-    EXPECT_EQ(label, QStringLiteral("igc-File geschrieben ") + file);
+    EXPECT_EQ(label, QStringLiteral("IGC-Datei ohne G-Record geschrieben (unvollständig) ") + file);
     ASSERT_TRUE(loadedFlight().IgcDownloaded);
     const QStringList fileLines = testkit::FileLines(file);
     ASSERT_FALSE(fileLines.isEmpty());

@@ -42,6 +42,9 @@ public:
     // the next answer replaces them.
     bool AllFlights = false;          // the last flight command was "y"
     std::vector<TFlug> Flights;       // flight k at index k - 1
+    // Of the image the flights came from: one cut, damaged or overflowing
+    // is no whole flight, whichever of them it touched.
+    TransferVerdict FlightsVerdict = TransferVerdict::Whole;
     QString GpsProductText;           // the first line of the answer to "V"
 
 private:

@@ -29,6 +29,9 @@ struct TopNavUnitState {
     int Announced = 0;
     int Interval = 0;
     bool Error = false;        // set by every reported fault until shown again
+    // Of the transfer the fixes came from: one cut short or with a fault
+    // reported offers its fixes, but not as the whole track.
+    TransferVerdict Verdict = TransferVerdict::Whole;
 };
 
 // Memo1 keeps at most this many characters.

@@ -57,6 +57,9 @@ protected:
     // An answer taken in: kept in RxLines, the transfer ended and the
     // answer shown in the emptied memo.
     void showAnswerLines(const QStringList &lines, bool flightList, bool incomplete);
+    // The answer of a track request is what "igc-Datei speichern" offers,
+    // with the verdict of its transfer.
+    void offerTrack();
     // "Übertragungsfehler!" in panel 3 unless it already tells something.
     void markTransferError();
     QString TransferErrorText() const;
@@ -73,6 +76,8 @@ protected:
     bool TrackRequested = false;
     bool FlightListRequested = false;
     QStringList m_track;
+    TransferVerdict m_trackVerdict = TransferVerdict::Whole;
+    TransferVerdict m_answerVerdict = TransferVerdict::Whole;   // of the answer in RxLines
     std::unique_ptr<FlytecDriver> m_driver;
 
 private:

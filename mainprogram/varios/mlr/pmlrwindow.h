@@ -18,6 +18,7 @@
 #include "mainprogram/instruments/mlr/pmlrdriver.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -54,6 +55,9 @@ struct PmlrPanel {
 struct PmlrUnitState {
     PmlrReadOutState ReadOut;
     std::vector<TDownloadedFix> Fixes;
+    // Of the last read-out, whose fixes these are: one with records missing
+    // offers the fixes before the first gap, but not as a whole flight.
+    std::optional<TransferVerdict> ReadOutVerdict;
     bool Echoing = false;
     int MemoLimit = 50;
 };

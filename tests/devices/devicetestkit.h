@@ -59,6 +59,33 @@ inline QStringList FileLines(const QString &fileName)
     return lines;
 }
 
+// The header dialog answered as AnswerIgcHeaderDialog does; `warned` tells
+// whether the transfer error had been said by then (a flight that did not
+// come whole says it before anything is asked).
+inline void AnswerIgcHeaderDialogNotingWarning(const QString &folder, bool *warned)
+{
+    *warned = false;
+    AnswerIgcHeaderDialog(folder, nullptr, true, [warned] {
+        *warned = prompt().texts().contains(QString::fromUtf8(TransferBrokeOffText));
+    });
+}
+
+// The file of a flight that did not come whole: written, without any G
+// record (neither the program's nor the instrument's).
+inline void ExpectFileWithoutGRecord(const QString &fileName)
+{
+    const QStringList lines = FileLines(fileName);
+    ASSERT_FALSE(lines.isEmpty()) << fileName.toStdString();
+    for (const QString &line : lines)
+        EXPECT_FALSE(line.startsWith(QLatin1Char('G'))) << line.toStdString();
+}
+
+// What an erase asks first after a read-out that did not come whole.
+inline QString IncompleteReadOutNotice()
+{
+    return QStringLiteral("Achtung: Das letzte Auslesen war unvollständig!\n");
+}
+
 // The file carries a G record the program's own key confirms.
 inline void ExpectValidIgcSignature(const QString &fileName)
 {

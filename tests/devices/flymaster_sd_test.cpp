@@ -343,6 +343,35 @@ TEST_F(FlymasterSdTest, ListThatDidNotComeWholeIsSaidToBeInterrupted)
     line.setLineHandler(nullptr);
 }
 
+// A download that stops half-way takes back the flight offered before it
+// and offers nothing of its own: neither the next identification nor the
+// next flight list shows "igc-Datei speichern".
+TEST_F(FlymasterSdTest, AnInterruptedDownloadIsNotOfferedByTheNextReply)
+{
+    std::optional<flymastersim::Instrument> sim(std::in_place, line, flymastersim::Options{}, flights);
+    TFormFlymasterSD w;
+    w.FormShow();
+    IdentifyAndList(w);
+    w.CheckListBoxFlightsClick(0);
+    ASSERT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
+
+    flymastersim::Options stopping;
+    stopping.StopAfterPackets = 6;
+    sim.reset();
+    sim.emplace(line, stopping, flights);
+    w.ButtonTracklist->click();
+    ASSERT_EQ(w.CheckListBoxFlights->count(), 2);
+    w.CheckListBoxFlightsClick(1);
+    ASSERT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung unterbrochen"));
+    EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
+    w.ButtonSN->click();
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung abgeschlossen"));
+    EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
+    w.ButtonTracklist->click();
+    EXPECT_TRUE(w.CheckListBoxFlights->isVisibleTo(&w));
+    EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
+}
+
 // A download that never begins: "no data" within its watchdog.
 TEST_F(FlymasterSdTest, DownloadThatNeverBegins)
 {

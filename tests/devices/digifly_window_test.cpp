@@ -172,11 +172,8 @@ TEST_F(DigiflyWindowTest, ACutImageIsSavedAsIncompleteWithoutGRecord)
     EXPECT_TRUE(memo.contains(QRegularExpression(QStringLiteral("Flug Nr. 1: .* 20 Trackpunkte  \\(unvollständig\\)"))))
         << memo.toStdString();
     w.ButtonAuswertung->click();
-    EXPECT_TRUE(warned);
-    const QString file = loadedFlight().DownloadedIgcFile;
+    const QString file = testkit::ExpectSavedAsIncomplete(warned, w.Label1->text());
     ASSERT_FALSE(file.isEmpty());
-    EXPECT_EQ(w.Label1->text(), QStringLiteral("IGC-Datei ohne G-Record geschrieben (unvollständig) ") + file);
-    testkit::ExpectFileWithoutGRecord(file);
     const qsizetype b = testkit::FileLines(file).filter(QRegularExpression(QStringLiteral("^B"))).size();
     EXPECT_GT(b, 0);
     EXPECT_LT(b, 20);

@@ -353,12 +353,9 @@ TEST_F(GalileoWindowTest, ADamagedFileIsNotSavedAsTheInstrumentsSignedFile)
     ASSERT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
     EXPECT_EQ(w.PanelText(2), QStringLiteral("Übertragungsfehler!"));
     w.ButtonAuswertung->click();
-    EXPECT_TRUE(warned);
     EXPECT_FALSE(igcKonfig().IgcApprovedRecorder);
-    const QString file = loadedFlight().DownloadedIgcFile;
+    const QString file = testkit::ExpectSavedAsIncomplete(warned, w.Label1->text());
     ASSERT_FALSE(file.isEmpty());
-    EXPECT_EQ(w.Label1->text(), QStringLiteral("IGC-Datei ohne G-Record geschrieben (unvollständig) ") + file);
-    testkit::ExpectFileWithoutGRecord(file);
     const QStringList lines = testkit::FileLines(file);
     EXPECT_EQ(lines.first(), QStringLiteral("AXBR123"));
     EXPECT_TRUE(lines.contains(QStringLiteral("HOSITSite: Brauneck")));

@@ -331,11 +331,8 @@ TEST_F(MlrWindowTest, FixesBeforeAGapAreNoSignedFlight)
         EXPECT_TRUE(w.Label2->isVisibleTo(&w));
         EXPECT_EQ(w.Label2->text(), QString::fromUtf8(TransferBrokeOffText));
         w.ListPanel->ButtonFertig->click();
-        EXPECT_TRUE(warned);
-        const QString file = loadedFlight().DownloadedIgcFile;
+        const QString file = testkit::ExpectSavedAsIncomplete(warned, w.Label1->text());
         ASSERT_FALSE(file.isEmpty());
-        EXPECT_EQ(w.Label1->text(), QStringLiteral("IGC-Datei ohne G-Record geschrieben (unvollständig) ") + file);
-        testkit::ExpectFileWithoutGRecord(file);
         EXPECT_EQ(size_t(testkit::FileLines(file).filter(QRegularExpression(QStringLiteral("^B"))).size()), c.fixes);
         EXPECT_TRUE(w.Label2->isVisibleTo(&w));
 

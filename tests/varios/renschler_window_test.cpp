@@ -183,11 +183,8 @@ TEST_F(RenschlerWindowTest, FixesBeforeAGapAreSavedUnsignedUntilTheGapIsFilled)
     EXPECT_TRUE(w.Label2->isVisibleTo(&w));
     EXPECT_EQ(w.Label2->text(), QString::fromUtf8(TransferBrokeOffText));
     w.ListPanel->ButtonFertig->click();
-    EXPECT_TRUE(warned);
-    const QString cut = loadedFlight().DownloadedIgcFile;
+    const QString cut = testkit::ExpectSavedAsIncomplete(warned, w.Label1->text());
     ASSERT_FALSE(cut.isEmpty());
-    EXPECT_EQ(w.Label1->text(), QStringLiteral("IGC-Datei ohne G-Record geschrieben (unvollständig) ") + cut);
-    testkit::ExpectFileWithoutGRecord(cut);
 
     ReadOut(w);
     ASSERT_EQ(w.State().Fixes.size(), 60u);

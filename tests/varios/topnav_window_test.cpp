@@ -182,11 +182,8 @@ TEST_F(TopNavWindowTest, ACutTransferIsNeitherFinishedNorSigned)
     w.ButtonAuswertung->click();
     EXPECT_TRUE(w.Label2->isVisibleTo(&w));
     w.ListPanel->ButtonFertig->click();
-    EXPECT_TRUE(warned);
-    const QString file = loadedFlight().DownloadedIgcFile;
+    const QString file = testkit::ExpectSavedAsIncomplete(warned, w.Label1->text());
     ASSERT_FALSE(file.isEmpty());
-    EXPECT_EQ(w.Label1->text(), QStringLiteral("IGC-Datei ohne G-Record geschrieben (unvollständig) ") + file);
-    testkit::ExpectFileWithoutGRecord(file);
     EXPECT_EQ(testkit::FileLines(file).filter(QRegularExpression(QStringLiteral("^B"))).size(), 10);
 }
 

@@ -5,7 +5,8 @@
 // A device window is a modal dialog that lets the user pick the port, runs
 // the operations of its instrument's driver (mainprogram/instruments/) and
 // shows what they report: progress, received bytes, messages and the result;
-// most windows write the flight as a signed IGC file (igcfromfixes.h). The
+// most windows write the flight through the one save path of flightsave.h,
+// which signs only what came whole (igcfromfixes.h for decoded fixes). The
 // window holds no protocol: the driver reads and writes the port and watches
 // the line within its operations. What differs between the windows is data: a
 // DeviceWindowStyle, made from one of the two families and changed where a

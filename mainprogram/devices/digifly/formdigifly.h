@@ -3,7 +3,8 @@
 // port at 38400 baud: "V" identifies the instrument, "z" reads its last
 // flight, "y" all of them (digiflydriver.h); the window decodes the memory
 // image (digiflymemory.h), lets the user choose a flight by its number and
-// saves it as a signed IGC file with vario, airspeed and ground speed. Its
+// saves it as an IGC file with vario, airspeed and ground speed, signed when
+// the image came whole. Its
 // port list is fixed: "ComPort auswählen", "Com1" to "Com8", the item index
 // is the port number.
 

@@ -7,7 +7,8 @@
 // line has been quiet for a quarter of a second and decodes it; the window
 // shows the header and reports every fault in the memo, the status bar and
 // the read-out log; the fixes go to the listing of fixlistpanel.h and from
-// there into a signed IGC file. Closing the window stops a reception.
+// there into an IGC file, signed when the transfer came whole. Closing the
+// window stops a reception.
 
 #include "mainprogram/devices/devicewindow.h"
 #include "mainprogram/devices/igcfromfixes.h"

@@ -8,9 +8,9 @@
 // builds the A record; "Track auslesen" runs its read-out at the chosen
 // speed; the window echoes and logs what the driver reports on the way and
 // evaluates what it returns: the record table decoded into the fix list,
-// which the listing of fixlistpanel.h turns into a signed IGC file. "Com
-// Abbruch" stops a running conversation and ends the communication; closing
-// the window stops it too.
+// which the listing of fixlistpanel.h turns into an IGC file, signed when no
+// record was missing. "Com Abbruch" stops a running conversation and ends
+// the communication; closing the window stops it too.
 
 #include "mainprogram/devices/devicewindow.h"
 #include "mainprogram/devices/fixlistpanel.h"

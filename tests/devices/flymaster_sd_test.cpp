@@ -365,6 +365,7 @@ TEST_F(FlymasterSdTest, AnInterruptedDownloadIsNotOfferedByTheNextReply)
     ASSERT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung unterbrochen"));
     EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
     w.ButtonSN->click();
+    // The identification's own reply came whole; no flight came with it.
     EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung abgeschlossen"));
     EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
     w.ButtonTracklist->click();

@@ -5,7 +5,8 @@
 // A device window is a modal dialog that lets the user pick the port, runs
 // the operations of its instrument's driver (mainprogram/instruments/) and
 // shows what they report: progress, received bytes, messages and the result;
-// most windows write the flight as a signed IGC file (igcfromfixes.h). The
+// most windows write the flight through the one save path of flightsave.h,
+// which signs only what came whole (igcfromfixes.h for decoded fixes). The
 // window holds no protocol: the driver reads and writes the port and watches
 // the line within its operations. What differs between the windows is data: a
 // DeviceWindowStyle, made from one of the two families and changed where a
@@ -45,6 +46,7 @@
 // testkit::prompt().onDialog(name, ...) drives a window shown by its show
 // routine.
 
+#include "mainprogram/devices/flightsave.h"   // TransferBrokeOffText, TransferVerdict
 #include "mainprogram/devices/inputgate.h"
 #include "mainprogram/instruments/operation.h"
 #include "mainprogram/instruments/comdeviceport.h"
@@ -57,6 +59,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DevicePort;
 class DeviceTimer;
@@ -69,10 +72,6 @@ class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QVBoxLayout;
-
-// What a read-out window says when what came is not the whole transfer (it
-// broke off, or records were lost): what came is shown all the same.
-inline constexpr char TransferBrokeOffText[] = "Es ist Übertragungsfehler aufgetreten. Bitte nochmals auslesen!";
 
 struct DeviceWindowStyle {
     // ---- Identity and texts
@@ -251,6 +250,11 @@ public:
     bool OperationRunning() const { return m_operationDepth > 0; }
     // What a stop control does: the running operation ends at its next wait.
     void StopOperation() { m_operation.cancel(); }
+
+    // The verdict of the window's last read-out of the instrument's memory
+    // (none before the first): an erase after one that did not come whole
+    // says so (EraseQuestion).
+    std::optional<TransferVerdict> LastReadOut;
 
     int storedPort() const;
     // The translation of a German text in the window's text section.

@@ -189,7 +189,7 @@ IgcFromFixesResult TFixListPanel::ButtonFertigClick()
         m_window->ProgressBar1->setValue((i + 1) * 100 / n);
         fixes.push_back(IgcFixFromDownloaded(m_fixes[i], m_kind, EntryChecked(i)));
     }
-    const IgcFromFixesResult result = WriteIgcFromFixes(DownloadedFixLayout(m_kind, ARecord, DatumCode), fixes);
+    const IgcFromFixesResult result = WriteIgcFromFixes(DownloadedFixLayout(m_kind, ARecord, DatumCode), fixes, Verdict);
     switch (result.Status) {
     case IgcFromFixesStatus::NoFreeName:
     case IgcFromFixesStatus::NothingSelected:
@@ -198,8 +198,9 @@ IgcFromFixesResult TFixListPanel::ButtonFertigClick()
         return result;
     case IgcFromFixesStatus::Written:
         m_window->Label1->setStyleSheet(QStringLiteral("color: red"));
-        m_window->Label1->setText(m_window->T(QStringLiteral("igc-Datei geschrieben (signiert)")) + QLatin1Char(' ')
-                                  + result.FileName);
+        m_window->Label1->setText(
+            WrittenFileWords(result.Signed, m_window->T(QStringLiteral("igc-Datei geschrieben (signiert)")))
+            + QLatin1Char(' ') + result.FileName);
         break;
     case IgcFromFixesStatus::Cancelled:
         break;

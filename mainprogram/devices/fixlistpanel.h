@@ -5,8 +5,8 @@
 //
 // The window owns the fixes and its "igc-Datei speichern" button; the panel
 // lists the fixes with a check mark each, narrows them to a date and a
-// time-of-day window on request, and writes the checked ones as a signed IGC
-// file (igcfromfixes.h):
+// time-of-day window on request, and writes the checked ones as an IGC file
+// (igcfromfixes.h), signed when the read-out came whole:
 //
 //   Fixes = decoded fixes;                       // std::vector<TDownloadedFix>
 //   ListPanel = new TFixListPanel(this, DownloadedFixWindow::Mlr, Fixes,
@@ -14,6 +14,7 @@
 //   ButtonIGC = addButton("ButtonIGC", "igc-Datei speichern",
 //                         [this] { ListPanel->ButtonIGCClick(); });
 //   ListPanel->ARecord = "AXVT MLR " + identification;
+//   ListPanel->Verdict = readOut.Complete ? TransferVerdict::Whole : TransferVerdict::Incomplete;
 
 #include "mainprogram/devices/igcfromfixes.h"
 
@@ -40,6 +41,9 @@ public:
     // The first line of the file, and TopNav's datum code (1 = WGS84).
     QString ARecord;
     int DatumCode = 1;
+    // Of the read-out the fixes came from: the file of fixes that did not
+    // come whole is written without G record (flightsave.h).
+    TransferVerdict Verdict = TransferVerdict::Whole;
 
     QListWidget *CheckListBoxPunkte = nullptr;
     QPlainTextEdit *Memo2 = nullptr;     // how to use the list
@@ -60,7 +64,8 @@ public:
     void ButtonTimeClick();
     // Checks exactly the fixes inside the pickers' window.
     void DateTimePickerChange();
-    // Writes the checked fixes, signs the file and hands it over.
+    // Writes the checked fixes, signs the file of a whole read-out and hands
+    // it over.
     IgcFromFixesResult ButtonFertigClick();
 
     int EntryCount() const { return m_entries; }

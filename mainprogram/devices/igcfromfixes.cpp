@@ -1,18 +1,11 @@
 #include "mainprogram/devices/igcfromfixes.h"
 
 #include "mainprogram/flight/formatters.h"
-#include "mainprogram/windowbase/formigckonfig.h"
-#include "mainprogram/windowbase/handover.h"
 #include "mainprogram/flight/geodesy.h"
-#include "mainprogram/flight/gsigner.h"
 #include "mainprogram/flight/igcfilenames.h"
 #include "mainprogram/flight/igcrecords.h"
-#include "mainprogram/flight/loadedflight.h"
-#include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/flight/translation.h"
 #include "platform/codepage.h"
-#include "platform/inouterror.h"
-#include "platform/paths.h"
 #include "platform/prompt.h"
 #include "platform/rtl.h"
 
@@ -117,39 +110,24 @@ QStringList IgcFromFixesLines(const IgcFileLayout &layout, const std::vector<TIg
     return lines;
 }
 
-IgcFromFixesResult WriteIgcFromFixes(const IgcFileLayout &layout, const std::vector<TIgcFix> &fixes)
+IgcFromFixesResult WriteIgcFromFixes(const IgcFileLayout &layout, const std::vector<TIgcFix> &fixes,
+                                     TransferVerdict verdict)
 {
-    IgcFromFixesResult result;
     const int first = FirstSelected(fixes);
     if (first < 0) {
         rtl::ShowMessage(TranslateText(QString::fromLatin1(ProgramTextSection), QString::fromUtf8(NoFixSelectedText)));
+        IgcFromFixesResult result;
         result.Status = IgcFromFixesStatus::NothingSelected;
+        result.Verdict = verdict;
         return result;
     }
-    LoadedFlight &flight = loadedFlight();
-    // The program signs this file itself: every header field is asked, even
-    // when the last window saved an instrument's own signed file.
-    igcKonfig().IgcApprovedRecorder = false;
-    const std::optional<TIgcHeader> header = ShowIgcKonfig();
-    flight.DownloadedIgcFile.clear();
-    if (!header) {
-        result.Status = IgcFromFixesStatus::Cancelled;
-        return result;
-    }
-    QString name = IgcShortNameProposal(header->IgcPath, fixes[first].Time, header->IgcCompId);
-    if (!NextFreeIgcName(name)) {
-        result.Status = IgcFromFixesStatus::NoFreeName;
-        return result;
-    }
-    name = rtl::NormalizePath(name);
-    const QStringList lines = IgcFromFixesLines(layout, fixes, *header, rtl::Now());
-    if (!rtl::WriteTextFile(name, lines))
-        throw rtl::EInOutError(name + QStringLiteral(": the file cannot be written"));
-    SignIgcFile(name, SigningKeyFromSettings(settingsObjects().SettingsIni));
-    HandOverDownloadedIgc(name);
-    result.Status = IgcFromFixesStatus::Written;
-    result.FileName = name;
-    return result;
+    DownloadedFlight flight;
+    flight.Verdict = verdict;
+    flight.Date = fixes[first].Time;
+    flight.Build = [&](const TIgcHeader &header, rtl::TDateTime now) {
+        return FlightFile{IgcFromFixesLines(layout, fixes, header, now)};
+    };
+    return SaveDownloadedFlight(flight);
 }
 
 // ---- The listing windows

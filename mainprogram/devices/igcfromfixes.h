@@ -2,24 +2,25 @@
 // IGC files built from the fixes a device window downloaded.
 //
 // Every logger and variometer window that decodes fixes itself writes its
-// flight the same way: the IGC header dialog, the short file name, the
-// program's A, H, B and L records, the G record of the signer, and the
-// hand-over to the main window (HandOverDownloadedIgc). A window describes
-// only what is its own:
+// flight the same way: the program's A, H, B and L records through the one
+// save path of flightsave.h (header dialog, short file name, the G record
+// of a whole flight, hand-over to the main window). A window describes only
+// what is its own:
 //
 //   IgcFileLayout layout;
 //   layout.ARecord = "AXVT Wintec WBT-201 " + serial;
 //   std::vector<TIgcFix> fixes;
 //   for (const TWintecFix &f : downloaded)          // Lat, Lon (radians), Time
 //       fixes.push_back(IgcFixFrom(f));              // (UTC), PressureAlt, GnssAlt
-//   const IgcFromFixesResult r = WriteIgcFromFixes(layout, fixes);
+//   const IgcFromFixesResult r = WriteIgcFromFixes(layout, fixes, verdict);
 //   if (r.Status == IgcFromFixesStatus::Written)
-//       Memo1 <- T("IGC-Datei geschrieben mit G-Record") + " " + r.FileName;
+//       Memo1 <- WrittenFileWords(r.Signed, T("IGC-Datei geschrieben mit G-Record")) + " " + r.FileName;
 //
 // The windows that list fixes for the user to drop some (MLR, Renschler,
 // TopNav) keep TDownloadedFix lists and use the helpers further down, or
 // the ready list of fixlistpanel.h.
 
+#include "mainprogram/devices/flightsave.h"
 #include "mainprogram/flight/igcrecords.h"   // TIgcFix, IgcDateLine, FormatIgcLatitude ...
 #include "mainprogram/instruments/downloadedfix.h"
 #include "platform/datetime.h"
@@ -51,26 +52,19 @@ QStringList IgcFromFixesLines(const IgcFileLayout &layout, const std::vector<TIg
 
 // ---- The whole save
 
-enum class IgcFromFixesStatus {
-    Written,          // written, signed, handed over
-    NothingSelected,  // no fix selected: a message, no file
-    Cancelled,        // header dialog left without saving
-    NoFreeName,       // all 31 names of the day taken: a message, no file
-};
-struct IgcFromFixesResult {
-    IgcFromFixesStatus Status = IgcFromFixesStatus::Cancelled;
-    QString FileName;   // full name of the file written
-};
+// The names the fix writers' callers know (flightsave.h).
+using IgcFromFixesStatus = FlightSaveStatus;
+using IgcFromFixesResult = FlightSaveResult;
 
 // The message when no fix is selected.
 inline constexpr char NoFixSelectedText[] = "Keine Trackpunkte ausgewählt, keine IGC-Datei geschrieben";
 
-// Header dialog (ShowIgcKonfig, with the approved-recorder flag cleared:
-// the program signs this file itself, so every field is asked), short file
-// name, file, signature (the key of the settings), hand-over. Clears
-// DownloadedIgcFile once the dialog has been shown. A file that cannot be
-// written or signed raises rtl::EInOutError; nothing is handed over then.
-IgcFromFixesResult WriteIgcFromFixes(const IgcFileLayout &layout, const std::vector<TIgcFix> &fixes);
+// The selected fixes through the one save path (SaveDownloadedFlight): the
+// header dialog (every field asked: the program signs this file), short
+// file name from the first selected fix, file, signature for a whole
+// flight, hand-over. No fix selected: the message, nothing else.
+IgcFromFixesResult WriteIgcFromFixes(const IgcFileLayout &layout, const std::vector<TIgcFix> &fixes,
+                                     TransferVerdict verdict = TransferVerdict::Whole);
 
 // ---- Fixes of the listing windows (MLR, Log_it!, Renschler, TopNav)
 

@@ -216,7 +216,9 @@ IgcFromFixesResult TLoggerWindow::SaveTickedTracks(const IgcFileLayout &layout, 
 
 bool ConfirmTrackErase(const TDeviceWindow &window)
 {
-    return rtl::Confirm(window.T(QStringLiteral("Sollen alle Trackdaten im GPS wirklich gelöscht werden")) + QLatin1Char('?'),
+    return rtl::Confirm(EraseQuestion(window.T(QStringLiteral("Sollen alle Trackdaten im GPS wirklich gelöscht werden"))
+                                          + QLatin1Char('?'),
+                                      window.LastReadOut),
                         rtl::Ok | rtl::Cancel, window.T(QStringLiteral("Löschen bestätigen")))
         == rtl::Ok;
 }
@@ -225,7 +227,7 @@ void ReportWrittenIgc(TDeviceWindow &window, const IgcFromFixesResult &result)
 {
     if (result.Status != IgcFromFixesStatus::Written)
         return;
-    const QString written = window.T(QStringLiteral("IGC-Datei geschrieben mit G-Record"));
+    const QString written = WrittenFileWords(result.Signed, window.T(QStringLiteral("IGC-Datei geschrieben mit G-Record")));
     window.AddMemoLine(written);
     window.AddMemoLine(result.FileName);
     window.SetPanelText(2, written);

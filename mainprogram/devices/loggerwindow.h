@@ -142,8 +142,9 @@ private:
 };
 
 // "Sollen alle Trackdaten im GPS wirklich gelöscht werden?" with OK and
-// Cancel; true for OK.
+// Cancel, after a read-out that did not come whole led by its warning
+// (EraseQuestion); true for OK.
 bool ConfirmTrackErase(const TDeviceWindow &window);
-// A written file: "IGC-Datei geschrieben mit G-Record" and the file name in
-// the memo, the text in panel 2.
+// A written file: "IGC-Datei geschrieben mit G-Record" (WrittenFileWords)
+// and the file name in the memo, the text in panel 2.
 void ReportWrittenIgc(TDeviceWindow &window, const IgcFromFixesResult &result);

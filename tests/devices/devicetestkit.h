@@ -8,6 +8,7 @@
 #include "fakeclock.h"
 #include "mainprogram/devices/devicewindow.h"
 #include "mainprogram/flight/gsigner.h"
+#include "mainprogram/flight/loadedflight.h"
 #include "platform/codepage.h"
 #include "scriptedprompt.h"
 
@@ -57,6 +58,49 @@ inline QStringList FileLines(const QString &fileName)
     QStringList lines;
     EXPECT_TRUE(rtl::ReadTextFile(fileName, lines)) << fileName.toStdString();
     return lines;
+}
+
+// The header dialog answered as AnswerIgcHeaderDialog does; `warned` tells
+// whether the transfer error had been said by then (a flight that did not
+// come whole says it before anything is asked).
+inline void AnswerIgcHeaderDialogNotingWarning(const QString &folder, bool *warned)
+{
+    *warned = false;
+    AnswerIgcHeaderDialog(folder, nullptr, true, [warned] {
+        *warned = prompt().texts().contains(QString::fromUtf8(TransferBrokeOffText));
+    });
+}
+
+// The file of a flight that did not come whole: written, without any G
+// record (neither the program's nor the instrument's).
+inline void ExpectFileWithoutGRecord(const QString &fileName)
+{
+    const QStringList lines = FileLines(fileName);
+    ASSERT_FALSE(lines.isEmpty()) << fileName.toStdString();
+    for (const QString &line : lines)
+        EXPECT_FALSE(line.startsWith(QLatin1Char('G'))) << line.toStdString();
+}
+
+// A flight that did not come whole, saved: the transfer error said before
+// the header dialog (`warned`, AnswerIgcHeaderDialogNotingWarning), the
+// file handed over without G record, and `report` (the window's line about
+// it) naming it incomplete. The file's name, empty when none was written.
+inline QString ExpectSavedAsIncomplete(bool warned, const QString &report)
+{
+    EXPECT_TRUE(warned);
+    const QString file = loadedFlight().DownloadedIgcFile;
+    EXPECT_FALSE(file.isEmpty());
+    if (file.isEmpty())
+        return file;
+    EXPECT_EQ(report, QStringLiteral("IGC-Datei ohne G-Record geschrieben (unvollständig) ") + file);
+    ExpectFileWithoutGRecord(file);
+    return file;
+}
+
+// What an erase asks first after a read-out that did not come whole.
+inline QString IncompleteReadOutNotice()
+{
+    return QStringLiteral("Achtung: Das letzte Auslesen war unvollständig!\n");
 }
 
 // The file carries a G record the program's own key confirms.

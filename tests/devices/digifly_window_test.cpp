@@ -151,6 +151,34 @@ TEST_F(DigiflyWindowTest, SilenceWrongChecksumAndAPulledCable)
     EXPECT_FALSE(testkit::WindowPort(w)->isOpen());
 }
 
+// An image cut short is decoded and offered as far as it goes, but not as
+// a whole flight: the transfer error is said before the header dialog, the
+// file has no G record, and the memo and the report say "(unvollständig)".
+TEST_F(DigiflyWindowTest, ACutImageIsSavedAsIncompleteWithoutGRecord)
+{
+    const QByteArray flight = digiflysim::Flight(10, 7, 2026, digiflysim::SimpleTrack(20));
+    const QByteArray image = digiflysim::LastFlightImage(flight);
+    DigiflySim sim(line, Identification, image, digiflysim::ChainImage({flight}));
+    sim.CutAfter = int(image.size() / 2);
+    bool warned = false;
+    testkit::AnswerIgcHeaderDialogNotingWarning(dir.path(), &warned);
+    TFormDigifly w;
+    w.FormShow();
+    Identify(w);
+    w.bnLastTrack->click();
+    ASSERT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("Checksumme fehlerhaft"));
+    const QString memo = w.Memo1->toPlainText();
+    EXPECT_TRUE(memo.contains(QRegularExpression(QStringLiteral("Flug Nr. 1: .* 20 Trackpunkte  \\(unvollständig\\)"))))
+        << memo.toStdString();
+    w.ButtonAuswertung->click();
+    const QString file = testkit::ExpectSavedAsIncomplete(warned, w.Label1->text());
+    ASSERT_FALSE(file.isEmpty());
+    const qsizetype b = testkit::FileLines(file).filter(QRegularExpression(QStringLiteral("^B"))).size();
+    EXPECT_GT(b, 0);
+    EXPECT_LT(b, 20);
+}
+
 // While an answer comes, panel 2 says so; an identification that stops in
 // the middle of its first line is waited for, and comes whole.
 TEST_F(DigiflyWindowTest, ReceptionIsShownAndAPauseInALineIsWaitedFor)

@@ -299,12 +299,12 @@ TEST_F(FlymasterSdTest, SilentInstrumentAndMissingPort)
     EXPECT_FALSE(w.ButtonTracklist->isEnabled());
     EXPECT_EQ(port.instrument.received(), "$PFMSNP,*3A\r\n");
 
-    // A garbled answer identifies nothing either.
+    // A garbled answer identifies nothing either, and is no finished transfer.
     flymastersim::Options garbled;
     garbled.GarbledIdentification = true;
     flymastersim::Instrument talking(port.line, garbled, flights);
     w.ButtonSN->click();
-    EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung abgeschlossen"));
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung unterbrochen"));
     EXPECT_FALSE(w.ButtonTracklist->isEnabled());
 }
 
@@ -341,6 +341,36 @@ TEST_F(FlymasterSdTest, ListThatDidNotComeWholeIsSaidToBeInterrupted)
                                         : QStringLiteral("Datenübertragung unterbrochen"));
     }
     line.setLineHandler(nullptr);
+}
+
+// A download that stops half-way takes back the flight offered before it
+// and offers nothing of its own: neither the next identification nor the
+// next flight list shows "igc-Datei speichern".
+TEST_F(FlymasterSdTest, AnInterruptedDownloadIsNotOfferedByTheNextReply)
+{
+    std::optional<flymastersim::Instrument> sim(std::in_place, line, flymastersim::Options{}, flights);
+    TFormFlymasterSD w;
+    w.FormShow();
+    IdentifyAndList(w);
+    w.CheckListBoxFlightsClick(0);
+    ASSERT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
+
+    flymastersim::Options stopping;
+    stopping.StopAfterPackets = 6;
+    sim.reset();
+    sim.emplace(line, stopping, flights);
+    w.ButtonTracklist->click();
+    ASSERT_EQ(w.CheckListBoxFlights->count(), 2);
+    w.CheckListBoxFlightsClick(1);
+    ASSERT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung unterbrochen"));
+    EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
+    w.ButtonSN->click();
+    // The identification's own reply came whole; no flight came with it.
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung abgeschlossen"));
+    EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
+    w.ButtonTracklist->click();
+    EXPECT_TRUE(w.CheckListBoxFlights->isVisibleTo(&w));
+    EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
 }
 
 // A download that never begins: "no data" within its watchdog.

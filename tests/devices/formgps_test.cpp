@@ -242,6 +242,22 @@ TEST_F(FormGpsTest, SerialSilenceIsAnErrorAndGivesTheButtonsBack)
     EXPECT_FALSE(w.Auswertung->isVisibleTo(&w));
 }
 
+// A track log that stops takes back the one read before it: its points are
+// gone, and "IGC Datei speichern" goes with them.
+TEST_F(FormGpsTest, ATrackLogThatStopsTakesBackTheOneBefore)
+{
+    TFormGPS w;
+    w.FormShow();
+    ReadType(w);
+    ReadTracks(w);
+    sim.StopAfter = 5;
+    w.bnDownloadTracks->click();
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung Timeout"));
+    EXPECT_TRUE(w.bnDownloadTracks->isVisibleTo(&w));
+    EXPECT_FALSE(w.Auswertung->isVisibleTo(&w));
+    EXPECT_FALSE(w.cbPrec->isVisibleTo(&w));
+}
+
 // "Com Abbruch" stops a transfer within one wait slice: the abort command
 // goes out and the buttons come back; a click on another control meanwhile
 // does not get through. Closing the window stops one too, over either link,

@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -321,6 +322,62 @@ TEST_F(IgcFromFixesFile, CancelledDialogOrNothingSelectedWritesNothing)
     EXPECT_EQ(testkit::prompt().texts(), QStringList{QString::fromUtf8(NoFixSelectedText)});
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(loadedFlight().IgcDownloaded);
+}
+
+// The save path of every window: a whole flight is signed by the program,
+// or keeps the instrument's own G record with the dialog in its
+// approved-recorder form; one that did not come whole is said to be so
+// before the dialog, has every field asked and is written without any G
+// record. Each is handed over.
+TEST_F(IgcFromFixesFile, TheVerdictDecidesWarningDialogAndSignature)
+{
+    const struct {
+        const char *name;
+        TransferVerdict verdict;
+        bool instrumentSigned;
+        bool warned, approved;
+        qsizetype gLines;
+        IgcVerifyStatus status;
+    } cases[] = {
+        {"whole, signed by the program", TransferVerdict::Whole, false, false, false, 2, IgcVerifyStatus::Valid},
+        {"whole, the instrument's own file", TransferVerdict::Whole, true, false, true, 1, IgcVerifyStatus::Unsigned},
+        {"incomplete", TransferVerdict::Incomplete, false, true, false, 0, IgcVerifyStatus::Unsigned},
+        {"incomplete, the instrument's own file", TransferVerdict::Incomplete, true, true, false, 0,
+         IgcVerifyStatus::Unsigned},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::prompt().messages.clear();
+        bool warned = false, approved = false;
+        testkit::AnswerIgcHeaderDialog(dir.path(), nullptr, true, [&] {
+            warned = testkit::prompt().texts().contains(QString::fromUtf8(TransferBrokeOffText));
+            approved = igcKonfig().IgcApprovedRecorder;
+        });
+        DownloadedFlight flight;
+        flight.Verdict = c.verdict;
+        flight.Date = EncodeDate(2011, 3, 3);
+        flight.ApprovedRecorder = c.instrumentSigned;
+        flight.Build = [&c](const TIgcHeader &header, rtl::TDateTime) {
+            QStringList lines{QStringLiteral("AXBR123"), QStringLiteral("HFDTE030311"),
+                              QStringLiteral("HOSITSite: ") + header.IgcSite,
+                              QStringLiteral("B1000004706000N01112000EA0000000800")};
+            if (c.instrumentSigned)
+                lines << QStringLiteral("G1A2B");
+            return FlightFile{lines, c.instrumentSigned};
+        };
+        const FlightSaveResult r = SaveDownloadedFlight(flight);
+        ASSERT_EQ(r.Status, FlightSaveStatus::Written);
+        EXPECT_EQ(r.Signed, c.verdict == TransferVerdict::Whole);
+        EXPECT_EQ(warned, c.warned);
+        EXPECT_EQ(approved, c.approved);
+        EXPECT_EQ(loadedFlight().DownloadedIgcFile, r.FileName);
+        const QStringList lines = testkit::FileLines(r.FileName);
+        EXPECT_TRUE(lines.contains(QStringLiteral("HOSITSite: Brauneck")));
+        EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^G"))).size(), c.gLines);
+        QByteArray content;
+        ASSERT_TRUE(rtl::ReadFileBytes(r.FileName, content));
+        EXPECT_EQ(VerifyIgcSignature(content, DefaultPublicKey()).Status, c.status);
+    }
 }
 
 TEST_F(IgcFromFixesFile, UnwritableFolderRaisesAndHandsNothingOver)

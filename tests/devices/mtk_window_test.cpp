@@ -16,6 +16,7 @@
 #include "mtksim.h"
 #include "testkit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QListWidget>
@@ -322,6 +323,57 @@ TEST_F(MtkWindowTest, EraseAsksFirst)
     EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("Flash erase OK")));
     EXPECT_TRUE(Idle(w));
     EXPECT_EQ(sim.Erases, 1);
+}
+
+// After a download that did not come whole the erase says so before it
+// asks; after a whole one it asks as always.
+TEST_F(MtkWindowTest, EraseAfterADownloadThatDidNotComeWholeSaysSo)
+{
+    const QString question = QStringLiteral("Sollen alle Trackdaten im GPS wirklich gelöscht werden?");
+    TFormMTK w;
+    w.FormShow();
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "whole" : "stopped half-way");
+        sim.StopAtChunk = whole ? -1 : 20;
+        w.bnDownload->click();
+        ASSERT_TRUE(Idle(w));
+        ASSERT_EQ(Listed(w), whole);
+        testkit::prompt().clear();
+        testkit::prompt().answer(rtl::Cancel);
+        w.bnErase->click();
+        EXPECT_EQ(testkit::prompt().texts(), QStringList{whole ? question : testkit::IncompleteReadOutNotice() + question});
+        EXPECT_EQ(sim.Erases, 0);
+    }
+}
+
+// The erase button takes no keyboard focus and is no default: after a
+// failed download neither Tab nor Enter reaches it.
+TEST_F(MtkWindowTest, EnterAfterAFailedDownloadErasesNothing)
+{
+    sim.Silent = true;
+    TFormMTK w;
+    w.FormShow();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.bnDownload->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w.bnDownload);
+    QTest::keyClick(w.bnDownload, Qt::Key_Space);   // silent: the time-out
+    ASSERT_TRUE(Idle(w));
+    EXPECT_NE(QApplication::focusWidget(), w.bnErase);
+    w.bnConfig->setFocus();
+    QTest::keyClick(w.bnConfig, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), w.bnErase);
+    testkit::prompt().clear();
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
+    QTest::keyClick(focus, Qt::Key_Return);
+    QTest::keyClick(&w, Qt::Key_Enter);
+    for (const QString &asked : testkit::prompt().texts())
+        EXPECT_FALSE(asked.contains(QStringLiteral("gelöscht"))) << qPrintable(asked);
+    EXPECT_EQ(sim.Erases, 0);
+    EXPECT_FALSE(w.bnErase->autoDefault());
+    EXPECT_FALSE(w.bnErase->isDefault());
+    w.hide();
+    w.FormClose();
 }
 
 // Closing the window in the middle of a download stops it within one wait

@@ -265,6 +265,11 @@ TEST_F(NavinWindowTest, FaultsEndTheDownloadWithTheirMessage)
         EXPECT_EQ(w.Tracks->EntryCount(), 0);
         EXPECT_TRUE(w.bnDownload->isEnabled());
         EXPECT_TRUE(w.bnErase->isEnabled());
+        // An erase now says first that the log was not read whole.
+        testkit::prompt().clear();
+        testkit::prompt().answer(rtl::Cancel);
+        w.bnErase->click();
+        EXPECT_TRUE(testkit::prompt().texts().value(0).startsWith(testkit::IncompleteReadOutNotice()));
         if (c.fault == CablePulled)
             break;
     }

@@ -20,6 +20,7 @@
 #include "syridesim.h"
 #include "testkit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -217,6 +218,29 @@ TEST_F(SysnavWindowTest, DeleteRepeatsAtMostThreeTimes)
     EXPECT_EQ(sim.Deletes, 3);
     EXPECT_EQ(sim.Flights.size(), 1);
     EXPECT_TRUE(testkit::prompt().texts().contains(QStringLiteral("Der Track wurde nicht gelöscht")));
+}
+
+// "Track löschen" takes no keyboard focus and is no default: Tab from the
+// check box beside it passes it by, and Enter deletes nothing.
+TEST_F(SysnavWindowTest, TheDeleteButtonIsReachedOnlyByAClick)
+{
+    TFormSysnav w;
+    Open(w);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.ListBoxSessions->setCurrentRow(0);
+    w.cbPrec->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w.cbPrec);
+    QTest::keyClick(w.cbPrec, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), w.bnDeleteSession);
+    w.ListBoxSessions->setFocus();
+    QTest::keyClick(w.ListBoxSessions, Qt::Key_Return);
+    QTest::keyClick(&w, Qt::Key_Enter);
+    EXPECT_EQ(sim.Deletes, 0);
+    EXPECT_EQ(sim.Flights.size(), 2);
+    EXPECT_FALSE(w.bnDeleteSession->autoDefault());
+    EXPECT_FALSE(w.bnDeleteSession->isDefault());
+    w.hide();
 }
 
 // Kinds: a GPS model lists no flights; a product id outside the table is

@@ -233,6 +233,12 @@ TEST_F(WintecWindowTest, SilenceAndCorruptAnswers)
         if (c.chatty) {
             EXPECT_EQ(comPort.instrument.received().count("@AL\r\n") - logins, WintecDriver::LoginAttempts);
         }
+        // An erase now says first that the log was not read whole.
+        testkit::prompt().clear();
+        testkit::prompt().answer(rtl::Cancel);
+        w.bnErase->click();
+        EXPECT_TRUE(testkit::prompt().texts().value(0).startsWith(testkit::IncompleteReadOutNotice()));
+        EXPECT_EQ(sim.Erases, 0);
     }
 }
 

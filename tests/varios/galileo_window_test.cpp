@@ -377,6 +377,35 @@ TEST_F(GalileoWindowTest, Flytec6015EntryBeyondItsCommandIsRefused)
     w.FormClose();
 }
 
+// A flight whose file came with a damaged line is offered, but not as the
+// instrument's signed file: the transfer error first, the header dialog
+// asks every field, the instrument's G record is left out, and the report
+// says "(unvollständig)".
+TEST_F(GalileoWindowTest, ADamagedFileIsNotSavedAsTheInstrumentsSignedFile)
+{
+    line.setLineHandler([&](const QByteArray &l) {
+        if (l.startsWith("ACT_21_"))
+            line.send("AXBR123\r\nHFDTE120709\r\nB1015324730006N01115012EA01000\x01"
+                      "01001\r\nB1015334730007N01115013EA0100101002\r\nG1A2B\r\n",
+                      5);
+    });
+    bool warned = false;
+    testkit::AnswerIgcHeaderDialogNotingWarning(dir.path(), &warned);
+    TFormFlytec6015 w;
+    w.FormShow();
+    w.CheckListBoxFlightsClick(0);
+    ASSERT_TRUE(w.ButtonAuswertung->isVisibleTo(&w));
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("Übertragungsfehler!"));
+    w.ButtonAuswertung->click();
+    EXPECT_FALSE(igcKonfig().IgcApprovedRecorder);
+    const QString file = testkit::ExpectSavedAsIncomplete(warned, w.Label1->text());
+    ASSERT_FALSE(file.isEmpty());
+    const QStringList lines = testkit::FileLines(file);
+    EXPECT_EQ(lines.first(), QStringLiteral("AXBR123"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("HOSITSite: Brauneck")));
+    w.FormClose();
+}
+
 // The line is the driver's: whatever the port was left at, a command goes
 // out at 57600 baud.
 TEST_F(GalileoWindowTest, TheDriverSetsTheLine)

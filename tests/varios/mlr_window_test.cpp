@@ -296,6 +296,60 @@ TEST_F(MlrWindowTest, LogItStopsAfterThreePassesWithTheWarning)
     EXPECT_TRUE(w.State().ReadOut.Receiver.Error);
 }
 
+// A read-out with records missing offers the fixes before the first gap,
+// but not as a whole flight: the warning stays beside the list, the
+// transfer error is said before the header dialog, the file has no G
+// record, and the Log_it!'s erase says first that the read-out was
+// incomplete.
+TEST_F(MlrWindowTest, FixesBeforeAGapAreNoSignedFlight)
+{
+    const struct {
+        const char *identity;
+        int damaged;
+        std::map<int, int> lost;
+        size_t fixes;
+    } cases[] = {
+        {"MLR-Q1 V1.23", 5, {}, 30},
+        {"LOG_IT 1.0", -1, {{4, 100}}, 20},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.identity);
+        pmlrsim::Options options;
+        options.Identity = c.identity;
+        options.DamagedRecord = c.damaged;
+        options.Lost = c.lost;
+        pmlrsim::Instrument sim(line, options, pmlrsim::MakeTrack(100, Start));
+        testkit::prompt().clear();
+        bool warned = false;
+        testkit::AnswerIgcHeaderDialogNotingWarning(dir.path(), &warned);
+        TFormMLR w;
+        w.FormShow();
+        Identify(w);
+        ReadOut(w);
+        ASSERT_EQ(w.State().Fixes.size(), c.fixes);
+        w.ButtonAuswertung->click();
+        EXPECT_TRUE(w.Label2->isVisibleTo(&w));
+        EXPECT_EQ(w.Label2->text(), QString::fromUtf8(TransferBrokeOffText));
+        w.ListPanel->ButtonFertig->click();
+        const QString file = testkit::ExpectSavedAsIncomplete(warned, w.Label1->text());
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_EQ(size_t(testkit::FileLines(file).filter(QRegularExpression(QStringLiteral("^B"))).size()), c.fixes);
+        EXPECT_TRUE(w.Label2->isVisibleTo(&w));
+
+        const bool logIt = QByteArray(c.identity).startsWith("LOG_IT");
+        EXPECT_EQ(w.ButtonErase->isVisibleTo(&w), logIt);
+        if (!logIt)
+            continue;
+        testkit::prompt().clear();
+        testkit::prompt().answer(rtl::Cancel);
+        w.ButtonErase->click();
+        EXPECT_EQ(testkit::prompt().texts(),
+                  QStringList{testkit::IncompleteReadOutNotice()
+                              + QStringLiteral("Soll der Track-Speicher des Log_it! wirklich gelöscht werden?")});
+        EXPECT_FALSE(sim.sentences().contains(EraseSentence));
+    }
+}
+
 // A SKYTRAXX without a checksum ("?:"): two speeds, no erase button.
 TEST_F(MlrWindowTest, SkytraxxWithTheChecksumJokerIsIdentified)
 {

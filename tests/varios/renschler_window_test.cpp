@@ -164,6 +164,41 @@ TEST_F(RenschlerWindowTest, GapsAreListedAndFilledByTheNextReadOut)
     EXPECT_EQ(w.State().Fixes.size(), 60u);
 }
 
+// The fixes before a gap are saved without G record, the warning beside the
+// list; the read-out that fills the gap gives a signed file.
+TEST_F(RenschlerWindowTest, FixesBeforeAGapAreSavedUnsignedUntilTheGapIsFilled)
+{
+    pmlrsim::Options options;
+    options.Identity = "CoMo 1.1";
+    options.Lost = {{4, 1}};
+    pmlrsim::Instrument sim(line, options, pmlrsim::MakeTrack(60, Start, true));
+    bool warned = false;
+    testkit::AnswerIgcHeaderDialogNotingWarning(dir.path(), &warned);
+    TRenschler w;
+    w.FormShow();
+    Identify(w);
+    ReadOut(w);
+    ASSERT_EQ(w.State().Fixes.size(), 20u);
+    w.ButtonAuswertung->click();
+    EXPECT_TRUE(w.Label2->isVisibleTo(&w));
+    EXPECT_EQ(w.Label2->text(), QString::fromUtf8(TransferBrokeOffText));
+    w.ListPanel->ButtonFertig->click();
+    const QString cut = testkit::ExpectSavedAsIncomplete(warned, w.Label1->text());
+    ASSERT_FALSE(cut.isEmpty());
+
+    ReadOut(w);
+    ASSERT_EQ(w.State().Fixes.size(), 60u);
+    testkit::prompt().messages.clear();
+    w.ButtonAuswertung->click();
+    EXPECT_FALSE(w.Label2->isVisibleTo(&w));
+    w.ListPanel->ButtonFertig->click();
+    EXPECT_FALSE(warned);
+    const QString whole = loadedFlight().DownloadedIgcFile;
+    EXPECT_NE(whole, cut);
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("igc-Datei geschrieben (signiert) ") + whole);
+    testkit::ExpectValidIgcSignature(whole);
+}
+
 // An empty record ends the read-out; a cancelled log dialog puts the log
 // into the private temporary folder.
 TEST_F(RenschlerWindowTest, AnEmptyRecordEndsTheReadOut)

@@ -163,6 +163,30 @@ TEST_F(TopNavWindowTest, ATransferThatStopsHalfWayKeepsWhatCame)
     }
 }
 
+// A transfer cut short is listed, but not as the whole track: Label2 says
+// the transfer error instead of "Datenübertragung abgeschlossen" and keeps
+// saying it beside the list, and the file has no G record.
+TEST_F(TopNavWindowTest, ACutTransferIsNeitherFinishedNorSigned)
+{
+    topnavsim::Options options;
+    const QByteArray transfer = topnavsim::Transfer(options, topnavsim::MakeTrack(20, options.Interval));
+    const qsizetype half = 40 + 10 * 30 + 12;   // header, ten records, part of the eleventh
+    bool warned = false;
+    testkit::AnswerIgcHeaderDialogNotingWarning(dir.path(), &warned);
+    TFormTopNav w;
+    w.FormShow();
+    topnavsim::SendTransfer(line, transfer, 64, 2, 0, half);
+    Receive([&] { return w.ButtonAuswertung->isVisibleTo(&w); });
+    EXPECT_TRUE(w.Label2->isVisibleTo(&w));
+    EXPECT_EQ(w.Label2->text(), QString::fromUtf8(TransferBrokeOffText));
+    w.ButtonAuswertung->click();
+    EXPECT_TRUE(w.Label2->isVisibleTo(&w));
+    w.ListPanel->ButtonFertig->click();
+    const QString file = testkit::ExpectSavedAsIncomplete(warned, w.Label1->text());
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(testkit::FileLines(file).filter(QRegularExpression(QStringLiteral("^B"))).size(), 10);
+}
+
 // A fix that no fix on the earth can be is left out of the list, and so of
 // the file, and the memo says how many there were.
 TEST_F(TopNavWindowTest, ImpossibleFixesAreLeftOutAndCounted)

@@ -331,7 +331,8 @@ TEST_F(VolLoggerWindowTest, PortChangePausesAndTheTaskButton)
 
 // A download cut by a pulled cable: what came is listed, the track it was
 // cut in as incomplete, the transfer error is said before anything is
-// saved, and that track's file is no signed whole flight.
+// saved, and that track's file is no signed whole flight; an erase says
+// first that the read-out was incomplete.
 TEST_F(VolLoggerWindowTest, PulledCableHalfWayThroughADownload)
 {
     volloggersim::Options options;
@@ -357,6 +358,11 @@ TEST_F(VolLoggerWindowTest, PulledCableHalfWayThroughADownload)
         // The line error comes through the event loop, maybe after the evaluation.
         EXPECT_TRUE(clock.runUntil([&] { return w.PanelText(2).contains(QStringLiteral("I/O error")); }))
             << w.PanelText(2).toStdString();
+        testkit::prompt().answer(rtl::Cancel);
+        w.ButtonDel->click();
+        EXPECT_EQ(testkit::prompt().texts().value(0),
+                  testkit::IncompleteReadOutNotice()
+                      + QStringLiteral("Sollen alle Trackdaten im Logger wirklich gelöscht werden?"));
         SaveTrack(w, 2, false);
         for (int i = 0; i < w.CheckListBoxTrack->count(); ++i)
             entries << w.CheckListBoxTrack->item(i)->text();
@@ -369,7 +375,7 @@ TEST_F(VolLoggerWindowTest, PulledCableHalfWayThroughADownload)
     EXPECT_TRUE(errorBeforeDialog);
 
     const QString file = dir.file(QStringLiteral("883XABC1.igc"));
-    EXPECT_EQ(label, QStringLiteral("igc-File geschrieben ") + file);
+    EXPECT_EQ(label, QStringLiteral("IGC-Datei ohne G-Record geschrieben (unvollständig) ") + file);
     ASSERT_TRUE(loadedFlight().IgcDownloaded);
     const QStringList fileLines = testkit::FileLines(file);
     ASSERT_FALSE(fileLines.isEmpty());

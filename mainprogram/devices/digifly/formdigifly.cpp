@@ -222,6 +222,7 @@ void TFormDigifly::evaluate(const DigiflyAnswer &answer)
         GpsProductText = answer.DeviceText;
         SetPanelText(2, QString());
     } else {
+        FlightsVerdict = answer.Complete ? TransferVerdict::Whole : TransferVerdict::Incomplete;
         evaluateImage(answer.Image);
     }
     showCommands(true);
@@ -235,11 +236,21 @@ void TFormDigifly::evaluateImage(const DigiflyImage &image)
         AddMemoLine(text);
         RawLog(text);
     }
-    SetPanelText(2, T(image.ChecksumOk ? QStringLiteral("Checksumme OK") : QStringLiteral("Checksumme fehlerhaft")));
+    const bool whole = FlightsVerdict == TransferVerdict::Whole;
+    // A cut image may still end in a byte that matches its checksum: it is
+    // no finished transfer all the same.
+    if (!whole && image.ChecksumOk)
+        SetPanelText(2, T(QString::fromUtf8(TransferBrokeOffText)));
+    else
+        SetPanelText(2, T(image.ChecksumOk ? QStringLiteral("Checksumme OK") : QStringLiteral("Checksumme fehlerhaft")));
     const DigiflyDecodeResult r =
         DecodeDigiflyImage(image.Bytes, AllFlights, rtl::NowUtc(), [this](const QString &line) { RawLog(line); });
-    for (const QString &line : r.Memo)
-        AddMemoLine(line.startsWith(QLatin1String("Flug Nr.")) ? line : T(line));
+    for (const QString &line : r.Memo) {
+        if (!line.startsWith(QLatin1String("Flug Nr.")))
+            AddMemoLine(T(line));
+        else
+            AddMemoLine(whole ? line : line + QStringLiteral("  ") + IncompleteMark());
+    }
     if (r.Dropped > 0) {
         const QString text = DroppedFixesNote(r.Dropped);
         AddMemoLine(text);
@@ -295,11 +306,14 @@ void TFormDigifly::ButtonIGCClick()
         fixes.push_back(f);
     }
     Label1->setStyleSheet(QStringLiteral("color: red"));
-    const IgcFromFixesResult r = WriteIgcFromFixes(layout, fixes);
+    const IgcFromFixesResult r = WriteIgcFromFixes(layout, fixes, FlightsVerdict);
     if (r.Status != IgcFromFixesStatus::Written)
         return;
-    Label1->setStyleSheet(QString());
-    Label1->setText(T(QStringLiteral("IGC-Datei geschrieben mit G-Record")) + QLatin1Char(' ') + r.FileName);
+    // A file without G record stays red.
+    if (r.Signed)
+        Label1->setStyleSheet(QString());
+    Label1->setText(WrittenFileWords(r.Signed, T(QStringLiteral("IGC-Datei geschrieben mit G-Record"))) + QLatin1Char(' ')
+                    + r.FileName);
     Label1->show();
 }
 

@@ -3,7 +3,8 @@
 // port at 38400 baud: the driver (digiflydriver.h) identifies the
 // instrument, reads its last flight or all of them; the window decodes the memory
 // image (digiflymemory.h), lets the user choose a flight by its number and
-// saves it as a signed IGC file with vario, airspeed and ground speed. Its
+// saves it as an IGC file with vario, airspeed and ground speed, signed when
+// the image came whole. Its
 // port list is fixed: "ComPort auswählen", "Com1" to "Com8", the item index
 // is the port number.
 
@@ -42,6 +43,9 @@ public:
     // the next answer replaces them.
     bool AllFlights = false;          // the last flight command was "y"
     std::vector<TFlug> Flights;       // flight k at index k - 1
+    // Of the image the flights came from: one cut, damaged or overflowing
+    // is no whole flight, whichever of them it touched.
+    TransferVerdict FlightsVerdict = TransferVerdict::Whole;
     QString GpsProductText;           // the first line of the answer to "V"
 
 private:

@@ -34,7 +34,9 @@ public:
 
     // ---- State; starts again when the window is shown.
     QStringList ListLines;         // the lines the flight list's entries were made from
-    bool SaveButtonFlag = false;   // a download was started: the next list offers the save button
+    // A download was started and has not failed: the next reply offers the
+    // save button again.
+    bool SaveButtonFlag = false;
 
 protected:
     // `instructions`: the memo's first text, one line each.

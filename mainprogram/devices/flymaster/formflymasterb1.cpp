@@ -287,6 +287,10 @@ void TFormFlymaster::CheckListBoxFlightsClick(int row)
     }
     if (end || end.error().Kind != DeviceErrorKind::Cancelled)
         AddDroppedFixesLine(driver().session().Dropped);
+    // What came of a download that did not reach its end packet is no flight
+    // to offer, neither now nor with the next flight list.
+    if (!end)
+        SaveButtonFlag = false;
     if (end) {
         ButtonAuswertung->show();
         AddMemoLine(QStringLiteral("OK"));

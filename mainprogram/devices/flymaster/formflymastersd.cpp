@@ -136,16 +136,16 @@ void TFormFlymasterSD::showReply(const DeviceResult<FlymasterTextReply> &reply, 
         ButtonEnable();
         return;
     }
+    // A reply that lacks something, or holds what is not the instrument's,
+    // is shown as it came and said to be so.
     if (PanelText(2).isEmpty())
-        SetPanelText(2, T(QStringLiteral("Datenübertragung abgeschlossen")));
+        SetPanelText(2, T(QString::fromUtf8(reply->Whole ? "Datenübertragung abgeschlossen" : FlymasterInterruptedText)));
     const QStringList &lines = reply->Lines;
     if (lines.isEmpty()) {
         SetPanelText(2, QString::fromLatin1(FlymasterNoDataText));
         ButtonEnable();
         return;
     }
-    // A list that lacks something, or holds what is not the instrument's,
-    // is shown as it came and said to be so.
     if (list && !reply->Whole)
         SetPanelText(2, T(QString::fromUtf8(FlymasterInterruptedText)));
     if (reply->Identified)
@@ -176,6 +176,10 @@ void TFormFlymasterSD::CheckListBoxFlightsClick(int row)
     SaveButtonFlag = true;
     const DeviceStatus got =
         RunOperation([this, &line](OperationContext &ctx) { return m_driver->download(ctx, *line); });
+    // What came of a download that did not reach its end packet is no flight
+    // to offer, neither now nor with the next command's reply.
+    if (!got)
+        SaveButtonFlag = false;
     if (!got && got.error().Kind == DeviceErrorKind::Cancelled)
         return;
     AddDroppedFixesLine(driver().session().Dropped);

@@ -487,6 +487,10 @@ void TFormGPS::bnLiesGpsTypClick()
 
 void TFormGPS::bnDownloadTracksClick()
 {
+    // The points of the track log before are gone: only a track log that
+    // comes to its end offers its own again.
+    Auswertung->hide();
+    cbPrec->hide();
     GetData(GarminCommandTransferTracks);
 }
 

@@ -87,6 +87,7 @@ void TFormMTK::bnDownloadClick()
         return;
     m_driver->conversation().resetReceived();
     const DeviceResult<MtkDownload> got = RunOperation([this](OperationContext &ctx) { return m_driver->download(ctx); });
+    LastReadOut = got ? TransferVerdict::Whole : TransferVerdict::Incomplete;
     if (!got) {
         showFailure(got.error());
         return;

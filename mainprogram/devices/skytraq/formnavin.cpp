@@ -254,6 +254,9 @@ void TFormNAVIN::bnDownloadClick()
         return m_driver->download(ctx, Mode == NavinMiniHomer, [this] { Memo1->clear(); });
     });
     showLogStatus();
+    // A sector that came short or a wrong checksum leaves the log read only in part.
+    LastReadOut = got && !got->Read.ReadError && got->Read.ChecksumOk ? TransferVerdict::Whole
+                                                                      : TransferVerdict::Incomplete;
     if (!got) {
         switch (got.error().Kind) {
         case DeviceErrorKind::Cancelled:

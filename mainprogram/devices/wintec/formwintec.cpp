@@ -36,6 +36,7 @@ void TFormWintec::bnDownloadClick()
         return;
     m_driver->conversation().resetReceived();
     const DeviceResult<WintecDownload> got = RunOperation([this](OperationContext &ctx) { return m_driver->download(ctx); });
+    LastReadOut = got ? TransferVerdict::Whole : TransferVerdict::Incomplete;
     if (!got) {
         showFailure(got.error(), got.error().Text != QLatin1String(WintecChecksumErrorText));
         return;

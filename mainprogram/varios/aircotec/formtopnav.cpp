@@ -78,7 +78,11 @@ TFormTopNav::TFormTopNav()
     ButtonAuswertung = addButton(QStringLiteral("ButtonAuswertung"), QStringLiteral("igc-Datei speichern"), [this] {
         ListPanel->ARecord = m_state.ARecord;
         ListPanel->DatumCode = m_state.Datum;
+        ListPanel->Verdict = m_state.Verdict;
         ListPanel->ButtonIGCClick();
+        // The transfer error stays said beside the fixes it concerns.
+        if (m_state.Verdict == TransferVerdict::Incomplete)
+            Label2->show();
     });
     ButtonAuswertung->hide();
     ComboBoxBaud = new QComboBox(this);
@@ -178,6 +182,9 @@ void TFormTopNav::Fehlermeldung(const QString &text)
 void TFormTopNav::Auswerten(const TopNavReceived &received)
 {
     TopNavUnitState &st = m_state;
+    // What an earlier transfer offered goes: only this one's fixes are offered.
+    ButtonAuswertung->hide();
+    Label2->hide();
     Memo1->clear();
     ProgressBar1->setValue(0);
     ProgressBar1->show();
@@ -214,7 +221,10 @@ void TFormTopNav::Auswerten(const TopNavReceived &received)
     st.Interval = h.Interval;
     st.Announced = h.Announced;
     st.Datum = h.Datum;
-    Label2->setText(T(QStringLiteral("Datenübertragung abgeschlossen")));
+    // Cut short or with a fault reported, the transfer is not finished, and
+    // the label says so in its place.
+    const bool whole = !received.CableGone && t.Complete() && t.Reports.empty();
+    Label2->setText(T(whole ? QStringLiteral("Datenübertragung abgeschlossen") : QString::fromUtf8(TransferBrokeOffText)));
     Label2->show();
     const QString model = TopNavModelText(h);
     Anzeigen(model);
@@ -242,6 +252,7 @@ void TFormTopNav::Auswerten(const TopNavReceived &received)
     }
 
     st.Fixes = t.Fixes;
+    st.Verdict = whole ? TransferVerdict::Whole : TransferVerdict::Incomplete;
     for (; report < t.Reports.size(); ++report) {
         const TopNavReport &r = t.Reports[report];
         if (h.Announced > 0)

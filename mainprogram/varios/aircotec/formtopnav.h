@@ -7,7 +7,8 @@
 // line has been quiet for a quarter of a second and decodes it; the window
 // shows the header and reports every fault in the memo, the status bar and
 // the read-out log; the fixes go to the listing of fixlistpanel.h and from
-// there into a signed IGC file. Closing the window stops a reception.
+// there into an IGC file, signed when the transfer came whole. Closing the
+// window stops a reception.
 
 #include "mainprogram/devices/devicewindow.h"
 #include "mainprogram/devices/igcfromfixes.h"
@@ -29,6 +30,9 @@ struct TopNavUnitState {
     int Announced = 0;
     int Interval = 0;
     bool Error = false;        // set by every reported fault until shown again
+    // Of the transfer the fixes came from: one cut short or with a fault
+    // reported offers its fixes, but not as the whole track.
+    TransferVerdict Verdict = TransferVerdict::Whole;
 };
 
 // Memo1 keeps at most this many characters.

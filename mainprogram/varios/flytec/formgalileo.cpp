@@ -1,15 +1,8 @@
 #include "mainprogram/varios/flytec/formgalileo.h"
 
-#include "mainprogram/devices/igcfromfixes.h"
-#include "mainprogram/flight/igcfilenames.h"
-#include "mainprogram/flight/loadedflight.h"
 #include "mainprogram/flight/settingsstore.h"
-#include "mainprogram/windowbase/formigckonfig.h"
 #include "mainprogram/windowbase/handlerguard.h"
-#include "mainprogram/windowbase/handover.h"
 #include "platform/codepage.h"
-#include "platform/inouterror.h"
-#include "platform/paths.h"
 #include "platform/prompt.h"
 
 #include <QComboBox>
@@ -142,6 +135,9 @@ void TPbrInstrumentWindow::runCommand(Request request, const Exchange &exchange)
     FlightListRequested = request == Request::FlightList;
     if (FlightListRequested)
         CheckListBoxFlights->setFont(QFont(QStringLiteral("Courier New")));
+    // A track asked for takes back the one offered before, whatever comes.
+    if (TrackRequested)
+        ButtonAuswertung->hide();
     const DeviceResult<PbrAnswer> answer = RunOperation(exchange);
     if (answer) {
         showAnswerLines(answer->Lines, answer->FlightList, answer->Incomplete);
@@ -161,10 +157,18 @@ QString TPbrInstrumentWindow::TransferErrorText() const
 void TPbrInstrumentWindow::showAnswerLines(const QStringList &lines, bool flightList, bool incomplete)
 {
     RxLines = lines;
+    m_answerVerdict = incomplete ? TransferVerdict::Incomplete : TransferVerdict::Whole;
     FlightListAnswer = flightList;
     endTransfer(incomplete);
     Memo1->clear();
     showAnswer();
+}
+
+void TPbrInstrumentWindow::offerTrack()
+{
+    m_track = RxLines;
+    m_trackVerdict = m_answerVerdict;
+    ButtonAuswertung->show();
 }
 
 void TPbrInstrumentWindow::markTransferError()
@@ -327,10 +331,8 @@ void TPbrInstrumentWindow::showAnswer()
     }
     for (const QString &line : std::as_const(RxLines))
         Memo1->appendPlainText(line);
-    if (TrackRequested) {
-        m_track = RxLines;
-        ButtonAuswertung->show();
-    }
+    if (TrackRequested)
+        offerTrack();
     if (list) {
         const FlightListWords words{T(QStringLiteral("Nr")), T(QStringLiteral("Datum")), T(QStringLiteral("Start")),
                                     T(QStringLiteral("Dauer"))};
@@ -349,27 +351,22 @@ void TPbrInstrumentWindow::ButtonIGCClick()
         return;
     }
     ButtonAuswertung->hide();
-    const rtl::TDateTime date = InstrumentIgcNameDate(m_track, m_instrument, rtl::Now());
+    DownloadedFlight flight;
+    flight.Verdict = m_trackVerdict;
+    flight.Date = InstrumentIgcNameDate(m_track, m_instrument, rtl::Now());
     // The instrument signs its own file: the dialog asks only the competition values.
-    igcKonfig().IgcApprovedRecorder = true;
-    const std::optional<TIgcHeader> header = ShowIgcKonfig();
-    LoadedFlight &flight = loadedFlight();
-    flight.DownloadedIgcFile.clear();
-    if (!header)
+    flight.ApprovedRecorder = true;
+    flight.Build = [this](const TIgcHeader &header, rtl::TDateTime now) {
+        const IgcCompetitionValues values{header.IgcCompetitionId, header.IgcClass, header.IgcSite};
+        return FlightFile{InstrumentIgcFileLines(m_track, values, now), true};
+    };
+    const FlightSaveResult r = SaveDownloadedFlight(flight);
+    if (r.Status != FlightSaveStatus::Written)
         return;
-    QString name = IgcShortNameProposal(header->IgcPath, date, header->IgcCompId);
-    if (!NextFreeIgcName(name))
-        return;
-    name = rtl::NormalizePath(name);
-    const IgcCompetitionValues values{header->IgcCompetitionId, header->IgcClass, header->IgcSite};
-    const QStringList lines = InstrumentIgcFileLines(m_track, values, rtl::Now());
-    if (!rtl::WriteTextFile(name, lines))
-        throw rtl::EInOutError(name + QStringLiteral(": the file cannot be written"));
-    flight.DownloadedIgcFile = name;
     Memo1->hide();
     Label1->setStyleSheet(QStringLiteral("color: red"));
-    Label1->setText(T(QStringLiteral("igc-Datei geschrieben: ")) + QLatin1Char(' ') + name);
-    HandOverDownloadedIgc(name);
+    Label1->setText(WrittenFileWords(r.Signed, T(QStringLiteral("igc-Datei geschrieben: "))) + QLatin1Char(' ')
+                    + r.FileName);
     Label1->show();
 }
 
@@ -467,10 +464,8 @@ void TFormFlytec6015::showAnswer()
         ShowHint(Label1, T(QString::fromUtf8(ChooseFlightHint)), QStringLiteral("black"));
     for (const QString &line : std::as_const(RxLines))
         Memo1->appendPlainText(line);
-    if (TrackRequested) {
-        m_track = RxLines;
-        ButtonAuswertung->show();
-    }
+    if (TrackRequested)
+        offerTrack();
     if (FlightListRequested) {
         const FlightListWords words{T(QStringLiteral("Nr")), T(QStringLiteral("Datum")), T(QStringLiteral("Start")),
                                     T(QStringLiteral("Dauer"))};

@@ -4,7 +4,9 @@
 //
 // Both list the flights stored in the instrument, download one as the
 // instrument's own signed IGC file and save it with the competition lines of
-// the header dialog (pbrprotocol.h), then hand it to the main window. The
+// the header dialog (pbrprotocol.h), then hand it to the main window; a file
+// that did not come whole goes without the instrument's G record
+// (flightsave.h). The
 // conversation is the driver's (flytecdriver.h); the windows differ in their
 // command sets and in how they show an answer, which TPbrInstrumentWindow
 // keeps apart by the instrument.
@@ -60,6 +62,9 @@ protected:
     // An answer taken in: kept in RxLines, the transfer ended and the
     // answer shown in the emptied memo.
     void showAnswerLines(const QStringList &lines, bool flightList, bool incomplete);
+    // The answer of a track request is what "igc-Datei speichern" offers,
+    // with the verdict of its transfer.
+    void offerTrack();
     // "Übertragungsfehler!" in panel 3 unless it already tells something.
     void markTransferError();
     QString TransferErrorText() const;
@@ -81,6 +86,8 @@ protected:
     bool TrackRequested = false;
     bool FlightListRequested = false;
     QStringList m_track;
+    TransferVerdict m_trackVerdict = TransferVerdict::Whole;
+    TransferVerdict m_answerVerdict = TransferVerdict::Whole;   // of the answer in RxLines
     std::unique_ptr<FlytecDriver> m_driver;
 
 private:

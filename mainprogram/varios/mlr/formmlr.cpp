@@ -123,7 +123,8 @@ void TFormMLR::ButtonEraseClick()
 {
     if (OperationRunning())
         return;
-    if (rtl::Confirm(T(QStringLiteral("Soll der Track-Speicher des Log_it! wirklich gelöscht werden?")),
+    if (rtl::Confirm(EraseQuestion(T(QStringLiteral("Soll der Track-Speicher des Log_it! wirklich gelöscht werden?")),
+                                   LastReadOut),
                      rtl::Ok | rtl::Cancel, T(QStringLiteral("Löschen bestätigen")))
         != rtl::Ok)
         return;

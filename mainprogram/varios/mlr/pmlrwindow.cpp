@@ -74,6 +74,7 @@ void TPmlrWindow::FormShow()
     PmlrReadOutState &st = m_state->ReadOut;
     st.Receiver.Error = false;
     st.ARecord.clear();
+    LastReadOut = m_state->ReadOutVerdict;
 }
 
 // ---- What the driver reports
@@ -285,6 +286,10 @@ void TPmlrWindow::ButtonStartClick()
     const int baud = ChosenSpeed();
     const DeviceResult<PmlrReadOut> r =
         RunOperation([this, baud](OperationContext &ctx) { return m_driver->readOut(ctx, baud); }, {ComAbbruch});
+    // Stopped, silent or with records missing: the memory was read only in part.
+    m_state->ReadOutVerdict = r && r->Complete && !m_state->ReadOut.Receiver.Error ? TransferVerdict::Whole
+                                                                                   : TransferVerdict::Incomplete;
+    LastReadOut = m_state->ReadOutVerdict;
     if (!r && stopped(r.error()))
         return;
     evaluate(r, false);
@@ -423,5 +428,11 @@ void TPmlrWindow::ButtonAuswertungClick()
     delete ListPanel;
     ListPanel = new TFixListPanel(this, ListKind(), m_state->Fixes, ListingHides());
     ListPanel->ARecord = m_state->ReadOut.ARecord;
+    ListPanel->Verdict = m_state->ReadOutVerdict.value_or(TransferVerdict::Whole);
     ListPanel->ButtonIGCClick();
+    // The transfer error stays said beside the fixes it cut short.
+    if (ListPanel->Verdict == TransferVerdict::Incomplete) {
+        Label2->setText(T(QString::fromUtf8(TransferBrokeOffText)));
+        Label2->show();
+    }
 }

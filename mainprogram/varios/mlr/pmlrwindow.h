@@ -8,9 +8,9 @@
 // builds the A record; "Track auslesen" runs its read-out at the chosen
 // speed; the window echoes and logs what the driver reports on the way and
 // evaluates what it returns: the record table decoded into the fix list,
-// which the listing of fixlistpanel.h turns into a signed IGC file. "Com
-// Abbruch" stops a running conversation and ends the communication; closing
-// the window stops it too.
+// which the listing of fixlistpanel.h turns into an IGC file, signed when no
+// record was missing. "Com Abbruch" stops a running conversation and ends
+// the communication; closing the window stops it too.
 
 #include "mainprogram/devices/devicewindow.h"
 #include "mainprogram/devices/fixlistpanel.h"
@@ -18,6 +18,7 @@
 #include "mainprogram/instruments/mlr/pmlrdriver.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -54,6 +55,9 @@ struct PmlrPanel {
 struct PmlrUnitState {
     PmlrReadOutState ReadOut;
     std::vector<TDownloadedFix> Fixes;
+    // Of the last read-out, whose fixes these are: one with records missing
+    // offers the fixes before the first gap, but not as a whole flight.
+    std::optional<TransferVerdict> ReadOutVerdict;
     bool Echoing = false;
     int MemoLimit = 50;
 };

@@ -405,7 +405,9 @@ void TVolLog::ButtonDelClick()
         return;
     setFontSize8();
     const rtl::Button answer =
-        rtl::Confirm(T(QStringLiteral("Sollen alle Trackdaten im Logger wirklich gelöscht werden")) + QLatin1Char('?'),
+        rtl::Confirm(EraseQuestion(T(QStringLiteral("Sollen alle Trackdaten im Logger wirklich gelöscht werden"))
+                                       + QLatin1Char('?'),
+                                   LastReadOut),
                      rtl::Ok | rtl::Cancel, T(QStringLiteral("Löschen bestätigen")));
     if (answer != rtl::Ok)
         return;
@@ -444,6 +446,10 @@ void TVolLog::Auswerten(const DeviceResult<VolLogAnswer> &answer)
 {
     SetPanelText(0, BytesInBufferCaption + QStringLiteral(": 0"));
     ProgressBar1->show();
+    // A track read-out that got nothing, or not all, read the logger's
+    // memory only in part.
+    if (m_state.Mode == VolLogMode::Tracks)
+        LastReadOut = answer && answer->Complete ? TransferVerdict::Whole : TransferVerdict::Incomplete;
     if (!answer) {
         Memo1->appendPlainText(T(QStringLiteral("VolLogger antwortet nicht")) + QStringLiteral("!!!\n"));
     } else {
@@ -583,19 +589,15 @@ void TVolLog::ButtonFertigClick()
         if (CheckListBoxTrack->item(i)->checkState() == Qt::Checked)
             chosen = i;
 
-    // A track the download was cut in is no whole flight: said before the
-    // header dialog, and the file gets no signature.
-    if (chosen >= 0 && size_t(chosen) < m_tracks.Tracks.size() && m_tracks.Tracks[size_t(chosen)].Incomplete)
-        rtl::ErrorMessage(T(QString::fromUtf8(TransferBrokeOffText)));
+    // A track the download was cut in is no whole flight: the save path
+    // says so before the header dialog, and the file gets no signature.
     const VolLogSaveResult r = VolLogSaveTrack(m_state.Lines, m_tracks, chosen + 1, keepNames);
     switch (r.Status) {
     case VolLogSaveStatus::Written:
-        Label1->setStyleSheet(QStringLiteral("color: red"));
-        Label1->setText(QStringLiteral("igc-File geschrieben (signiert) ") + r.FileName);
-        break;
     case VolLogSaveStatus::WrittenIncomplete:
         Label1->setStyleSheet(QStringLiteral("color: red"));
-        Label1->setText(QStringLiteral("igc-File geschrieben ") + r.FileName);
+        Label1->setText(WrittenFileWords(r.Status == VolLogSaveStatus::Written, QStringLiteral("igc-File geschrieben (signiert)"))
+                        + QLatin1Char(' ') + r.FileName);
         break;
     case VolLogSaveStatus::EmptyTrack:
         Label1->setText(T(QString::fromUtf8(EmptyTrackText)) + QLatin1Char('!'));

@@ -1,17 +1,9 @@
 #include "mainprogram/varios/vollogger/vollogigc.h"
 
-#include "mainprogram/devices/igcfromfixes.h"
-#include "mainprogram/flight/gsigner.h"
-#include "mainprogram/flight/igcfilenames.h"
+#include "mainprogram/devices/flightsave.h"
 #include "mainprogram/flight/igcheader.h"
 #include "mainprogram/flight/igcrecords.h"
-#include "mainprogram/flight/loadedflight.h"
-#include "mainprogram/flight/settingsstore.h"
-#include "mainprogram/windowbase/formigckonfig.h"
-#include "mainprogram/windowbase/handover.h"
 #include "platform/codepage.h"
-#include "platform/inouterror.h"
-#include "platform/paths.h"
 #include "platform/rtl.h"
 
 
@@ -135,29 +127,30 @@ VolLogSaveResult VolLogSaveTrack(const QStringList &lines, const VolLogTrackList
         return result;
     }
 
+    // A track the download was cut in is no whole flight: nobody's signature
+    // vouches for it.
+    DownloadedFlight flight;
+    flight.Verdict = chosen.Incomplete ? TransferVerdict::Incomplete : TransferVerdict::Whole;
+    flight.Date = chosen.Start;
     // With the logger's names kept its G record stays: the dialog offers
     // only the fields outside the signed header.
-    igcKonfig().IgcApprovedRecorder = keepNames;
-    const std::optional<TIgcHeader> header = ShowIgcKonfig();
-    loadedFlight().DownloadedIgcFile.clear();
-    if (!header)
-        return result;
-
-    QString name = IgcShortNameProposal(header->IgcPath, chosen.Start, header->IgcCompId);
-    if (!NextFreeIgcName(name)) {
+    flight.ApprovedRecorder = keepNames;
+    flight.Build = [&](const TIgcHeader &header, rtl::TDateTime now) {
+        const VolLogIgcFile file = VolLogIgcLines(lines, list, track, keepNames, header, now);
+        return FlightFile{file.Lines, !file.SignBySystem};
+    };
+    const FlightSaveResult saved = SaveDownloadedFlight(flight);
+    switch (saved.Status) {
+    case FlightSaveStatus::Written:
+        result.Status = saved.Signed ? VolLogSaveStatus::Written : VolLogSaveStatus::WrittenIncomplete;
+        result.FileName = saved.FileName;
+        break;
+    case FlightSaveStatus::NoFreeName:
         result.Status = VolLogSaveStatus::NoFreeName;
-        return result;
+        break;
+    case FlightSaveStatus::NothingSelected:
+    case FlightSaveStatus::Cancelled:
+        break;
     }
-    name = rtl::NormalizePath(name);
-    const VolLogIgcFile file = VolLogIgcLines(lines, list, track, keepNames, *header, rtl::Now());
-    if (!rtl::WriteTextFile(name, file.Lines))
-        throw rtl::EInOutError(name + QStringLiteral(": the file cannot be written"));
-    // A track the download lost the end of is no whole flight: nobody's
-    // signature vouches for it.
-    if (file.SignBySystem && !chosen.Incomplete)
-        SignIgcFile(name, SigningKeyFromSettings(settingsObjects().SettingsIni));
-    HandOverDownloadedIgc(name);
-    result.Status = chosen.Incomplete ? VolLogSaveStatus::WrittenIncomplete : VolLogSaveStatus::Written;
-    result.FileName = name;
     return result;
 }

@@ -41,9 +41,10 @@ struct VolLogSaveResult {
     QString FileName;
 };
 
-// The whole save: header dialog (only the fields outside the logger's
-// signed header while the names are kept), short file name from the track's
-// start, file, signature where needed (never for an incomplete track),
-// hand-over to the main window. A file that cannot be written raises
-// rtl::EInOutError.
+// The whole save, through the one save path (flightsave.h): header dialog
+// (only the fields outside the logger's signed header while the names are
+// kept), short file name from the track's start, file, signature where
+// needed, hand-over to the main window. A track the download was cut in is
+// said to be so first and written without any G record, the logger's too.
+// A file that cannot be written raises rtl::EInOutError.
 VolLogSaveResult VolLogSaveTrack(const QStringList &lines, const VolLogTrackList &list, int track, bool keepNames);

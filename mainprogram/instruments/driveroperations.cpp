@@ -82,6 +82,8 @@ constexpr DriverOperation Operations[] = {
     {"MtkDriver", "download"},
     {"MtkDriver", "configure"},
     {"MtkDriver", "erase"},
+    {"MtkDriver", "restoreOutput"},
+    {"MtkDriver", "send"},
     // skytraq
     {"SkytraqDriver", "command"},
     {"SkytraqDriver", "erase"},
@@ -101,6 +103,7 @@ constexpr DriverOperation Operations[] = {
     {"WintecDriver", "download"},
     {"WintecDriver", "configure"},
     {"WintecDriver", "erase"},
+    {"WintecDriver", "send"},
 };
 
 } // namespace

@@ -119,8 +119,9 @@ namespace {
 QString Checksum(const QByteArray &body)
 {
     quint8 x = 0;
+    const char *text = body.constData();
     for (qsizetype i = 1; i < body.size(); ++i)
-        x ^= quint8(body[i]);
+        x ^= quint8(text[i]);
     return QStringLiteral("%1").arg(x, 2, 16, QLatin1Char('0')).toUpper();
 }
 

@@ -124,6 +124,15 @@ struct DeleteSession : SyrideRun {
     }
 };
 
+// The instrument refuses the first delete: the driver asks again.
+struct DeleteRefusedOnce : DeleteSession {
+    DeleteRefusedOnce(testkit::InstrumentLine &line, DevicePort &port)
+        : DeleteSession(line, port)
+    {
+        sim.DeleteNaks = 1;
+    }
+};
+
 // A report is answered within 2 s; a memory block and a deletion are asked
 // three times before the operation gives up.
 constexpr int Tries = 3;
@@ -133,6 +142,8 @@ const sweep::Registrar registrar({
     sweep::Make<ReadSessions>("SyrideDriver", "readSessions", sweep::Limits(SyrideReadMs).closesPort()),
     sweep::Make<Download>("SyrideDriver", "download", sweep::Limits(Tries * SyrideReadMs).closesPort()),
     sweep::Make<DeleteSession>("SyrideDriver", "deleteSession", sweep::Limits(Tries * SyrideReadMs).closesPort()),
+    sweep::Make<DeleteRefusedOnce>("SyrideDriver", "deleteSession", sweep::Limits(Tries * SyrideReadMs).closesPort(),
+                                   "refused once"),
 });
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 
 namespace {
 
@@ -43,10 +44,10 @@ constexpr int ShownDifferences = 3;
 // operation looks at its clock.
 constexpr qint64 SlackMs = 100;
 
-// The faults on the instrument's answers, then the one on the program's
-// bytes.
+// The faults on the instrument's answers, and those on the program's bytes.
 constexpr Fault AnswerFaults[] = {Fault::Cut,     Fault::Flip,    Fault::Swap,  Fault::Silence,
                                   Fault::Chatter, Fault::Cancel};
+constexpr Fault CommandFaults[] = {Fault::CutCommand, Fault::CancelCommand};
 
 struct RunEnd {
     sweep::Outcome Outcome;
@@ -55,6 +56,7 @@ struct RunEnd {
     qint64 AfterFault = 0;     // device time after byte `at` was due
     qint64 Sent = 0;           // bytes the instrument sent
     qint64 Received = 0;       // bytes the program sent
+    qint64 AfterCancel = 0;    // bytes the program sent after the cancel
     bool Faulted = false;
     bool Hung = false;
     bool PortOpen = false;
@@ -100,6 +102,7 @@ RunEnd RunOnce(const sweep::Subject &subject, Fault fault, qint64 at, qint64 han
     end.AfterFault = line.faulted() ? now - qMax(start, line.faultAt()) : 0;
     end.Sent = line.sentBytes();
     end.Received = line.receivedBytes();
+    end.AfterCancel = line.receivedAfterCancel();
     end.Faulted = line.faulted();
     end.PortOpen = pair.program.isOpen();
     end.Baud = pair.instrument.baudRate();
@@ -143,6 +146,7 @@ const char *FaultName(Fault fault)
     case Fault::Chatter: return "chatter";
     case Fault::Cancel: return "cancel";
     case Fault::CutCommand: return "cut command";
+    case Fault::CancelCommand: return "cancel while sending";
     case Fault::None: break;
     }
     return "none";
@@ -259,9 +263,12 @@ QString Judge(const sweep::Subject &s, const RunEnd &base, const sweep::Holdings
             return QStringLiteral("went on for %1 ms under unrelated sentences (limit %2 ms)")
                 .arg(r.AfterFault)
                 .arg(l.StreamLimitMs);
-        if (fault == Fault::Cancel && r.AfterFault > l.CancelMs + SlackMs)
+        const bool cancel = fault == Fault::Cancel || fault == Fault::CancelCommand;
+        if (cancel && r.AfterFault > l.CancelMs + SlackMs)
             return QStringLiteral("went on for %1 ms after the cancel (limit %2 ms)").arg(r.AfterFault).arg(l.CancelMs);
-        if (fault != Fault::Chatter && fault != Fault::Cancel && r.QuietWaited > l.QuietLimitMs + SlackMs)
+        if (cancel && r.AfterCancel > l.CancelBytes)
+            return QStringLiteral("sent %1 bytes after the cancel").arg(r.AfterCancel);
+        if (fault != Fault::Chatter && !cancel && r.QuietWaited > l.QuietLimitMs + SlackMs)
             return QStringLiteral("waited %1 ms after the instrument's last byte (limit %2 ms)")
                 .arg(r.QuietWaited)
                 .arg(l.QuietLimitMs);
@@ -408,13 +415,16 @@ TEST(DriverSweep, EveryOperationEndsWellUnderEveryFault)
                     findings << QStringLiteral("%1, %2 at byte %3 of %4: %5")
                                     .arg(name, QLatin1String(FaultName(fault)))
                                     .arg(at)
-                                    .arg(fault == Fault::CutCommand ? base.Received : base.Sent)
+                                    .arg(std::ranges::find(CommandFaults, fault) != std::end(CommandFaults)
+                                             ? base.Received
+                                             : base.Sent)
                                     .arg(wrong);
             }
         };
         for (Fault fault : AnswerFaults)
             sweepOver(fault, base.Sent);
-        sweepOver(Fault::CutCommand, base.Received);
+        for (Fault fault : CommandFaults)
+            sweepOver(fault, base.Received);
         if (found > ShownFindings)
             findings << QStringLiteral("%1: %2 more findings").arg(name).arg(found - ShownFindings);
         std::printf("[sweep] %s: %lld bytes in, %lld out, %lld runs, %.1f s, %d findings\n", qPrintable(name),

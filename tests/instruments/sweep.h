@@ -7,8 +7,9 @@
 // runs the subject once as it is, then again and again with a fault at one
 // byte after another (testkit/faultyline.h): the instrument's answers cut,
 // one bit flipped, a character swapped for another of its kind, silenced,
-// replaced by other talkers, the operation cancelled, or the program's own
-// command cut in half by a pulled cable.
+// replaced by other talkers, the operation cancelled while the instrument
+// answers or while the program sends, or the program's own command cut in
+// half by a pulled cable.
 //
 // The instrument is the judge. Its simulator keeps what it holds and what it
 // applied (Holdings: flights by identity, the memory erased or not,
@@ -17,7 +18,8 @@
 // reached the driver whole. Then for every run:
 // - it ends in time: within QuietLimitMs of the instrument's last byte (or
 //   of the pulled cable), within StreamLimitMs of the first unrelated
-//   sentence, within CancelMs of the cancel;
+//   sentence, within CancelMs of the cancel, and sends nothing after the
+//   cancel;
 // - the instrument keeps everything the user did not ask to change: each
 //   holding the undisturbed run leaves as it was stays so under every fault;
 // - a plain success (Ok, not Incomplete) is the undisturbed run's: the same
@@ -232,6 +234,12 @@ struct Limits {
     {
         return eased(why, [ms](Limits &l) { l.CancelMs = ms; });
     }
+    // After a cancel the operation sends nothing more but its goodbye (an
+    // abort command) of at most `bytes`.
+    Limits &sendsAfterCancel(const char *why, int bytes)
+    {
+        return eased(why, [bytes](Limits &l) { l.CancelBytes = bytes; });
+    }
     // The protocol carries no checksum over these answers, or over some of
     // them: a changed byte may change a value without anybody noticing. A
     // success after a changed byte must then still agree with the
@@ -286,6 +294,7 @@ struct Limits {
     int IdleBaud = 0;   // 0: not stated
     bool ClosesPort = false;
     int CancelMs = DeviceWaitSliceMs;
+    int CancelBytes = 0;
     bool ValuesUnchecked = false;
     std::function<QByteArray(const QByteArray &digest)> Checked;
     bool EndsWhenQuiet = false;

@@ -18,10 +18,13 @@
 //               (nmea::Talkers()), one every ChatterSpacingMs, until stop()
 //   Cancel      everything arrives; onCancel runs when byte `at` is due (the
 //               user stops the operation then)
-//   CutCommand  counted on the program's bytes instead: the instrument gets
-//               the bytes before byte `at` of what the program sends (half a
-//               command), and the cable is pulled in the middle of that
-//               write
+// and two counted on the program's bytes instead:
+//   CutCommand  the instrument gets the bytes before byte `at` of what the
+//               program sends (half a command), and the cable is pulled in
+//               the middle of that write
+//   CancelCommand  onCancel runs with the first messages the program
+//               serves after the write that holds byte `at` (the user stops
+//               the operation while it sends)
 //
 // Answers the simulator marks (InstrumentLine::sendAnswer) are followed: the
 // line tells which of them reached the program whole and unchanged by a
@@ -51,7 +54,7 @@ namespace testkit {
 
 class FaultyLine : public InstrumentLine {
 public:
-    enum class Fault { None, Cut, Flip, Swap, Silence, Chatter, Cancel, CutCommand };
+    enum class Fault { None, Cut, Flip, Swap, Silence, Chatter, Cancel, CutCommand, CancelCommand };
     static constexpr int ChatterSpacingMs = 170;
 
     FaultyLine(InstrumentLine &inner, Fault fault = Fault::None, qint64 at = 0)
@@ -102,8 +105,8 @@ public:
         case Fault::Cancel:
             pass(bytes, delayMs, due);
             deviceClock().callAt(due, nullptr, [this, alive = m_alive] {
-                if (*alive && onCancel)
-                    onCancel();
+                if (*alive)
+                    cancel();
             });
             return;
         case Fault::Cut:
@@ -124,6 +127,7 @@ public:
             return;
         case Fault::None:
         case Fault::CutCommand:
+        case Fault::CancelCommand:
             return;
         }
     }
@@ -164,6 +168,8 @@ public:
     // The device-clock time of the last byte let through, or of the cut;
     // -1 before the first.
     qint64 lastByteAt() const { return m_lastAt; }
+    // Bytes the program sent after the cancel (0 without one).
+    qint64 receivedAfterCancel() const { return m_cancelled ? m_received - m_receivedAtCancel : 0; }
 
     // The names of all answers the instrument gave, and of those that had
     // reached the program whole and unchanged by `nowMs`.
@@ -191,7 +197,10 @@ private:
         qint64 Due = 0;
     };
 
-    bool answersFaulted() const { return m_fault != Fault::None && m_fault != Fault::CutCommand; }
+    bool answersFaulted() const
+    {
+        return m_fault != Fault::None && m_fault != Fault::CutCommand && m_fault != Fault::CancelCommand;
+    }
     bool spoiled(const Answer &a) const
     {
         if (!m_faulted)
@@ -237,13 +246,15 @@ private:
         const qint64 first = m_received;
         m_received += bytes.size();
         QByteArray got = bytes;
-        bool cutNow = false;
-        if (m_fault == Fault::CutCommand && !m_faulted && m_received > m_at) {
-            got = bytes.left(m_at - first);
+        const bool reached = !m_faulted && m_received > m_at;
+        const bool cutNow = reached && m_fault == Fault::CutCommand;
+        const bool cancelNow = reached && m_fault == Fault::CancelCommand;
+        if (cutNow || cancelNow) {
             m_faulted = true;
             m_faultAt = deviceClock().nowMs();
-            cutNow = true;
         }
+        if (cutNow)
+            got = bytes.left(m_at - first);
         if (!got.isEmpty()) {
             if (m_bytes)
                 m_bytes(got);
@@ -252,6 +263,21 @@ private:
         }
         if (cutNow)
             cut();
+        // The user's stop comes in with the next messages the program
+        // lets through.
+        if (cancelNow)
+            deviceClock().callAt(m_faultAt, nullptr, [this, alive = m_alive] {
+                if (*alive)
+                    cancel();
+            });
+    }
+
+    void cancel()
+    {
+        m_cancelled = true;
+        m_receivedAtCancel = m_received;
+        if (onCancel)
+            onCancel();
     }
 
     void cut()
@@ -283,6 +309,8 @@ private:
     bool m_faulted = false;
     bool m_cut = false;
     qint64 m_cutAt = -1;
+    bool m_cancelled = false;
+    qint64 m_receivedAtCancel = 0;
     Handler m_bytes;
     Handler m_lines;
     LineSplitter m_splitter;

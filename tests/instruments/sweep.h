@@ -66,6 +66,11 @@
 //
 //   line.sendAnswerLine("$PMTK182,6,1", "$PMTK001,182,6,3*21", 2);   // not line.send(...)
 //
+// (the line's CR LF goes apart: it frames the answer and says nothing);
+// bytes that answer nothing, as a receiver's own sentences or a report
+// number nobody reads, go with send(). The same answer given again (after a
+// resend) has the same name: one whole copy is enough.
+//
 // Every subject states its idle speed (idleBaud) or that the operation
 // closes the port (closesPort). A check is eased only through the options
 // below, each with the reason as its first argument; the sweep reports a

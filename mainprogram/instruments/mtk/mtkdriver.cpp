@@ -14,6 +14,8 @@ constexpr int ConfigurationSentences = 2;
 constexpr char ConfigurationAck[] = "$PMTK001,182,1,";
 constexpr char NmeaOff[] = "$PMTK314,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
 constexpr char ReleaseQuery[] = "$PMTK605";
+// Every answer of the logger's begins so.
+constexpr char AnswerHead[] = "$PMTK";
 constexpr char AddressQuery[] = "$PMTK182,2,8";
 constexpr char BadDataText[] = "Error: bad data, download stopped";
 constexpr char WrongSectorText[] = "Error: Wrong sector";
@@ -84,21 +86,27 @@ qint64 MtkDriver::deadline(int idleMs) const
     return m_conversation.clock().nowMs() + idleMs;
 }
 
-DeviceResult<QByteArray> MtkDriver::nextAnswer(OperationContext &ctx, qint64 deadline)
+DeviceResult<QByteArray> MtkDriver::nextAnswer(OperationContext &ctx, qint64 &until, int idleMs)
 {
     for (;;) {
         QByteArray line;
         if (!TakeLine(m_in, DeviceLineEnd::Lf, line)) {
             const AnswerEnd end = m_conversation.collectAnswer(
-                [this](const QByteArray &chunk) {
+                [&](const QByteArray &chunk) {
                     m_in += chunk;
+                    // An answer on its way (a long line at a low rate) keeps
+                    // the wait going; another talker's line does not.
+                    const QByteArray tail = m_in.mid(m_in.lastIndexOf('\n') + 1);
+                    const QByteArray head(AnswerHead);
+                    if (!tail.isEmpty() && (tail.startsWith(head) || head.startsWith(tail)))
+                        until = qMax(until, deadline(idleMs));
                     if (m_in.contains('\n'))
                         return AnswerPart::Whole;
                     if (m_in.size() > LongestLine)
                         m_in.clear();
                     return AnswerPart::None;
                 },
-                [deadline] { return deadline; }, NoCollectLimit);
+                [&until] { return until; }, NoCollectLimit);
             if (end != AnswerEnd::Done)
                 return WaitError(end, m_port);
             continue;
@@ -111,7 +119,7 @@ DeviceResult<QByteArray> MtkDriver::nextAnswer(OperationContext &ctx, qint64 dea
         }
         // Every other line is another talker's (a receiver for several
         // satellite systems, noise): no answer, and no reason to wait longer.
-        if (!line.startsWith("$PMTK"))
+        if (!line.startsWith(AnswerHead))
             continue;
         if (line.startsWith("$PMTK001") && MtkSentenceOk(line)) {
             const QString text = MtkAcknowledgementText(line);
@@ -146,7 +154,7 @@ DeviceResult<MtkDownload> MtkDriver::download(OperationContext &ctx)
         return true;
     };
     for (;;) {
-        const DeviceResult<QByteArray> next = nextAnswer(ctx, until);
+        const DeviceResult<QByteArray> next = nextAnswer(ctx, until, IdleMs);
         if (!next)
             return next.error();
         const QByteArray &line = *next;
@@ -222,7 +230,7 @@ DeviceStatus MtkDriver::configure(OperationContext &ctx, uint32_t format, const 
     bool refused = false;
     qint64 until = deadline(IdleMs);
     for (int acknowledged = 0; acknowledged < ConfigurationSentences;) {
-        const DeviceResult<QByteArray> next = nextAnswer(ctx, until);
+        const DeviceResult<QByteArray> next = nextAnswer(ctx, until, IdleMs);
         if (!next)
             return next.error();
         if (next->startsWith(ConfigurationAck) && MtkSentenceOk(*next)) {
@@ -243,9 +251,9 @@ DeviceStatus MtkDriver::erase(OperationContext &ctx)
     m_in.clear();
     if (!send(QStringLiteral("$PMTK182,6,1")))
         return DeviceError{DeviceErrorKind::Port, m_port.errorText()};
-    const qint64 until = deadline(EraseIdleMs);
+    qint64 until = deadline(EraseIdleMs);
     for (;;) {
-        const DeviceResult<QByteArray> next = nextAnswer(ctx, until);
+        const DeviceResult<QByteArray> next = nextAnswer(ctx, until, EraseIdleMs);
         if (!next)
             return next.error();
         if (next->startsWith("$PMTK001,182,6,3") && MtkSentenceOk(*next))

@@ -76,11 +76,12 @@ public:
     bool send(const QString &body);
 
 private:
-    // The next line of the logger's ("$PMTK...") before `deadline` (device
-    // time); a whole acknowledgement goes to the context's messages. Lines
-    // of other talkers are passed over, "$GP" chatter switching the NMEA
-    // output off on the way.
-    DeviceResult<QByteArray> nextAnswer(OperationContext &ctx, qint64 deadline);
+    // The next line of the logger's ("$PMTK...") before `until` (device
+    // time), which the bytes of such a line on their way move on to
+    // `idleMs` from their arrival; a whole acknowledgement goes to the
+    // context's messages. Lines of other talkers are passed over, "$GP"
+    // chatter switching the NMEA output off on the way.
+    DeviceResult<QByteArray> nextAnswer(OperationContext &ctx, qint64 &until, int idleMs);
     // `idleMs` from now on the operation's clock.
     qint64 deadline(int idleMs) const;
 

@@ -84,6 +84,8 @@ constexpr DriverOperation Operations[] = {
     {"MtkDriver", "download"},
     {"MtkDriver", "configure"},
     {"MtkDriver", "erase"},
+    {"MtkDriver", "restoreOutput"},
+    {"MtkDriver", "send"},
     // skytraq
     {"SkytraqDriver", "command"},
     {"SkytraqDriver", "erase"},
@@ -103,6 +105,7 @@ constexpr DriverOperation Operations[] = {
     {"WintecDriver", "download"},
     {"WintecDriver", "configure"},
     {"WintecDriver", "erase"},
+    {"WintecDriver", "send"},
 };
 
 } // namespace

@@ -6,7 +6,8 @@ namespace {
 
 // NMEA allows 82 characters; a little more is still taken for one.
 constexpr qsizetype LongestSentence = 100;
-// "$G" and four more characters of the address ("$GPGGA").
+// "$", the talker's letter and four more characters of the address
+// ("$GPGGA", "$BDGSV", "$PQZXS").
 constexpr int AddressLength = 6;
 
 bool AddressCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
@@ -24,7 +25,7 @@ UnrelatedSentence UnrelatedSentenceAt(const QByteArray &bytes, qsizetype at, qsi
     ++i;
     if (i >= n)
         return S::Partial;
-    if (bytes[i] != 'G')
+    if (bytes[i] < 'A' || bytes[i] > 'Z')
         return S::None;
     for (++i; i < at + AddressLength; ++i) {
         if (i >= n)

@@ -6,11 +6,12 @@
 // sentences between the bytes of a binary answer (a block of memory, a log
 // sector): they are no part of it, and they answer nothing, so a wait for
 // the answer is not lengthened by them. The filter takes the bytes as they
-// come and gives back the answer's: a whole sentence ("$G", the rest of its
-// address, fields of printable text, "*", two hex digits, CR LF; whether its
-// checksum is right does not matter) is left out, a tail that may still
-// become one is held back until it is decided, and given up as answer bytes
-// once nothing more comes.
+// come and gives back the answer's: a whole sentence of any talker ("$", an
+// address of five capital letters or digits such as "GPGGA", "BDGSV" or a
+// proprietary "PQZXS", fields of printable text, "*", two hex digits,
+// CR LF; whether its checksum is right does not matter) is left out, a tail
+// that may still become one is held back until it is decided, and given up
+// as answer bytes once nothing more comes.
 //
 //   UnrelatedSentences filter;
 //   const QByteArray answer = filter.take(port.read());

@@ -166,12 +166,17 @@ TEST_F(MtkWindowTest, SilenceAndStopsGiveTheButtonsBack)
 
 // An answer that stops in the middle of a line is waited for as long as a
 // silent line, the idle time of 3 s: a pause shorter than that is waited
-// out, a longer one ends the download with the time-out.
+// out, a longer one ends the download with the time-out. A slow line whose
+// bytes keep coming is waited for as long as they come.
 TEST_F(MtkWindowTest, AStalledLineIsWaitedForTheIdleTime)
 {
     constexpr int IdleMs = 3000;
-    for (const int pauseMs : {2000, 5000}) {
-        SCOPED_TRACE(pauseMs);
+    const struct {
+        QList<int> pausesMs;   // between the parts of the answer
+        bool whole;
+    } cases[] = {{{2000}, true}, {{5000}, false}, {{2000, 2000}, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pausesMs.size() * 10000 + c.pausesMs.last());
         TFormMTK w;
         w.FormShow();
         qint64 firstPartAt = -1;
@@ -179,8 +184,14 @@ TEST_F(MtkWindowTest, AStalledLineIsWaitedForTheIdleTime)
             if (text.startsWith("$PMTK182,2,8*")) {
                 const QByteArray answer = MtkSim::withChecksum(QStringLiteral("$PMTK182,3,8,00010000")).toLatin1();
                 firstPartAt = clock.nowMs();
-                line.send(answer.left(10));
-                line.send(answer.mid(10), pauseMs);
+                const qsizetype part = answer.size() / (c.pausesMs.size() + 1);
+                line.send(answer.left(part));
+                int at = 0;
+                for (qsizetype k = 0; k < c.pausesMs.size(); ++k) {
+                    at += c.pausesMs[k];
+                    line.send(k + 1 == c.pausesMs.size() ? answer.mid((k + 1) * part) : answer.mid((k + 1) * part, part),
+                              at);
+                }
             }
         });
         const qint64 t0 = clock.nowMs();
@@ -189,8 +200,8 @@ TEST_F(MtkWindowTest, AStalledLineIsWaitedForTheIdleTime)
         EXPECT_TRUE(Idle(w));
         EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung Timeout"));
         const QByteArray sent = comPort.instrument.received().mid(sentBefore);
-        if (pauseMs < IdleMs) {
-            // The address came in two parts; the chunks were asked for (and
+        if (c.whole) {
+            // The address came in parts; the chunks were asked for (and
             // the replaced handler gives none of them).
             EXPECT_TRUE(sent.contains("$PMTK182,7,00000000,00000800"));
             EXPECT_TRUE(w.Memo1->toPlainText().contains(QStringLiteral("Total number of sectors to read: 1")));

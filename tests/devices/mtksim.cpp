@@ -2,6 +2,7 @@
 
 #include "ptyinstrument.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QList>
 #include <cstring>
@@ -118,8 +119,9 @@ namespace {
 QString Checksum(const QByteArray &body)
 {
     quint8 x = 0;
+    const char *text = body.constData();
     for (qsizetype i = 1; i < body.size(); ++i)
-        x ^= quint8(body[i]);
+        x ^= quint8(text[i]);
     return QStringLiteral("%1").arg(x, 2, 16, QLatin1Char('0')).toUpper();
 }
 
@@ -141,19 +143,36 @@ QString MtkSim::withChecksum(const QString &body)
     return body + QLatin1Char('*') + Checksum(body.toLatin1()) + QStringLiteral("\r\n");
 }
 
+QMap<QByteArray, QByteArray> MtkSim::holdings() const
+{
+    const QByteArray used = m_flash.left(AddressInUse);
+    return {{"log", used.isEmpty() ? QByteArray("empty")
+                                   : QCryptographicHash::hash(used, QCryptographicHash::Md5).toHex()},
+            {"format", Format},
+            {"interval", Interval}};
+}
+
 void MtkSim::line(const QByteArray &text)
 {
     testkit::InstrumentLine &self = m_line;
     if (Silent)
         return;
-    auto send = [&self](const QString &body) { self.send(withChecksum(body).toLatin1(), 2); };
     QByteArray body;
     if (!Checked(text, body))
         return;
+    auto send = [this, &self, &body](const QString &answer) {
+        QByteArray sentence = withChecksum(answer).toLatin1().chopped(2);
+        if (BadChecksumAnswers.value(body) > 0) {
+            --BadChecksumAnswers[body];
+            sentence.back() = sentence.back() == '0' ? '1' : '0';
+        }
+        self.sendAnswerLine(body, sentence, 2);
+    };
     // Chatter: NMEA sentences instead of answers until the output is off.
     if (NmeaChatter && !m_chattered) {
         if (body.startsWith("$PMTK314,0,")) {
             m_chattered = true;
+            Output = "off";
             return;
         }
         self.send("$GPGGA,105326.000,5238.0882,N,00115.8042,E,1,03,2.1,-64.1,M,47.0,M,,*5A\r\n", 1);
@@ -188,11 +207,19 @@ void MtkSim::line(const QByteArray &text)
             out[40] = QLatin1Char('G');
         if (first && chunk == BadChecksumChunk)
             out[out.size() - 3] = out[out.size() - 3] == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
-        self.send(out.toLatin1(), 2);
+        self.sendAnswerLine(body, out.toLatin1().chopped(2), 2);
     } else if (body.startsWith("$PMTK182,1,2,") || body.startsWith("$PMTK182,1,3,")) {
+        if (!RefuseConfiguration)
+            (body[11] == '2' ? Format : Interval) = body.mid(13);
         send(RefuseConfiguration ? QStringLiteral("$PMTK001,182,1,2") : QStringLiteral("$PMTK001,182,1,3"));
     } else if (body == "$PMTK182,6,1") {
         ++Erases;
+        m_flash.fill(char(0xFF));
+        AddressInUse = 0;
         send(QStringLiteral("$PMTK001,182,6,3"));
+    } else if (body == "$PMTK314,-1") {
+        Output = "default";
+    } else if (body.startsWith("$PMTK314,0,")) {
+        Output = "off";
     }
 }

@@ -4,11 +4,14 @@
 // record, and (MtkSim) the chip on a line (an in-memory port or a
 // pseudo-terminal) answering the "$PMTK" sentences that carry their right
 // checksum: firmware release, address in use, the asked part of the image
-// as hex text, acknowledgements, NMEA chatter.
+// as hex text, acknowledgements, NMEA chatter. It keeps what it applied
+// (the log settings, the erase, the NMEA output) and marks each answer by
+// the sentence it answers.
 
 #include <functional>
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -51,12 +54,27 @@ public:
     std::atomic<bool> SpoilEveryAnswer{false};   // the faults above hit every answer of the chunk
     std::atomic<int> StopAtChunk{-1};       // from this chunk on nothing more is answered
     std::atomic<bool> RefuseConfiguration{false};   // "failed" to the log settings
+    // Answers to these sentences (without "*hh") come with a wrong "*hh"
+    // this many times first (release, address, acknowledgements).
+    QMap<QByteArray, int> BadChecksumAnswers;
     std::atomic<int> ChunkRequests{0};
     std::atomic<int> Erases{0};
     QByteArray Release = "M-core 1.94";
 
     // The address in use the chip reports (default: the whole image).
     uint32_t AddressInUse;
+    // The log settings the chip has taken ("$PMTK182,1,2," format and
+    // "$PMTK182,1,3," interval in tenths of a second), and its NMEA output
+    // ("default", or "off" once switched off).
+    QByteArray Format = "0000001F";
+    QByteArray Interval = "10";
+    QByteArray Output = "default";
+
+    // The flash as it is now, and what the chip holds by name: "log" (a
+    // hash of the used flash, or "empty" after an erase), "format",
+    // "interval".
+    const QByteArray &flash() const { return m_flash; }
+    QMap<QByteArray, QByteArray> holdings() const;
     // The bytes of one chunk, for telling which chunk a request asks for
     // (the program asks in chunks of 2048).
     static constexpr int ChunkBytes = 2048;

@@ -224,6 +224,38 @@ TEST_F(SyrideDriverTest, DeleteRepeatsAtMostThreeTimes)
     EXPECT_EQ(sim.Flights.size(), 1);
 }
 
+// A delete whose reply is late or spoiled may have been done, and the
+// instrument has then numbered the flights anew: it is not sent again (the
+// same number would delete the next flight), and the outcome is left open.
+TEST_F(SyrideDriverTest, ADeleteWithoutItsReplyIsNeverSentAgain)
+{
+    const struct {
+        const char *what;
+        int replyDelayMs;
+        int spoiledReplies;
+        DeviceErrorKind kind;
+    } cases[] = {
+        {"the reply comes after the wait", SyrideReadMs + 500, 0, DeviceErrorKind::NoAnswer},
+        {"the reply comes spoiled", -1, 1, DeviceErrorKind::Corrupt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.Flights.clear();
+        sim.addFlight(Start1, 0, syridesim::Track(90));
+        sim.addFlight(Start2, 1, syridesim::Track(130));
+        sim.Deletes = 0;
+        sim.DeleteReplyDelayMs = c.replyDelayMs;
+        sim.BadChecksumCommands[8] = c.spoiledReplies;
+        const DeviceStatus deleted = driver.deleteSession(ctx, 0);
+        ASSERT_FALSE(deleted.ok());
+        EXPECT_EQ(deleted.error().Kind, c.kind);
+        EXPECT_EQ(deleted.error().Text, QString::fromUtf8(SyrideDeleteUnconfirmedText));
+        EXPECT_EQ(sim.Deletes, 1);
+        ASSERT_EQ(sim.Flights.size(), 1);
+        EXPECT_EQ(sim.Flights[0].Start, Start2);
+    }
+}
+
 // A stop ends the download within one wait slice and closes the port.
 TEST_F(SyrideDriverTest, CancelEndsTheDownloadWithinOneSlice)
 {

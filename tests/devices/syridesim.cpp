@@ -85,6 +85,12 @@ uint32_t FlightAddressOf(uint8_t block)
     return (uint32_t(block) * 2432 + 34916) * 512;
 }
 
+uint32_t FlightSizeOf(uint32_t seconds, bool pressure)
+{
+    const uint32_t deltas = 59 * seconds / 60, fulls = seconds / 60;
+    return pressure ? 6 * deltas + 9 * seconds + 12 * fulls + 9 : 5 * deltas + 9 * seconds + 10 * fulls + 9;
+}
+
 bool RecordsCarryPressure(int kind, uint32_t major, uint32_t minor)
 {
     const uint32_t version = major * 100 + minor;
@@ -128,13 +134,21 @@ SyrideSim::SyrideSim(testkit::InstrumentLine &line, int kind)
             }
             if (answer.isEmpty())
                 continue;
+            // The answer is named by the request's command and parameters;
+            // its report number (byte 0) is nobody's concern.
+            const QByteArray what = request.mid(1, 6).toHex(' ');
+            const auto send = [&](int delayMs) {
+                m_line->send(answer.left(1), delayMs);
+                m_line->sendAnswer(what, answer.mid(1), delayMs);
+            };
             if (++Replies == PullAfterReplies) {
                 // The reply arrives, then the cable goes.
-                m_line->send(answer, 0);
+                send(0);
                 m_line->pullCable();
                 return;
             }
-            m_line->send(answer, ReplyDelayMs);
+            const bool lateDelete = quint8(request[1]) == 8 && DeleteReplyDelayMs >= 0;
+            send(lateDelete ? DeleteReplyDelayMs : ReplyDelayMs);
         }
     });
 }
@@ -159,6 +173,16 @@ SyrideSim::~SyrideSim()
         m_line->setBytesHandler(nullptr);
     if (m_device)
         m_device->onReport = nullptr;
+}
+
+QMap<QByteArray, QByteArray> SyrideSim::holdings() const
+{
+    QMap<QByteArray, QByteArray> h{{"serial", QByteArray::number(Serial)},
+                                   {"firmware", QByteArray::number(Major) + '.' + QByteArray::number(Minor)}};
+    for (const Flight &f : Flights)
+        h.insert("flight " + QByteArray::number(f.Start),
+                 QByteArray::number(f.Duration) + " s in block " + QByteArray::number(f.Block));
+    return h;
 }
 
 void SyrideSim::addFlight(uint32_t start, uint8_t block, const QList<syridesim::Record> &records)

@@ -3,7 +3,8 @@
 // (syridesim::Srd), and (SyrideSim) the instrument answering the report
 // commands: serial number, firmware, flight count, selection, headers,
 // memory reads and deletions, with NAKs, wrong checksums, silence and
-// removal half-way on request. It is written from the protocol's tables
+// removal half-way on request. It marks each reply by the request it
+// answers and tells what it holds. It is written from the protocol's tables
 // (its own checksum, flight addresses and pressure-altitude rule), not from
 // the program's.
 //
@@ -51,6 +52,9 @@ QList<Record> Track(int seconds);
 // memory block, whether a device's records carry a pressure altitude, the
 // kind of a product id.
 uint32_t FlightAddressOf(uint8_t block);
+// The bytes of a flight's data the instrument gives for a duration of
+// `seconds`.
+uint32_t FlightSizeOf(uint32_t seconds, bool pressure);
 bool RecordsCarryPressure(int kind, uint32_t major, uint32_t minor);
 int KindOf(uint16_t productId);
 
@@ -88,6 +92,8 @@ public:
     QMap<int, int> BadChecksumCommands;
     // Deletes answered with a NAK this many times first.
     int DeleteNaks = 0;
+    // A delete done, its reply this late (ms; -1: as any reply).
+    int DeleteReplyDelayMs = -1;
     bool Silent = false;
     // The device goes away after this many memory reads.
     int RemoveAfterReads = -1;
@@ -99,6 +105,11 @@ public:
     int MemoryReads = 0;
     int Deletes = 0;
     int Replies = 0;
+
+    // What the instrument holds by name: "serial", "firmware", and each
+    // flight as "flight <start>" with its length and block.
+    QMap<QByteArray, QByteArray> holdings() const;
+    int kind() const { return m_kind; }
 
 private:
     // The reply to a request; empty: none (silent, or the device went away:

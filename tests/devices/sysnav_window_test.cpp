@@ -243,6 +243,22 @@ TEST_F(SysnavWindowTest, TheDeleteButtonIsReachedOnlyByAClick)
     w.hide();
 }
 
+// A delete whose reply comes too late is not sent again: the user is told,
+// and the list read anew shows that the first flight went and the second
+// stayed.
+TEST_F(SysnavWindowTest, ADeleteWithoutItsReplyReadsTheListAnew)
+{
+    TFormSysnav w;
+    Open(w);
+    sim.DeleteReplyDelayMs = SyrideReadMs + 500;
+    w.ListBoxSessions->setCurrentRow(0);
+    w.bnDeleteSession->click();
+    EXPECT_EQ(sim.Deletes, 1);
+    EXPECT_TRUE(testkit::prompt().texts().contains(QString::fromUtf8(SyrideDeleteUnconfirmedText)));
+    ASSERT_EQ(w.ListBoxSessions->count(), 1);
+    EXPECT_TRUE(w.ListBoxSessions->item(0)->text().contains(QStringLiteral("Duration: 130s")));
+}
+
 // Kinds: a GPS model lists no flights; a product id outside the table is
 // kind 0 even after a Nav model was selected; a kind-3 flight is listed,
 // not saved. A silent device: a message, nothing listed from old replies.

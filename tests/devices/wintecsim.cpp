@@ -2,6 +2,8 @@
 
 #include "instrumentline.h"
 
+#include <QCryptographicHash>
+
 namespace {
 
 constexpr int BlockBytes = 4096;
@@ -53,6 +55,7 @@ WintecSim::WintecSim(testkit::InstrumentLine &line, const QByteArray &log, int l
     , m_memoryEnd(memoryEnd)
     , m_total(int(log.size()))
     , m_wbt201(wbt201)
+    , m_log(log)
 {
     // The log block by block: each 4096 bytes after the one before, above
     // memory end again from memory start.
@@ -80,9 +83,23 @@ WintecSim::~WintecSim()
     m_line.setLineHandler(nullptr);
 }
 
+QMap<QByteArray, QByteArray> WintecSim::holdings() const
+{
+    QMap<QByteArray, QByteArray> h{
+        {"log", m_log.isEmpty() ? QByteArray("empty") : QCryptographicHash::hash(m_log, QCryptographicHash::Md5).toHex()}};
+    for (auto it = Setting.begin(); it != Setting.end(); ++it)
+        h.insert("setting " + it.key(), it.value());
+    return h;
+}
+
 void WintecSim::reply(const QByteArray &text, int delayMs)
 {
     m_line.send(text + "\r\n", DelayMs + delayMs);
+}
+
+void WintecSim::answer(const QByteArray &to, const QByteArray &text)
+{
+    m_line.sendAnswerLine(to, text, DelayMs);
 }
 
 void WintecSim::line(const QByteArray &text)
@@ -96,25 +113,25 @@ void WintecSim::line(const QByteArray &text)
             reply("$GPRMC,091905.000,A,4730.0000,N,01115.0000,E,0.0,0.0,050111,,,A*6F");
             return;
         }
-        reply("LoginOK");
+        answer(text, "LoginOK");
     } else if (text == "@AL,07,01") {
-        reply(m_wbt201 ? "@AL,07,01,WBT201" : "@AL,07,01,WBT202");
+        answer(text, "@AL,07,01," + model());
     } else if (text == "@AL,07,02") {
-        reply("@AL,07,02,G-Rays");
+        answer(text, "@AL,07,02," + secondText());
     } else if (text == "@AL,05,01") {
         const QByteArray answer = "@AL,05,01," + (LogStartText.isEmpty() ? QByteArray::number(m_logStart) : LogStartText);
         if (PauseInLine > 0) {
-            m_line.send(answer.left(6), DelayMs);
-            m_line.send(answer.mid(6) + "\r\n", DelayMs + PauseInLine);
+            m_line.sendAnswer(text + " (begun)", answer.left(6), DelayMs);
+            m_line.sendAnswerLine(text, answer.mid(6), DelayMs + PauseInLine);
         } else {
-            reply(answer);
+            this->answer(text, answer);
         }
     } else if (text == "@AL,05,02") {
-        reply("@AL,05,02," + QByteArray::number(m_logEnd));
+        answer(text, "@AL,05,02," + QByteArray::number(m_logEnd));
     } else if (text == "@AL,05,09") {
-        reply("@AL,05,09," + QByteArray::number(m_memoryStart));
+        answer(text, "@AL,05,09," + QByteArray::number(m_memoryStart));
     } else if (text == "@AL,05,10") {
-        reply("@AL,05,10," + QByteArray::number(m_memoryEnd));
+        answer(text, "@AL,05,10," + QByteArray::number(m_memoryEnd));
     } else if (text.startsWith("@AL,05,03,")) {
         const int block = Blocks;
         if (StopAtBlock >= 0 && block >= StopAtBlock)
@@ -128,23 +145,34 @@ void WintecSim::line(const QByteArray &text)
         QByteArray cs = XorText(data);
         if (block == BadChecksumBlock)
             cs = cs == "00" ? "01" : "00";
-        QByteArray tail = "@AL,CS," + cs + "\r\n";
-        if (m_wbt201)
-            tail += "@AL,05,03\r\n";
         const int split = qMax(0, size - 100);
         const int pause = block == 0 ? PauseInBlock : 0;
+        // The block in two parts, its checksum line and (a WBT201) the
+        // ready line, each an answer of its own.
+        const auto tail = [&](int delayMs) {
+            m_line.sendAnswerLine(text + " checksum", "@AL,CS," + cs, delayMs);
+            if (m_wbt201)
+                m_line.sendAnswerLine(text + " ready", "@AL,05,03", delayMs);
+        };
         if (TailWithBlock) {
-            m_line.send(data.left(split), DelayMs);
-            m_line.send(data.mid(split) + tail, DelayMs + 6 + pause);
+            m_line.sendAnswer(text + " (first part)", data.left(split), DelayMs);
+            m_line.sendAnswer(text, data.mid(split), DelayMs + 6 + pause);
+            tail(DelayMs + 6 + pause);
         } else {
-            m_line.send(data, DelayMs + pause);
-            m_line.send(tail, DelayMs + 30 + pause);
+            m_line.sendAnswer(text, data, DelayMs + pause);
+            tail(DelayMs + 30 + pause);
         }
     } else if (text == "@AL,05,06") {
         ++Erases;
-        reply("@AL,05,06");
+        m_log.clear();
+        m_total = 0;
+        m_sent = 0;
+        m_logEnd = m_logStart;
+        m_memory.fill(char(0xFF));
+        answer(text, "@AL,05,06");
     } else if (text.startsWith("@AL,06,")) {
         Settings << QString::fromLatin1(text);
+        Setting[text.mid(7, 2)] = text.mid(10);
         reply(text);
     }
 }

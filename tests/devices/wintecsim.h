@@ -5,6 +5,8 @@
 // answering the "@AL" command lines: login, model texts, the four memory
 // addresses, 4096-byte blocks of its ring memory each followed by
 // "@AL,CS," and (a WBT201) "@AL,05,03", the interval lines and the erase.
+// It keeps what it applied (the settings, the erase) and marks each answer
+// by the line it answers.
 //
 // The ring: the log's first block lies at log start, each further block
 // 4096 bytes after the one before, and an address above memory end starts
@@ -13,6 +15,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -63,10 +66,22 @@ public:
     int Erases = 0;
     QList<int> Requested;            // block addresses asked for
     QStringList Settings;            // "@AL,06,..." lines that came
+    // The value each "@AL,06,<n>," line set last, by <n> ("13": the
+    // interval in seconds); the logger's own before any came.
+    QMap<QByteArray, QByteArray> Setting{{"01", "0"}, {"13", "1"}, {"02", "1"}};
+
+    // What the logger holds by name: "log" (a hash of the log, or "empty"
+    // after an erase) and "setting <n>" for each setting.
+    QMap<QByteArray, QByteArray> holdings() const;
+    // The model texts the logger gives ("@AL,07,01", "@AL,07,02").
+    QByteArray model() const { return m_wbt201 ? "WBT201" : "WBT202"; }
+    static QByteArray secondText() { return "G-Rays"; }
 
 private:
     void line(const QByteArray &text);
     void reply(const QByteArray &text, int delayMs = 0);
+    // `text` as the answer to the line `to`.
+    void answer(const QByteArray &to, const QByteArray &text);
 
     testkit::InstrumentLine &m_line;
     QByteArray m_memory;             // addresses 0 .. memory end + 4096
@@ -75,4 +90,5 @@ private:
     bool m_wbt201;
     bool m_chattered = false;
     int m_sent = 0;
+    QByteArray m_log;
 };

@@ -1,6 +1,8 @@
-// Every operation of every driver against its simulated instrument, with
-// the answers cut, changed, silenced or replaced by unrelated sentences at
-// one byte after another (sweep.h says how an operation takes part).
+// Every operation of every driver against its simulated instrument, with a
+// fault at one byte after another: the answers cut, a bit flipped, a
+// character swapped, silenced or replaced by other talkers, the operation
+// cancelled, the program's command cut by a pulled cable (sweep.h says how
+// an operation takes part and what is checked).
 //
 // VTX_SWEEP=<Driver>[.<operation>] runs only the subjects whose name starts
 // so, for work on one driver; VTX_SWEEP_VERBOSE=1 prints every run's end.
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 
 namespace {
 
@@ -34,25 +37,36 @@ constexpr qint64 HangMarginMs = 60 * 1000;
 constexpr qint64 EveryByteUpTo = 64;
 constexpr int EdgeBytes = 8;
 constexpr int SpreadPoints = 24;
-// Most findings shown per subject.
+// Most findings shown per subject, and most differences named in one.
 constexpr int ShownFindings = 8;
+constexpr int ShownDifferences = 3;
 // What a time limit allows beyond itself: the wait slices in which an
 // operation looks at its clock.
 constexpr qint64 SlackMs = 100;
 
+// The faults on the instrument's answers, and those on the program's bytes.
+constexpr Fault AnswerFaults[] = {Fault::Cut,     Fault::Flip,    Fault::Swap,  Fault::Silence,
+                                  Fault::Chatter, Fault::Cancel};
+constexpr Fault CommandFaults[] = {Fault::CutCommand, Fault::CancelCommand};
+
 struct RunEnd {
     sweep::Outcome Outcome;
     qint64 Elapsed = 0;        // device time of the whole run
-    qint64 QuietWaited = 0;    // device time after the instrument's last byte
+    qint64 QuietWaited = 0;    // device time after the instrument's last byte (or the cut)
     qint64 AfterFault = 0;     // device time after byte `at` was due
     qint64 Sent = 0;           // bytes the instrument sent
+    qint64 Received = 0;       // bytes the program sent
+    qint64 AfterCancel = 0;    // bytes the program sent after the cancel
     bool Faulted = false;
     bool Hung = false;
     bool PortOpen = false;
     int Baud = 0;
+    std::optional<sweep::Holdings> Before, After;
+    QSet<QByteArray> Answered, Intact;
 };
 
-RunEnd RunOnce(const sweep::Subject &subject, Fault fault, qint64 at, qint64 hangMs)
+RunEnd RunOnce(const sweep::Subject &subject, Fault fault, qint64 at, qint64 hangMs,
+               std::optional<sweep::Expected> *expected = nullptr)
 {
     testkit::FakeDeviceClock clock;
     MemoryPortPair pair;
@@ -64,7 +78,11 @@ RunEnd RunOnce(const sweep::Subject &subject, Fault fault, qint64 at, qint64 han
     std::unique_ptr<sweep::Run> run = subject.Make(line, pair.program);
 
     OperationContext ctx(clock);
+    line.onCancel = [&ctx] { ctx.cancel(); };
     RunEnd end;
+    end.Before = run->instrument();
+    if (expected)
+        *expected = run->expected();
     const qint64 start = clock.nowMs();
     clock.onAdvance = [&](qint64 now) {
         if (now - start > hangMs && !end.Hung) {
@@ -76,10 +94,15 @@ RunEnd RunOnce(const sweep::Subject &subject, Fault fault, qint64 at, qint64 han
     clock.onAdvance = nullptr;
     const qint64 now = clock.nowMs();
     line.stop();
+    end.After = run->instrument();
+    end.Answered = line.answered();
+    end.Intact = line.intactAnswers(now);
     end.Elapsed = now - start;
     end.QuietWaited = now - qMax(start, line.lastByteAt());
     end.AfterFault = line.faulted() ? now - qMax(start, line.faultAt()) : 0;
     end.Sent = line.sentBytes();
+    end.Received = line.receivedBytes();
+    end.AfterCancel = line.receivedAfterCancel();
     end.Faulted = line.faulted();
     end.PortOpen = pair.program.isOpen();
     end.Baud = pair.instrument.baudRate();
@@ -118,8 +141,12 @@ const char *FaultName(Fault fault)
     switch (fault) {
     case Fault::Cut: return "cut";
     case Fault::Flip: return "flip";
+    case Fault::Swap: return "swap";
     case Fault::Silence: return "silence";
     case Fault::Chatter: return "chatter";
+    case Fault::Cancel: return "cancel";
+    case Fault::CutCommand: return "cut command";
+    case Fault::CancelCommand: return "cancel while sending";
     case Fault::None: break;
     }
     return "none";
@@ -139,37 +166,185 @@ bool Selected(const sweep::Subject &s)
     return only.isEmpty() || SubjectName(s).startsWith(only);
 }
 
-// What is wrong with one faulted run, or nothing.
-QString Judge(const sweep::Subject &s, const RunEnd &base, Fault fault, const RunEnd &r)
+QString Text(const QByteArray &bytes)
 {
+    return QString::fromLatin1(bytes.size() > 40 ? bytes.left(40) + "..." : bytes);
+}
+
+// How `got` differs from `want`: the first few holdings by name.
+QString Differences(const sweep::Holdings &want, const sweep::Holdings &got)
+{
+    QStringList d;
+    QSet<QByteArray> names;
+    for (auto it = want.begin(); it != want.end(); ++it)
+        names << it.key();
+    for (auto it = got.begin(); it != got.end(); ++it)
+        names << it.key();
+    QList<QByteArray> sorted = names.values();
+    std::sort(sorted.begin(), sorted.end());
+    for (const QByteArray &name : sorted) {
+        if (want.value(name) == got.value(name) && want.contains(name) == got.contains(name))
+            continue;
+        d << QStringLiteral("%1: %2 -> %3")
+                 .arg(Text(name), want.contains(name) ? Text(want[name]) : QStringLiteral("(none)"),
+                      got.contains(name) ? Text(got[name]) : QStringLiteral("(none)"));
+    }
+    if (d.size() > ShownDifferences)
+        d = d.mid(0, ShownDifferences) << QStringLiteral("...");
+    return d.join(QStringLiteral("; "));
+}
+
+QString Names(const QSet<QByteArray> &names)
+{
+    QList<QByteArray> sorted = names.values();
+    std::sort(sorted.begin(), sorted.end());
+    QStringList texts;
+    for (const QByteArray &n : sorted.mid(0, ShownDifferences))
+        texts << QLatin1Char('"') + Text(n) + QLatin1Char('"');
+    if (sorted.size() > ShownDifferences)
+        texts << QStringLiteral("...");
+    return texts.join(QStringLiteral(", "));
+}
+
+// What the instrument holds before the undisturbed run and still holds,
+// unchanged, after it: what no run may lose.
+sweep::Holdings Kept(const std::optional<sweep::Holdings> &before, const std::optional<sweep::Expected> &expected)
+{
+    sweep::Holdings kept;
+    if (!before || !expected)
+        return kept;
+    for (auto it = before->begin(); it != before->end(); ++it)
+        if (expected->Instrument.contains(it.key()) && expected->Instrument.value(it.key()) == it.value())
+            kept.insert(it.key(), it.value());
+    return kept;
+}
+
+// The answers among `names` the operation cannot do without.
+QSet<QByteArray> Needed(const sweep::Limits &l, QSet<QByteArray> names)
+{
+    if (l.Optional)
+        names.removeIf([&l](const QByteArray &name) { return l.Optional(name); });
+    return names;
+}
+
+QString PortLeftWrong(const sweep::Subject &s, const RunEnd &r)
+{
+    if (!r.PortOpen)
+        return {};
+    if (s.Limit.ClosesPort)
+        return QStringLiteral("left the port open");
+    if (s.Limit.IdleBaud > 0 && r.Baud != s.Limit.IdleBaud)
+        return QStringLiteral("left the port open at %1 baud (idle %2)").arg(r.Baud).arg(s.Limit.IdleBaud);
+    return {};
+}
+
+QString LostHoldings(const sweep::Holdings &kept, const RunEnd &r)
+{
+    if (!r.After)
+        return {};
+    sweep::Holdings now;
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+        if (r.After->contains(it.key()))
+            now.insert(it.key(), r.After->value(it.key()));
+    if (now == kept)
+        return {};
+    return QStringLiteral("the instrument lost what the user did not ask to change (%1)").arg(Differences(kept, now));
+}
+
+// What is wrong with one faulted run, or nothing.
+QString Judge(const sweep::Subject &s, const RunEnd &base, const sweep::Holdings &kept, Fault fault,
+              const RunEnd &r)
+{
+    const sweep::Limits &l = s.Limit;
     if (r.Hung)
         return QStringLiteral("did not end (stopped after %1 s of device time)").arg(r.Elapsed / 1000);
     if (r.Faulted) {
-        if (fault == Fault::Chatter && r.AfterFault > s.Limit.StreamLimitMs + SlackMs)
+        if (fault == Fault::Chatter && r.AfterFault > l.StreamLimitMs + SlackMs)
             return QStringLiteral("went on for %1 ms under unrelated sentences (limit %2 ms)")
                 .arg(r.AfterFault)
-                .arg(s.Limit.StreamLimitMs);
-        if (fault != Fault::Chatter && r.QuietWaited > s.Limit.QuietLimitMs + SlackMs)
+                .arg(l.StreamLimitMs);
+        const bool cancel = fault == Fault::Cancel || fault == Fault::CancelCommand;
+        if (cancel && r.AfterFault > l.CancelMs + SlackMs)
+            return QStringLiteral("went on for %1 ms after the cancel (limit %2 ms)").arg(r.AfterFault).arg(l.CancelMs);
+        if (cancel && r.AfterCancel > l.CancelBytes)
+            return QStringLiteral("sent %1 bytes after the cancel").arg(r.AfterCancel);
+        if (fault != Fault::Chatter && !cancel && r.QuietWaited > l.QuietLimitMs + SlackMs)
             return QStringLiteral("waited %1 ms after the instrument's last byte (limit %2 ms)")
                 .arg(r.QuietWaited)
-                .arg(s.Limit.QuietLimitMs);
+                .arg(l.QuietLimitMs);
     }
-    if (r.Outcome.Ok && !r.Outcome.Incomplete && r.Outcome.Digest != base.Outcome.Digest) {
-        const auto checked = [&s](const QByteArray &d) {
-            return s.Limit.Checked ? s.Limit.Checked(d) : QByteArray::number(d.size());
-        };
-        const bool silencedEarly = fault == Fault::Silence && s.Limit.EndsWhenQuiet
-                                   && base.Outcome.Digest.startsWith(r.Outcome.Digest);
-        if (!silencedEarly
-            && !(fault == Fault::Flip && s.Limit.ValuesUnchecked
-                 && checked(r.Outcome.Digest) == checked(base.Outcome.Digest)))
-            return QStringLiteral("reported success with another result (%1 of %2 digest bytes)")
-                .arg(r.Outcome.Digest.size())
-                .arg(base.Outcome.Digest.size());
+    if (const QString lost = LostHoldings(kept, r); !lost.isEmpty())
+        return lost;
+    if (r.Outcome.Ok && !r.Outcome.Incomplete) {
+        const bool changedByte = fault == Fault::Flip || fault == Fault::Swap;
+        const bool valuesEased = changedByte && l.ValuesUnchecked;
+        if (r.Outcome.Digest != base.Outcome.Digest) {
+            const auto checked = [&l](const QByteArray &d) {
+                return l.Checked ? l.Checked(d) : QByteArray::number(d.size());
+            };
+            const bool silencedEarly =
+                fault == Fault::Silence && l.EndsWhenQuiet && base.Outcome.Digest.startsWith(r.Outcome.Digest);
+            if (!silencedEarly && !(valuesEased && checked(r.Outcome.Digest) == checked(base.Outcome.Digest)))
+                return QStringLiteral("reported success with another result (%1 of %2 digest bytes)")
+                    .arg(r.Outcome.Digest.size())
+                    .arg(base.Outcome.Digest.size());
+        }
+        const bool cutUnnoticed = fault == Fault::CutCommand && l.SendsOnly;
+        if (r.After && base.After && *r.After != *base.After && !cutUnnoticed)
+            return QStringLiteral("reported success with the instrument left otherwise (%1)")
+                .arg(Differences(*base.After, *r.After));
+        const QSet<QByteArray> missing = Needed(l, base.Intact - r.Intact);
+        if (!missing.isEmpty() && !valuesEased && !l.SendsOnly)
+            return QStringLiteral("reported success without the whole answer to %1").arg(Names(missing));
     }
-    if (r.PortOpen && s.Limit.IdleBaud > 0 && r.Baud != s.Limit.IdleBaud)
-        return QStringLiteral("left the port open at %1 baud (idle %2)").arg(r.Baud).arg(s.Limit.IdleBaud);
-    return {};
+    return PortLeftWrong(s, r);
+}
+
+// What is wrong with the undisturbed run (beyond failing), or nothing.
+QStringList JudgeUndisturbed(const sweep::Subject &s, const RunEnd &base, const std::optional<sweep::Expected> &expected)
+{
+    QStringList wrong;
+    if (base.Sent == 0 && base.Received == 0)
+        wrong << QStringLiteral("nothing went over the line in the undisturbed run");
+    if (expected && base.Outcome.Digest != expected->Digest) {
+        const QByteArray &a = expected->Digest, &b = base.Outcome.Digest;
+        qsizetype first = 0;
+        while (first < a.size() && first < b.size() && a[first] == b[first])
+            ++first;
+        wrong << QStringLiteral("the undisturbed run's result is not the expected one (%1 digest bytes, %2 expected, "
+                                "the first difference at %3)")
+                     .arg(b.size())
+                     .arg(a.size())
+                     .arg(first);
+    }
+    if (expected && base.After && *base.After != expected->Instrument)
+        wrong << QStringLiteral("the undisturbed run left the instrument otherwise than expected (%1)")
+                     .arg(Differences(expected->Instrument, *base.After));
+    if (const QSet<QByteArray> unheard = Needed(s.Limit, base.Answered - base.Intact);
+        !unheard.isEmpty() && !s.Limit.SendsOnly)
+        wrong << QStringLiteral("the undisturbed run ended before the whole answer to %1").arg(Names(unheard));
+    if (base.QuietWaited > s.Limit.QuietLimitMs + SlackMs)
+        wrong << QStringLiteral("the undisturbed run waited %1 ms after the instrument's last byte (limit %2 ms)")
+                     .arg(base.QuietWaited)
+                     .arg(s.Limit.QuietLimitMs);
+    if (const QString port = PortLeftWrong(s, base); !port.isEmpty())
+        wrong << QStringLiteral("the undisturbed run ") + port;
+    return wrong;
+}
+
+// What the subject leaves out of what the sweep needs of it.
+QStringList Unstated(const sweep::Subject &s, const RunEnd &base, const std::optional<sweep::Expected> &expected)
+{
+    QStringList missing;
+    if (!expected)
+        missing << QStringLiteral("gives no expected value of the undisturbed run");
+    if (!base.Before)
+        missing << QStringLiteral("keeps no state of the instrument");
+    if (s.Limit.IdleBaud <= 0 && !s.Limit.ClosesPort)
+        missing << QStringLiteral("states neither the idle speed nor that the operation closes the port");
+    if (s.Limit.Unreasoned > 0)
+        missing << QStringLiteral("eases %1 check(s) without saying why").arg(s.Limit.Unreasoned);
+    return missing;
 }
 
 } // namespace
@@ -201,32 +376,38 @@ TEST(DriverSweep, EveryOperationEndsWellUnderEveryFault)
         if (!Selected(s))
             continue;
         ++subjects;
+        const std::clock_t subjectStart = std::clock();
         const QString name = SubjectName(s);
-        const RunEnd base = RunOnce(s, Fault::None, 0, 4 * HangMarginMs);
+        std::optional<sweep::Expected> expected;
+        const RunEnd base = RunOnce(s, Fault::None, 0, 4 * HangMarginMs, &expected);
         ++runs;
+        for (const QString &missing : Unstated(s, base, expected))
+            findings << name + QStringLiteral(": ") + missing;
         // The undisturbed run is the measure of the others: it must succeed
-        // whole, end in time and leave the line as it found it.
+        // whole, as the simulator's tables say, in time, and leave the line
+        // as it found it.
         if (!base.Outcome.Ok || base.Outcome.Incomplete || base.Hung) {
             findings << name + QStringLiteral(": the undisturbed run failed: ") + base.Outcome.ErrorText;
             continue;
         }
-        if (base.Sent == 0) {
-            findings << name + QStringLiteral(": the instrument sent nothing in the undisturbed run");
-            continue;
-        }
+        for (const QString &wrong : JudgeUndisturbed(s, base, expected))
+            findings << name + QStringLiteral(": ") + wrong;
+        if (verbose && !s.Limit.Reasons.isEmpty())
+            std::printf("%s eases: %s\n", qPrintable(name), qPrintable(s.Limit.Reasons.join(QStringLiteral("; "))));
+        const sweep::Holdings kept = Kept(base.Before, expected);
+        const qint64 hangMs = base.Elapsed + 4 * qMax(s.Limit.QuietLimitMs, s.Limit.StreamLimitMs) + HangMarginMs;
         int found = 0;
         qint64 subjectRuns = 0;
-        for (Fault fault : {Fault::Cut, Fault::Flip, Fault::Silence, Fault::Chatter}) {
-            for (qint64 at : FaultPoints(base.Sent, fault)) {
-                const qint64 hangMs =
-                    base.Elapsed + 4 * qMax(s.Limit.QuietLimitMs, s.Limit.StreamLimitMs) + HangMarginMs;
+        const auto sweepOver = [&](Fault fault, qint64 total) {
+            for (qint64 at : FaultPoints(total, fault)) {
                 const RunEnd r = RunOnce(s, fault, at, hangMs);
                 ++runs;
                 ++subjectRuns;
-                const QString wrong = Judge(s, base, fault, r);
+                const QString wrong = Judge(s, base, kept, fault, r);
                 if (verbose)
                     std::printf("%s %s@%lld: %s%s\n", qPrintable(name), FaultName(fault), static_cast<long long>(at),
-                                r.Outcome.Ok ? (r.Outcome.Incomplete ? "incomplete" : "ok") : "error",
+                                r.Outcome.Ok ? (r.Outcome.Incomplete ? "incomplete" : "ok")
+                                             : qPrintable(QStringLiteral("error ") + r.Outcome.ErrorText),
                                 wrong.isEmpty() ? "" : qPrintable(QStringLiteral(" -- ") + wrong));
                 if (wrong.isEmpty())
                     continue;
@@ -234,14 +415,21 @@ TEST(DriverSweep, EveryOperationEndsWellUnderEveryFault)
                     findings << QStringLiteral("%1, %2 at byte %3 of %4: %5")
                                     .arg(name, QLatin1String(FaultName(fault)))
                                     .arg(at)
-                                    .arg(base.Sent)
+                                    .arg(std::ranges::find(CommandFaults, fault) != std::end(CommandFaults)
+                                             ? base.Received
+                                             : base.Sent)
                                     .arg(wrong);
             }
-        }
+        };
+        for (Fault fault : AnswerFaults)
+            sweepOver(fault, base.Sent);
+        for (Fault fault : CommandFaults)
+            sweepOver(fault, base.Received);
         if (found > ShownFindings)
             findings << QStringLiteral("%1: %2 more findings").arg(name).arg(found - ShownFindings);
-        std::printf("[sweep] %s: %lld bytes, %lld runs, %d findings\n", qPrintable(name),
-                    static_cast<long long>(base.Sent), static_cast<long long>(subjectRuns), found);
+        std::printf("[sweep] %s: %lld bytes in, %lld out, %lld runs, %.1f s, %d findings\n", qPrintable(name),
+                    static_cast<long long>(base.Sent), static_cast<long long>(base.Received),
+                    static_cast<long long>(subjectRuns), double(std::clock() - subjectStart) / CLOCKS_PER_SEC, found);
     }
     std::printf("[sweep] %d subjects, %lld runs, %.1f s of processor time\n", subjects, static_cast<long long>(runs),
                 double(std::clock() - cpuStart) / CLOCKS_PER_SEC);

@@ -13,6 +13,17 @@ Outcome Of(const DeviceStatus &status)
     return o;
 }
 
+Outcome Of(bool written, const QString &errorText)
+{
+    Outcome o;
+    o.Ok = written;
+    if (!written) {
+        o.Kind = DeviceErrorKind::Port;
+        o.ErrorText = errorText;
+    }
+    return o;
+}
+
 QByteArray FixesDigest(const std::vector<TDownloadedFix> &fixes)
 {
     QByteArray d;

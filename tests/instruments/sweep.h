@@ -4,30 +4,78 @@
 // Every operation of the drivers' list (driveroperations.h) has at least one
 // subject here: a simulated instrument on the far end of an in-memory port,
 // the driver on the near end, and the call. The sweep (driversweep_test.cpp)
-// runs the subject once as it is, then again and again with the
-// instrument's answers cut, changed, silenced or replaced by unrelated NMEA
-// sentences at one byte after another (testkit/faultyline.h), and checks
-// what a user needs of every run: it ends in time, it never reports a plain
-// success with less than the whole answer, and the line is left closed or at
-// its idle speed.
+// runs the subject once as it is, then again and again with a fault at one
+// byte after another (testkit/faultyline.h): the instrument's answers cut,
+// one bit flipped, a character swapped for another of its kind, silenced,
+// replaced by other talkers, the operation cancelled while the instrument
+// answers or while the program sends, or the program's own command cut in
+// half by a pulled cable.
+//
+// The instrument is the judge. Its simulator keeps what it holds and what it
+// applied (Holdings: flights by identity, the memory erased or not,
+// settings written, waypoints stored), and marks the bytes of each answer
+// (testkit::InstrumentLine::sendAnswer), so that the sweep knows which answers
+// reached the driver whole. Then for every run:
+// - it ends in time: within QuietLimitMs of the instrument's last byte (or
+//   of the pulled cable), within StreamLimitMs of the first unrelated
+//   sentence, within CancelMs of the cancel, and sends nothing after the
+//   cancel;
+// - the instrument keeps everything the user did not ask to change: each
+//   holding the undisturbed run leaves as it was stays so under every fault;
+// - a plain success (Ok, not Incomplete) is the undisturbed run's: the same
+//   result, the instrument left the same, and every answer the undisturbed
+//   run received also received whole. A status operation (erase, configure,
+//   delete) whose acknowledgement was cut, changed or silenced therefore
+//   reports an error even where the instrument did act, and a run that
+//   changed the instrument only in part never reports success;
+// - the port is left closed or at its idle speed.
+// The undisturbed run itself must give the expected value the subject
+// computes from the simulator's own tables (never from the program's code),
+// leave the instrument as expected, hear every answer the instrument gave,
+// end within QuietLimitMs of the last one and leave the port idle.
 //
 // A maker's file registers its subjects:
 //
 //   namespace {
-//   struct MtkDownload : sweep::Run {
-//       MtkDownload(testkit::InstrumentLine &line, DevicePort &port) : sim(line, Flash()), mtk(port) {}
-//       sweep::Outcome run(OperationContext &ctx) override
+//   struct MtkErase : sweep::Run {
+//       MtkErase(testkit::InstrumentLine &line, DevicePort &port) : sim(line, Flash()), mtk(port) {}
+//       sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(mtk.erase(ctx)); }
+//       // The instrument now: asked before and after every run.
+//       std::optional<sweep::Holdings> instrument() const override { return sim.holdings(); }
+//       // Asked before the run, from the simulator's tables: no result
+//       // value, and the log gone, the settings as they were.
+//       std::optional<sweep::Expected> expected() const override
 //       {
-//           return sweep::Of(mtk.download(ctx), [](const MtkDownload &d) { return d.RawLog; });
+//           sweep::Holdings after = sim.holdings();
+//           after["log"] = "empty";
+//           return sweep::Expected{{}, after};
 //       }
 //       MtkSim sim;
 //       MtkDriver mtk;
 //   };
 //   const sweep::Registrar registrar({
-//       sweep::Make<MtkDownload>("MtkDriver", "download", sweep::Limits(3000)),
-//       sweep::Make<PmlrList>("PmlrDriver", "readOut", sweep::Limits(2000, 5000).idleBaud(4800)),
+//       sweep::Make<MtkErase>("MtkDriver", "erase", sweep::Limits(40000).idleBaud(57600)),
+//       sweep::Make<SyrideDelete>("SyrideDriver", "deleteSession", sweep::Limits(6000).closesPort()),
+//       sweep::Make<PmlrList>("PmlrDriver", "readOut",
+//                             sweep::Limits(2000, 5000).idleBaud(4800).valuesUnchecked(
+//                                 "the records carry no checksum", RecordCount)),
 //   });
 //   } // namespace
+//
+// and its simulator marks its answers, named by what they answer:
+//
+//   line.sendAnswerLine("$PMTK182,6,1", "$PMTK001,182,6,3*21", 2);   // not line.send(...)
+//
+// (the line's CR LF goes apart: it frames the answer and says nothing);
+// bytes that answer nothing, as a receiver's own sentences or a report
+// number nobody reads, go with send(). The same answer given again (after a
+// resend) has the same name: one whole copy is enough.
+//
+// Every subject states its idle speed (idleBaud) or that the operation
+// closes the port (closesPort). A check is eased only through the options
+// below, each with the reason as its first argument; the sweep reports a
+// subject that leaves out the expected value, the instrument or the idle
+// speed, or eases a check without a reason.
 
 #include "faultyline.h"
 #include "mainprogram/instruments/deviceport.h"
@@ -35,10 +83,13 @@
 #include "mainprogram/instruments/operation.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace sweep {
@@ -87,7 +138,7 @@ struct Outcome {
     DeviceErrorKind Kind = DeviceErrorKind::Failed;
     QString ErrorText;
     // What the result holds, comparable between runs (the bytes, the lines,
-    // the fixes as text).
+    // the fixes as text); empty for an operation that returns only a status.
     QByteArray Digest;
 };
 
@@ -116,9 +167,23 @@ Outcome Of(const DeviceResult<T> &result, Digest digest, Partial incomplete)
     return o;
 }
 Outcome Of(const DeviceStatus &status);
+// A call that says only whether it wrote its bytes.
+Outcome Of(bool written, const QString &errorText = {});
 
 // Downloaded fixes, comparable between runs.
 QByteArray FixesDigest(const std::vector<TDownloadedFix> &fixes);
+
+// The instrument as its simulator keeps it: each thing it holds or applied
+// under a name of its own ("flight 1783159200", "log", "interval") with a
+// value that tells it ("20 s", a hash of the memory, "50"). Nothing the
+// program computed goes in.
+using Holdings = QMap<QByteArray, QByteArray>;
+
+// The undisturbed run, as the simulator's tables say it must go.
+struct Expected {
+    QByteArray Digest;    // the result's digest (empty for a status)
+    Holdings Instrument;  // the instrument after it
+};
 
 // One set-up of an operation: the simulator and the driver, made for one
 // run and thrown away after it.
@@ -126,6 +191,11 @@ class Run {
 public:
     virtual ~Run() = default;
     virtual Outcome run(OperationContext &ctx) = 0;
+    // The instrument now, asked before and after every run. What the
+    // undisturbed run leaves as it found it is what no run may lose.
+    virtual std::optional<Holdings> instrument() const { return std::nullopt; }
+    // Asked before the run: what the undisturbed run gives.
+    virtual std::optional<Expected> expected() const { return std::nullopt; }
 };
 
 struct Limits {
@@ -145,6 +215,8 @@ struct Limits {
         : Limits(limitMs, limitMs)
     {
     }
+
+    // ---- The port after the operation: one of the two is required.
     // The port's speed between operations; after every run the port is
     // closed or back at it.
     Limits &idleBaud(int baud)
@@ -152,35 +224,102 @@ struct Limits {
         IdleBaud = baud;
         return *this;
     }
-    // The protocol carries no checksum over these answers, or over some of
-    // them: a changed byte may change a value without anybody noticing. A
-    // success must then still agree with the undisturbed run in what
-    // `checked` takes of the digest (the count of its items, the part a
-    // checksum covers); without it, in the digest's length.
-    Limits &valuesUnchecked(std::function<QByteArray(const QByteArray &digest)> checked = {})
+    // The operation closes the port it opened (a device it opens by
+    // itself): after every run the port is closed.
+    Limits &closesPort()
     {
-        ValuesUnchecked = true;
-        Checked = std::move(checked);
+        ClosesPort = true;
         return *this;
     }
 
-    // The protocol marks no end of its answers: the instrument falling
-    // silent ends one (after the protocol's quiet time), so an answer silenced
-    // early is a whole one to the operation. A success after Silence may
-    // then hold what came up to the silence: the undisturbed digest's
-    // beginning.
-    Limits &endsWhenQuiet()
+    // ---- Eased checks, each with its reason.
+    // The operation takes longer than one wait slice (DeviceWaitSliceMs) to
+    // end after a cancel: `ms` is its longest step.
+    Limits &cancelWithin(const char *why, int ms)
     {
-        EndsWhenQuiet = true;
-        return *this;
+        return eased(why, [ms](Limits &l) { l.CancelMs = ms; });
     }
+    // After a cancel the operation sends nothing more but its goodbye (an
+    // abort command) of at most `bytes`.
+    Limits &sendsAfterCancel(const char *why, int bytes)
+    {
+        return eased(why, [bytes](Limits &l) { l.CancelBytes = bytes; });
+    }
+    // The protocol carries no checksum over these answers, or over some of
+    // them: a changed byte may change a value without anybody noticing. A
+    // success after a changed byte must then still agree with the
+    // undisturbed run in what `checked` takes of the digest (the count of
+    // its items, the part a checksum covers; without it, the digest's
+    // length), and need not have received the changed answer whole.
+    Limits &valuesUnchecked(const char *why, std::function<QByteArray(const QByteArray &digest)> checked = {})
+    {
+        return eased(why, [&checked](Limits &l) {
+            l.ValuesUnchecked = true;
+            l.Checked = std::move(checked);
+        });
+    }
+    // The protocol marks no end of its answers: the instrument falling
+    // silent ends one (after the protocol's quiet time), so an answer
+    // silenced early is a whole one to the operation. A success after
+    // Silence may then hold what came up to the silence: the undisturbed
+    // digest's beginning.
+    Limits &endsWhenQuiet(const char *why)
+    {
+        return eased(why, [](Limits &l) { l.EndsWhenQuiet = true; });
+    }
+    // The operation only writes (a command the instrument does not answer,
+    // or whose answer the caller reads): it waits for no answer, and cannot
+    // tell a command the pulled cable cut short. The undisturbed run may
+    // end before the instrument's answers arrive; a success may come
+    // without them, and after CutCommand with the instrument left
+    // otherwise (what it keeps is still checked).
+    Limits &sendsOnly(const char *why)
+    {
+        return eased(why, [](Limits &l) { l.SendsOnly = true; });
+    }
+
+    // The operation may end well without these answers (`which` tells them
+    // by name): a success need not have received them whole, nor the
+    // undisturbed run have waited for them.
+    Limits &mayGoWithout(const char *why, std::function<bool(const QByteArray &answer)> which)
+    {
+        return eased(why, [&which](Limits &l) { l.Optional = std::move(which); });
+    }
+
+    // The forms of the first sweep, without a reason: the sweep reports
+    // them until the subject says why.
+    Limits &valuesUnchecked(std::function<QByteArray(const QByteArray &digest)> checked = {})
+    {
+        return valuesUnchecked("", std::move(checked));
+    }
+    Limits &endsWhenQuiet() { return endsWhenQuiet(""); }
 
     int QuietLimitMs;
     int StreamLimitMs;
-    int IdleBaud = 0;   // 0: the operation never changes the speed
+    int IdleBaud = 0;   // 0: not stated
+    bool ClosesPort = false;
+    int CancelMs = DeviceWaitSliceMs;
+    int CancelBytes = 0;
     bool ValuesUnchecked = false;
     std::function<QByteArray(const QByteArray &digest)> Checked;
     bool EndsWhenQuiet = false;
+    bool SendsOnly = false;
+    std::function<bool(const QByteArray &answer)> Optional;
+    // The reasons given, and the count of checks eased without one.
+    QStringList Reasons;
+    int Unreasoned = 0;
+
+private:
+    template <class Change>
+    Limits &eased(const char *why, Change change)
+    {
+        change(*this);
+        if (why && *why)
+            Reasons << QString::fromUtf8(why);
+        else
+            ++Unreasoned;
+        return *this;
+    }
 };
 
 struct Subject {

@@ -10,6 +10,9 @@ namespace {
 const QByteArray Gga = "$GPGGA,105326.000,5238.0882,N,00115.8042,E,1,03,2.1,-64.1,M,47.0,M,,*47\r\n";
 // Its checksum does not match: a sentence of the receiver's all the same.
 const QByteArray Rmc = "$GPRMC,105326.000,A,5238.0882,N,00115.8042,E,0.0,0.0,150715,,,A*6B\r\n";
+// Other satellite systems' talkers, and a proprietary sentence.
+const QByteArray Bd = "$BDGSV,1,1,03,06,55,161,31,09,33,244,27,16,61,120,35*52\r\n";
+const QByteArray Own = "$PQZXS,1,0471,STATUS,OK*73\r\n";
 
 TEST(UnrelatedSentences, WholeSentencesGoAndTheAnswerStays)
 {
@@ -24,6 +27,7 @@ TEST(UnrelatedSentences, WholeSentencesGoAndTheAnswerStays)
         {"split over three reads", {block.left(3) + Gga.left(5), Gga.mid(5, 30), Gga.mid(35) + Rmc + block.mid(3)},
          block, 2},
         {"no sentence at all", {block, block}, block + block, 0},
+        {"other talkers", {block.left(2) + Bd + block.mid(2, 5) + Own.left(9), Own.mid(9) + block.mid(7)}, block, 2},
         {"a sentence's start that turns out binary", {"AB$GPGG", "\x01\x02"}, QByteArray("AB$GPGG\x01\x02"), 0},
         {"a line that is no sentence", {"$GPGGA,1*4\r\nX"}, QByteArray("$GPGGA,1*4\r\nX"), 0},
     };

@@ -1,32 +1,52 @@
 #pragma once
-// An instrument's line that goes wrong at a chosen byte of its answers.
+// An instrument's line that goes wrong at a chosen byte.
 //
 // A simulated instrument sends through this line as through any other
 // (instrumentline.h); the line counts the bytes it sends, all answers of an
 // operation together, and at byte `at` does what the fault says:
 //
-//   Cut      the cable is pulled when byte `at` would arrive (the bytes before
-//            it arrive)
-//   Flip     byte `at` arrives with its bits inverted, the rest as sent
-//   Silence  nothing from byte `at` on; the line stays connected
-//   Chatter  from byte `at` on the instrument's answers are replaced by a
-//            stream of unrelated NMEA sentences, one every ChatterSpacingMs,
-//            until stop()
+//   Cut         the cable is pulled when byte `at` would arrive (the bytes
+//               before it arrive); from then on nothing goes either way
+//   Flip        byte `at` arrives with one bit inverted (bit `at` % 8)
+//   Swap        byte `at` arrives as another character of its kind: a digit
+//               as another digit, a hex letter as another hex letter, a
+//               letter as another letter; any other byte with one bit
+//               inverted (another bit than Flip's)
+//   Silence     nothing from byte `at` on; the line stays connected
+//   Chatter     from byte `at` on the instrument's answers are replaced by a
+//               stream of other talkers' sentences and binary noise
+//               (nmea::Talkers()), one every ChatterSpacingMs, until stop()
+//   Cancel      everything arrives; onCancel runs when byte `at` is due (the
+//               user stops the operation then)
+// and two counted on the program's bytes instead:
+//   CutCommand  the instrument gets the bytes before byte `at` of what the
+//               program sends (half a command), and the cable is pulled in
+//               the middle of that write
+//   CancelCommand  onCancel runs with the first messages the program
+//               serves after the write that holds byte `at` (the user stops
+//               the operation while it sends)
 //
-// What the program sends reaches the simulator unchanged. The line tells the
-// time of the last byte it let through, so that a test can measure how long
-// the program went on waiting after the instrument fell quiet.
+// Answers the simulator marks (InstrumentLine::sendAnswer) are followed: the
+// line tells which of them reached the program whole and unchanged by a
+// given time. It tells the time of the last byte it let through, so that a
+// test can measure how long the program went on waiting after the
+// instrument fell quiet.
 //
 //   testkit::MemoryInstrumentLine plain(pair.instrument);
 //   testkit::FaultyLine line(plain, testkit::FaultyLine::Fault::Silence, 17);
 //   MtkSim sim(line, flash);                // answers through the faulty line
+//   ...
+//   line.intactAnswers(clock.nowMs());      // {"$PMTK605", "$PMTK182,2,8"}
 
 #include "instrumentline.h"
 #include "mainprogram/instruments/clock.h"
 #include "nmeatalker.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QSet>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,7 +54,7 @@ namespace testkit {
 
 class FaultyLine : public InstrumentLine {
 public:
-    enum class Fault { None, Cut, Flip, Silence, Chatter };
+    enum class Fault { None, Cut, Flip, Swap, Silence, Chatter, Cancel, CutCommand, CancelCommand };
     static constexpr int ChatterSpacingMs = 170;
 
     FaultyLine(InstrumentLine &inner, Fault fault = Fault::None, qint64 at = 0)
@@ -42,10 +62,18 @@ public:
         , m_fault(fault)
         , m_at(at)
     {
+        m_inner.setBytesHandler([this](const QByteArray &bytes) { receive(bytes); });
     }
-    ~FaultyLine() override { stop(); }
+    ~FaultyLine() override
+    {
+        stop();
+        m_inner.setBytesHandler(nullptr);
+    }
     FaultyLine(const FaultyLine &) = delete;
     FaultyLine &operator=(const FaultyLine &) = delete;
+
+    // Runs at the Cancel fault.
+    std::function<void()> onCancel;
 
     void send(const QByteArray &bytes, int delayMs = 0) override
     {
@@ -54,29 +82,39 @@ public:
         const qint64 first = m_sent;
         m_sent += bytes.size();
         const qint64 due = deviceClock().nowMs() + qMax(delayMs, 0);
-        if (m_fault == Fault::None || (m_faulted && m_fault == Fault::Flip) || (!m_faulted && m_sent <= m_at)) {
-            pass(bytes, delayMs, due);
+        if (m_cut)
             return;
-        }
-        if (m_faulted)
+        if (!answersFaulted() || m_faulted || m_sent <= m_at) {
+            if (!m_faulted || m_fault == Fault::Flip || m_fault == Fault::Swap || m_fault == Fault::Cancel)
+                pass(bytes, delayMs, due);
             return;   // cut, silent or chattering: nothing more of the answers
+        }
         // Byte `at` is in this chunk.
         const int split = int(m_at - first);
         m_faulted = true;
         m_faultAt = due;
         switch (m_fault) {
-        case Fault::Flip: {
+        case Fault::Flip:
+        case Fault::Swap: {
             QByteArray changed = bytes;
-            changed[split] = char(~uchar(changed.at(split)));
+            changed[split] = char(m_fault == Fault::Flip ? Flipped(uchar(changed.at(split)), m_at)
+                                                         : Swapped(uchar(changed.at(split)), m_at));
             pass(changed, delayMs, due);
             return;
         }
+        case Fault::Cancel:
+            pass(bytes, delayMs, due);
+            deviceClock().callAt(due, nullptr, [this, alive = m_alive] {
+                if (*alive)
+                    cancel();
+            });
+            return;
         case Fault::Cut:
             pass(bytes.left(split), delayMs, due);
             m_lastAt = qMax(m_lastAt, due);
-            deviceClock().callAt(due, nullptr, [inner = &m_inner, alive = m_alive] {
+            deviceClock().callAt(due, nullptr, [this, alive = m_alive] {
                 if (*alive)
-                    inner->pullCable();
+                    cut();
             });
             return;
         case Fault::Silence:
@@ -85,38 +123,177 @@ public:
         case Fault::Chatter:
             pass(bytes.left(split), delayMs, due);
             m_chatter.emplace([this](const QByteArray &sentence, qint64 at) { pass(sentence, 0, at); },
-                              ChatterSpacingMs, nmea::Fix(), due);
+                              ChatterSpacingMs, nmea::Talkers(), due);
             return;
         case Fault::None:
+        case Fault::CutCommand:
+        case Fault::CancelCommand:
             return;
         }
     }
-    void setBytesHandler(Handler handler) override { m_inner.setBytesHandler(std::move(handler)); }
-    void setLineHandler(Handler handler) override { m_inner.setLineHandler(std::move(handler)); }
-    void pullCable() override { m_inner.pullCable(); }
+    void sendAnswer(const QByteArray &what, const QByteArray &bytes, int delayMs = 0) override
+    {
+        if (bytes.isEmpty())
+            return;
+        m_answers.append({what, m_sent, m_sent + bytes.size() - 1, deviceClock().nowMs() + qMax(delayMs, 0)});
+        send(bytes, delayMs);
+    }
+    void setBytesHandler(Handler handler) override { m_bytes = std::move(handler); }
+    void setLineHandler(Handler handler) override
+    {
+        m_lines = std::move(handler);
+        m_splitter.clear();
+    }
+    void pullCable() override { cut(); }
     int baudRate() const override { return m_inner.baudRate(); }
 
-    // The chatter ends; a cut that has not happened yet does not happen.
+    // The chatter ends; a cut or a cancel that has not happened yet does not
+    // happen.
     void stop()
     {
         m_chatter.reset();
         *m_alive = false;
     }
 
-    // Bytes the instrument sent (before any fault) so far.
+    // Bytes the instrument sent (before any fault) so far, and bytes of the
+    // program's that reached the line (all of them, also those the
+    // CutCommand kept from the instrument).
     qint64 sentBytes() const { return m_sent; }
+    qint64 receivedBytes() const { return m_received; }
     // Whether the fault has happened (byte `at` was reached), and the
-    // device-clock time at which byte `at` was due.
+    // device-clock time at which byte `at` was due (for CutCommand: was
+    // written).
     bool faulted() const { return m_faulted; }
     qint64 faultAt() const { return m_faultAt; }
     // The device-clock time of the last byte let through, or of the cut;
     // -1 before the first.
     qint64 lastByteAt() const { return m_lastAt; }
+    // Bytes the program sent after the cancel (0 without one).
+    qint64 receivedAfterCancel() const { return m_cancelled ? m_received - m_receivedAtCancel : 0; }
+
+    // The names of all answers the instrument gave, and of those that had
+    // reached the program whole and unchanged by `nowMs`.
+    QSet<QByteArray> answered() const
+    {
+        QSet<QByteArray> names;
+        for (const Answer &a : m_answers)
+            names << a.What;
+        return names;
+    }
+    QSet<QByteArray> intactAnswers(qint64 nowMs) const
+    {
+        QSet<QByteArray> names;
+        for (const Answer &a : m_answers)
+            if (!spoiled(a) && a.Due <= nowMs && (!m_cut || a.Due <= m_cutAt))
+                names << a.What;
+        return names;
+    }
 
 private:
+    struct Answer {
+        QByteArray What;
+        qint64 First = 0;   // its bytes among all the instrument sent
+        qint64 Last = 0;
+        qint64 Due = 0;
+    };
+
+    bool answersFaulted() const
+    {
+        return m_fault != Fault::None && m_fault != Fault::CutCommand && m_fault != Fault::CancelCommand;
+    }
+    bool spoiled(const Answer &a) const
+    {
+        if (!m_faulted)
+            return false;
+        switch (m_fault) {
+        case Fault::Cut:
+        case Fault::Silence:
+        case Fault::Chatter:
+            return a.Last >= m_at;
+        case Fault::Flip:
+        case Fault::Swap:
+            return a.First <= m_at && m_at <= a.Last;
+        default:
+            return false;
+        }
+    }
+
+    static uchar Flipped(uchar c, qint64 at) { return uchar(c ^ (1u << (at % 8))); }
+    // Another character of the same kind, chosen by `at`.
+    static uchar Swapped(uchar c, qint64 at)
+    {
+        const auto within = [at](uchar c, uchar first, int count) {
+            return uchar(first + (c - first + 1 + at % (count - 1)) % count);
+        };
+        if (c >= '0' && c <= '9')
+            return within(c, '0', 10);
+        if (c >= 'A' && c <= 'F')
+            return within(c, 'A', 6);
+        if (c >= 'a' && c <= 'f')
+            return within(c, 'a', 6);
+        if (c >= 'G' && c <= 'Z')
+            return within(c, 'G', 20);
+        if (c >= 'g' && c <= 'z')
+            return within(c, 'g', 20);
+        return uchar(c ^ (1u << ((at + 4) % 8)));
+    }
+
+    // What the program sends, on its way to the simulator.
+    void receive(const QByteArray &bytes)
+    {
+        if (m_cut)
+            return;   // the cable is gone: nothing reaches the instrument
+        const qint64 first = m_received;
+        m_received += bytes.size();
+        QByteArray got = bytes;
+        const bool reached = !m_faulted && m_received > m_at;
+        const bool cutNow = reached && m_fault == Fault::CutCommand;
+        const bool cancelNow = reached && m_fault == Fault::CancelCommand;
+        if (cutNow || cancelNow) {
+            m_faulted = true;
+            m_faultAt = deviceClock().nowMs();
+        }
+        if (cutNow)
+            got = bytes.left(m_at - first);
+        if (!got.isEmpty()) {
+            if (m_bytes)
+                m_bytes(got);
+            if (m_lines)
+                m_splitter.take(got, m_lines);
+        }
+        if (cutNow)
+            cut();
+        // The user's stop comes in with the next messages the program
+        // lets through.
+        if (cancelNow)
+            deviceClock().callAt(m_faultAt, nullptr, [this, alive = m_alive] {
+                if (*alive)
+                    cancel();
+            });
+    }
+
+    void cancel()
+    {
+        m_cancelled = true;
+        m_receivedAtCancel = m_received;
+        if (onCancel)
+            onCancel();
+    }
+
+    void cut()
+    {
+        if (m_cut)
+            return;
+        m_cut = true;
+        m_cutAt = deviceClock().nowMs();
+        m_lastAt = qMax(m_lastAt, m_cutAt);
+        m_chatter.reset();
+        m_inner.pullCable();
+    }
+
     void pass(const QByteArray &bytes, int delayMs, qint64 due)
     {
-        if (bytes.isEmpty())
+        if (bytes.isEmpty() || m_cut)
             return;
         m_inner.send(bytes, delayMs);
         m_lastAt = qMax(m_lastAt, due);
@@ -126,9 +303,18 @@ private:
     Fault m_fault;
     qint64 m_at;
     qint64 m_sent = 0;
+    qint64 m_received = 0;
     qint64 m_lastAt = -1;
     qint64 m_faultAt = -1;
     bool m_faulted = false;
+    bool m_cut = false;
+    qint64 m_cutAt = -1;
+    bool m_cancelled = false;
+    qint64 m_receivedAtCancel = 0;
+    Handler m_bytes;
+    Handler m_lines;
+    LineSplitter m_splitter;
+    QList<Answer> m_answers;
     std::optional<NmeaTalker> m_chatter;
     // Scheduled calls look here before they touch the line.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -32,6 +32,22 @@ public:
 
     // Bytes to the program after `delayMs` (in order of their time).
     virtual void send(const QByteArray &bytes, int delayMs = 0) = 0;
+    // The same for bytes that answer the program: `what` names the answer by
+    // what it answers (the command, the block asked for), so that the same
+    // answer given again has the same name. A faulty line (faultyline.h)
+    // tells which answers reached the program whole.
+    virtual void sendAnswer(const QByteArray &what, const QByteArray &bytes, int delayMs = 0)
+    {
+        Q_UNUSED(what);
+        send(bytes, delayMs);
+    }
+    // A text answer and its line end: the CR LF frames the answer and is no
+    // part of it (a changed CR loses nothing of what it says).
+    void sendAnswerLine(const QByteArray &what, const QByteArray &text, int delayMs = 0)
+    {
+        sendAnswer(what, text, delayMs);
+        send("\r\n", delayMs);
+    }
     // Every chunk the program sends; nullptr drops the handler (and waits
     // until a call that runs has ended).
     virtual void setBytesHandler(Handler handler) = 0;
@@ -43,6 +59,31 @@ public:
     virtual int baudRate() const = 0;
 };
 
+// The lines among the bytes the program sends, as they come: ended by LF,
+// a CR before it removed.
+class LineSplitter {
+public:
+    // Hands every line the bytes end to `lines`, looked up anew for each
+    // (a handler may drop itself).
+    void take(const QByteArray &bytes, const InstrumentLine::Handler &lines)
+    {
+        m_partial += bytes;
+        for (qsizetype at; (at = m_partial.indexOf('\n')) >= 0;) {
+            QByteArray line = m_partial.left(at);
+            m_partial.remove(0, at + 1);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (!lines)
+                return;
+            lines(line);
+        }
+    }
+    void clear() { m_partial.clear(); }
+
+private:
+    QByteArray m_partial;
+};
+
 // The far end of an in-memory port as an instrument's line.
 class MemoryInstrumentLine : public InstrumentLine {
 public:
@@ -52,17 +93,8 @@ public:
         m_end.onReceived = [this](const QByteArray &bytes) {
             if (m_bytes)
                 m_bytes(bytes);
-            if (!m_lines)
-                return;
-            m_partial += bytes;
-            for (qsizetype at; (at = m_partial.indexOf('\n')) >= 0;) {
-                QByteArray line = m_partial.left(at);
-                m_partial.remove(0, at + 1);
-                if (line.endsWith('\r'))
-                    line.chop(1);
-                if (m_lines)
-                    m_lines(line);
-            }
+            if (m_lines)
+                m_splitter.take(bytes, m_lines);
         };
     }
     ~MemoryInstrumentLine() override { m_end.onReceived = nullptr; }
@@ -74,7 +106,7 @@ public:
     void setLineHandler(Handler handler) override
     {
         m_lines = std::move(handler);
-        m_partial.clear();
+        m_splitter.clear();
     }
     void pullCable() override { m_end.pullCable(); }
     int baudRate() const override { return m_end.baudRate(); }
@@ -85,7 +117,7 @@ private:
     MemoryPort &m_end;
     Handler m_bytes;
     Handler m_lines;
-    QByteArray m_partial;
+    LineSplitter m_splitter;
 };
 
 } // namespace testkit

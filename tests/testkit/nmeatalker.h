@@ -5,6 +5,7 @@
 //
 //   testkit::NmeaTalker gps(line, 170);            // a fix, one sentence every 170 ms
 //   testkit::NmeaTalker mlr(line, 300, {testkit::nmea::Position});
+//   testkit::NmeaTalker all(line, 170, testkit::nmea::Talkers());   // every talker, binary noise too
 
 #include "instrumentline.h"
 #include "mainprogram/instruments/clock.h"
@@ -30,6 +31,28 @@ inline constexpr char Position[] = "$GPRMC,101500,A,4730.000,N,01115.000,E,0.0,0
 inline QList<QByteArray> Fix()
 {
     return {Gga, Rmc, Gsa};
+}
+
+// Today's receivers talk for several satellite systems ("$GN" combined,
+// "$GL" GLONASS, "$GA" Galileo, "$BD" and "$GB" BeiDou), and some mix in
+// proprietary sentences of their own ("$PQZXS" is nobody's) and stretches of
+// a binary protocol (here bytes of no protocol, one line feed among them).
+inline constexpr char Gn[] = "$GNGGA,105327.000,5238.0883,N,00115.8041,E,1,11,0.9,-63.8,M,47.0,M,,*5D\r\n";
+inline constexpr char Gl[] = "$GLGSV,2,1,07,65,41,075,33,66,72,311,29,72,12,032,,74,25,201,21*6B\r\n";
+inline constexpr char Ga[] = "$GAGSA,A,3,02,08,13,,,,,,,,,,1.6,0.9,1.3*27\r\n";
+inline constexpr char Bd[] = "$BDGSV,1,1,03,06,55,161,31,09,33,244,27,16,61,120,35*52\r\n";
+inline constexpr char Gb[] = "$GBGSA,A,3,206,209,216,,,,,,,,,,1.6,0.9,1.3*16\r\n";
+inline constexpr char Proprietary[] = "$PQZXS,1,0471,STATUS,OK*73\r\n";
+inline QByteArray BinaryNoise()
+{
+    return QByteArray("\x9C\x00\xF3\x3E\x81\x7F\x00\x10\xFF\x42\n\xC8\x05\xE1\x24\xB7", 16);
+}
+
+// One sentence of every kind above in turn, the "$GP" one first. The
+// noise's unended tail runs into the proprietary sentence after it.
+inline QList<QByteArray> Talkers()
+{
+    return {Gga, Gn, Gl, Ga, Bd, Gb, BinaryNoise(), Proprietary};
 }
 
 } // namespace nmea

@@ -329,8 +329,14 @@ void TFormSysnav::bnDeleteSessionClick()
         return;
     const DeviceStatus deleted =
         runOperation([this, row](OperationContext &ctx) { return m_driver->deleteSession(ctx, quint8(row)); });
-    if (!deleted)
-        return fail(deleted.error());
+    if (!deleted) {
+        fail(deleted.error());
+        // Whether the flight went is not known: the list as the device has
+        // it now.
+        const DeviceErrorKind kind = deleted.error().Kind;
+        if (kind != DeviceErrorKind::NoAnswer && kind != DeviceErrorKind::Corrupt)
+            return;
+    }
     bnDevInfoClick();
 }
 

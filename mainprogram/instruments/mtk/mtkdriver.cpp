@@ -13,6 +13,10 @@ constexpr int LongestLine = 8192;
 constexpr int ConfigurationSentences = 2;
 constexpr char ConfigurationAck[] = "$PMTK001,182,1,";
 constexpr char NmeaOff[] = "$PMTK314,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
+constexpr char ReleaseQuery[] = "$PMTK605";
+// Every answer of the logger's begins so.
+constexpr char AnswerHead[] = "$PMTK";
+constexpr char AddressQuery[] = "$PMTK182,2,8";
 constexpr char BadDataText[] = "Error: bad data, download stopped";
 constexpr char WrongSectorText[] = "Error: Wrong sector";
 constexpr char TimeoutText[] = "Datenübertragung Timeout";
@@ -29,12 +33,12 @@ constexpr Acknowledgement Acknowledgements[] = {
 
 DeviceError NoAnswerError() { return {DeviceErrorKind::NoAnswer, QString::fromUtf8(TimeoutText)}; }
 
-DeviceError LineError(DeviceConversation::LineWait wait, const DevicePort &port)
+DeviceError WaitError(AnswerEnd end, const DevicePort &port)
 {
-    switch (wait) {
-    case DeviceConversation::LineWait::Cancelled:
+    switch (end) {
+    case AnswerEnd::Cancelled:
         return CancelledError();
-    case DeviceConversation::LineWait::Closed:
+    case AnswerEnd::Closed:
         return {DeviceErrorKind::CableGone, port.errorText()};
     default:
         return NoAnswerError();
@@ -77,27 +81,47 @@ bool MtkDriver::restoreOutput()
     return m_port.isOpen() && send(QStringLiteral("$PMTK314,-1"));
 }
 
-DeviceResult<QByteArray> MtkDriver::nextLine(OperationContext &ctx, int idleMs)
+qint64 MtkDriver::deadline(int idleMs) const
 {
-    // Counted from the last answer: NMEA chatter keeps the line busy but
-    // answers nothing.
-    DeviceClock &clock = m_conversation.clock();
-    const qint64 deadline = clock.nowMs() + idleMs;
+    return m_conversation.clock().nowMs() + idleMs;
+}
+
+DeviceResult<QByteArray> MtkDriver::nextAnswer(OperationContext &ctx, qint64 &until, int idleMs)
+{
     for (;;) {
-        const qint64 left = deadline - clock.nowMs();
-        if (left <= 0)
-            return NoAnswerError();
         QByteArray line;
-        const auto wait = m_conversation.readLine(line, DeviceLineEnd::Lf, int(left), LongestLine);
-        if (wait != DeviceConversation::LineWait::Line)
-            return LineError(wait, m_port);
+        if (!TakeLine(m_in, DeviceLineEnd::Lf, line)) {
+            const AnswerEnd end = m_conversation.collectAnswer(
+                [&](const QByteArray &chunk) {
+                    m_in += chunk;
+                    // An answer on its way (a long line at a low rate) keeps
+                    // the wait going; another talker's line does not.
+                    const QByteArray tail = m_in.mid(m_in.lastIndexOf('\n') + 1);
+                    const QByteArray head(AnswerHead);
+                    if (!tail.isEmpty() && (tail.startsWith(head) || head.startsWith(tail)))
+                        until = qMax(until, deadline(idleMs));
+                    if (m_in.contains('\n'))
+                        return AnswerPart::Whole;
+                    if (m_in.size() > LongestLine)
+                        m_in.clear();
+                    return AnswerPart::None;
+                },
+                [&until] { return until; }, NoCollectLimit);
+            if (end != AnswerEnd::Done)
+                return WaitError(end, m_port);
+            continue;
+        }
         if (line.startsWith("$GP")) {
             // The logger talks NMEA instead of answering: switch that off
             // and wait for the answers.
             send(QString::fromLatin1(NmeaOff));
             continue;
         }
-        if (line.startsWith("$PMTK001")) {
+        // Every other line is another talker's (a receiver for several
+        // satellite systems, noise): no answer, and no reason to wait longer.
+        if (!line.startsWith(AnswerHead))
+            continue;
+        if (line.startsWith("$PMTK001") && MtkSentenceOk(line)) {
             const QString text = MtkAcknowledgementText(line);
             if (!text.isEmpty())
                 ctx.message(text);
@@ -109,11 +133,15 @@ DeviceResult<QByteArray> MtkDriver::nextLine(OperationContext &ctx, int idleMs)
 DeviceResult<MtkDownload> MtkDriver::download(OperationContext &ctx)
 {
     DeviceConversation::OperationScope scope(m_conversation, ctx);
-    m_conversation.clearLines();
+    m_in.clear();
     MtkDownload out;
-    if (!send(QStringLiteral("$PMTK605")) || !send(QStringLiteral("$PMTK182,2,8")))
+    if (!send(QString::fromLatin1(ReleaseQuery)) || !send(QString::fromLatin1(AddressQuery)))
         return DeviceError{DeviceErrorKind::Port, m_port.errorText()};
 
+    // The wait runs from the last answer that moved the download on: lines
+    // of other talkers and answers to nothing asked do not lengthen it.
+    qint64 until = deadline(IdleMs);
+    bool releaseCame = false;
     int chunkCount = -1;
     int chunkIndex = 0;
     int retries = 0;
@@ -122,27 +150,40 @@ DeviceResult<MtkDownload> MtkDriver::download(OperationContext &ctx)
         if (++retries > AnswerRetries)
             return false;
         send(request);
+        until = deadline(IdleMs);
         return true;
     };
     for (;;) {
-        const DeviceResult<QByteArray> next = nextLine(ctx, IdleMs);
+        const DeviceResult<QByteArray> next = nextAnswer(ctx, until, IdleMs);
         if (!next)
             return next.error();
         const QByteArray &line = *next;
         if (line.startsWith("$PMTK705,")) {
-            // A release text that came damaged is no name for the file.
-            if (MtkSentenceOk(line))
-                out.FirmwareRelease = QString::fromLatin1(line.mid(9, 40)).section(QLatin1Char('*'), 0, 0);
+            // A release text that came damaged is no name for the file: it
+            // is asked again.
+            if (!MtkSentenceOk(line)) {
+                if (!askAgain(QString::fromLatin1(ReleaseQuery)))
+                    return DeviceError{DeviceErrorKind::Corrupt, QString::fromLatin1(BadDataText)};
+                continue;
+            }
+            releaseCame = true;
+            out.FirmwareRelease = QString::fromLatin1(line.mid(9, 40)).section(QLatin1Char('*'), 0, 0);
+            until = deadline(IdleMs);
         } else if (line.startsWith("$PMTK182,3,8,") && chunkCount < 0) {
             bool ok = false;
             const uint32_t address = line.mid(13, 8).toUInt(&ok, 16);
             // A damaged address would size the download wrongly.
             if (!ok || !MtkSentenceOk(line)) {
-                if (!askAgain(QStringLiteral("$PMTK182,2,8")))
+                if (!askAgain(QString::fromLatin1(AddressQuery)))
                     return DeviceError{DeviceErrorKind::Corrupt, QString::fromLatin1(BadDataText)};
                 continue;
             }
             retries = 0;
+            until = deadline(IdleMs);
+            // The release comes first; one damaged beyond telling is asked
+            // once more.
+            if (!releaseCame)
+                send(QString::fromLatin1(ReleaseQuery));
             out.SectorCount = MtkSectorCount(address);
             ctx.message(QStringLiteral("Total number of sectors to read: ") + QString::number(out.SectorCount));
             chunkCount = out.SectorCount * MtkChunksPerSector;
@@ -161,6 +202,7 @@ DeviceResult<MtkDownload> MtkDriver::download(OperationContext &ctx)
                 continue;
             }
             retries = 0;
+            until = deadline(IdleMs);
             ctx.progress(chunkIndex, chunkCount);
             if (address != uint32_t(chunkIndex) * MtkChunkSize)
                 ctx.status(QString::fromLatin1(WrongSectorText));
@@ -175,21 +217,25 @@ DeviceResult<MtkDownload> MtkDriver::download(OperationContext &ctx)
 DeviceStatus MtkDriver::configure(OperationContext &ctx, uint32_t format, const QString &intervalSeconds)
 {
     DeviceConversation::OperationScope scope(m_conversation, ctx);
-    m_conversation.clearLines();
+    m_in.clear();
     const bool sent = send(QStringLiteral("$PMTK182,1,2,")
                            + QString::number(format, 16).toUpper().rightJustified(8, QLatin1Char('0')))
         && send(QStringLiteral("$PMTK182,1,3,") + intervalSeconds.trimmed() + QLatin1Char('0'));
     if (!sent)
         return DeviceError{DeviceErrorKind::Port, m_port.errorText()};
     // Each sentence is acknowledged with its result: 3 done, anything else
-    // (2: failed) refused. The memo has shown the logger's words already.
+    // (2: failed) refused. The memo has shown the logger's words already. An
+    // acknowledgement that came damaged says nothing: it is waited for as if
+    // it had not come.
     bool refused = false;
+    qint64 until = deadline(IdleMs);
     for (int acknowledged = 0; acknowledged < ConfigurationSentences;) {
-        const DeviceResult<QByteArray> next = nextLine(ctx, IdleMs);
+        const DeviceResult<QByteArray> next = nextAnswer(ctx, until, IdleMs);
         if (!next)
             return next.error();
-        if (next->startsWith(ConfigurationAck)) {
+        if (next->startsWith(ConfigurationAck) && MtkSentenceOk(*next)) {
             ++acknowledged;
+            until = deadline(IdleMs);
             if (next->mid(qsizetype(sizeof ConfigurationAck) - 1, 1) != "3")
                 refused = true;
         }
@@ -202,14 +248,15 @@ DeviceStatus MtkDriver::configure(OperationContext &ctx, uint32_t format, const 
 DeviceStatus MtkDriver::erase(OperationContext &ctx)
 {
     DeviceConversation::OperationScope scope(m_conversation, ctx);
-    m_conversation.clearLines();
+    m_in.clear();
     if (!send(QStringLiteral("$PMTK182,6,1")))
         return DeviceError{DeviceErrorKind::Port, m_port.errorText()};
+    qint64 until = deadline(EraseIdleMs);
     for (;;) {
-        const DeviceResult<QByteArray> next = nextLine(ctx, EraseIdleMs);
+        const DeviceResult<QByteArray> next = nextAnswer(ctx, until, EraseIdleMs);
         if (!next)
             return next.error();
-        if (next->startsWith("$PMTK001,182,6,3"))
+        if (next->startsWith("$PMTK001,182,6,3") && MtkSentenceOk(*next))
             return {};
     }
 }

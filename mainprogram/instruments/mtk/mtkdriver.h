@@ -4,12 +4,14 @@
 //
 // download() asks for the firmware release and the log address in use, then
 // reads the used sectors chunk by chunk ("$PMTK182,7,..."), each answer 2048
-// bytes as hex text, asking a bad answer again up to three times. Whenever
-// the logger chatters NMEA ("$GP..."), its output is switched off and the
-// answers are waited for further; chatter is no answer, so a command still
-// fails IdleMs after the last answer. The operation context hears the sector
-// count (a message), the chunk progress and "Error: Wrong sector" (the
-// status) as they come.
+// bytes as hex text, asking a bad answer again up to three times. Only
+// "$PMTK" lines with their right checksum answer; whenever the logger
+// chatters NMEA ("$GP..."), its output is switched off, and every other
+// line (other satellite systems' talkers, noise) is passed over. None of
+// them is an answer, so a command still fails IdleMs after the last answer
+// that moved it on. The operation context hears the sector count (a
+// message), the chunk progress and "Error: Wrong sector" (the status) as
+// they come.
 //
 // The driver sets the line it talks on: 57600 baud when it takes the port,
 // the rate the user chose after that (useBaudRate), no flow control, DTR and
@@ -74,13 +76,18 @@ public:
     bool send(const QString &body);
 
 private:
-    // The next answer line within `idleMs`; an acknowledgement line goes to
-    // the context's messages, and chatter switches the NMEA output off on the
-    // way without counting as an answer.
-    DeviceResult<QByteArray> nextLine(OperationContext &ctx, int idleMs);
+    // The next line of the logger's ("$PMTK...") before `until` (device
+    // time), which the bytes of such a line on their way move on to
+    // `idleMs` from their arrival; a whole acknowledgement goes to the
+    // context's messages. Lines of other talkers are passed over, "$GP"
+    // chatter switching the NMEA output off on the way.
+    DeviceResult<QByteArray> nextAnswer(OperationContext &ctx, qint64 &until, int idleMs);
+    // `idleMs` from now on the operation's clock.
+    qint64 deadline(int idleMs) const;
 
     DevicePort &m_port;
     DeviceConversation m_conversation;
+    QByteArray m_in;   // what came and was not taken as a line yet
     int m_baud = StartBaudRate;
 };
 

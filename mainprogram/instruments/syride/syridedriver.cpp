@@ -312,14 +312,20 @@ DeviceStatus SyrideDriver::deleteSession(OperationContext &ctx, quint8 flight)
     const PortScope port([this] { closePort(); });
     DeviceConversation::OperationScope scope(*m_conversation, ctx);
 
-    DeviceError last{DeviceErrorKind::Refused, QString::fromUtf8(SyrideNotDeletedText)};
-    for (int attempt = 1; attempt <= SyrideDeleteTries; ++attempt) {
+    // Only a reply that says "not done" is asked again. A delete whose reply
+    // did not come, or came spoiled, may have been done: the instrument has
+    // then numbered the flights after it anew, and the same number again
+    // would delete the next one.
+    const DeviceError unconfirmed{DeviceErrorKind::NoAnswer, QString::fromUtf8(SyrideDeleteUnconfirmedText)};
+    for (int attempt = 1;; ++attempt) {
         const DeviceResult<QByteArray> r = exchange(ctx, SyrideRequest(SyrideCommand::Delete, flight), false);
-        if (!r && r.error().Kind != DeviceErrorKind::NoAnswer)
-            return r.error();
-        if (r && SyrideAcknowledged(*r))
+        if (!r)
+            return r.error().Kind == DeviceErrorKind::NoAnswer ? unconfirmed : r.error();
+        if (!SyrideChecksumOk(*r))
+            return DeviceError{DeviceErrorKind::Corrupt, unconfirmed.Text};
+        if (SyrideAcknowledged(*r))
             return {};
-        last = r ? DeviceError{DeviceErrorKind::Refused, QString::fromUtf8(SyrideNotDeletedText)} : r.error();
+        if (attempt >= SyrideDeleteTries)
+            return DeviceError{DeviceErrorKind::Refused, QString::fromUtf8(SyrideNotDeletedText)};
     }
-    return last;
 }

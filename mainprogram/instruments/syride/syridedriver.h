@@ -12,7 +12,8 @@
 // messages (the protocol log). A failed write or read ends the operation:
 // no value is taken from an earlier reply, nor from one whose checksum does
 // not hold: such a reply is asked again (SyrideBlockTries in all), as is a
-// memory block that is not acknowledged or does not come.
+// memory block that is not acknowledged or does not come. A deletion is
+// asked again only after a reply that says it was not done.
 //
 //   SyrideDriver syride;
 //   syride.scanDevices();                         // the devices present
@@ -45,6 +46,8 @@ inline constexpr char SyrideWriteFailedText[] = "Senden an das Gerät fehlgeschl
 inline constexpr char SyrideNoReplyText[] = "Das Gerät antwortet nicht";
 inline constexpr char SyrideBlockRejectedText[] = "Datenübertragung fehlerhaft, keine Datei geschrieben";
 inline constexpr char SyrideNotDeletedText[] = "Der Track wurde nicht gelöscht";
+inline constexpr char SyrideDeleteUnconfirmedText[] =
+    "Das Gerät hat das Löschen nicht bestätigt, die Trackliste wird neu gelesen";
 inline constexpr char SyrideReplyCorruptText[] = "Die Antwort des Geräts ist fehlerhaft";
 
 // A HID device present, as the window lists and logs it.
@@ -113,8 +116,11 @@ public:
     // The flight's data (its size from its address, command 6 in blocks of
     // at most 61 bytes); progress: bytes asked for so far of the size.
     DeviceResult<QByteArray> download(OperationContext &ctx, const TSyrideFlight &flight);
-    // Deletes a flight (command 8), repeated while not acknowledged
-    // (SyrideDeleteTries at most).
+    // Deletes a flight (command 8), repeated while the reply says it is not
+    // done (SyrideDeleteTries at most; then Refused). A reply that does not
+    // come or comes spoiled leaves open whether the flight went: NoAnswer
+    // or Corrupt with SyrideDeleteUnconfirmedText, never a blind delete
+    // again; the list must be read anew.
     DeviceStatus deleteSession(OperationContext &ctx, quint8 flight);
 
 private:

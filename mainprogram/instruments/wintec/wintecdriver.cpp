@@ -11,10 +11,28 @@ namespace {
 
 // An unended line longer than this is no answer of the logger.
 constexpr int LongestLine = 256;
+// A byte on the line: start bit, eight bits, stop bit.
+constexpr int BitsPerByte = 10;
 constexpr char Wbt201[] = "WBT201";
 constexpr char TimeoutText[] = "Datenübertragung Timeout";
 
 bool Starts(const QByteArray &line, const char *text) { return line.startsWith(text); }
+
+// The logger's lines: its answers begin "@AL", its login holds "LoginOK".
+// Everything else on the line (another talker's sentences, noise) answers
+// nothing.
+constexpr char AnswerHead[] = "@AL";
+constexpr char LoginReply[] = "LoginOK";
+
+bool LoggerLine(const QByteArray &line) { return Starts(line, AnswerHead) || line.contains(LoginReply); }
+// Part of a line that may still become one of the logger's.
+bool LoggerLineBegun(const QByteArray &rest)
+{
+    const auto towards = [&rest](const QByteArray &head) {
+        return rest.size() >= head.size() ? rest.startsWith(head) : head.startsWith(rest);
+    };
+    return towards(AnswerHead) || towards(LoginReply);
+}
 
 // The questions before the log: what is asked, how its answer begins
 // (the login's holds it), and where the answer goes.
@@ -25,7 +43,7 @@ struct Question {
     int WintecLogPlan::*Address;
 };
 const Question Questions[] = {
-    {"@AL", "LoginOK", nullptr, nullptr},
+    {"@AL", LoginReply, nullptr, nullptr},
     {"@AL,07,01", "@AL,07,01", &WintecDownload::Model, nullptr},
     {"@AL,07,02", "@AL,07,02", &WintecDownload::SecondText, nullptr},
     {"@AL,05,01", "@AL,05,01", nullptr, &WintecLogPlan::LogStart},
@@ -61,9 +79,10 @@ void WintecDriver::heard()
     m_lastAnswer = m_conversation.clock().nowMs();
 }
 
-AnswerEnd WintecDriver::collect(const std::function<AnswerPart(const QByteArray &)> &take)
+AnswerEnd WintecDriver::collect(const std::function<AnswerPart(const QByteArray &)> &take, qint64 latest)
 {
-    return m_conversation.collectAnswer(take, [this] { return m_lastAnswer + IdleMs; }, NoCollectLimit);
+    return m_conversation.collectAnswer(
+        take, [this, latest] { return qMin(m_lastAnswer + IdleMs, latest); }, NoCollectLimit);
 }
 
 DeviceError WintecDriver::waitError(AnswerEnd end) const
@@ -83,7 +102,7 @@ DeviceResult<QByteArray> WintecDriver::nextLine()
     QByteArray line;
     const auto lineCame = [&] {
         if (TakeLine(m_in, DeviceLineEnd::Lf, line)) {
-            if (!Starts(line, "$GP"))
+            if (LoggerLine(line))
                 heard();
             return true;
         }
@@ -95,10 +114,9 @@ DeviceResult<QByteArray> WintecDriver::nextLine()
         return line;
     const AnswerEnd end = collect([&](const QByteArray &chunk) {
         m_in += chunk;
-        // Part of a line that is no sentence of the logger's own: an answer
-        // is coming.
+        // Part of a line that may become the logger's: an answer is coming.
         const QByteArray tail = m_in.mid(m_in.lastIndexOf('\n') + 1);
-        if (!tail.isEmpty() && !tail.startsWith("$G"))
+        if (!tail.isEmpty() && LoggerLineBegun(tail))
             heard();
         return lineCame() ? AnswerPart::Whole : AnswerPart::None;
     });
@@ -109,6 +127,11 @@ DeviceResult<QByteArray> WintecDriver::nextLine()
 
 DeviceResult<QByteArray> WintecDriver::readBlock(int size)
 {
+    // The logger sends a block at the line's speed once asked: what has not
+    // made it whole by its time after the request (the last send) plus the
+    // idle time is no block, however busy other talkers' noise, which no
+    // filter can tell from the block's bytes, keeps the line.
+    const qint64 latest = m_lastAnswer + IdleMs + qint64(size) * BitsPerByte * 1000 / BaudRate;
     UnrelatedSentences sentences;
     QByteArray block;
     const auto take = [&](const QByteArray &bytes) {
@@ -119,7 +142,8 @@ DeviceResult<QByteArray> WintecDriver::readBlock(int size)
         }
         return block.size() >= size ? AnswerPart::Whole : AnswerPart::None;
     };
-    const AnswerEnd end = take(std::exchange(m_in, {})) == AnswerPart::Whole ? AnswerEnd::Done : collect(take);
+    const AnswerEnd end =
+        take(std::exchange(m_in, {})) == AnswerPart::Whole ? AnswerEnd::Done : collect(take, latest);
     // What was held back and what follows the block belong to the lines
     // after it.
     block += sentences.release();
@@ -155,8 +179,12 @@ DeviceResult<WintecDownload> WintecDriver::download(OperationContext &ctx)
             if (++logins > LoginAttempts)
                 return DeviceError{DeviceErrorKind::NoAnswer, QString::fromUtf8(TimeoutText)};
             step = 0;
+            // Chatter answers nothing: the wait still runs from the
+            // logger's last answer.
+            const qint64 waiting = m_lastAnswer;
             if (!send(ctx, QStringLiteral("@AL")))
                 return failed();
+            m_lastAnswer = waiting;
             continue;
         }
         const Question &q = Questions[step];

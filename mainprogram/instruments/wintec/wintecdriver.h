@@ -13,9 +13,11 @@
 // (cleared by every command, "Checksum Error " after a bad block).
 //
 // An answer, a line or a block that has not come (or stopped half-way) for
-// IdleMs fails the command. NMEA sentences the logger sends by itself are
-// no answer: they do not lengthen that wait, and the sentences that fall
-// between the bytes of a block are left out of it. The driver sets the line
+// IdleMs fails the command, and so does a block not whole by its transfer
+// time plus IdleMs after its request. Only lines that begin "@AL" or hold "LoginOK"
+// are the logger's: NMEA sentences it sends by itself, other talkers' and
+// noise are no answer and do not lengthen that wait, and the sentences
+// that fall between the bytes of a block are left out of it. The driver sets the line
 // it talks on: 57600 baud, no flow control, DTR and RTS off.
 //
 //   WintecDriver wintec(port);
@@ -29,6 +31,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <limits>
 
 class DevicePort;
 
@@ -87,11 +90,14 @@ public:
 
 private:
     // Hands what comes (an answer, part of one, or the logger's own
-    // sentences) to `take`; Quiet once no answer came for IdleMs.
-    AnswerEnd collect(const std::function<AnswerPart(const QByteArray &)> &take);
+    // sentences) to `take`; Quiet once no answer came for IdleMs, or at
+    // `latest` (device time).
+    AnswerEnd collect(const std::function<AnswerPart(const QByteArray &)> &take,
+                      qint64 latest = std::numeric_limits<qint64>::max());
     // An answer came now.
     void heard();
-    // The next line: an answer, or a sentence of the logger's own ("$GP").
+    // The next line: an answer, or a line of another talker's (its own
+    // "$GP" sentences among them).
     DeviceResult<QByteArray> nextLine();
     // The next `size` bytes of a block, sentences among them left out.
     DeviceResult<QByteArray> readBlock(int size);

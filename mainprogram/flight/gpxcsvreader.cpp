@@ -269,12 +269,19 @@ void ReadCsv(const QString &fileName, const QByteArray &bytes, LoadedFlight &lf,
             m.LineNumber = static_cast<int>(idx + 1);
             m.Line = shown;
             m.ErrorClass = QStringLiteral("EConvertError");
-            m.ErrorText = QStringLiteral("Line %1 of %2 characters is too long for a track point (at most %3)")
-                              .arg(m.LineNumber)
-                              .arg(qsizetype(lines.span(idx).Length))
-                              .arg(MaxCsvLineLength);
+            // A text of ours, its words through the translation like the
+            // reader's others.
+            m.Text = TrText()
+                         .tr(QStringLiteral("Zeile"))
+                         .lit(QStringLiteral(" %1 ").arg(m.LineNumber))
+                         .tr(QStringLiteral("mit"))
+                         .lit(QStringLiteral(" %1 ").arg(qsizetype(lines.span(idx).Length)))
+                         .tr(QStringLiteral("Zeichen ist zu lang für einen Trackpunkt"))
+                         .lit(QStringLiteral(" ("))
+                         .tr(QStringLiteral("höchstens"))
+                         .lit(QStringLiteral(" %1)").arg(MaxCsvLineLength));
+            m.ErrorText = m.Text.German();
             m.EndedReading = true;
-            m.Text = TrText().lit(m.ErrorText);
             result.Messages.push_back(std::move(m));
             result.Outcome = TrackReadOutcome::EndedByError;
             break;

@@ -240,7 +240,10 @@ TEST(CsvReader, AVeryLongPointLineEndsTheReadWithItsNumber)
     EXPECT_EQ(r.Messages[0].LineNumber, 3);
     EXPECT_EQ(r.Messages[0].Line, QStringLiteral("T,b,") + QString(196, u'4') + QChar(0x2026));
     EXPECT_EQ(r.Messages[0].Text.German(),
-              QStringLiteral("Line 3 of 3145732 characters is too long for a track point (at most 1000)"));
+              QStringLiteral("Zeile 3 mit 3145732 Zeichen ist zu lang für einen Trackpunkt (höchstens 1000)"));
+    // A text of the program's own: its words go through the translation.
+    EXPECT_EQ(r.Messages[0].Text.Render([](const QString &german) { return u'<' + german + u'>'; }),
+              QStringLiteral("<Zeile> 3 <mit> 3145732 <Zeichen ist zu lang für einen Trackpunkt> (<höchstens> 1000)"));
 }
 
 // A track written on one line of megabytes reads like one with a line per

@@ -343,7 +343,7 @@ TEST_F(MainWindowTest, AVeryLongGpxValueOrCsvLineIsOneShortMessage)
     const struct {
         const QString &file;
         const char *says;
-    } cases[] = {{csvFile, "Line 3 of 3145732 characters is too long for a track point"},
+    } cases[] = {{csvFile, "Zeile 3 mit 3145732 Zeichen ist zu lang"},
                  {gpxFile, "is not a valid floating point value"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file.toStdString());

@@ -170,9 +170,10 @@ public:
     DeviceResult<Answer> askIdentification(OperationContext &ctx, MlrAnswerReader &reader, ReadBackTally &tally,
                                            int watchdogMs, const AnswerPiece &piece);
     // "$PMLR,24,02,0301,039B" at 4800 baud, then the list at 38400 baud until
-    // its "FIN" or `idleMs` without a byte of the list (sentences of the
-    // instrument's own do not count); the line goes back to 4800 baud
-    // either way (unless the port went away). Errors: Port, Cancelled.
+    // its "FIN" or `idleMs` without a line of the list (sentences of the
+    // instrument's own and other talkers' bytes do not count); the line goes
+    // back to 4800 baud either way, also after a stop. Errors: Port,
+    // CableGone, Cancelled.
     DeviceResult<Answer> readWaypoints(OperationContext &ctx, MlrAnswerReader &reader, ReadBackTally &tally,
                                        int idleMs, const AnswerPiece &piece);
     // "$PML4,": the instrument resets and erases its memory; the pauses

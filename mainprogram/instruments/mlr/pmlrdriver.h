@@ -142,8 +142,9 @@ public:
 
     // Sentences ("$GPWPL,...") each with its NMEA checksum and CR LF, at 4800
     // baud, each followed by the instrument's pause; `sent` after each with
-    // the bytes sent so far. Errors: Port (the port refused, or went away),
-    // Cancelled (stops before the next sentence).
+    // the bytes sent so far. Errors: Port (the port refused, or went away,
+    // also during a pause: the sentence before may have arrived only in
+    // part), Cancelled (stops before the next sentence).
     DeviceStatus sendSentences(OperationContext &ctx, const QStringList &sentences,
                                const std::function<void(const QString &line, qint64 sentBytes)> &sent = {});
 
@@ -177,12 +178,13 @@ public:
     DeviceResult<Answer> readWaypoints(OperationContext &ctx, MlrAnswerReader &reader, ReadBackTally &tally,
                                        int idleMs, const AnswerPiece &piece);
     // "$PML4,": the instrument resets and erases its memory; the pauses
-    // before and after it at 4800 baud. Errors as askIdentification.
+    // before and after it at 4800 baud. Errors: Port, CableGone (also when the
+    // line went away in the pause after it), Cancelled.
     DeviceStatus resetAndErase(OperationContext &ctx);
 
 private:
-    // Feeds what came to `reader`; whether it held some of the answer, not
-    // only sentences of the instrument's own.
+    // Feeds what came to `reader`; whether the answer moved on (a line of it
+    // taken, or a record on its way), not only sentences and noise.
     bool takeAnswer(const QByteArray &bytes, MlrAnswerReader &reader, ReadBackTally &tally, Answer &all,
                     const AnswerPiece &piece);
     // The error of a command that could not go on: the stop, or the port.

@@ -148,8 +148,6 @@ public:
     DeviceStatus sendSentences(OperationContext &ctx, const QStringList &sentences,
                                const std::function<void(const QString &line, qint64 sentBytes)> &sent = {});
 
-    bool sendSentence(const QByteArray &sentence);
-
     // ---- The waypoint transfer window
 
     // Every piece of an answer: its bytes and what the reader made of them
@@ -193,8 +191,11 @@ private:
     // Waits for bytes until `deadline` (device clock) and splits them into
     // lines: Done once some came.
     AnswerEnd fill(qint64 deadline);
-    // A pause that ends early when the operation is stopped.
+    // A pause that ends early when the operation is stopped or the line
+    // went away.
     void pause(int ms);
+    // One sentence with CR LF; whether the port took it.
+    bool sendSentence(const QByteArray &sentence);
 
     DevicePort &m_port;
     DeviceConversation m_conversation;

@@ -71,6 +71,9 @@ constexpr DriverOperation Operations[] = {
     // mlr
     {"PmlrDriver", "identify"},
     {"PmlrDriver", "readOut"},
+    {"PmlrDriver", "abort"},
+    {"PmlrDriver", "eraseTrackMemory"},
+    {"PmlrDriver", "wakeUp"},
     {"PmlrDriver", "sendSentences"},
     {"PmlrDriver", "askIdentification"},
     {"PmlrDriver", "readWaypoints"},

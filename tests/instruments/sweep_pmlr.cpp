@@ -31,7 +31,6 @@ constexpr int MlrSwitchMs = 104;
 constexpr int RenschlerSwitchMs = 100;
 constexpr int MlrReadOutMs = 2000;
 constexpr int RenschlerReadOutMs = 10000;
-constexpr int RecordMs = 1500;
 // The waypoint transfer: 20 ms after the send's speed, half a second after
 // every sentence, 100 ms before the list's speed and before the erase, 500 ms
 // after it. The MLR family's answers have no watchdog of their own; they get
@@ -46,6 +45,7 @@ constexpr int ListIdleMs = 3000;
 constexpr int IdleBaud = 4800;
 
 const QDateTime Start(QDate(2011, 3, 3), QTime(10, 0), Qt::UTC);
+constexpr int TrackFixes = 4;
 // The present moment of the decoding, so that the digest does not depend on
 // the day the test runs.
 const rtl::TDateTime Now = rtl::EncodeDate(2024, 6, 1);
@@ -64,14 +64,68 @@ pmlrsim::Options Small(const QByteArray &identity = "MLR-Q1 V1.23")
     return o;
 }
 
+// A waypoint the instrument holds before every run, which none but the
+// erase may touch.
+const pmlrsim::Waypoint Home = {"HOME  ", "STARTPLATZ", {}};
+
+// ---- From the instrument's tables
+
+// The fixes of its track memory as a read-out gives them: each item's fields
+// by the protocol's formulas (altitudes in tenths of a metre, rounded toward
+// zero; the track's are positive, so the Renschler's signed reading gives
+// the same).
+QByteArray TrackDigest(bool renschler)
+{
+    std::vector<TDownloadedFix> fixes;
+    for (const pmlrsim::Fix &f : pmlrsim::MakeTrack(TrackFixes, Start, renschler)) {
+        const QDateTime t = pmlrsim::TimeOf(f, renschler);
+        TDownloadedFix d;
+        d.Number = f.Number;
+        d.Time = rtl::EncodeDate(t.date().year(), t.date().month(), t.date().day())
+                 + rtl::EncodeTime(t.time().hour(), t.time().minute(), t.time().second(), 0);
+        d.Lat = pmlrsim::LatitudeOf(f);
+        d.Lon = pmlrsim::LongitudeOf(f);
+        d.Alt = int(f.Altitude / 10);
+        d.GpsAlt = 1;
+        d.Flags = f.Flags;
+        fixes.push_back(d);
+    }
+    return sweep::FixesDigest(fixes);
+}
+
+// The identification text: the line's characters from the 16th to the one
+// before ",*hh".
+QByteArray IdentificationText(const QByteArray &identity)
+{
+    const QByteArray line = pmlrsim::IdentificationLine(identity).chopped(2);
+    return line.mid(15, line.size() - 15 - 4);
+}
+
+// The instrument after everything was erased.
+sweep::Holdings AllErased(sweep::Holdings h)
+{
+    h.removeIf([](const auto &it) { return it.key().startsWith("waypoint "); });
+    h.insert("track", "empty");
+    return h;
+}
+
 // ---- The read-out windows' conversation
 
 struct PmlrRun : sweep::Run {
     PmlrRun(testkit::InstrumentLine &line, DevicePort &port, const pmlrsim::Options &options,
             const PmlrTimings &timings)
-        : sim(line, options, pmlrsim::MakeTrack(4, Start, timings.Flavour == PmlrFlavour::Renschler))
+        : sim(line, options, pmlrsim::MakeTrack(TrackFixes, Start, timings.Flavour == PmlrFlavour::Renschler))
         , mlr(port, timings, state)
     {
+        sim.setWaypoints({Home});
+    }
+    std::optional<sweep::Holdings> instrument() const override { return sim.holdings(); }
+    // The instrument as it is now with `changes` applied.
+    sweep::Expected expect(const QByteArray &digest, const sweep::Holdings &changes = {}) const
+    {
+        sweep::Holdings after = sim.holdings();
+        after.insert(changes);
+        return {digest, after};
     }
     pmlrsim::Instrument sim;
     PmlrReadOutState state;
@@ -95,6 +149,11 @@ struct Identify : PmlrRun {
     {
     }
     sweep::Outcome run(OperationContext &ctx) override { return Identified(mlr.identify(ctx)); }
+    // "AXVT", the maker its text names, the text.
+    std::optional<sweep::Expected> expected() const override
+    {
+        return expect("AXVT MLR " + IdentificationText("MLR-Q1 V1.23") + '|' + QByteArray::number(int(PmlrKind::Mlr)));
+    }
 };
 
 struct IdentifyRenschler : PmlrRun {
@@ -103,6 +162,11 @@ struct IdentifyRenschler : PmlrRun {
     {
     }
     sweep::Outcome run(OperationContext &ctx) override { return Identified(mlr.identify(ctx)); }
+    std::optional<sweep::Expected> expected() const override
+    {
+        return expect("AXVT Renschler " + IdentificationText("SOL 3.2") + '|'
+                      + QByteArray::number(int(PmlrKind::Renschler)));
+    }
 };
 
 // A read-out that lacks something (a record missing or damaged, the end
@@ -118,6 +182,7 @@ sweep::Outcome ReadOutOutcome(const DeviceResult<PmlrReadOut> &r, const PmlrRead
         [&](const PmlrReadOut &got) { return !got.Complete || rx.Error || got.CableGone; });
 }
 
+template <int Baud>
 struct ReadOut : PmlrRun {
     ReadOut(testkit::InstrumentLine &line, DevicePort &port)
         : PmlrRun(line, port, Small(), PmlrMlrTimings())
@@ -125,21 +190,18 @@ struct ReadOut : PmlrRun {
     }
     sweep::Outcome run(OperationContext &ctx) override
     {
-        return ReadOutOutcome(mlr.readOut(ctx, 38400), state, PmlrFlavour::Mlr);
+        return ReadOutOutcome(mlr.readOut(ctx, Baud), state, PmlrFlavour::Mlr);
     }
+    std::optional<sweep::Expected> expected() const override { return expect(TrackDigest(false)); }
 };
 
 // A Log_it! asks again for what a pass left missing.
-struct ReadOutLogIt : PmlrRun {
+struct ReadOutLogIt : ReadOut<57600> {
     ReadOutLogIt(testkit::InstrumentLine &line, DevicePort &port)
-        : PmlrRun(line, port, Small("LOG_IT 1.0"), PmlrMlrTimings())
+        : ReadOut(line, port)
     {
         state.Kind = PmlrKind::LogIt;
         state.ARecord = QStringLiteral("AXVT RUAG LOG_IT 1.0");
-    }
-    sweep::Outcome run(OperationContext &ctx) override
-    {
-        return ReadOutOutcome(mlr.readOut(ctx, 57600), state, PmlrFlavour::Mlr);
     }
 };
 
@@ -152,6 +214,49 @@ struct ReadOutRenschler : PmlrRun {
     {
         return ReadOutOutcome(mlr.readOut(ctx, 19200), state, PmlrFlavour::Renschler);
     }
+    std::optional<sweep::Expected> expected() const override { return expect(TrackDigest(true)); }
+};
+
+// "Com Abbruch": the end sentence, which the instrument counts.
+struct Abort : PmlrRun {
+    Abort(testkit::InstrumentLine &line, DevicePort &port)
+        : PmlrRun(line, port, Small(), PmlrMlrTimings())
+    {
+    }
+    sweep::Outcome run(OperationContext &) override { return sweep::Of(mlr.abort()); }
+    std::optional<sweep::Holdings> instrument() const override
+    {
+        sweep::Holdings h = sim.holdings();
+        h.insert("ended", QByteArray::number(sim.ends()));
+        return h;
+    }
+    std::optional<sweep::Expected> expected() const override
+    {
+        sweep::Holdings after = *instrument();
+        after.insert("ended", QByteArray::number(sim.ends() + 1));
+        return sweep::Expected{{}, after};
+    }
+};
+
+// The Log_it!'s erase, after its identification.
+struct EraseTrackMemory : PmlrRun {
+    EraseTrackMemory(testkit::InstrumentLine &line, DevicePort &port)
+        : PmlrRun(line, port, Small("LOG_IT 1.0"), PmlrMlrTimings())
+    {
+        state.Kind = PmlrKind::LogIt;
+        state.ARecord = QStringLiteral("AXVT RUAG LOG_IT 1.0");
+    }
+    sweep::Outcome run(OperationContext &) override { return sweep::Of(mlr.eraseTrackMemory()); }
+    std::optional<sweep::Expected> expected() const override { return expect({}, {{"track", "empty"}}); }
+};
+
+struct WakeUp : PmlrRun {
+    WakeUp(testkit::InstrumentLine &line, DevicePort &port)
+        : PmlrRun(line, port, Small(), PmlrMlrTimings())
+    {
+    }
+    sweep::Outcome run(OperationContext &) override { return sweep::Of(mlr.wakeUp()); }
+    std::optional<sweep::Expected> expected() const override { return expect({}); }
 };
 
 const QStringList Sentences = {QStringLiteral("$GPWPL,4730.000,N,01115.000,E,ZIEL1 6LANDEPLATZ            "),
@@ -164,6 +269,11 @@ struct SendSentences : PmlrRun {
     {
     }
     sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(mlr.sendSentences(ctx, Sentences)); }
+    // The two waypoints of the sentences, beside the one it held.
+    std::optional<sweep::Expected> expected() const override
+    {
+        return expect({}, {{"waypoint ZIEL1", "LANDEPLATZ"}, {"waypoint -42", "PILOT-ID"}});
+    }
     testkit::NmeaTalker nmea;
 };
 
@@ -174,15 +284,19 @@ struct ResetAndErase : PmlrRun {
     {
     }
     sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(mlr.resetAndErase(ctx)); }
+    std::optional<sweep::Expected> expected() const override { return sweep::Expected{{}, AllErased(sim.holdings())}; }
     testkit::NmeaTalker nmea;
 };
 
 // ---- The waypoint transfer window's answers
 
+// The list the instrument holds for the read-back: one pilot ID.
 QList<pmlrsim::Waypoint> Stored()
 {
     return {{"ZIEL1 ", "LANDEPLATZ", {}}, {"-42   ", "PILOT-ID", {}}};
 }
+// What the read-back shows of it.
+const QByteArray ListShown = "StartRecord empfangen\nPilotID Wpt: -42\nEndeRecord empfangen|1";
 
 struct AskIdentification : PmlrRun {
     AskIdentification(testkit::InstrumentLine &line, DevicePort &port)
@@ -197,6 +311,11 @@ struct AskIdentification : PmlrRun {
         const auto shown = [&](const QByteArray &, const MlrAnswerReader::Result &p) { memo << p.Memo; };
         const auto r = mlr.askIdentification(ctx, reader, tally, AnswerMs, shown);
         return sweep::Of(r, [&](const PmlrDriver::Answer &) { return memo.join(u'\n').toUtf8(); });
+    }
+    // The line from its 16th character on.
+    std::optional<sweep::Expected> expected() const override
+    {
+        return expect(pmlrsim::IdentificationLine("MLR-Q1 V1.23").chopped(2).mid(15));
     }
 };
 
@@ -220,6 +339,7 @@ struct ReadWaypoints : PmlrRun {
             },
             [](const PmlrDriver::Answer &a) { return !a.EndRecord || a.CorruptRecords > 0; });
     }
+    std::optional<sweep::Expected> expected() const override { return expect(ListShown); }
 };
 
 // ---- The uploads
@@ -232,24 +352,44 @@ std::vector<TWpt> Waypoints()
 
 struct UploadRun : sweep::Run {
     UploadRun(testkit::InstrumentLine &line, DevicePort &port)
-        : sim(line, Small(), {})
+        : sim(line, Small(), pmlrsim::MakeTrack(TrackFixes, Start))
         , up(port, UploadListener(), QStringLiteral("SKYTRAXX"), true)
     {
         sim.setWaypoints(Stored());
     }
+    std::optional<sweep::Holdings> instrument() const override { return sim.holdings(); }
+    sweep::Expected expect(const QByteArray &digest, const sweep::Holdings &changes = {}) const
+    {
+        sweep::Holdings after = sim.holdings();
+        after.insert(changes);
+        return {digest, after};
+    }
     pmlrsim::Instrument sim;
     MlrWaypointUpload up;
+};
+
+// The memo, as the operation shows it.
+struct Memo {
+    explicit Memo(OperationContext &ctx)
+    {
+        ctx.onMessage = [this](const QString &line) { lines << line; };
+    }
+    QByteArray text() const { return lines.join(u'\n').toUtf8(); }
+    QStringList lines;
 };
 
 struct UploadIdentify : UploadRun {
     using UploadRun::UploadRun;
     sweep::Outcome run(OperationContext &ctx) override
     {
-        QStringList memo;
-        ctx.onMessage = [&](const QString &line) { memo << line; };
+        const Memo memo(ctx);
         sweep::Outcome o = sweep::Of(up.identify(ctx));
-        o.Digest = memo.join(u'\n').toUtf8();
+        o.Digest = memo.text();
         return o;
+    }
+    std::optional<sweep::Expected> expected() const override
+    {
+        return expect("Warten auf Antwort von SKYTRAXX\n" + pmlrsim::IdentificationLine("MLR-Q1 V1.23").chopped(2).mid(15));
     }
 };
 
@@ -258,8 +398,14 @@ struct UploadSend : UploadRun {
         : UploadRun(line, port)
         , nmea(line, 300, NmeaOutput)
     {
+        sim.setWaypoints({Home});
     }
     sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(up.send(ctx, Waypoints())); }
+    // The SKYTRAXX takes the altitudes.
+    std::optional<sweep::Expected> expected() const override
+    {
+        return expect({}, {{"waypoint Ziel1", "Landeplatz 1720"}, {"waypoint -42", "PILOT-ID 0"}});
+    }
     testkit::NmeaTalker nmea;
 };
 
@@ -267,18 +413,18 @@ struct UploadReadBack : UploadRun {
     using UploadRun::UploadRun;
     sweep::Outcome run(OperationContext &ctx) override
     {
-        QStringList memo;
-        ctx.onMessage = [&](const QString &line) { memo << line; };
+        const Memo memo(ctx);
         const DeviceResult<ReadBackTally> r = up.readBack(ctx);
         // The window shows the records it dropped.
         return sweep::Of(
-            r,
-            [&](const ReadBackTally &t) {
-                return (memo.join(u'\n') + QStringLiteral("|%1").arg(t.PilotIdCount)).toUtf8();
-            },
+            r, [&](const ReadBackTally &t) { return memo.text() + '|' + QByteArray::number(t.PilotIdCount); },
             [&](const ReadBackTally &) {
-                return memo.filter(QStringLiteral("Fehlerhafte Records verworfen")).size() > 0;
+                return memo.lines.filter(QStringLiteral("Fehlerhafte Records verworfen")).size() > 0;
             });
+    }
+    std::optional<sweep::Expected> expected() const override
+    {
+        return expect("Warten auf Antwort von SKYTRAXX\n" + ListShown);
     }
 };
 
@@ -289,9 +435,11 @@ struct UploadErase : UploadRun {
     {
     }
     sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(up.erase(ctx)); }
+    std::optional<sweep::Expected> expected() const override { return sweep::Expected{{}, AllErased(sim.holdings())}; }
     testkit::NmeaTalker nmea;
 };
 
+// A boundary of two points: the chain closes with the first one again.
 struct AirspaceSend : sweep::Run {
     AirspaceSend(testkit::InstrumentLine &line, DevicePort &port)
         : map(line)
@@ -305,10 +453,29 @@ struct AirspaceSend : sweep::Run {
         a.Points = {{47.5 * DegToRad, 11.25 * DegToRad}, {47.6 * DegToRad, 11.3 * DegToRad}};
         return sweep::Of(up.send(ctx, MlrAirspaceSentences(a, {0, 1})));
     }
+    std::optional<sweep::Holdings> instrument() const override { return map.holdings(); }
+    std::optional<sweep::Expected> expected() const override
+    {
+        return sweep::Expected{{},
+                               {{"point 1", "47.50000 11.25000 ------FC"},
+                                {"point 2", "47.60000 11.30000 ------FA"},
+                                {"point 3", "47.50000 11.25000 ------FA"}}};
+    }
     MlrMapSim map;
     testkit::NmeaTalker nmea;
     MlrAirspaceUpload up;
 };
+
+// The list's framing: what the memo shows besides the pilot IDs (the
+// waiting line, the start and end lines).
+QByteArray Framing(const QByteArray &digest)
+{
+    QList<QByteArray> kept;
+    for (const QByteArray &line : digest.left(digest.lastIndexOf('|')).split('\n'))
+        if (!line.startsWith("PilotID Wpt: "))
+            kept << line;
+    return kept.join('\n');
+}
 
 sweep::Limits Mlr(int quietMs, int streamMs)
 {
@@ -318,22 +485,49 @@ sweep::Limits Mlr(int limitMs)
 {
     return Mlr(limitMs, limitMs);
 }
+// The start record carries nothing of the track: its data records come with
+// their sums, and the end record's number counts them.
+sweep::Limits ReadOutLimits(int limitMs)
+{
+    return Mlr(limitMs).mayGoWithout(
+        "the start record holds no data: the records after it carry their sums and the end record counts them",
+        [](const QByteArray &answer) { return answer.endsWith(" DEBUT"); });
+}
+sweep::Limits List()
+{
+    return Mlr(ListIdleMs, SwitchMs + ListIdleMs)
+        .valuesUnchecked("the waypoint records carry nothing over their names but the count that frames them: a "
+                         "changed character of a name (or its \"-\") goes unnoticed; the list's start and end do not",
+                         Framing);
+}
 
 // Once the instrument's last byte came, an operation waits at most the
 // instrument's time for the next one; the sends go on with their pauses.
 const sweep::Registrar registrar({
     sweep::Make<Identify>("PmlrDriver", "identify", Mlr(MlrIdentifyMs), "MLR"),
     sweep::Make<IdentifyRenschler>("PmlrDriver", "identify", Mlr(RenschlerIdentifyMs), "Renschler"),
-    sweep::Make<ReadOut>("PmlrDriver", "readOut", Mlr(MlrSwitchMs + MlrReadOutMs), "MLR"),
-    sweep::Make<ReadOutLogIt>("PmlrDriver", "readOut", Mlr(MlrSwitchMs + MlrReadOutMs), "Log_it!"),
-    sweep::Make<ReadOutRenschler>("PmlrDriver", "readOut", Mlr(RenschlerSwitchMs + RenschlerReadOutMs), "Renschler"),
+    sweep::Make<ReadOut<38400>>("PmlrDriver", "readOut", ReadOutLimits(MlrSwitchMs + MlrReadOutMs), "MLR"),
+    sweep::Make<ReadOutLogIt>("PmlrDriver", "readOut", ReadOutLimits(MlrSwitchMs + MlrReadOutMs), "Log_it!"),
+    sweep::Make<ReadOutRenschler>(
+        "PmlrDriver", "readOut",
+        Mlr(RenschlerSwitchMs + RenschlerReadOutMs)
+            .mayGoWithout("the start record holds no data; the Renschler takes an end record whose sum is wrong (older "
+                          "units send one), and its number, unchecked then, bounds the track only where it lies beyond "
+                          "the records received",
+                          [](const QByteArray &answer) { return answer.endsWith(" DEBUT") || answer.endsWith(" FIN"); }),
+        "Renschler"),
+    sweep::Make<Abort>("PmlrDriver", "abort",
+                       Mlr(0).sendsOnly("the end sentence is answered by nothing; the window waits for no answer")),
+    sweep::Make<EraseTrackMemory>("PmlrDriver", "eraseTrackMemory",
+                                  Mlr(0).sendsOnly("the Log_it! answers its erase with nothing the window evaluates")),
+    sweep::Make<WakeUp>("PmlrDriver", "wakeUp", Mlr(0).sendsOnly("the wake-up bytes are answered by nothing")),
     sweep::Make<SendSentences>("PmlrDriver", "sendSentences", Mlr(2 * SentenceMs)),
     sweep::Make<AskIdentification>("PmlrDriver", "askIdentification", Mlr(AnswerMs)),
-    sweep::Make<ReadWaypoints>("PmlrDriver", "readWaypoints", Mlr(ListIdleMs, SwitchMs + ListIdleMs)),
+    sweep::Make<ReadWaypoints>("PmlrDriver", "readWaypoints", List()),
     sweep::Make<ResetAndErase>("PmlrDriver", "resetAndErase", Mlr(SwitchMs + EraseMs)),
     sweep::Make<UploadIdentify>("MlrWaypointUpload", "identify", Mlr(AnswerMs)),
     sweep::Make<UploadSend>("MlrWaypointUpload", "send", Mlr(SettleMs + 2 * SentenceMs)),
-    sweep::Make<UploadReadBack>("MlrWaypointUpload", "readBack", Mlr(ListIdleMs, SwitchMs + ListIdleMs)),
+    sweep::Make<UploadReadBack>("MlrWaypointUpload", "readBack", List()),
     sweep::Make<UploadErase>("MlrWaypointUpload", "erase", Mlr(SwitchMs + EraseMs)),
     sweep::Make<AirspaceSend>("MlrAirspaceUpload", "send", Mlr(3 * SentenceMs)),
 });

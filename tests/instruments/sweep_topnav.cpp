@@ -10,6 +10,8 @@
 #include "varios/sims/topnavsim.h"
 #include "varios/upload/wptlisttestkit.h"
 
+#include <QCryptographicHash>
+
 namespace {
 
 // The instruments' times, in device-clock milliseconds: a transfer ends
@@ -24,17 +26,21 @@ constexpr int XctDelayMs = 500;
 constexpr int Records = 2;
 constexpr int XctLimitMs = Records * (XctWatchdogMs + XctWriteMs + XctDelayMs);
 constexpr int XctLineBaud = 9600;
+// The read-out window's speed as it starts ("COM Speed TopNav" position 1).
+constexpr int TransferBaud = 57600;
+constexpr int TrackFixes = 4;
 
 // The present moment of the decoding, so that the digest does not depend on
 // the day the test runs.
 const rtl::TDateTime Now = rtl::EncodeDate(2024, 6, 1);
 
+// What the instrument holds: the track it sends when the pilot starts it.
 struct Receive : sweep::Run {
     Receive(testkit::InstrumentLine &line, DevicePort &port)
-        : topNav(port)
+        : transfer(topnavsim::Transfer(options, topnavsim::MakeTrack(TrackFixes, options.Interval)))
+        , topNav(port)
     {
-        topnavsim::Options options;
-        topnavsim::SendTransfer(line, topnavsim::Transfer(options, topnavsim::MakeTrack(4, options.Interval)), 64, 20);
+        topnavsim::SendTransfer(line, transfer, 64, 20);
     }
     sweep::Outcome run(OperationContext &ctx) override
     {
@@ -47,6 +53,37 @@ struct Receive : sweep::Run {
             },
             [](const TopNavReceived &got) { return !got.Whole(); });
     }
+    std::optional<sweep::Holdings> instrument() const override
+    {
+        return sweep::Holdings{{"track", QCryptographicHash::hash(transfer, QCryptographicHash::Md5).toHex()}};
+    }
+    // The model line and the fixes, from the header's and records' fields:
+    // an XC-Trainer's firmware "1604" is v1.6-04; the fields count 1/24000
+    // degree and seconds from the start; barometric and GPS altitudes
+    // ("2") in the short records give the altitude field alone.
+    std::optional<sweep::Expected> expected() const override
+    {
+        std::vector<TDownloadedFix> fixes;
+        const QDate d = options.Start.date();
+        const QTime t = options.Start.time();
+        const rtl::TDateTime start =
+            rtl::EncodeDate(d.year(), d.month(), d.day()) + rtl::EncodeTime(t.hour(), t.minute(), t.second(), 0);
+        for (const topnavsim::Fix &f : topnavsim::MakeTrack(TrackFixes, options.Interval)) {
+            TDownloadedFix fix;
+            fix.Number = f.Record;
+            fix.Time = start + f.Seconds / rtl::SecsPerDay;
+            fix.Flags = uint8_t(f.Flags);
+            fix.Lat = f.Lat / 24000.0;
+            fix.Lon = f.Lon / 24000.0;
+            fix.Alt = f.Altitude;
+            fixes.push_back(fix);
+        }
+        return sweep::Expected{"XC-Trainer FirmwareVersion: v1.6-04 SerNr. " + QByteArray::number(options.Serial) + '\n'
+                                   + sweep::FixesDigest(fixes),
+                               *instrument()};
+    }
+    topnavsim::Options options;
+    QByteArray transfer;
     TopNavDriver topNav;
 };
 
@@ -64,40 +101,60 @@ QList<QByteArray> RecordsToSend()
     return records;
 }
 
-struct SendRecords : sweep::Run {
-    SendRecords(testkit::InstrumentLine &line, DevicePort &port)
+struct XctRun : sweep::Run {
+    explicit XctRun(testkit::InstrumentLine &line)
         : taker(line, topnavsim::WaypointOptions())
+    {
+    }
+    std::optional<sweep::Holdings> instrument() const override { return taker.holdings(); }
+    // Both waypoints, in upper case, at their altitude and position in
+    // thousandths of a minute.
+    sweep::Expected expect(const QByteArray &digest) const
+    {
+        return {digest, {{"waypoint ZIEL1", "1720 2850000 675000"}, {"waypoint ZIEL2", "1720 2850600 675000"}}};
+    }
+    topnavsim::WaypointTaker taker;
+};
+
+struct SendRecords : XctRun {
+    SendRecords(testkit::InstrumentLine &line, DevicePort &port)
+        : XctRun(line)
         , topNav(port)
     {
     }
     sweep::Outcome run(OperationContext &ctx) override
     {
-        // A record without its answer: the send ended early.
+        // A record without its answer: the send ended early; an answer
+        // without "OK": the window says the record was not taken.
+        int unconfirmed = 0;
+        TopNavUploadEvents events;
+        events.answer = [&](const QByteArray &answer) { unconfirmed += XctAnswerOk(answer) ? 0 : 1; };
         return sweep::Of(
-            topNav.sendWaypointRecords(ctx, RecordsToSend(), XctDelayMs, TopNavUploadEvents()),
+            topNav.sendWaypointRecords(ctx, RecordsToSend(), XctDelayMs, events),
             [](const TopNavUploadResult &u) { return QByteArray::number(u.Sent); },
-            [](const TopNavUploadResult &u) { return u.TimedOut || u.Aborted; });
+            [&](const TopNavUploadResult &u) { return u.TimedOut || u.Aborted || unconfirmed > 0; });
     }
-    topnavsim::WaypointTaker taker;
+    std::optional<sweep::Expected> expected() const override { return expect(QByteArray::number(Records)); }
     TopNavDriver topNav;
 };
 
-struct UploadSend : sweep::Run {
+struct UploadSend : XctRun {
     UploadSend(testkit::InstrumentLine &line, DevicePort &port)
-        : taker(line, topnavsim::WaypointOptions())
+        : XctRun(line)
         , up(port, UploadListener(), XctDelayMs)
     {
     }
-    sweep::Outcome run(OperationContext &ctx) override
-    {
-        return sweep::Of(up.send(ctx, Targets()));
-    }
-    topnavsim::WaypointTaker taker;
+    sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(up.send(ctx, Targets())); }
+    std::optional<sweep::Expected> expected() const override { return expect({}); }
     XctWaypointUpload up;
 };
 
 const sweep::Registrar registrar({
-    sweep::Make<Receive>("TopNavDriver", "receive", sweep::Limits(QuietMs)),
+    sweep::Make<Receive>("TopNavDriver", "receive",
+                         sweep::Limits(QuietMs).idleBaud(TransferBaud).valuesUnchecked(
+                             "hex digits count in either case: a letter's case turned by the fault changes no value "
+                             "(the lines' checksums catch every other change, so the result must stay the same)",
+                             [](const QByteArray &digest) { return digest; })),
     sweep::Make<SendRecords>("TopNavDriver", "sendWaypointRecords", sweep::Limits(XctLimitMs).idleBaud(XctLineBaud)),
     sweep::Make<UploadSend>("XctWaypointUpload", "send", sweep::Limits(XctLimitMs).idleBaud(XctLineBaud)),
 });

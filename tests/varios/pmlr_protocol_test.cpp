@@ -650,6 +650,30 @@ TEST_F(PmlrDriverTest, TheEndRecordCountsTheRecordsBeforeIt)
     EXPECT_EQ(DecodePmlrRecords(rx.Table, rx.MaxRecord, PmlrFlavour::Renschler, Now).Fixes.size(), 30u);
 }
 
+// An end record whose sum is wrong may bring its number damaged too: the
+// records received before it stay in the track whatever it says, and only a
+// number beyond them makes records missing.
+TEST_F(PmlrDriverTest, ARenschlerEndRecordWithADamagedNumberTakesNoRecordWithIt)
+{
+    const struct {
+        int low;   // the end record's number byte; its own is 5
+        bool complete;
+        size_t fixes;
+    } cases[] = {{0, true, 30}, {3, true, 30}, {9, false, 30}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.low);
+        pmlrsim::Options options;
+        options.EndRecordLow = c.low;
+        Use(options, 30, PmlrRenschlerTimings());
+        const DeviceResult<PmlrReadOut> r = driver->readOut(ctx, 19200);
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(r->Complete, c.complete);
+        EXPECT_EQ(state.Receiver.Error, !c.complete);
+        const PmlrReceiver &rx = state.Receiver;
+        EXPECT_EQ(DecodePmlrRecords(rx.Table, rx.MaxRecord, PmlrFlavour::Renschler, Now).Fixes.size(), c.fixes);
+    }
+}
+
 // A pulled cable: during the identification an error, during a read-out
 // the records that came; a stop ends either within one wait slice.
 TEST_F(PmlrDriverTest, PulledCableAndStop)

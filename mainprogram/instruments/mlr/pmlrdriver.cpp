@@ -66,7 +66,8 @@ bool PmlrDriver::sendSentence(const QByteArray &sentence)
 
 void PmlrDriver::pause(int ms)
 {
-    m_conversation.waitUntil([] { return false; }, ms);
+    // A line that went away has nobody to wait for.
+    m_conversation.waitUntil([this] { return !m_port.isOpen(); }, ms);
 }
 
 AnswerEnd PmlrDriver::fill(qint64 deadline)
@@ -156,7 +157,10 @@ DeviceResult<PmlrReadOut> PmlrDriver::readOut(OperationContext &ctx, int baud)
 
     qint64 deadline = clock.nowMs() + m_timings.ReadOutWatchdogMs;
     bool ended = false;
-    // The number of the end (or empty) record that came last.
+    // The end (or empty) record that came last: its number, and whether its
+    // sum was right (the Renschler takes one whose sum is wrong).
+    bool endSeen = false;
+    bool endStored = false;
     int endNumber = 0;
     while (!ended) {
         for (QByteArray line; !ended && m_split.Next(line);) {
@@ -171,8 +175,11 @@ DeviceResult<PmlrReadOut> PmlrDriver::readOut(OperationContext &ctx, int baud)
                 events.Record(r);
             if (r.Cut)
                 continue;
-            if (r.Special == PmlrSpecial::End || r.Special == PmlrSpecial::Empty)
+            if (r.Special == PmlrSpecial::End || r.Special == PmlrSpecial::Empty) {
+                endSeen = true;
+                endStored = r.Stored;
                 endNumber = r.Number;
+            }
             if (r.Special == PmlrSpecial::Empty) {
                 sendSentence(PmlrEndSentence);
                 out.Complete = true;
@@ -219,9 +226,14 @@ DeviceResult<PmlrReadOut> PmlrDriver::readOut(OperationContext &ctx, int baud)
 
     out.Rest = !m_split.Empty();
     // The records of the track end before the end record, also when that
-    // one was not stored (the Renschler's with a wrong sum); without an end
-    // the highest record received stands in for it.
-    rx.MaxRecord = endNumber > 0 ? endNumber - 1 : std::max(rx.MaxRecord - 1, 0);
+    // one was not stored (the Renschler's with a wrong sum); its number then
+    // may be the damage itself, so the records received before it stay in
+    // the track whatever it says. Without an end the highest record received
+    // stands in for it.
+    if (endSeen)
+        rx.MaxRecord = endStored ? endNumber - 1 : std::max(endNumber - 1, rx.MaxRecord);
+    else
+        rx.MaxRecord = std::max(rx.MaxRecord - 1, 0);
     m_state.Complete = out.Complete;
     m_port.setBaudRate(PmlrIdentifySpeed);
     if (m_port.isOpen())
@@ -270,6 +282,10 @@ DeviceStatus PmlrDriver::sendSentences(OperationContext &ctx, const QStringList 
             sent(NmeaText(sentence), bytes);
         ctx.progress(++done, sentences.size());
         pause(PmlrSentencePauseMs);
+        // The write returns once the bytes are handed over: a cable pulled
+        // meanwhile shows only now, and the instrument may have a piece.
+        if (!m_port.isOpen())
+            return PortError(m_port);
     }
     return {};
 }
@@ -349,8 +365,9 @@ DeviceResult<PmlrDriver::Answer> PmlrDriver::readWaypoints(OperationContext &ctx
     pause(SwitchPauseMs);
     m_port.setBaudRate(MlrListBaud);
     Answer all;
-    // The silence that ends the list counts from its last byte: the
-    // instrument's own sentences in between are no part of it.
+    // The silence that ends the list counts from the last of its lines (or
+    // the record on its way): the instrument's own sentences and other
+    // talkers' bytes in between are no part of it.
     const AnswerEnd end = m_conversation.collectAnswer(
         [&](const QByteArray &bytes) {
             const bool answered = takeAnswer(bytes, reader, tally, all, piece);
@@ -361,10 +378,11 @@ DeviceResult<PmlrDriver::Answer> PmlrDriver::readWaypoints(OperationContext &ctx
         {.FirstMs = idleMs, .QuietMs = idleMs, .LimitMs = NoCollectLimit});
     if (end == AnswerEnd::Done)
         return all;
+    // Silent, stopped or gone: the line goes back to the speed of the
+    // commands all the same.
+    m_port.setBaudRate(PmlrIdentifySpeed);
     if (end != AnswerEnd::Quiet)
         return failure();
-    // Silence: the line goes back to the speed of the commands.
-    m_port.setBaudRate(PmlrIdentifySpeed);
     return all;
 }
 
@@ -378,7 +396,7 @@ DeviceStatus PmlrDriver::resetAndErase(OperationContext &ctx)
     if (!sendSentence(MlrResetAndErase))
         return failure();
     pause(ErasePauseMs);
-    if (m_conversation.cancelled())
-        return CancelledError();
+    if (m_conversation.cancelled() || !m_port.isOpen())
+        return failure();
     return {};
 }

@@ -142,12 +142,11 @@ public:
 
     // Sentences ("$GPWPL,...") each with its NMEA checksum and CR LF, at 4800
     // baud, each followed by the instrument's pause; `sent` after each with
-    // the bytes sent so far. Errors: Port (the port refused, or went away),
-    // Cancelled (stops before the next sentence).
+    // the bytes sent so far. Errors: Port (the port refused, or went away,
+    // also during a pause: the sentence before may have arrived only in
+    // part), Cancelled (stops before the next sentence).
     DeviceStatus sendSentences(OperationContext &ctx, const QStringList &sentences,
                                const std::function<void(const QString &line, qint64 sentBytes)> &sent = {});
-
-    bool sendSentence(const QByteArray &sentence);
 
     // ---- The waypoint transfer window
 
@@ -170,18 +169,20 @@ public:
     DeviceResult<Answer> askIdentification(OperationContext &ctx, MlrAnswerReader &reader, ReadBackTally &tally,
                                            int watchdogMs, const AnswerPiece &piece);
     // "$PMLR,24,02,0301,039B" at 4800 baud, then the list at 38400 baud until
-    // its "FIN" or `idleMs` without a byte of the list (sentences of the
-    // instrument's own do not count); the line goes back to 4800 baud
-    // either way (unless the port went away). Errors: Port, Cancelled.
+    // its "FIN" or `idleMs` without a line of the list (sentences of the
+    // instrument's own and other talkers' bytes do not count); the line goes
+    // back to 4800 baud either way, also after a stop. Errors: Port,
+    // CableGone, Cancelled.
     DeviceResult<Answer> readWaypoints(OperationContext &ctx, MlrAnswerReader &reader, ReadBackTally &tally,
                                        int idleMs, const AnswerPiece &piece);
     // "$PML4,": the instrument resets and erases its memory; the pauses
-    // before and after it at 4800 baud. Errors as askIdentification.
+    // before and after it at 4800 baud. Errors: Port, CableGone (also when the
+    // line went away in the pause after it), Cancelled.
     DeviceStatus resetAndErase(OperationContext &ctx);
 
 private:
-    // Feeds what came to `reader`; whether it held some of the answer, not
-    // only sentences of the instrument's own.
+    // Feeds what came to `reader`; whether the answer moved on (a line of it
+    // taken, or a record on its way), not only sentences and noise.
     bool takeAnswer(const QByteArray &bytes, MlrAnswerReader &reader, ReadBackTally &tally, Answer &all,
                     const AnswerPiece &piece);
     // The error of a command that could not go on: the stop, or the port.
@@ -190,8 +191,11 @@ private:
     // Waits for bytes until `deadline` (device clock) and splits them into
     // lines: Done once some came.
     AnswerEnd fill(qint64 deadline);
-    // A pause that ends early when the operation is stopped.
+    // A pause that ends early when the operation is stopped or the line
+    // went away.
     void pause(int ms);
+    // One sentence with CR LF; whether the port took it.
+    bool sendSentence(const QByteArray &sentence);
 
     DevicePort &m_port;
     DeviceConversation m_conversation;

@@ -70,15 +70,11 @@ void MlrAnswerReader::Restart()
     buffer_.clear();
     inRecords_ = false;
     idShown_ = false;
-    sentences_.restart();
 }
 
 MlrAnswerReader::Result MlrAnswerReader::Feed(const QByteArray &bytes, ReadBackTally &tally)
 {
     Result r;
-    // What belongs to a sentence of the instrument's own ("$GP...") is no
-    // answer; everything else is.
-    r.Answered = !sentences_.take(bytes).isEmpty();
     buffer_ += bytes;
     for (;;) {
         qsizetype end = buffer_.indexOf("\r\n");
@@ -111,6 +107,7 @@ MlrAnswerReader::Result MlrAnswerReader::Feed(const QByteArray &bytes, ReadBackT
                 ++r.CorruptRecords;
                 continue;
             }
+            r.Answered = true;
             const int count = quint8(line[5]);
             for (int k = 0; k < count; ++k) {
                 const QByteArray name = line.mid(MlrRecordHeader + k * MlrRecordStride, MlrNameLength);
@@ -133,14 +130,17 @@ MlrAnswerReader::Result MlrAnswerReader::Feed(const QByteArray &bytes, ReadBackT
             ++r.EndOfCommunication;
             idShown_ = true;
             r.Identified = true;
+            r.Answered = true;
         } else if (line.contains("DEBUT")) {
             r.Memo << Translate::T(QStringLiteral("StartRecord empfangen"));
             r.StartRecord = true;
+            r.Answered = true;
             inRecords_ = true;
         } else if (line.contains("FIN")) {
             ++r.EndOfCommunication;
             r.Memo << Translate::T(QStringLiteral("EndeRecord empfangen"));
             r.EndRecord = true;
+            r.Answered = true;
             inRecords_ = false;
             break;
         } else if (isWaypointRecord(line) || (inRecords_ && !isRecord(line) && !line.isEmpty() && !line.startsWith('$'))) {
@@ -150,6 +150,9 @@ MlrAnswerReader::Result MlrAnswerReader::Feed(const QByteArray &bytes, ReadBackT
             ++r.CorruptRecords;
         }
     }
+    // A record begun is the answer on its way until its line ends.
+    if (!buffer_.isEmpty() && quint8(buffer_[0]) == MlrRecordMark)
+        r.Answered = true;
     return r;
 }
 

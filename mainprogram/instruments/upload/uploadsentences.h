@@ -5,7 +5,6 @@
 
 #include "mainprogram/geodata/waypointreader.h"
 #include "mainprogram/instruments/mlr/pmlrprotocol.h"
-#include "mainprogram/instruments/unrelatedsentences.h"
 #include "mainprogram/instruments/upload/wptuploadtext.h"
 
 #include <QByteArray>
@@ -49,7 +48,11 @@ public:
         bool EndRecord = false;    // "FIN" seen: back to 4800 baud, verdict
         bool Identified = false;   // an identification line came
         int CorruptRecords = 0;    // records dropped: damaged, or cut short by the next line
-        bool Answered = false;     // bytes came that are no sentence ("$...") of the instrument's own
+        // The answer moved on: a line of it was taken (the identification,
+        // the start or end line, a whole waypoint record), or a record is on
+        // its way. Sentences ("$...") and bytes that are no line of the list
+        // (another talker's noise, a damaged record) do not.
+        bool Answered = false;
     };
     // A new command: the buffer and the flags start over.
     void Restart();
@@ -61,7 +64,6 @@ private:
     QByteArray buffer_;
     bool inRecords_ = false;
     bool idShown_ = false;
-    UnrelatedLines sentences_;
 };
 
 // --- XC-Trainer / TopNavigator -----------------------------------------------

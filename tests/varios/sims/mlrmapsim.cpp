@@ -33,6 +33,18 @@ QList<MlrMapSim::Point> MlrMapSim::points() const
     return m_points;
 }
 
+QMap<QByteArray, QByteArray> MlrMapSim::holdings() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QMap<QByteArray, QByteArray> h;
+    for (qsizetype i = 0; i < m_points.size(); ++i) {
+        const Point &p = m_points[i];
+        h.insert("point " + QByteArray::number(i + 1),
+                 QByteArray::number(p.LatDeg, 'f', 5) + ' ' + QByteArray::number(p.LonDeg, 'f', 5) + ' ' + p.Name);
+    }
+    return h;
+}
+
 QList<QByteArray> MlrMapSim::sentences() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

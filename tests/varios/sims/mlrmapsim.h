@@ -18,6 +18,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QStringList>
 #include <functional>
 #include <mutex>
@@ -40,6 +41,9 @@ public:
     MlrMapSim &operator=(const MlrMapSim &) = delete;
 
     QList<Point> points() const;
+    // What it holds: "point <n>" (from 1, in the order taken) with its
+    // latitude, longitude and name.
+    QMap<QByteArray, QByteArray> holdings() const;
     // Every sentence received, as it came (without CR LF).
     QList<QByteArray> sentences() const;
     QStringList faults() const;

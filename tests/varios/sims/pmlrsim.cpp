@@ -2,6 +2,7 @@
 
 #include "mainprogram/instruments/memoryport.h"
 
+#include <QCryptographicHash>
 #include <cctype>
 #include <cmath>
 
@@ -156,6 +157,24 @@ void Instrument::setWaypoints(const QList<Waypoint> &waypoints)
     m_waypoints = waypoints;
 }
 
+QMap<QByteArray, QByteArray> Instrument::holdings() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QByteArray memory;
+    for (const Fix &f : m_track)
+        memory += ItemBytes(f);
+    QMap<QByteArray, QByteArray> h;
+    h.insert("track", memory.isEmpty() ? QByteArray("empty")
+                                       : QCryptographicHash::hash(memory, QCryptographicHash::Md5).toHex());
+    for (const Waypoint &w : m_waypoints) {
+        QByteArray value = w.Description.trimmed();
+        if (!w.Altitude.isEmpty())
+            value += ' ' + w.Altitude;
+        h.insert("waypoint " + w.Name.trimmed(), value);
+    }
+    return h;
+}
+
 void Instrument::onBytes(const QByteArray &bytes)
 {
     for (const char c : bytes) {
@@ -188,20 +207,22 @@ void Instrument::onSentence(const QByteArray &line, const QByteArray &raw)
                 m_line.send("$GPRMC,101500,A,4730.000,N,01115.000,E,0.0,0.0,030311,,*1C\r\n", m_options.ReplyDelayMs);
             return;
         }
-        m_line.send(IdentificationLine(m_options.Identity, m_options.IdChecksum), m_options.ReplyDelayMs);
+        m_line.sendAnswerLine(line, IdentificationLine(m_options.Identity, m_options.IdChecksum).chopped(2),
+                              m_options.ReplyDelayMs);
     } else if (line.startsWith("$PMLR,24,02,01")) {
-        sendPass();
+        sendPass(line);
     } else if (line == "$PMLR,24,02,0301,039B") {
         sendWaypointList();
     } else if (line == "$PMLR,06,00,02A9") {
         ++m_ends;
     } else if (line == "$PMLR,99,00,02B5") {
         m_erased = true;
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_track.clear();
     } else if (line.startsWith("$PML4,")) {
         m_erased = true;
-        m_track.clear();
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_track.clear();
         m_waypoints.clear();
     } else if (line.startsWith("$GPWPL,")) {
         takeWaypoint(line, raw);
@@ -246,18 +267,18 @@ void Instrument::takeWaypoint(const QByteArray &line, const QByteArray &raw)
         m_waypoints << Waypoint{f[5].left(6), f[5].mid(7), f.value(6)};
 }
 
-void Instrument::sendPass()
+void Instrument::sendPass(const QByteArray &request)
 {
     const int pass = ++m_passes;
     const int perRecord = qMax(m_options.FixesPerRecord, 1);
     int delay = m_options.ReplyDelayMs;
     int number = 2;
-    auto put = [&](const QByteArray &record) {
-        m_line.send(record + "\r\n", delay);
+    auto put = [&](const QByteArray &record, const QByteArray &name) {
+        m_line.sendAnswerLine(request + ' ' + name, record, delay);
         delay += m_options.RecordSpacingMs;
         ++m_recordsSent;
     };
-    put(Record(1, 'T', "DEBUT"));
+    put(Record(1, 'T', "DEBUT"), "DEBUT");
     int dataSent = 0;
     for (size_t i = 0; i < m_track.size(); i += size_t(perRecord), ++number) {
         if (m_options.StopAfterRecords >= 0 && dataSent >= m_options.StopAfterRecords)
@@ -273,7 +294,7 @@ void Instrument::sendPass()
         QByteArray record = Record(quint8(number & 0xFF), 'T', body);
         if (number == m_options.DamagedRecord && pass == 1)
             record[record.size() - 1] = char(record[record.size() - 1] ^ 0x5A);
-        put(record);
+        put(record, "record " + QByteArray::number(number));
         ++dataSent;
     }
     if (m_options.StopAfterRecords >= 0 && dataSent >= m_options.StopAfterRecords)
@@ -281,26 +302,29 @@ void Instrument::sendPass()
     if (m_options.EmptyRecordAtEnd) {
         QByteArray body;
         body.append(char(0)).append(char(1)).append(QByteArray(18, char(0xFF)));
-        put(Record(quint8(number & 0xFF), 'T', body));
+        put(Record(quint8(number & 0xFF), 'T', body), "empty record");
         return;
     }
     QByteArray end = Record(quint8(number & 0xFF), 'T', "FIN");
     if (m_options.EndRecordSumWrong)
         end[end.size() - 1] = char(end[end.size() - 1] ^ 0x21);
-    put(end);
+    if (m_options.EndRecordLow >= 0)
+        end[1] = char(m_options.EndRecordLow);
+    put(end, "FIN");
 }
 
 void Instrument::sendWaypointList()
 {
     QList<Waypoint> list = waypoints();
-    int delay = m_options.ReplyDelayMs;
-    m_line.send(Record(1, 'T', "DEBUT") + "\r\n", delay);
+    const int delay = m_options.ReplyDelayMs;
+    const QByteArray request = "$PMLR,24,02,0301,039B ";
+    m_line.sendAnswerLine(request + "DEBUT", Record(1, 'T', "DEBUT"), delay);
     QByteArray body;
     body.append(char(0)).append(char(list.size()));
     for (const Waypoint &w : list)
         body += Padded(w.Name, 6) + Padded(w.Description, 16);
-    m_line.send(Record(2, 'W', body) + "\r\n", delay);
-    m_line.send(Record(3, 'T', "FIN") + "\r\n", delay);
+    m_line.sendAnswerLine(request + "waypoints", Record(2, 'W', body), delay);
+    m_line.sendAnswerLine(request + "FIN", Record(3, 'T', "FIN"), delay);
 }
 
 } // namespace pmlrsim

@@ -28,9 +28,15 @@
 // Options make it misbehave: silence, NMEA sentences instead of an answer,
 // a wrong or "?:" identification checksum, a damaged record, records lost in
 // the first passes (filled by a later one) or in every pass, an empty
-// record in place of the end, an end record with a wrong sum, a stop
-// half-way. A record whose first fix number is 0x0D0A carries CR LF inside
+// record in place of the end, an end record with a wrong sum (or a wrong
+// number and sum), a stop half-way. A record whose first fix number is 0x0D0A carries CR LF inside
 // its data.
+//
+// Its answers go marked (InstrumentLine::sendAnswerLine), named by the
+// sentence they answer and what they are ("$PMLR,24,02,0101,0399 DEBUT",
+// "... record 2", "... FIN"), so that a faulty
+// line can tell which arrived whole; holdings() is what it keeps: the track
+// memory and the waypoints by name.
 //
 // A pulled cable is the line's own (InstrumentLine::pullCable). Callbacks
 // run on the instrument's thread (none on a memory port); the counters may
@@ -41,6 +47,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -94,6 +101,8 @@ struct Options {
     bool EmptyRecordAtEnd = false;
     // The end record with a wrong sum, as older Renschler instruments send it.
     bool EndRecordSumWrong = false;
+    // The end record's number byte, when >= 0: damaged with its sum.
+    int EndRecordLow = -1;
     // After this many data records nothing more comes (-1: never).
     int StopAfterRecords = -1;
     // Delay of the answers and between the records of a pass.
@@ -129,12 +138,17 @@ public:
     QList<Waypoint> waypoints() const;
     // Waypoints for the read-back.
     void setWaypoints(const QList<Waypoint> &waypoints);
+    // What it holds: "track" (an MD5 of the fix items in its memory, or
+    // "empty") and "waypoint <name>" (the name without its blanks) with the
+    // description and, where it came with one, the altitude. A later
+    // waypoint of the same name stands for the earlier one.
+    QMap<QByteArray, QByteArray> holdings() const;
 
 private:
     void onBytes(const QByteArray &bytes);
     void onSentence(const QByteArray &line, const QByteArray &raw);
     void takeWaypoint(const QByteArray &line, const QByteArray &raw);
-    void sendPass();
+    void sendPass(const QByteArray &request);
     void sendWaypointList();
 
     std::unique_ptr<testkit::MemoryInstrumentLine> m_ownLine;

@@ -94,7 +94,7 @@ void SendTransfer(testkit::InstrumentLine &line, const QByteArray &transfer, int
     const QByteArray sent = stopAfter >= 0 ? transfer.left(stopAfter) : transfer;
     int delay = delayMs;
     for (qsizetype at = 0; at < sent.size(); at += chunk, delay += spacingMs)
-        line.send(sent.mid(at, chunk), delay);
+        line.sendAnswer("transfer from " + QByteArray::number(at), sent.mid(at, chunk), delay);
 }
 
 // ---- Waypoint intake
@@ -176,10 +176,10 @@ void WaypointTaker::take(const QByteArray &r)
     }
     if (m_options.Silent)
         return;
-    QByteArray ok = "OK\r\n";
+    QByteArray ok = "OK";
     if (number == m_options.CorruptedAnswer)
         ok[1] = char(~ok[1]);
-    m_line.send(ok, m_options.ReplyDelayMs);
+    m_line.sendAnswerLine("@@WP " + r.mid(7, 11).trimmed(), ok, m_options.ReplyDelayMs);
 }
 
 QList<QByteArray> WaypointTaker::records() const
@@ -192,6 +192,16 @@ QList<TakenWaypoint> WaypointTaker::waypoints() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_waypoints;
+}
+
+QMap<QByteArray, QByteArray> WaypointTaker::holdings() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QMap<QByteArray, QByteArray> h;
+    for (const TakenWaypoint &w : m_waypoints)
+        h.insert("waypoint " + w.Name.trimmed(), QByteArray::number(w.Altitude) + ' ' + QByteArray::number(w.Lat) + ' '
+                                                     + QByteArray::number(w.Lon));
+    return h;
 }
 
 QList<QByteArray> WaypointTaker::rejected() const

@@ -18,13 +18,15 @@
 //   "@@WP" 0x81 <altitude 16 bits, high byte first> <name 11> "CC" 0x00
 //   <last digits of |lat|, |lon| (thousandths of a minute) as two nibbles>
 //   <lat div 10, 24 bits LE> <lon div 10, 24 bits LE> <xor of bytes 3 .. 28> CR LF
-// each confirmed with "OK" CR LF, or not at all when it is silent.
+// each confirmed with "OK" CR LF (marked as the answer to "@@WP <name>"), or
+// not at all when it is silent.
 
 #include "instrumentline.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <mutex>
 #include <vector>
 
@@ -70,7 +72,9 @@ QByteArray Hex24(int value);
 
 // Sends the transfer in pieces of `chunk` bytes, `spacingMs` apart, as a
 // serial line would deliver it, from `delayMs` on; `stopAfter` >= 0: only
-// that many bytes (the pilot stopped it, or the cable was pulled).
+// that many bytes (the pilot stopped it, or the cable was pulled). The
+// pieces go marked (InstrumentLine::sendAnswer), named by where they
+// begin: the program asked for nothing, but they are what it waits for.
 void SendTransfer(testkit::InstrumentLine &line, const QByteArray &transfer, int chunk = 512, int spacingMs = 2,
                   int delayMs = 0, qsizetype stopAfter = -1);
 
@@ -101,6 +105,9 @@ public:
     QList<TakenWaypoint> waypoints() const;
     // Records that broke a rule: the reason, ": " and the record's bytes in hex.
     QList<QByteArray> rejected() const;
+    // What it holds: "waypoint <name>" (without its blanks) with the
+    // altitude, latitude and longitude it took.
+    QMap<QByteArray, QByteArray> holdings() const;
 
 private:
     void onBytes(const QByteArray &bytes);

@@ -264,6 +264,74 @@ TEST_F(UploadsTest, MlrSilentDamagedAndCut)
     EXPECT_EQ(sim.waypoints().size(), 2);
 }
 
+// Other talkers on the line while the list is awaited (GPS sentences of
+// every system, a proprietary one, binary noise) are no part of it: the
+// list that stopped after its first record ends its idle time after that
+// record. A stop, too, leaves the line at the speed of the commands.
+TEST_F(UploadsTest, MlrReadBackUnderOtherTalkersAndAStop)
+{
+    MlrWaypointUpload up(pair.program, Listener(), QStringLiteral("MLR"), false);
+    const QList<QByteArray> talkers = testkit::nmea::Talkers();
+    // A minute of talk, one sentence every 170 ms.
+    for (int at = 0, i = 0; at < 60000; at += 170, ++i)
+        line.send(talkers[i % talkers.size()], at);
+    constexpr int ListAfterMs = 300;
+    line.setLineHandler([&](const QByteArray &l) {
+        if (l == PmlrWaypointListSentence)
+            line.send(TextRecord(1, "DEBUT") + "\r\n" + WaypointRecord(2, 1, {"-42"}) + "\r\n", ListAfterMs);
+    });
+    const qint64 t0 = clock.nowMs();
+    ExpectError(up.readBack(ctx), DeviceErrorKind::NoAnswer, QStringLiteral("Datenübertragung Timeout"));
+    EXPECT_LE(clock.nowMs() - t0, ListAfterMs + MlrWaypointUpload::ListIdleMs + DeviceWaitSliceMs);
+    EXPECT_TRUE(memo.contains(QStringLiteral("PilotID Wpt: -42")));
+    EXPECT_EQ(pair.instrument.baudRate(), MlrSendBaud);
+
+    line.setLineHandler(nullptr);
+    clock.callAt(clock.nowMs() + ListAfterMs, nullptr, [this] { ctx.cancel(); });
+    ExpectError(up.readBack(ctx), DeviceErrorKind::Cancelled);
+    EXPECT_EQ(pair.instrument.baudRate(), MlrSendBaud);
+}
+
+// A cable pulled while the last sentence (or the erase) is on its way: the
+// write has handed the bytes over, and whether they all arrived nobody can
+// tell; the upload says the line went away instead of "Fertig".
+TEST_F(UploadsTest, MlrCablePulledWithTheLastSentenceIsNoSuccess)
+{
+    const struct {
+        const char *name;
+        QByteArray sentence;   // pulls the cable when the instrument has it
+        std::function<DeviceStatus(DevicePort &, OperationContext &)> run;
+    } cases[] = {
+        {"waypoints", "$GPWPL,4701.200",
+         [&](DevicePort &port, OperationContext &c) {
+             return MlrWaypointUpload(port, Listener(), QStringLiteral("MLR"), false).send(c, Numbered(2));
+         }},
+        {"airspace", "$GPWPL,4730.000,N,01115.000,E,------FA",
+         [&](DevicePort &port, OperationContext &c) {
+             const QStringList s = {QStringLiteral("$GPWPL,4730.000,N,01115.000,E,------FC"),
+                                    QStringLiteral("$GPWPL,4730.000,N,01115.000,E,------FA")};
+             return MlrAirspaceUpload(port, Listener()).send(c, s);
+         }},
+        {"erase", MlrResetAndErase,
+         [&](DevicePort &port, OperationContext &c) {
+             return MlrWaypointUpload(port, Listener(), QStringLiteral("MLR"), false).erase(c);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryPortPair cable;
+        cable.program.open();
+        testkit::MemoryInstrumentLine end(cable.instrument);
+        end.setLineHandler([&](const QByteArray &l) {
+            if (l.startsWith(c.sentence))
+                end.pullCable();
+        });
+        memo.clear();
+        ExpectError(c.run(cable.program, ctx), DeviceErrorKind::CableGone);
+        EXPECT_FALSE(memo.join(u'\n').contains(QStringLiteral("Fertig")));
+    }
+}
+
 // "Lies Seriennummer" while the instrument streams its NMEA output: the
 // answer ends with the identification, and without one the wait ends all
 // the same, within the answer's time.

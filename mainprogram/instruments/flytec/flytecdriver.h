@@ -85,7 +85,8 @@ struct PbrAnswer {
 // What the 6015 answered to its identification.
 struct Flytec6015Answer {
     QStringList Lines;
-    bool Incomplete = false;
+    bool Incomplete = false;            // damaged, or fewer lines than commands
+    bool Damaged = false;               // a line broke off or came damaged
     bool Identified = false;            // the three lines of an identification
     Flytec6015Identity Identity;
 };

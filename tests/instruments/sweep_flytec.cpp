@@ -19,10 +19,14 @@ using flytecsim::Flight;
 
 // ---- Time limits of the instruments' own descriptions
 
-// A command's answer ends once the line has been quiet for 6.0E-6 days,
-// looked at every 100 ms (Galileo) or 10 ms (6015).
+// A command's answer must begin within 500 ms; it ends once the line has
+// been quiet for 6.0E-6 days, looked at every 100 ms (Galileo) or 10 ms
+// (6015).
+constexpr int AnswerMs = 500;
 constexpr int PbrQuietMs = 519;
 constexpr int GalileoLimitMs = PbrQuietMs + 100;
+// An answer after the command's 500 ms.
+constexpr int LateAnswerMs = 800;
 constexpr int Flytec6015LimitMs = PbrQuietMs + 10;
 // The airspace deletion is given 3 s, as a command file waits after it; a
 // command file's lines go 0.2 s apart.
@@ -176,6 +180,24 @@ using Flytec6015Run = PbrRun<flytecsim::Kind::Flytec6015>;
 struct Identify : GalileoRun {
     using GalileoRun::GalileoRun;
     sweep::Outcome run(OperationContext &ctx) override { return OfAnswer(driver.identify(ctx)); }
+    std::optional<sweep::Expected> expected() const override { return answer("$PBRSNP,"); }
+};
+
+// The Compeo answers after the 500 ms its command gives it: the answer that
+// then comes is taken as the command's.
+struct LateIdentify : GalileoRun {
+    LateIdentify(testkit::InstrumentLine &line, DevicePort &port)
+        : GalileoRun(line, port)
+    {
+        sim.setAnswerDelay(LateAnswerMs);
+    }
+    sweep::Outcome run(OperationContext &ctx) override
+    {
+        const DeviceResult<PbrAnswer> inTime = driver.identify(ctx);
+        if (!driver.awaitsLateAnswer())
+            return OfAnswer(inTime);
+        return OfAnswer(driver.lateAnswer(ctx));
+    }
     std::optional<sweep::Expected> expected() const override { return answer("$PBRSNP,"); }
 };
 
@@ -820,6 +842,24 @@ struct AirspaceUploadSend : AirspaceUploadRun {
     }
 };
 
+// The SKYTRAXX takes the same sentences; its answers are not read.
+struct SkytraxxUploadSend : CompeoAirspaceSim {
+    SkytraxxUploadSend(testkit::InstrumentLine &line, DevicePort &port)
+        : CompeoAirspaceSim(line)
+        , upload(port, UploadListener(), false)
+    {
+    }
+    sweep::Outcome run(OperationContext &ctx) override { return OfAirspace(upload.send(ctx, AirspaceSentences())); }
+    std::optional<sweep::Expected> expected() const override
+    {
+        QByteArray sent;
+        for (const QString &s : AirspaceSentences())
+            sent += flytecsim::CompeoAirspaceInstrument::Sentence(s.toLatin1());
+        return sweep::Expected{LinesOf(sent), With(compeo.holdings(), NewAirspace)};
+    }
+    PbrAirspaceUpload upload;
+};
+
 struct AirspaceUploadList : AirspaceUploadRun {
     using AirspaceUploadRun::AirspaceUploadRun;
     sweep::Outcome run(OperationContext &ctx) override { return OfAirspace(upload.list(ctx)); }
@@ -892,6 +932,8 @@ const sweep::Registrar registrar({
     // Read-out commands: the answer begins within 500 ms and ends after its
     // quiet time; lines of other sentences do not hold it open.
     sweep::Make<Identify>("FlytecDriver", "identify", Pbr(GalileoLimitMs)),
+    // A late answer: the command's time, then the answer's quiet time.
+    sweep::Make<LateIdentify>("FlytecDriver", "lateAnswer", Pbr(AnswerMs + GalileoLimitMs)),
     sweep::Make<Identify6015>("FlytecDriver", "identify6015", Unchecked6015(Pbr(Flytec6015LimitMs))),
     sweep::Make<GalileoTrackList>("FlytecDriver", "trackList", Pbr(GalileoLimitMs), "Galileo"),
     sweep::Make<Flytec6015TrackList>("FlytecDriver", "trackList", Unchecked6015(Pbr(Flytec6015LimitMs)), "6015"),
@@ -975,6 +1017,10 @@ const sweep::Registrar registrar({
     sweep::Make<Flytec6015UploadReadBack>("Flytec6015WaypointUpload", "readBack", Unchecked6015(Pbr(Flytec6015LimitMs))),
     sweep::Make<Flytec6015UploadErase>("Flytec6015WaypointUpload", "erase", Pbr(Flytec6015EraseMs)),
     sweep::Make<AirspaceUploadSend>("PbrAirspaceUpload", "send", Held()),
+    sweep::Make<SkytraxxUploadSend>("PbrAirspaceUpload", "send",
+                                    Held().sendsOnly("the SKYTRAXX's answers are not read: the sentences go out "
+                                                     "paced by time and XOFF"),
+                                    "SKYTRAXX"),
     sweep::Make<AirspaceUploadList>("PbrAirspaceUpload", "list", Pbr(GalileoLimitMs)),
     sweep::Make<AirspaceUploadCounts>("PbrAirspaceUpload", "counts", Pbr(GalileoLimitMs)),
     sweep::Make<AirspaceUploadEraseAll>("PbrAirspaceUpload", "erase", Pbr(AirspaceDeleteMs + 100), "all"),

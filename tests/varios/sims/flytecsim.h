@@ -20,7 +20,8 @@
 //           "$PBRWPS,*cs"   -> one "$PBRWPS,lat,N,lon,E,<name 6>,<name 17>,<alt>*cs"
 //                              line per waypoint
 //           "$PBRWPX,,*cs", "$PBRRTX,,*cs"   -> waypoints, routes erased
-//           "$PBRRTS,*cs"   -> one route line
+//           "$PBRRTS,*cs"   -> one line per route (one stored at first;
+//                              an empty list is answered with nothing)
 //           "$PBRSNP,*cs"   -> "$PBRSNP,Compeo,0,12345,1.23*cs"
 //           XOFF and XON on the test's call, or (StoreMs) XOFF while it
 //           stores a waypoint or erases; outside the menu mode every line is

@@ -278,9 +278,20 @@ struct ReadList : GalileoRun {
 
 // The Compeo's airspace commands, with one airspace stored.
 struct CompeoAirspaceSim : sweep::Run {
-    explicit CompeoAirspaceSim(testkit::InstrumentLine &line)
-        : compeo(line, flytecsim::CompeoAirspaceOptions(), {Stored()})
+    explicit CompeoAirspaceSim(testkit::InstrumentLine &line,
+                               const flytecsim::CompeoAirspaceOptions &o = flytecsim::CompeoAirspaceOptions())
+        : compeo(line, o, {Stored()})
     {
+    }
+    // Taking sentences, the Compeo holds the line with XOFF after the first
+    // and acknowledges it while it holds the line.
+    static flytecsim::CompeoAirspaceOptions Taking()
+    {
+        flytecsim::CompeoAirspaceOptions o;
+        o.XoffAfter = 1;
+        o.XonAfterMs = 100;
+        o.AnswerDelayMs = 70;
+        return o;
     }
     static flytecsim::CompeoAirspace Stored()
     {
@@ -302,8 +313,9 @@ struct CompeoAirspaceSim : sweep::Run {
 };
 
 struct CompeoAirspaceRun : CompeoAirspaceSim {
-    CompeoAirspaceRun(testkit::InstrumentLine &line, DevicePort &port)
-        : CompeoAirspaceSim(line)
+    CompeoAirspaceRun(testkit::InstrumentLine &line, DevicePort &port,
+                      const flytecsim::CompeoAirspaceOptions &o = flytecsim::CompeoAirspaceOptions())
+        : CompeoAirspaceSim(line, o)
         , driver(port, FlytecLine::PbrReadOut)
     {
     }
@@ -463,7 +475,10 @@ QStringList AirspaceSentences()
 const sweep::Holdings NewAirspace{{"airspace NEU CTR", "0100|Kommentar        |P,4730.000,N,01115.000,E"}};
 
 struct SendAirspaceSentences : CompeoAirspaceRun {
-    using CompeoAirspaceRun::CompeoAirspaceRun;
+    SendAirspaceSentences(testkit::InstrumentLine &line, DevicePort &port)
+        : CompeoAirspaceRun(line, port, Taking())
+    {
+    }
     sweep::Outcome run(OperationContext &ctx) override
     {
         return sweep::Of(
@@ -819,7 +834,7 @@ sweep::Outcome OfAirspace(const DeviceResult<PbrAirspaceAnswer> &r)
 
 struct AirspaceUploadRun : CompeoAirspaceSim {
     AirspaceUploadRun(testkit::InstrumentLine &line, DevicePort &port)
-        : CompeoAirspaceSim(line)
+        : CompeoAirspaceSim(line, Taking())
         , upload(port, UploadListener(), true)
     {
     }
@@ -845,7 +860,7 @@ struct AirspaceUploadSend : AirspaceUploadRun {
 // The SKYTRAXX takes the same sentences; its answers are not read.
 struct SkytraxxUploadSend : CompeoAirspaceSim {
     SkytraxxUploadSend(testkit::InstrumentLine &line, DevicePort &port)
-        : CompeoAirspaceSim(line)
+        : CompeoAirspaceSim(line, Taking())
         , upload(port, UploadListener(), false)
     {
     }
@@ -922,7 +937,9 @@ sweep::Limits Binary(int quietMs, int bytes)
 }
 
 // The Compeo may hold the line with XOFF before any sentence: the upload
-// windows wait for its XON as long as for any answer.
+// windows wait for its XON as long as for any answer. (A changed byte of an
+// answer may read as XOFF too, "S" with bit 6 flipped: the wait then ends
+// at that bound, as the flow bytes carry no checksum.)
 sweep::Limits Held()
 {
     return Pbr(UploadBoundMs + 100);

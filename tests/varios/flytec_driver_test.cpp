@@ -507,25 +507,35 @@ TEST_F(FlytecDriverTest, Flytec6015WaypointsAreStoredAndReadBack)
 }
 
 // Airspace sentences to the Compeo: each acknowledged, held while the
-// instrument says XOFF.
+// instrument says XOFF; an acknowledgement that comes while the line is
+// held counts as well.
 TEST_F(FlytecDriverTest, CompeoAirspaceSentencesAreAcknowledged)
 {
-    flytecsim::CompeoAirspaceOptions o;
-    o.XoffAfter = 1;
-    o.XonAfterMs = 400;
-    flytecsim::CompeoAirspaceInstrument compeo(line, o);
     const QString h = QStringLiteral("$PBRCTRW,003,");
     const QStringList sentences{h + QStringLiteral("000,TEST CTR         ,0100"), h + QStringLiteral("001,Kommentar        "),
                                 h + QStringLiteral("002,P,4730.000,N,01115.000,E")};
-    const qint64 start = clock.nowMs();
-    const DeviceResult<PbrSendResult> sent = driver.sendAirspaceSentences(ctx, sentences);
-    ASSERT_TRUE(sent) << sent.error().Text.toStdString();
-    EXPECT_GE(clock.nowMs() - start, 400);
-    EXPECT_EQ(sent->Sent, 3);
-    EXPECT_EQ(sent->Answers, QStringList(3, QStringLiteral("$PBRANS,1*01")));
-    EXPECT_EQ(compeo.badLines(), 0) << compeo.problems().join(QLatin1Char('\n')).toStdString();
-    ASSERT_EQ(compeo.airspaces().size(), 1);
-    EXPECT_EQ(compeo.airspaces()[0].Name, "TEST CTR         ");
+    for (const int answerDelayMs : {0, 200}) {
+        SCOPED_TRACE(answerDelayMs);
+        MemoryPortPair p;
+        ASSERT_TRUE(p.program.open());
+        testkit::MemoryInstrumentLine l(p.instrument);
+        flytecsim::CompeoAirspaceOptions o;
+        o.XoffAfter = 1;
+        o.XonAfterMs = 400;
+        o.AnswerDelayMs = answerDelayMs;
+        flytecsim::CompeoAirspaceInstrument compeo(l, o);
+        FlytecDriver d(p.program, FlytecLine::Upload);
+        const qint64 start = clock.nowMs();
+        const DeviceResult<PbrSendResult> sent = d.sendAirspaceSentences(ctx, sentences);
+        ASSERT_TRUE(sent) << sent.error().Text.toStdString();
+        EXPECT_GE(clock.nowMs() - start, 400);
+        EXPECT_EQ(sent->Sent, 3);
+        EXPECT_EQ(sent->Answers, QStringList(3, QStringLiteral("$PBRANS,1*01")));
+        EXPECT_FALSE(sent->Incomplete);
+        EXPECT_EQ(compeo.badLines(), 0) << compeo.problems().join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(compeo.airspaces().size(), 1);
+        EXPECT_EQ(compeo.airspaces()[0].Name, "TEST CTR         ");
+    }
 }
 
 // The barograph answers: header, identification and memory; silence in the

@@ -471,9 +471,14 @@ bool FlytecDriver::waitWhileHeld(int limitMs)
 {
     PbrSendResult ignored;
     bool notInMenuMode = false;
+    return waitWhileHeld(limitMs, ignored, notInMenuMode);
+}
+
+bool FlytecDriver::waitWhileHeld(int limitMs, PbrSendResult &result, bool &notInMenuMode)
+{
     const bool free = m_conversation.waitUntil(
         [&] {
-            takeAnswers(ignored, notInMenuMode);
+            takeAnswers(result, notInMenuMode);
             return !m_compeo.Xoff() || !m_port.isOpen();
         },
         limitMs);
@@ -495,7 +500,7 @@ DeviceResult<PbrSendResult> FlytecDriver::sendWaypoints(OperationContext &ctx, P
         if (m_conversation.cancelled())
             return CancelledError();
         if (instrument == PbrInstrument::Galileo) {
-            if (!waitWhileHeld(XoffLimitMs))
+            if (!waitWhileHeld(XoffLimitMs, result, notInMenuMode))
                 return heldError(ctx);
             if (!sendCommand(instrument, CompeoWaypointSentence(w)))
                 return portError();
@@ -582,7 +587,8 @@ DeviceResult<PbrSendResult> FlytecDriver::sendAirspaceSentences(OperationContext
     PbrSendResult result;
     bool notInMenuMode = false;
     for (const QString &sentence : sentences) {
-        if (!waitWhileHeld(XoffLimitMs))
+        // The answer to the sentence before may come while the line is held.
+        if (!waitWhileHeld(XoffLimitMs, result, notInMenuMode))
             return heldError(ctx);
         if (!sendCommand(PbrInstrument::Galileo, sentence))
             return portError();

@@ -262,7 +262,11 @@ private:
     // A pause on the device clock that takes in the answers meanwhile.
     void pauseTakingAnswers(int ms, PbrSendResult &result, bool &notInMenuMode,
                             PbrAnswerKind kind = PbrAnswerKind::Sentences);
+    // Until the Compeo lets go of the line: false when it did not in time,
+    // or a stop or a pulled cable came first. The answers that come
+    // meanwhile go to `result`, or nowhere.
     bool waitWhileHeld(int limitMs);
+    bool waitWhileHeld(int limitMs, PbrSendResult &result, bool &notInMenuMode);
     // The error of a wait for XON that did not end in one.
     DeviceError heldError(OperationContext &ctx) const;
     // Drops old answers, keeps an XOFF among them.

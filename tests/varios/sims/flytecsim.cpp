@@ -700,9 +700,10 @@ CompeoAirspaceInstrument::CompeoAirspaceInstrument(testkit::InstrumentLine &line
             // Each sentence gets its answer, named by the sentence.
             auto answer = [&](int code) {
                 if (o.NotInMenuMode)
-                    self.sendAnswer(s, QByteArray(4, '\0'));
+                    self.sendAnswer(s, QByteArray(4, '\0'), o.AnswerDelayMs);
                 else
-                    self.sendAnswerLine(s, Sentence("$PBRANS," + QByteArray::number(code)).chopped(2));
+                    self.sendAnswerLine(s, Sentence("$PBRANS," + QByteArray::number(code)).chopped(2),
+                                        o.AnswerDelayMs);
             };
             if (s.isEmpty()) {
                 st->bad(QStringLiteral("checksum or framing: ") + QString::fromLatin1(raw));

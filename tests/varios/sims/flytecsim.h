@@ -293,8 +293,10 @@ struct CompeoAirspaceOptions {
     int XonAfterMs = -1;
     // Out of its menu mode it answers every line with four NUL bytes.
     bool NotInMenuMode = false;
-    // The "$PBRANS" code of every answer (1: acknowledge).
+    // The "$PBRANS" code of every answer (1: acknowledge), and how long
+    // after its sentence it comes.
     int AnswerCode = 1;
+    int AnswerDelayMs = 0;
     int MaxAirspaces = 300;
     int FreeElements = 4000;
 };

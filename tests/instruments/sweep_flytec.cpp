@@ -89,8 +89,8 @@ const sweep::Holdings CompeoTwoWaypoints{
     {"waypoint ZIEL2  LANDEPLATZ", "4736.000,N,01118.000,E,,ZIEL2  LANDEPLATZ,0900"}};
 const QList<QByteArray> Flytec6015TwoWaypoints{"Ziel1 Landeplatz;N  47'30.000;E  11'15.000;  1720;   400",
                                                "Ziel2 Landeplatz;N  47'36.000;E  11'18.000;   900;   400"};
-const QByteArray Flytec6015Ziel1 = "waypoint Ziel1 Landeplatz";
-const QByteArray Flytec6015Ziel2 = "waypoint Ziel2 Landeplatz";
+const sweep::Holdings Flytec6015TwoWaypointsHeld{{"waypoint Ziel1 Landeplatz", Flytec6015TwoWaypoints[0]},
+                                                 {"waypoint Ziel2 Landeplatz", Flytec6015TwoWaypoints[1]}};
 
 QByteArray Lines(const QStringList &lines)
 {
@@ -162,6 +162,8 @@ struct PbrSim : sweep::Run {
     sweep::Expected unchanged(const QByteArray &digest) const { return {digest, sim.holdings()}; }
     // The answer to `command` as the driver's lines, the instrument as it is.
     sweep::Expected answer(const QByteArray &command) const { return unchanged(LinesOf(sim.answerTo(command))); }
+    // The waypoints and routes erased, the rest as it is.
+    sweep::Expected erased() const { return {{}, Without(sim.holdings(), {"waypoint ", "route "})}; }
     flytecsim::PbrInstrument sim;
 };
 
@@ -302,13 +304,17 @@ struct CompeoAirspaceSim : sweep::Run {
         return a;
     }
     std::optional<sweep::Holdings> instrument() const override { return compeo.holdings(); }
-    // The answer to `sentence`, and the instrument as it is or without the
-    // airspaces an erase takes.
-    sweep::Expected answer(const QByteArray &sentence, const QList<QByteArray> &erased = {}) const
+    // The answer to `sentence`, the instrument as it is.
+    sweep::Expected answer(const QByteArray &sentence) const
     {
-        return {LinesOf(compeo.answerTo(sentence)), Without(compeo.holdings(), erased)};
+        return {LinesOf(compeo.answerTo(sentence)), compeo.holdings()};
     }
     static QByteArray Acknowledged() { return LinesOf(flytecsim::CompeoAirspaceInstrument::Sentence("$PBRANS,1")); }
+    // An erase acknowledged, and the airspaces whose names begin so gone.
+    sweep::Expected erasing(const QByteArray &names) const
+    {
+        return {Acknowledged(), Without(compeo.holdings(), {"airspace " + names})};
+    }
     flytecsim::CompeoAirspaceInstrument compeo;
 };
 
@@ -337,10 +343,7 @@ struct AirspaceCounts : CompeoAirspaceRun {
 struct EraseAllAirspaces : CompeoAirspaceRun {
     using CompeoAirspaceRun::CompeoAirspaceRun;
     sweep::Outcome run(OperationContext &ctx) override { return OfAnswer(driver.eraseAirspaces(ctx)); }
-    std::optional<sweep::Expected> expected() const override
-    {
-        return sweep::Expected{Acknowledged(), Without(compeo.holdings(), {"airspace "})};
-    }
+    std::optional<sweep::Expected> expected() const override { return erasing(""); }
 };
 
 struct EraseNamedAirspace : CompeoAirspaceRun {
@@ -349,10 +352,7 @@ struct EraseNamedAirspace : CompeoAirspaceRun {
     {
         return OfAnswer(driver.eraseAirspaces(ctx, {QStringLiteral("TEST CTR         ")}));
     }
-    std::optional<sweep::Expected> expected() const override
-    {
-        return sweep::Expected{Acknowledged(), Without(compeo.holdings(), {"airspace TEST CTR"})};
-    }
+    std::optional<sweep::Expected> expected() const override { return erasing("TEST CTR"); }
 };
 
 // A command file goes out blind: its result is the lines sent; the answers
@@ -399,8 +399,7 @@ struct Send6015Waypoints : Flytec6015WithLateLine {
     }
     std::optional<sweep::Expected> expected() const override
     {
-        return sweep::Expected{"2", With(sim.holdings(), {{Flytec6015Ziel1, Flytec6015TwoWaypoints[0]},
-                                                          {Flytec6015Ziel2, Flytec6015TwoWaypoints[1]}})};
+        return sweep::Expected{"2", With(sim.holdings(), Flytec6015TwoWaypointsHeld)};
     }
 };
 
@@ -415,10 +414,7 @@ struct EraseCompeoWaypoints : GalileoRun {
     {
         return sweep::Of(driver.eraseWaypointsAndRoutes(ctx, PbrInstrument::Galileo));
     }
-    std::optional<sweep::Expected> expected() const override
-    {
-        return sweep::Expected{{}, Without(sim.holdings(), {"waypoint ", "route "})};
-    }
+    std::optional<sweep::Expected> expected() const override { return erased(); }
 };
 
 struct Erase6015Waypoints : Flytec6015WithLateLine {
@@ -431,10 +427,7 @@ struct Erase6015Waypoints : Flytec6015WithLateLine {
     {
         return sweep::Of(driver.eraseWaypointsAndRoutes(ctx, PbrInstrument::Flytec6015));
     }
-    std::optional<sweep::Expected> expected() const override
-    {
-        return sweep::Expected{{}, Without(sim.holdings(), {"waypoint ", "route "})};
-    }
+    std::optional<sweep::Expected> expected() const override { return erased(); }
 };
 
 struct ReadBackCompeo : GalileoRun {
@@ -753,8 +746,7 @@ struct Flytec6015UploadSend : UploadSend<Flytec6015UploadRun> {
     using UploadSend::UploadSend;
     std::optional<sweep::Expected> expected() const override
     {
-        return sweep::Expected{SendingLines(2), With(sim.holdings(), {{Flytec6015Ziel1, Flytec6015TwoWaypoints[0]},
-                                                                      {Flytec6015Ziel2, Flytec6015TwoWaypoints[1]}})};
+        return sweep::Expected{SendingLines(2), With(sim.holdings(), Flytec6015TwoWaypointsHeld)};
     }
 };
 
@@ -805,10 +797,7 @@ struct CompeoUploadErase : CompeoUploadRun {
         sim.setWaypoints({CompeoZiel1});
     }
     sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(upload.erase(ctx)); }
-    std::optional<sweep::Expected> expected() const override
-    {
-        return sweep::Expected{{}, Without(sim.holdings(), {"waypoint ", "route "})};
-    }
+    std::optional<sweep::Expected> expected() const override { return erased(); }
 };
 
 struct Flytec6015UploadErase : Flytec6015UploadRun {
@@ -819,10 +808,7 @@ struct Flytec6015UploadErase : Flytec6015UploadRun {
         line.send("No Data\r\n", 100);
     }
     sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(upload.erase(ctx)); }
-    std::optional<sweep::Expected> expected() const override
-    {
-        return sweep::Expected{{}, Without(sim.holdings(), {"waypoint ", "route "})};
-    }
+    std::optional<sweep::Expected> expected() const override { return erased(); }
 };
 
 sweep::Outcome OfAirspace(const DeviceResult<PbrAirspaceAnswer> &r)
@@ -830,6 +816,15 @@ sweep::Outcome OfAirspace(const DeviceResult<PbrAirspaceAnswer> &r)
     return sweep::Of(
         r, [](const PbrAirspaceAnswer &a) { return Lines(a.Sent + a.Answers); },
         [](const PbrAirspaceAnswer &a) { return a.Incomplete; });
+}
+
+// The sentences as they go out, with their checksums, as the upload's lines.
+QByteArray SentSentences()
+{
+    QByteArray sent;
+    for (const QString &s : AirspaceSentences())
+        sent += flytecsim::CompeoAirspaceInstrument::Sentence(s.toLatin1());
+    return LinesOf(sent);
 }
 
 struct AirspaceUploadRun : CompeoAirspaceSim {
@@ -848,11 +843,8 @@ struct AirspaceUploadSend : AirspaceUploadRun {
     sweep::Outcome run(OperationContext &ctx) override { return OfAirspace(upload.send(ctx, AirspaceSentences())); }
     std::optional<sweep::Expected> expected() const override
     {
-        QByteArray sent;
-        for (const QString &s : AirspaceSentences())
-            sent += flytecsim::CompeoAirspaceInstrument::Sentence(s.toLatin1());
         const QByteArray ack = Acknowledged();
-        return sweep::Expected{LinesOf(sent) + '\n' + ack + '\n' + ack + '\n' + ack,
+        return sweep::Expected{SentSentences() + '\n' + ack + '\n' + ack + '\n' + ack,
                                With(compeo.holdings(), NewAirspace)};
     }
 };
@@ -867,10 +859,7 @@ struct SkytraxxUploadSend : CompeoAirspaceSim {
     sweep::Outcome run(OperationContext &ctx) override { return OfAirspace(upload.send(ctx, AirspaceSentences())); }
     std::optional<sweep::Expected> expected() const override
     {
-        QByteArray sent;
-        for (const QString &s : AirspaceSentences())
-            sent += flytecsim::CompeoAirspaceInstrument::Sentence(s.toLatin1());
-        return sweep::Expected{LinesOf(sent), With(compeo.holdings(), NewAirspace)};
+        return sweep::Expected{SentSentences(), With(compeo.holdings(), NewAirspace)};
     }
     PbrAirspaceUpload upload;
 };
@@ -890,10 +879,7 @@ struct AirspaceUploadCounts : AirspaceUploadRun {
 struct AirspaceUploadEraseAll : AirspaceUploadRun {
     using AirspaceUploadRun::AirspaceUploadRun;
     sweep::Outcome run(OperationContext &ctx) override { return OfAirspace(upload.erase(ctx)); }
-    std::optional<sweep::Expected> expected() const override
-    {
-        return sweep::Expected{Acknowledged(), Without(compeo.holdings(), {"airspace "})};
-    }
+    std::optional<sweep::Expected> expected() const override { return erasing(""); }
 };
 
 struct AirspaceUploadEraseNamed : AirspaceUploadRun {
@@ -902,10 +888,7 @@ struct AirspaceUploadEraseNamed : AirspaceUploadRun {
     {
         return OfAirspace(upload.erase(ctx, {QStringLiteral("TEST CTR         ")}));
     }
-    std::optional<sweep::Expected> expected() const override
-    {
-        return sweep::Expected{Acknowledged(), Without(compeo.holdings(), {"airspace TEST CTR"})};
-    }
+    std::optional<sweep::Expected> expected() const override { return erasing("TEST CTR"); }
 };
 
 constexpr int PbrBaud = 57600;

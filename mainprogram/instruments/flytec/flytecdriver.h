@@ -206,7 +206,8 @@ public:
     // incomplete).
     DeviceResult<PbrAnswer> readBackWaypoints(OperationContext &ctx, PbrInstrument instrument);
     // Routes first, then waypoints. Errors as above, and NoAnswer ("Abbruch
-    // wegen Timeout") for a Compeo that holds the line too long.
+    // wegen Timeout") for a Compeo that holds the line too long; CableGone
+    // also when the line went away while the last command went out.
     DeviceStatus eraseWaypointsAndRoutes(OperationContext &ctx, PbrInstrument instrument);
     // Compeo: "$PBRCTRW" airspace sentences (without checksum), paced as
     // the waypoints; the "$PBRANS" answers are returned (incomplete when a

@@ -31,6 +31,7 @@ constexpr DriverOperation Operations[] = {
     {"FlymasterSdAirspaceUpload", "send"},
     // flytec
     {"FlytecDriver", "identify"},
+    {"FlytecDriver", "lateAnswer"},
     {"FlytecDriver", "identify6015"},
     {"FlytecDriver", "trackList"},
     {"FlytecDriver", "downloadTrack"},

@@ -1,7 +1,8 @@
 // The Bräuniger and Flytec operations in the drivers' fault sweep: the
 // Galileo/Compeo/5030 and 6015 conversations, the barographs, the memo dump,
 // the port search and the uploads of waypoints and airspaces, each against
-// its simulated instrument with a small answer.
+// its simulated instrument with a small answer. What the undisturbed run
+// gives is what the simulator answers (answerTo) and holds (holdings).
 
 #include "faultyline.h"
 #include "sweep.h"
@@ -18,26 +19,30 @@ using flytecsim::Flight;
 
 // ---- Time limits of the instruments' own descriptions
 
-// A command's answer must begin within the read-out's 500 ms evaluation
-// timer; it ends once the line has been quiet for 6.0E-6 days, looked at
-// every 100 ms (Galileo) or 10 ms (6015).
-constexpr int AnswerStartMs = 500;
+// A command's answer must begin within 500 ms; it ends once the line has
+// been quiet for 6.0E-6 days, looked at every 100 ms (Galileo) or 10 ms
+// (6015).
+constexpr int AnswerMs = 500;
 constexpr int PbrQuietMs = 519;
 constexpr int GalileoLimitMs = PbrQuietMs + 100;
+// An answer after the command's 500 ms.
+constexpr int LateAnswerMs = 800;
 constexpr int Flytec6015LimitMs = PbrQuietMs + 10;
 // The airspace deletion is given 3 s, as a command file waits after it; a
 // command file's lines go 0.2 s apart.
 constexpr int AirspaceDeleteMs = 3000;
 constexpr int FilePauseMs = 200;
-// The Compeo takes a sentence every 50 ms, the 6015 a waypoint every 0.5 s
-// and its routes' erase 1 s before the waypoints'.
-constexpr int CompeoPauseMs = 50;
+// The 6015 takes a waypoint every 0.5 s and its routes' erase 1 s before
+// the waypoints'.
 constexpr int Flytec6015WaypointMs = 500;
 constexpr int Flytec6015EraseMs = 1000;
 // Where the upload windows wait for the instrument without a limit of their
 // own (the question who is there, an XOFF without XON), the bound they set
 // themselves.
 constexpr int UploadBoundMs = 10000;
+// The Compeo holds the line with XOFF while it stores a waypoint or erases,
+// shorter than the 50 ms it is given per sentence.
+constexpr int CompeoStoreMs = 20;
 // Barographs: evaluated 500 ms after the last byte; the IQ one+ gets 2 s
 // for its identification. The memo dump ends after 5.8E-6 days of quiet.
 constexpr int BarographQuietMs = 500 + 10;
@@ -57,9 +62,6 @@ int FillLimitMs(int bytes, int quietMs)
 
 // ---- Fixtures
 
-// The byte with which the Compeo lets go of the line it held (DC1).
-constexpr char Xon = 0x11;
-
 QByteArray IgcFile()
 {
     return "AXBR123 Galileo\nHFDTE120709\nB1015324730006N01115012EA0100001001\n"
@@ -71,6 +73,7 @@ flytecsim::PbrOptions OneFlight()
     flytecsim::PbrOptions o;
     o.Flights = 1;
     o.IgcFile = IgcFile();
+    o.StoreMs = CompeoStoreMs;
     return o;
 }
 
@@ -80,9 +83,45 @@ std::vector<TWpt> TwoWaypoints()
             wpttest::Waypoint("Ziel2", "Landeplatz", 47.6, 11.3, 900)};
 }
 
+// The two waypoints as each instrument stores them (its waypoint table).
+const sweep::Holdings CompeoTwoWaypoints{
+    {"waypoint ZIEL1  LANDEPLATZ", "4730.000,N,01115.000,E,,ZIEL1  LANDEPLATZ,1720"},
+    {"waypoint ZIEL2  LANDEPLATZ", "4736.000,N,01118.000,E,,ZIEL2  LANDEPLATZ,0900"}};
+const QList<QByteArray> Flytec6015TwoWaypoints{"Ziel1 Landeplatz;N  47'30.000;E  11'15.000;  1720;   400",
+                                               "Ziel2 Landeplatz;N  47'36.000;E  11'18.000;   900;   400"};
+const sweep::Holdings Flytec6015TwoWaypointsHeld{{"waypoint Ziel1 Landeplatz", Flytec6015TwoWaypoints[0]},
+                                                 {"waypoint Ziel2 Landeplatz", Flytec6015TwoWaypoints[1]}};
+
 QByteArray Lines(const QStringList &lines)
 {
     return lines.join(QLatin1Char('\n')).toUtf8();
+}
+
+// An answer of CR LF lines as the driver gives its lines.
+QByteArray LinesOf(const QByteArray &answer)
+{
+    QByteArray lines = answer;
+    if (lines.endsWith("\r\n"))
+        lines.chop(2);
+    return lines.replace("\r\n", "\n");
+}
+
+// The holdings without the items whose names begin so.
+sweep::Holdings Without(sweep::Holdings h, const QList<QByteArray> &prefixes)
+{
+    h.removeIf([&](const auto &item) {
+        for (const QByteArray &p : prefixes)
+            if (item.key().startsWith(p))
+                return true;
+        return false;
+    });
+    return h;
+}
+
+sweep::Holdings With(sweep::Holdings h, const sweep::Holdings &added)
+{
+    h.insert(added);
+    return h;
 }
 
 sweep::Outcome OfAnswer(const DeviceResult<PbrAnswer> &r)
@@ -112,29 +151,56 @@ QByteArray LineCount(const QByteArray &digest)
 
 // ---- The read-out driver
 
-struct GalileoRun : sweep::Run {
-    GalileoRun(testkit::InstrumentLine &line, DevicePort &port, const flytecsim::PbrOptions &o = OneFlight())
-        : sim(line, flytecsim::Kind::Galileo, o)
-        , driver(port, FlytecLine::PbrReadOut)
+template <flytecsim::Kind Kind>
+struct PbrSim : sweep::Run {
+    PbrSim(testkit::InstrumentLine &line, const flytecsim::PbrOptions &o = OneFlight())
+        : sim(line, Kind, o)
     {
     }
+    std::optional<sweep::Holdings> instrument() const override { return sim.holdings(); }
+    // The result `digest`, the instrument as it is now.
+    sweep::Expected unchanged(const QByteArray &digest) const { return {digest, sim.holdings()}; }
+    // The answer to `command` as the driver's lines, the instrument as it is.
+    sweep::Expected answer(const QByteArray &command) const { return unchanged(LinesOf(sim.answerTo(command))); }
+    // The waypoints and routes erased, the rest as it is.
+    sweep::Expected erased() const { return {{}, Without(sim.holdings(), {"waypoint ", "route "})}; }
     flytecsim::PbrInstrument sim;
-    FlytecDriver driver;
 };
 
-struct Flytec6015Run : sweep::Run {
-    Flytec6015Run(testkit::InstrumentLine &line, DevicePort &port, const flytecsim::PbrOptions &o = OneFlight())
-        : sim(line, flytecsim::Kind::Flytec6015, o)
+template <flytecsim::Kind Kind>
+struct PbrRun : PbrSim<Kind> {
+    PbrRun(testkit::InstrumentLine &line, DevicePort &port, const flytecsim::PbrOptions &o = OneFlight())
+        : PbrSim<Kind>(line, o)
         , driver(port, FlytecLine::PbrReadOut)
     {
     }
-    flytecsim::PbrInstrument sim;
     FlytecDriver driver;
 };
+using GalileoRun = PbrRun<flytecsim::Kind::Galileo>;
+using Flytec6015Run = PbrRun<flytecsim::Kind::Flytec6015>;
 
 struct Identify : GalileoRun {
     using GalileoRun::GalileoRun;
     sweep::Outcome run(OperationContext &ctx) override { return OfAnswer(driver.identify(ctx)); }
+    std::optional<sweep::Expected> expected() const override { return answer("$PBRSNP,"); }
+};
+
+// The Compeo answers after the 500 ms its command gives it: the answer that
+// then comes is taken as the command's.
+struct LateIdentify : GalileoRun {
+    LateIdentify(testkit::InstrumentLine &line, DevicePort &port)
+        : GalileoRun(line, port)
+    {
+        sim.setAnswerDelay(LateAnswerMs);
+    }
+    sweep::Outcome run(OperationContext &ctx) override
+    {
+        const DeviceResult<PbrAnswer> inTime = driver.identify(ctx);
+        if (!driver.awaitsLateAnswer())
+            return OfAnswer(inTime);
+        return OfAnswer(driver.lateAnswer(ctx));
+    }
+    std::optional<sweep::Expected> expected() const override { return answer("$PBRSNP,"); }
 };
 
 struct Identify6015 : Flytec6015Run {
@@ -145,6 +211,10 @@ struct Identify6015 : Flytec6015Run {
             driver.identify6015(ctx), [](const Flytec6015Answer &a) { return Lines(a.Lines); },
             [](const Flytec6015Answer &a) { return a.Incomplete; });
     }
+    std::optional<sweep::Expected> expected() const override
+    {
+        return unchanged(LinesOf(sim.answerTo("ACT_BD_00") + sim.answerTo("RPA_00") + sim.answerTo("RPA_02")));
+    }
 };
 
 struct GalileoTrackList : GalileoRun {
@@ -153,6 +223,7 @@ struct GalileoTrackList : GalileoRun {
     {
         return OfAnswer(driver.trackList(ctx, PbrInstrument::Galileo));
     }
+    std::optional<sweep::Expected> expected() const override { return answer("$PBRTL,"); }
 };
 
 struct Flytec6015TrackList : Flytec6015Run {
@@ -170,6 +241,7 @@ struct Flytec6015TrackList : Flytec6015Run {
     {
         return OfAnswer(driver.trackList(ctx, PbrInstrument::Flytec6015));
     }
+    std::optional<sweep::Expected> expected() const override { return answer("ACT_20_00"); }
 };
 
 struct GalileoDownload : GalileoRun {
@@ -178,6 +250,7 @@ struct GalileoDownload : GalileoRun {
     {
         return OfAnswer(driver.downloadTrack(ctx, PbrInstrument::Galileo, 0));
     }
+    std::optional<sweep::Expected> expected() const override { return answer("$PBRTR,00"); }
 };
 
 struct Flytec6015Download : Flytec6015Run {
@@ -186,24 +259,41 @@ struct Flytec6015Download : Flytec6015Run {
     {
         return OfAnswer(driver.downloadTrack(ctx, PbrInstrument::Flytec6015, 0));
     }
+    std::optional<sweep::Expected> expected() const override { return answer("ACT_21_00"); }
 };
+
+const QByteArray CompeoZiel1 = "4730.000,N,01115.000,E,,ZIEL1  LANDEPLATZ,1720";
 
 template <GalileoList List>
 struct ReadList : GalileoRun {
     ReadList(testkit::InstrumentLine &line, DevicePort &port)
         : GalileoRun(line, port)
     {
-        sim.setWaypoints({"4730.000,N,01115.000,E,,ZIEL1  LANDEPLATZ,1720"});
+        sim.setWaypoints({CompeoZiel1});
     }
     sweep::Outcome run(OperationContext &ctx) override { return OfAnswer(driver.readList(ctx, List)); }
+    std::optional<sweep::Expected> expected() const override
+    {
+        return answer(List == GalileoList::Waypoints ? "$PBRWPS," : "$PBRRTS,");
+    }
 };
 
 // The Compeo's airspace commands, with one airspace stored.
-struct CompeoAirspaceRun : sweep::Run {
-    CompeoAirspaceRun(testkit::InstrumentLine &line, DevicePort &port)
-        : compeo(line, flytecsim::CompeoAirspaceOptions(), {Stored()})
-        , driver(port, FlytecLine::PbrReadOut)
+struct CompeoAirspaceSim : sweep::Run {
+    explicit CompeoAirspaceSim(testkit::InstrumentLine &line,
+                               const flytecsim::CompeoAirspaceOptions &o = flytecsim::CompeoAirspaceOptions())
+        : compeo(line, o, {Stored()})
     {
+    }
+    // Taking sentences, the Compeo holds the line with XOFF after the first
+    // and acknowledges it while it holds the line.
+    static flytecsim::CompeoAirspaceOptions Taking()
+    {
+        flytecsim::CompeoAirspaceOptions o;
+        o.XoffAfter = 1;
+        o.XonAfterMs = 100;
+        o.AnswerDelayMs = 70;
+        return o;
     }
     static flytecsim::CompeoAirspace Stored()
     {
@@ -213,23 +303,47 @@ struct CompeoAirspaceRun : sweep::Run {
         a.Comment = "GND>FL95         ";
         return a;
     }
+    std::optional<sweep::Holdings> instrument() const override { return compeo.holdings(); }
+    // The answer to `sentence`, the instrument as it is.
+    sweep::Expected answer(const QByteArray &sentence) const
+    {
+        return {LinesOf(compeo.answerTo(sentence)), compeo.holdings()};
+    }
+    static QByteArray Acknowledged() { return LinesOf(flytecsim::CompeoAirspaceInstrument::Sentence("$PBRANS,1")); }
+    // An erase acknowledged, and the airspaces whose names begin so gone.
+    sweep::Expected erasing(const QByteArray &names) const
+    {
+        return {Acknowledged(), Without(compeo.holdings(), {"airspace " + names})};
+    }
     flytecsim::CompeoAirspaceInstrument compeo;
+};
+
+struct CompeoAirspaceRun : CompeoAirspaceSim {
+    CompeoAirspaceRun(testkit::InstrumentLine &line, DevicePort &port,
+                      const flytecsim::CompeoAirspaceOptions &o = flytecsim::CompeoAirspaceOptions())
+        : CompeoAirspaceSim(line, o)
+        , driver(port, FlytecLine::PbrReadOut)
+    {
+    }
     FlytecDriver driver;
 };
 
 struct ReadAirspaceList : CompeoAirspaceRun {
     using CompeoAirspaceRun::CompeoAirspaceRun;
     sweep::Outcome run(OperationContext &ctx) override { return OfAnswer(driver.readList(ctx, GalileoList::Airspaces)); }
+    std::optional<sweep::Expected> expected() const override { return answer("$PBRCTR,"); }
 };
 
 struct AirspaceCounts : CompeoAirspaceRun {
     using CompeoAirspaceRun::CompeoAirspaceRun;
     sweep::Outcome run(OperationContext &ctx) override { return OfAnswer(driver.airspaceCounts(ctx)); }
+    std::optional<sweep::Expected> expected() const override { return answer("$PBRCTRI,"); }
 };
 
 struct EraseAllAirspaces : CompeoAirspaceRun {
     using CompeoAirspaceRun::CompeoAirspaceRun;
     sweep::Outcome run(OperationContext &ctx) override { return OfAnswer(driver.eraseAirspaces(ctx)); }
+    std::optional<sweep::Expected> expected() const override { return erasing(""); }
 };
 
 struct EraseNamedAirspace : CompeoAirspaceRun {
@@ -238,6 +352,7 @@ struct EraseNamedAirspace : CompeoAirspaceRun {
     {
         return OfAnswer(driver.eraseAirspaces(ctx, {QStringLiteral("TEST CTR         ")}));
     }
+    std::optional<sweep::Expected> expected() const override { return erasing("TEST CTR"); }
 };
 
 // A command file goes out blind: its result is the lines sent; the answers
@@ -249,31 +364,19 @@ struct UploadCommandFile : GalileoRun {
         return OfSend(driver.uploadCommandFile(
             ctx, {QStringLiteral("$PBRSNP,"), QStringLiteral("; comment"), QStringLiteral("$PBRTL,")}));
     }
+    std::optional<sweep::Expected> expected() const override { return unchanged("2"); }
 };
 
-// The Compeo holds the line with XOFF at first and lets go 300 ms later.
-struct HeldCompeo : GalileoRun {
-    HeldCompeo(testkit::InstrumentLine &line, DevicePort &port)
-        : GalileoRun(line, port)
-    {
-        sim.holdOff();
-        line.send(QByteArray(1, Xon), 300);
-    }
-};
-
-struct SendCompeoWaypoints : HeldCompeo {
-    using HeldCompeo::HeldCompeo;
+// The Compeo holds the line with XOFF while it stores each waypoint.
+struct SendCompeoWaypoints : GalileoRun {
+    using GalileoRun::GalileoRun;
     sweep::Outcome run(OperationContext &ctx) override
     {
         return OfSend(driver.sendWaypoints(ctx, PbrInstrument::Galileo, TwoWaypoints()));
     }
-};
-
-struct EraseCompeoWaypoints : HeldCompeo {
-    using HeldCompeo::HeldCompeo;
-    sweep::Outcome run(OperationContext &ctx) override
+    std::optional<sweep::Expected> expected() const override
     {
-        return sweep::Of(driver.eraseWaypointsAndRoutes(ctx, PbrInstrument::Galileo));
+        return sweep::Expected{"2", With(sim.holdings(), CompeoTwoWaypoints)};
     }
 };
 
@@ -294,56 +397,93 @@ struct Send6015Waypoints : Flytec6015WithLateLine {
         return sweep::Of(driver.sendWaypoints(ctx, PbrInstrument::Flytec6015, TwoWaypoints()),
                          [](const PbrSendResult &r) { return QByteArray::number(r.Sent); });
     }
+    std::optional<sweep::Expected> expected() const override
+    {
+        return sweep::Expected{"2", With(sim.holdings(), Flytec6015TwoWaypointsHeld)};
+    }
+};
+
+// Erases take the waypoints and routes the instrument holds.
+struct EraseCompeoWaypoints : GalileoRun {
+    EraseCompeoWaypoints(testkit::InstrumentLine &line, DevicePort &port)
+        : GalileoRun(line, port)
+    {
+        sim.setWaypoints({CompeoZiel1});
+    }
+    sweep::Outcome run(OperationContext &ctx) override
+    {
+        return sweep::Of(driver.eraseWaypointsAndRoutes(ctx, PbrInstrument::Galileo));
+    }
+    std::optional<sweep::Expected> expected() const override { return erased(); }
 };
 
 struct Erase6015Waypoints : Flytec6015WithLateLine {
-    using Flytec6015WithLateLine::Flytec6015WithLateLine;
+    Erase6015Waypoints(testkit::InstrumentLine &line, DevicePort &port)
+        : Flytec6015WithLateLine(line, port)
+    {
+        sim.setWaypoints(Flytec6015TwoWaypoints);
+    }
     sweep::Outcome run(OperationContext &ctx) override
     {
         return sweep::Of(driver.eraseWaypointsAndRoutes(ctx, PbrInstrument::Flytec6015));
     }
+    std::optional<sweep::Expected> expected() const override { return erased(); }
 };
 
 struct ReadBackCompeo : GalileoRun {
     ReadBackCompeo(testkit::InstrumentLine &line, DevicePort &port)
         : GalileoRun(line, port)
     {
-        sim.setWaypoints({"4730.000,N,01115.000,E,,ZIEL1  LANDEPLATZ,1720"});
+        sim.setWaypoints({CompeoZiel1});
     }
     sweep::Outcome run(OperationContext &ctx) override
     {
         return OfAnswer(driver.readBackWaypoints(ctx, PbrInstrument::Galileo));
     }
+    std::optional<sweep::Expected> expected() const override { return answer("$PBRWPS,"); }
 };
 
 struct ReadBack6015 : Flytec6015Run {
     ReadBack6015(testkit::InstrumentLine &line, DevicePort &port)
         : Flytec6015Run(line, port)
     {
-        sim.setWaypoints({"Ziel1 Landeplatz;N  47'30.000;E  11'15.000;  1720;   400",
-                          "Ziel2 Landeplatz;N  47'36.000;E  11'18.000;   900;   400"});
+        sim.setWaypoints(Flytec6015TwoWaypoints);
     }
     sweep::Outcome run(OperationContext &ctx) override
     {
         return OfAnswer(driver.readBackWaypoints(ctx, PbrInstrument::Flytec6015));
     }
+    // The stored lines, without the list's end line.
+    std::optional<sweep::Expected> expected() const override { return unchanged(Flytec6015TwoWaypoints.join('\n')); }
 };
 
+// A third airspace, "NEU CTR", of one point.
 QStringList AirspaceSentences()
 {
     const QString h = QStringLiteral("$PBRCTRW,003,");
-    return {h + QStringLiteral("000,TEST CTR         ,0100"), h + QStringLiteral("001,Kommentar        "),
+    return {h + QStringLiteral("000,NEU CTR          ,0100"), h + QStringLiteral("001,Kommentar        "),
             h + QStringLiteral("002,P,4730.000,N,01115.000,E")};
 }
+// How the Compeo keeps it.
+const sweep::Holdings NewAirspace{{"airspace NEU CTR", "0100|Kommentar        |P,4730.000,N,01115.000,E"}};
 
 struct SendAirspaceSentences : CompeoAirspaceRun {
-    using CompeoAirspaceRun::CompeoAirspaceRun;
+    SendAirspaceSentences(testkit::InstrumentLine &line, DevicePort &port)
+        : CompeoAirspaceRun(line, port, Taking())
+    {
+    }
     sweep::Outcome run(OperationContext &ctx) override
     {
         return sweep::Of(
             driver.sendAirspaceSentences(ctx, AirspaceSentences()),
             [](const PbrSendResult &r) { return QByteArray::number(r.Sent) + '\n' + Lines(r.Answers); },
             [](const PbrSendResult &r) { return r.Incomplete; });
+    }
+    // Each sentence acknowledged.
+    std::optional<sweep::Expected> expected() const override
+    {
+        const QByteArray ack = Acknowledged();
+        return sweep::Expected{"3\n" + ack + '\n' + ack + '\n' + ack, With(compeo.holdings(), NewAirspace)};
     }
 };
 
@@ -379,6 +519,8 @@ struct BarographRun : sweep::Run {
         o.IqOne = iqOne;
         return o;
     }
+    std::optional<sweep::Holdings> instrument() const override { return sim.holdings(); }
+    sweep::Expected answer(const QByteArray &command) const { return {sim.answerTo(command), sim.holdings()}; }
     flytecsim::BarographInstrument sim;
     FlytecDriver driver;
 };
@@ -391,8 +533,19 @@ struct IdentifyIqOne : BarographRun {
     sweep::Outcome run(OperationContext &ctx) override
     {
         return sweep::Of(driver.identifyBarograph(ctx), [](const BarographIdentity &id) {
-            return id.Model.toLatin1() + '\n' + QByteArray::number(id.SerialNumber);
+            return Digest(id.Model.toLatin1(), id.SerialNumber);
         });
+    }
+    static QByteArray Digest(const QByteArray &model, int serial)
+    {
+        return model + '\n' + QByteArray::number(serial).rightJustified(5, '0');
+    }
+    // The model word with its blank, and the five digits after it.
+    std::optional<sweep::Expected> expected() const override
+    {
+        const QByteArray text = sim.answerTo("A0000BD");
+        const qsizetype blank = text.indexOf(' ');
+        return sweep::Expected{Digest(text.left(blank + 1), text.mid(blank + 1, 5).toInt()), sim.holdings()};
     }
 };
 
@@ -403,6 +556,7 @@ struct BarographHeader : BarographRun {
     {
     }
     sweep::Outcome run(OperationContext &ctx) override { return OfBarograph(driver.readBarographHeader(ctx, Model)); }
+    std::optional<sweep::Expected> expected() const override { return answer("A000085"); }
 };
 
 template <BarographModel Model>
@@ -416,6 +570,7 @@ struct BarographMemory : BarographRun {
     {
         return OfBarograph(driver.readBarographMemory(ctx, Model, Expected()));
     }
+    std::optional<sweep::Expected> expected() const override { return answer("A000086"); }
 };
 
 QByteArray SmallMemoDump()
@@ -426,26 +581,33 @@ QByteArray SmallMemoDump()
     return flytecsim::MemoDump(data);
 }
 
-// The instrument sends its dump by itself once its Memo key is held.
+// The instrument sends its dump by itself once its Memo key is held: the
+// answer to the key.
 struct MemoDump : sweep::Run {
     MemoDump(testkit::InstrumentLine &line, DevicePort &port)
         : driver(port, FlytecLine::MemoMode)
     {
-        line.send(SmallMemoDump(), 10);
+        line.sendAnswer("Memo key", SmallMemoDump(), 10);
     }
     sweep::Outcome run(OperationContext &ctx) override { return OfBarograph(driver.receiveMemoDump(ctx)); }
+    // The flight it holds, which the dump does not take away.
+    std::optional<sweep::Holdings> instrument() const override { return sweep::Holdings{{"flight 7", "stored"}}; }
+    std::optional<sweep::Expected> expected() const override { return sweep::Expected{SmallMemoDump(), *instrument()}; }
     FlytecDriver driver;
 };
 
 // ---- The port search: the instrument on port 1, nothing on the others
 
+constexpr int SearchSerial = 815;
+
 // The sweep's port under the number the search opens, without owning it.
 struct PortSearch : sweep::Run {
     PortSearch(testkit::InstrumentLine &line, DevicePort &port)
-        : sim(line, {}, flytecsim::FlytecHeader(OneBaroFlight(), 1, 815), FlytecMemory())
+        : sim(line, {}, flytecsim::FlytecHeader(OneBaroFlight(), 1, SearchSerial), FlytecMemory())
         , m_port(port)
     {
     }
+    static QByteArray Digest(int port, int serial) { return QByteArray::number(port) + ':' + QByteArray::number(serial); }
     sweep::Outcome run(OperationContext &ctx) override
     {
         const FlytecPortOpener open = [this](int number) -> std::unique_ptr<DevicePort> {
@@ -453,13 +615,24 @@ struct PortSearch : sweep::Run {
                 return nullptr;
             return std::make_unique<sweep::BorrowedPort>(m_port);
         };
-        return sweep::Of(FindFlytecPort(ctx, QStringLiteral("Flytec Vario"), open), [](const FlytecPortSearch &f) {
-            return QByteArray::number(f.Port) + ':' + QByteArray::number(f.SerialNumber);
-        });
+        return sweep::Of(FindFlytecPort(ctx, QStringLiteral("Flytec Vario"), open),
+                         [](const FlytecPortSearch &f) { return Digest(f.Port, f.SerialNumber); });
+    }
+    std::optional<sweep::Holdings> instrument() const override { return sim.holdings(); }
+    std::optional<sweep::Expected> expected() const override
+    {
+        return sweep::Expected{Digest(1, SearchSerial), sim.holdings()};
     }
     flytecsim::BarographInstrument sim;
     DevicePort &m_port;
 };
+
+// The port the search found: the header has no checksum over its serial
+// number.
+QByteArray FoundPort(const QByteArray &digest)
+{
+    return digest.left(digest.indexOf(':'));
+}
 
 // ---- The uploads
 
@@ -472,10 +645,19 @@ sweep::Outcome WithMemo(const DeviceStatus &status, const QStringList &memo)
     return o;
 }
 
+// "Sende WPT i von n" for each of `count` waypoints.
+QByteArray SendingLines(int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << QStringLiteral("Sende WPT %1 von %2").arg(i).arg(count);
+    return Lines(lines);
+}
+
 template <class Upload, flytecsim::Kind Kind>
-struct WaypointUploadRun : sweep::Run {
+struct WaypointUploadRun : PbrSim<Kind> {
     WaypointUploadRun(testkit::InstrumentLine &line, DevicePort &port)
-        : sim(line, Kind, OneFlight())
+        : PbrSim<Kind>(line)
         , upload(port, UploadListener())
     {
     }
@@ -484,14 +666,16 @@ struct WaypointUploadRun : sweep::Run {
     {
         ctx.onMessage = [this](const QString &line) { memo << line; };
     }
-    flytecsim::PbrInstrument sim;
     Upload upload;
     QStringList memo;
 };
 
-template <class Upload, flytecsim::Kind Kind>
-struct UploadIdentify : WaypointUploadRun<Upload, Kind> {
-    using WaypointUploadRun<Upload, Kind>::WaypointUploadRun;
+using CompeoUploadRun = WaypointUploadRun<CompeoWaypointUpload, flytecsim::Kind::Galileo>;
+using Flytec6015UploadRun = WaypointUploadRun<Flytec6015WaypointUpload, flytecsim::Kind::Flytec6015>;
+
+template <class Run>
+struct UploadIdentify : Run {
+    using Run::Run;
     sweep::Outcome run(OperationContext &ctx) override
     {
         this->listen(ctx);
@@ -499,9 +683,50 @@ struct UploadIdentify : WaypointUploadRun<Upload, Kind> {
     }
 };
 
-template <class Upload, flytecsim::Kind Kind>
-struct UploadSend : WaypointUploadRun<Upload, Kind> {
-    using WaypointUploadRun<Upload, Kind>::WaypointUploadRun;
+// The line of the identification the Compeo's memo shows: the text after
+// "$PBRSNP,".
+struct CompeoUploadIdentify : UploadIdentify<CompeoUploadRun> {
+    using UploadIdentify::UploadIdentify;
+    std::optional<sweep::Expected> expected() const override
+    {
+        return unchanged(LinesOf(sim.answerTo("$PBRSNP,")).mid(8, 36));
+    }
+};
+
+// The serial number of "RPA_00_" (three bytes) and the firmware of
+// "RPA_02_" (two bytes), each in hexadecimal digits, the low byte first.
+int LowFirst(const QByteArray &line, int bytes)
+{
+    int value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = value * 256 + line.mid(7 + 2 * i, 2).toInt(nullptr, 16);
+    return value;
+}
+
+// The 6015's identification in the memo: its three lines as one line of
+// the serial number and firmware, or (when they do not read as one) line by
+// line.
+QByteArray IdentificationLines(const QByteArray &memo)
+{
+    return memo.contains("Seriennummer") ? QByteArray("3") : LineCount(memo);
+}
+
+struct Flytec6015UploadIdentify : UploadIdentify<Flytec6015UploadRun> {
+    using UploadIdentify::UploadIdentify;
+    // One line: the name, the serial number and the firmware 1.2.04 (above
+    // the oldest one taken, so without a warning).
+    std::optional<sweep::Expected> expected() const override
+    {
+        const QByteArray firmware = QByteArray::number(LowFirst(sim.answerTo("RPA_02"), 2));
+        return unchanged(QByteArray(flytecsim::Flytec6015Name) + "  Seriennummer: "
+                         + QByteArray::number(LowFirst(sim.answerTo("RPA_00"), 3)) + "  Firmware Version: "
+                         + firmware.left(1) + '.' + firmware.mid(1, 1) + '.' + firmware.mid(2));
+    }
+};
+
+template <class Run>
+struct UploadSend : Run {
+    using Run::Run;
     sweep::Outcome run(OperationContext &ctx) override
     {
         this->listen(ctx);
@@ -509,45 +734,81 @@ struct UploadSend : WaypointUploadRun<Upload, Kind> {
     }
 };
 
-template <class Upload, flytecsim::Kind Kind>
-struct UploadReadBack : WaypointUploadRun<Upload, Kind> {
-    UploadReadBack(testkit::InstrumentLine &line, DevicePort &port)
-        : WaypointUploadRun<Upload, Kind>(line, port)
+struct CompeoUploadSend : UploadSend<CompeoUploadRun> {
+    using UploadSend::UploadSend;
+    std::optional<sweep::Expected> expected() const override
     {
-        // An empty Compeo lists nothing, which cannot be told from a list
-        // that stops before its first line: its subject has none stored
-        // (the driver's read-back is swept with a list).
-        if (Kind == flytecsim::Kind::Flytec6015)
-            this->sim.setWaypoints({"-42 Pilot       ;N  47'30.000;E  11'15.000;     0;   400",
-                                    "Ziel1 Landeplatz;N  47'36.000;E  11'18.000;   900;   400"});
+        return sweep::Expected{SendingLines(2), With(sim.holdings(), CompeoTwoWaypoints)};
+    }
+};
+
+struct Flytec6015UploadSend : UploadSend<Flytec6015UploadRun> {
+    using UploadSend::UploadSend;
+    std::optional<sweep::Expected> expected() const override
+    {
+        return sweep::Expected{SendingLines(2), With(sim.holdings(), Flytec6015TwoWaypointsHeld)};
+    }
+};
+
+sweep::Outcome OfTally(const DeviceResult<ReadBackTally> &r, const QStringList &memo)
+{
+    return sweep::Of(r, [&memo](const ReadBackTally &t) {
+        return QByteArray::number(t.WptReadCount) + ':' + QByteArray::number(t.PilotIdCount) + '\n' + Lines(memo);
+    });
+}
+
+// An empty Compeo lists nothing, which cannot be told from a list that
+// stops before its first line: its subject has none stored (the driver's
+// read-back is swept with a list).
+struct CompeoUploadReadBack : CompeoUploadRun {
+    using CompeoUploadRun::CompeoUploadRun;
+    sweep::Outcome run(OperationContext &ctx) override
+    {
+        listen(ctx);
+        return OfTally(upload.readBack(ctx), memo);
+    }
+    std::optional<sweep::Expected> expected() const override { return unchanged("0:0\n"); }
+};
+
+const QByteArray PilotLine = "-42 Pilot       ;N  47'30.000;E  11'15.000;     0;   400";
+
+struct Flytec6015UploadReadBack : Flytec6015UploadRun {
+    Flytec6015UploadReadBack(testkit::InstrumentLine &line, DevicePort &port)
+        : Flytec6015UploadRun(line, port)
+    {
+        sim.setWaypoints({PilotLine, Flytec6015TwoWaypoints[1]});
     }
     sweep::Outcome run(OperationContext &ctx) override
     {
-        this->listen(ctx);
-        return sweep::Of(this->upload.readBack(ctx), [this](const ReadBackTally &t) {
-            return QByteArray::number(t.WptReadCount) + ':' + QByteArray::number(t.PilotIdCount) + '\n'
-                   + Lines(this->memo);
-        });
+        listen(ctx);
+        return OfTally(upload.readBack(ctx), memo);
+    }
+    // Two waypoints, one of them the pilot's.
+    std::optional<sweep::Expected> expected() const override
+    {
+        return unchanged("2:1\nPilotID Wpt: " + PilotLine.trimmed());
     }
 };
 
-struct CompeoUploadErase : WaypointUploadRun<CompeoWaypointUpload, flytecsim::Kind::Galileo> {
+struct CompeoUploadErase : CompeoUploadRun {
     CompeoUploadErase(testkit::InstrumentLine &line, DevicePort &port)
-        : WaypointUploadRun(line, port)
+        : CompeoUploadRun(line, port)
     {
-        sim.holdOff();
-        line.send(QByteArray(1, Xon), 300);
+        sim.setWaypoints({CompeoZiel1});
     }
     sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(upload.erase(ctx)); }
+    std::optional<sweep::Expected> expected() const override { return erased(); }
 };
 
-struct Flytec6015UploadErase : WaypointUploadRun<Flytec6015WaypointUpload, flytecsim::Kind::Flytec6015> {
+struct Flytec6015UploadErase : Flytec6015UploadRun {
     Flytec6015UploadErase(testkit::InstrumentLine &line, DevicePort &port)
-        : WaypointUploadRun(line, port)
+        : Flytec6015UploadRun(line, port)
     {
+        sim.setWaypoints(Flytec6015TwoWaypoints);
         line.send("No Data\r\n", 100);
     }
     sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(upload.erase(ctx)); }
+    std::optional<sweep::Expected> expected() const override { return erased(); }
 };
 
 sweep::Outcome OfAirspace(const DeviceResult<PbrAirspaceAnswer> &r)
@@ -557,34 +818,68 @@ sweep::Outcome OfAirspace(const DeviceResult<PbrAirspaceAnswer> &r)
         [](const PbrAirspaceAnswer &a) { return a.Incomplete; });
 }
 
-struct AirspaceUploadRun : sweep::Run {
+// The sentences as they go out, with their checksums, as the upload's lines.
+QByteArray SentSentences()
+{
+    QByteArray sent;
+    for (const QString &s : AirspaceSentences())
+        sent += flytecsim::CompeoAirspaceInstrument::Sentence(s.toLatin1());
+    return LinesOf(sent);
+}
+
+struct AirspaceUploadRun : CompeoAirspaceSim {
     AirspaceUploadRun(testkit::InstrumentLine &line, DevicePort &port)
-        : compeo(line, flytecsim::CompeoAirspaceOptions(), {CompeoAirspaceRun::Stored()})
+        : CompeoAirspaceSim(line, Taking())
         , upload(port, UploadListener(), true)
     {
     }
-    flytecsim::CompeoAirspaceInstrument compeo;
     PbrAirspaceUpload upload;
 };
 
+// The sentences as they went out, with their checksums, and each one's
+// acknowledgement.
 struct AirspaceUploadSend : AirspaceUploadRun {
     using AirspaceUploadRun::AirspaceUploadRun;
     sweep::Outcome run(OperationContext &ctx) override { return OfAirspace(upload.send(ctx, AirspaceSentences())); }
+    std::optional<sweep::Expected> expected() const override
+    {
+        const QByteArray ack = Acknowledged();
+        return sweep::Expected{SentSentences() + '\n' + ack + '\n' + ack + '\n' + ack,
+                               With(compeo.holdings(), NewAirspace)};
+    }
+};
+
+// The SKYTRAXX takes the same sentences; its answers are not read.
+struct SkytraxxUploadSend : CompeoAirspaceSim {
+    SkytraxxUploadSend(testkit::InstrumentLine &line, DevicePort &port)
+        : CompeoAirspaceSim(line, Taking())
+        , upload(port, UploadListener(), false)
+    {
+    }
+    sweep::Outcome run(OperationContext &ctx) override { return OfAirspace(upload.send(ctx, AirspaceSentences())); }
+    std::optional<sweep::Expected> expected() const override
+    {
+        return sweep::Expected{SentSentences(), With(compeo.holdings(), NewAirspace)};
+    }
+    PbrAirspaceUpload upload;
 };
 
 struct AirspaceUploadList : AirspaceUploadRun {
     using AirspaceUploadRun::AirspaceUploadRun;
     sweep::Outcome run(OperationContext &ctx) override { return OfAirspace(upload.list(ctx)); }
+    std::optional<sweep::Expected> expected() const override { return answer("$PBRCTR,"); }
 };
 
 struct AirspaceUploadCounts : AirspaceUploadRun {
     using AirspaceUploadRun::AirspaceUploadRun;
     sweep::Outcome run(OperationContext &ctx) override { return OfAirspace(upload.counts(ctx)); }
+    std::optional<sweep::Expected> expected() const override { return answer("$PBRCTRI,"); }
 };
 
 struct AirspaceUploadEraseAll : AirspaceUploadRun {
     using AirspaceUploadRun::AirspaceUploadRun;
     sweep::Outcome run(OperationContext &ctx) override { return OfAirspace(upload.erase(ctx)); }
+    std::optional<sweep::Expected> expected() const override { return erasing(""); }
 };
 
 struct AirspaceUploadEraseNamed : AirspaceUploadRun {
@@ -593,6 +888,7 @@ struct AirspaceUploadEraseNamed : AirspaceUploadRun {
     {
         return OfAirspace(upload.erase(ctx, {QStringLiteral("TEST CTR         ")}));
     }
+    std::optional<sweep::Expected> expected() const override { return erasing("TEST CTR"); }
 };
 
 constexpr int PbrBaud = 57600;
@@ -605,34 +901,50 @@ sweep::Limits Pbr(int limitMs)
     return sweep::Limits(limitMs).idleBaud(PbrBaud);
 }
 
-// Answers without a checksum of their own: a changed byte may change a value
-// unnoticed, as long as the count of their lines stays.
-sweep::Limits Unchecked(sweep::Limits limits)
+// The 6015's answers carry no checksum.
+sweep::Limits Unchecked6015(sweep::Limits limits)
 {
-    return limits.valuesUnchecked(LineCount);
+    return limits.valuesUnchecked("the 6015's lines carry no checksum: a changed character may change a value "
+                                  "unnoticed, but not the count of the lines",
+                                  LineCount);
 }
 
 // A binary answer of `bytes` on the barograph line, ended by `quietMs` of
 // quiet, without a checksum.
 sweep::Limits Binary(int quietMs, int bytes)
 {
-    return sweep::Limits(quietMs, FillLimitMs(bytes, quietMs)).idleBaud(BaroBaud).valuesUnchecked();
+    return sweep::Limits(quietMs, FillLimitMs(bytes, quietMs))
+        .idleBaud(BaroBaud)
+        .valuesUnchecked("the barograph's answers carry no checksum: a changed byte changes a value unnoticed, "
+                         "the length is checked");
 }
 
-using CompeoUpload = CompeoWaypointUpload;
-using Flytec6015Upload = Flytec6015WaypointUpload;
-constexpr flytecsim::Kind Galileo = flytecsim::Kind::Galileo;
-constexpr flytecsim::Kind F6015 = flytecsim::Kind::Flytec6015;
+// The Compeo may hold the line with XOFF before any sentence: the upload
+// windows wait for its XON as long as for any answer. (A changed byte of an
+// answer may read as XOFF too, "S" with bit 6 flipped: the wait then ends
+// at that bound, as the flow bytes carry no checksum.)
+sweep::Limits Held()
+{
+    return Pbr(UploadBoundMs + 100);
+}
 
 const sweep::Registrar registrar({
     // Read-out commands: the answer begins within 500 ms and ends after its
     // quiet time; lines of other sentences do not hold it open.
     sweep::Make<Identify>("FlytecDriver", "identify", Pbr(GalileoLimitMs)),
-    sweep::Make<Identify6015>("FlytecDriver", "identify6015", Unchecked(Pbr(Flytec6015LimitMs))),
+    // A late answer: the command's time, then the answer's quiet time.
+    sweep::Make<LateIdentify>("FlytecDriver", "lateAnswer", Pbr(AnswerMs + GalileoLimitMs)),
+    sweep::Make<Identify6015>("FlytecDriver", "identify6015", Unchecked6015(Pbr(Flytec6015LimitMs))),
     sweep::Make<GalileoTrackList>("FlytecDriver", "trackList", Pbr(GalileoLimitMs), "Galileo"),
-    sweep::Make<Flytec6015TrackList>("FlytecDriver", "trackList", Unchecked(Pbr(Flytec6015LimitMs)), "6015"),
-    sweep::Make<GalileoDownload>("FlytecDriver", "downloadTrack", Unchecked(Pbr(GalileoLimitMs)), "Galileo"),
-    sweep::Make<Flytec6015Download>("FlytecDriver", "downloadTrack", Unchecked(Pbr(Flytec6015LimitMs)), "6015"),
+    sweep::Make<Flytec6015TrackList>("FlytecDriver", "trackList", Unchecked6015(Pbr(Flytec6015LimitMs)), "6015"),
+    sweep::Make<GalileoDownload>(
+        "FlytecDriver", "downloadTrack",
+        Pbr(GalileoLimitMs)
+            .valuesUnchecked("the flight's lines carry no checksum of their own (only the whole file its "
+                             "signature, which the read-out does not check): their count is checked",
+                             LineCount),
+        "Galileo"),
+    sweep::Make<Flytec6015Download>("FlytecDriver", "downloadTrack", Unchecked6015(Pbr(Flytec6015LimitMs)), "6015"),
     sweep::Make<ReadList<GalileoList::Waypoints>>("FlytecDriver", "readList", Pbr(GalileoLimitMs), "waypoints"),
     sweep::Make<ReadList<GalileoList::Routes>>("FlytecDriver", "readList", Pbr(GalileoLimitMs), "routes"),
     sweep::Make<ReadAirspaceList>("FlytecDriver", "readList", Pbr(GalileoLimitMs), "airspaces"),
@@ -640,21 +952,29 @@ const sweep::Registrar registrar({
     sweep::Make<EraseAllAirspaces>("FlytecDriver", "eraseAirspaces", Pbr(AirspaceDeleteMs + 100), "all"),
     sweep::Make<EraseNamedAirspace>("FlytecDriver", "eraseAirspaces", Pbr(GalileoLimitMs), "named"),
     // A command file: its lines 0.2 s apart whatever the instrument says.
-    sweep::Make<UploadCommandFile>("FlytecDriver", "uploadCommandFile", Pbr(2 * FilePauseMs)),
-    // Waypoints and erases: the Compeo holds the line with XOFF and lets go
-    // (held for good: the upload windows' bound); the 6015 answers nothing
-    // and hears a late line meanwhile.
-    sweep::Make<SendCompeoWaypoints>("FlytecDriver", "sendWaypoints", Pbr(UploadBoundMs + 100), "Compeo"),
+    sweep::Make<UploadCommandFile>("FlytecDriver", "uploadCommandFile",
+                                   Pbr(2 * FilePauseMs)
+                                       .sendsOnly("a command file goes out blind, its lines paced by time: the "
+                                                  "answers are shown as far as they came")),
+    // Waypoints and erases: the Compeo holds the line with XOFF while it
+    // stores (held for good: the upload windows' bound); the 6015 answers
+    // nothing and hears a late line meanwhile.
+    sweep::Make<SendCompeoWaypoints>("FlytecDriver", "sendWaypoints", Held(), "Compeo"),
     sweep::Make<Send6015Waypoints>("FlytecDriver", "sendWaypoints", Pbr(2 * Flytec6015WaypointMs), "6015"),
     sweep::Make<ReadBackCompeo>("FlytecDriver", "readBackWaypoints", Pbr(GalileoLimitMs), "Compeo"),
-    sweep::Make<ReadBack6015>("FlytecDriver", "readBackWaypoints", Unchecked(Pbr(Flytec6015LimitMs)), "6015"),
-    sweep::Make<EraseCompeoWaypoints>("FlytecDriver", "eraseWaypointsAndRoutes", Pbr(UploadBoundMs + 100), "Compeo"),
+    sweep::Make<ReadBack6015>("FlytecDriver", "readBackWaypoints", Unchecked6015(Pbr(Flytec6015LimitMs)), "6015"),
+    sweep::Make<EraseCompeoWaypoints>("FlytecDriver", "eraseWaypointsAndRoutes", Held(), "Compeo"),
     sweep::Make<Erase6015Waypoints>("FlytecDriver", "eraseWaypointsAndRoutes", Pbr(Flytec6015EraseMs), "6015"),
-    sweep::Make<SendAirspaceSentences>("FlytecDriver", "sendAirspaceSentences",
-                                       Pbr(3 * CompeoPauseMs + PbrQuietMs + 10)),
+    sweep::Make<SendAirspaceSentences>("FlytecDriver", "sendAirspaceSentences", Held()),
     // Barographs and the memo dump: binary answers without a checksum.
     sweep::Make<IdentifyIqOne>("FlytecDriver", "identifyBarograph",
-                               Unchecked(sweep::Limits(IdentificationMs).idleBaud(BaroBaud))),
+                               sweep::Limits(IdentificationMs)
+                                   .idleBaud(BaroBaud)
+                                   .valuesUnchecked("the identification text carries no checksum: a changed digit "
+                                                    "gives another serial number")
+                                   .mayGoWithout("the text after the serial number is not read, and silence "
+                                                 "ends the text",
+                                                 [](const QByteArray &answer) { return answer.endsWith(" rest"); })),
     sweep::Make<BarographHeader<BarographModel::Flytec40xx>>("FlytecDriver", "readBarographHeader",
                                                              Binary(BarographQuietMs, 513), "40xx"),
     sweep::Make<BarographHeader<BarographModel::IqOne>>("FlytecDriver", "readBarographHeader",
@@ -667,21 +987,40 @@ const sweep::Registrar registrar({
     // The dump's length field, read from unrelated sentences, can ask for
     // up to 0x7A7A + 7 bytes.
     sweep::Make<MemoDump>("FlytecDriver", "receiveMemoDump", Binary(MemoQuietMs, 0x7A7A + 7)),
+    // The search opens the port of each number and closes it again.
     sweep::Make<PortSearch>("FindFlytecPort", "search",
-                            sweep::Limits(SearchMs).valuesUnchecked([](const QByteArray &) { return QByteArray(); })),
+                            sweep::Limits(SearchMs).closesPort().valuesUnchecked(
+                                "the header carries no checksum: a changed byte may change the serial number, "
+                                "but the port is the one that answered with a header's length",
+                                FoundPort)),
     // The uploads: the question who is there may take the upload windows'
     // bound to begin; then as the driver's commands.
-    sweep::Make<UploadIdentify<CompeoUpload, Galileo>>("CompeoWaypointUpload", "identify", Pbr(UploadBoundMs + 100)),
-    sweep::Make<UploadSend<CompeoUpload, Galileo>>("CompeoWaypointUpload", "send", Pbr(UploadBoundMs + 100)),
-    sweep::Make<UploadReadBack<CompeoUpload, Galileo>>("CompeoWaypointUpload", "readBack", Pbr(UploadBoundMs + 100)),
-    sweep::Make<CompeoUploadErase>("CompeoWaypointUpload", "erase", Pbr(UploadBoundMs + 100)),
-    sweep::Make<UploadIdentify<Flytec6015Upload, F6015>>("Flytec6015WaypointUpload", "identify",
-                                                         Unchecked(Pbr(UploadBoundMs + 100))),
-    sweep::Make<UploadSend<Flytec6015Upload, F6015>>("Flytec6015WaypointUpload", "send", Pbr(UploadBoundMs + 100)),
-    sweep::Make<UploadReadBack<Flytec6015Upload, F6015>>("Flytec6015WaypointUpload", "readBack",
-                                                         Unchecked(Pbr(Flytec6015LimitMs))),
+    sweep::Make<CompeoUploadIdentify>("CompeoWaypointUpload", "identify", Held()),
+    sweep::Make<CompeoUploadSend>("CompeoWaypointUpload", "send", Held()),
+    sweep::Make<CompeoUploadReadBack>("CompeoWaypointUpload", "readBack", Held()),
+    sweep::Make<CompeoUploadErase>("CompeoWaypointUpload", "erase", Held()),
+    sweep::Make<Flytec6015UploadIdentify>(
+        "Flytec6015WaypointUpload", "identify",
+        Pbr(UploadBoundMs + 100)
+            .valuesUnchecked("the 6015's lines carry no checksum: a changed digit changes the serial number "
+                             "unnoticed, a changed character of a line's head makes another answer, which is "
+                             "shown line by line; the three lines are checked",
+                             IdentificationLines)),
+    sweep::Make<Flytec6015UploadSend>(
+        "Flytec6015WaypointUpload", "send",
+        Pbr(UploadBoundMs + 100)
+            .mayGoWithout("the send asks only whether someone is there: any whole line answers it (the 6015's "
+                          "lines carry no checksum)",
+                          [](const QByteArray &answer) {
+                              return answer == "ACT_BD_00" || answer == "RPA_00" || answer == "RPA_02";
+                          })),
+    sweep::Make<Flytec6015UploadReadBack>("Flytec6015WaypointUpload", "readBack", Unchecked6015(Pbr(Flytec6015LimitMs))),
     sweep::Make<Flytec6015UploadErase>("Flytec6015WaypointUpload", "erase", Pbr(Flytec6015EraseMs)),
-    sweep::Make<AirspaceUploadSend>("PbrAirspaceUpload", "send", Pbr(3 * CompeoPauseMs + PbrQuietMs + 10)),
+    sweep::Make<AirspaceUploadSend>("PbrAirspaceUpload", "send", Held()),
+    sweep::Make<SkytraxxUploadSend>("PbrAirspaceUpload", "send",
+                                    Held().sendsOnly("the SKYTRAXX's answers are not read: the sentences go out "
+                                                     "paced by time and XOFF"),
+                                    "SKYTRAXX"),
     sweep::Make<AirspaceUploadList>("PbrAirspaceUpload", "list", Pbr(GalileoLimitMs)),
     sweep::Make<AirspaceUploadCounts>("PbrAirspaceUpload", "counts", Pbr(GalileoLimitMs)),
     sweep::Make<AirspaceUploadEraseAll>("PbrAirspaceUpload", "erase", Pbr(AirspaceDeleteMs + 100), "all"),

@@ -6,6 +6,7 @@
 #include "qtprint.h"
 #include "driverline.h"
 #include "fakeclock.h"
+#include "faultyline.h"
 #include "instrumentline.h"
 #include "memorycomport.h"
 #include "nmeatalker.h"
@@ -19,6 +20,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -191,6 +193,12 @@ TEST_F(FlytecDriverTest, DamagedAnswersAreMarkedAndForeignSentencesDropped)
     EXPECT_TRUE(got->Incomplete);
     got = galileo("$PBRSNP,Comp\xf5" + good);
     ASSERT_TRUE(got);
+    EXPECT_TRUE(got->Incomplete);
+    // A sentence whose head changed on the way is no other instrument's:
+    // its checksum does not hold.
+    got = galileo("$RBRSNP,Compeo*1A\r\n" + good);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->Lines.size(), 2);
     EXPECT_TRUE(got->Incomplete);
     got = galileo(gga);
     ASSERT_FALSE(got);
@@ -384,6 +392,89 @@ TEST_F(FlytecDriverTest, CompeoWaypointsHonourXoffAndComeBack)
     EXPECT_TRUE(sim.waypoints().isEmpty());
 }
 
+// A Compeo that holds the line: a stop, or a cable pulled, while an upload
+// waits for its XON ends the upload at once, and nothing goes out after it,
+// even when the XON comes with the stop.
+TEST_F(FlytecDriverTest, HeldCompeoStopsWithTheUserAndTheCable)
+{
+    const std::vector<TWpt> waypoints{Waypoint(QStringLiteral("Ziel1"), 47.5, 11.25, 1720)};
+    const QStringList airspace{QStringLiteral("$PBRCTRW,003,000,TEST CTR         ,0100")};
+    // Each operation's error kind, or None when it succeeded.
+    const auto kind = [](const auto &result) { return result ? std::optional<DeviceErrorKind>() : result.error().Kind; };
+    constexpr int StopAtMs = 300;
+    for (const bool cable : {false, true}) {
+        for (const char *operation : {"sendWaypoints", "eraseWaypointsAndRoutes", "sendAirspaceSentences"}) {
+            SCOPED_TRACE(std::string(operation) + (cable ? ", cable pulled" : ", stopped"));
+            MemoryPortPair p;
+            ASSERT_TRUE(p.program.open());
+            testkit::MemoryInstrumentLine l(p.instrument);
+            flytecsim::PbrInstrument sim(l, flytecsim::Kind::Galileo, flytecsim::PbrOptions());
+            FlytecDriver d(p.program, FlytecLine::Upload);
+            OperationContext c;
+            sim.holdOff();
+            clock.callAt(clock.nowMs() + StopAtMs, nullptr, [&] {
+                if (cable) {
+                    p.instrument.pullCable();
+                    return;
+                }
+                sim.release();
+                c.cancel();
+            });
+            const qint64 start = clock.nowMs();
+            std::optional<DeviceErrorKind> got;
+            if (QByteArray(operation) == "sendWaypoints")
+                got = kind(d.sendWaypoints(c, PbrInstrument::Galileo, waypoints));
+            else if (QByteArray(operation) == "eraseWaypointsAndRoutes")
+                got = kind(d.eraseWaypointsAndRoutes(c, PbrInstrument::Galileo));
+            else
+                got = kind(d.sendAirspaceSentences(c, airspace));
+            EXPECT_EQ(got, cable ? DeviceErrorKind::CableGone : DeviceErrorKind::Cancelled);
+            EXPECT_LE(clock.nowMs() - start, StopAtMs + DeviceWaitSliceMs);
+            EXPECT_EQ(sim.received(), QByteArray());
+        }
+    }
+}
+
+// The erase: a stop ends the 6015's wait for its routes' erase, and a cable
+// pulled while the last command goes out leaves an erase not done.
+TEST_F(FlytecDriverTest, EraseEndsWithAStopAndTellsACutCommand)
+{
+    {
+        flytecsim::PbrInstrument sim(line, flytecsim::Kind::Flytec6015, flytecsim::PbrOptions());
+        constexpr int StopAtMs = 200;
+        clock.callAt(clock.nowMs() + StopAtMs, nullptr, [&] { ctx.cancel(); });
+        const qint64 start = clock.nowMs();
+        const DeviceStatus stopped = driver.eraseWaypointsAndRoutes(ctx, PbrInstrument::Flytec6015);
+        ASSERT_FALSE(stopped);
+        EXPECT_EQ(stopped.error().Kind, DeviceErrorKind::Cancelled);
+        EXPECT_LE(clock.nowMs() - start, StopAtMs + DeviceWaitSliceMs);
+        EXPECT_EQ(sim.waypointErasures(), 0);
+    }
+    // The cable goes in the middle of the waypoints' erase, after the
+    // routes' ("$PBRRTX,,*cs" and "ACT_40_00" with CR LF).
+    const struct {
+        flytecsim::Kind kind;
+        PbrInstrument instrument;
+        qint64 cutAt;
+    } cases[] = {{flytecsim::Kind::Galileo, PbrInstrument::Galileo, 14 + 5},
+                 {flytecsim::Kind::Flytec6015, PbrInstrument::Flytec6015, 11 + 5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.instrument == PbrInstrument::Galileo ? "Compeo" : "6015");
+        MemoryPortPair p;
+        ASSERT_TRUE(p.program.open());
+        testkit::MemoryInstrumentLine plain(p.instrument);
+        testkit::FaultyLine cut(plain, testkit::FaultyLine::Fault::CutCommand, c.cutAt);
+        flytecsim::PbrInstrument sim(cut, c.kind, flytecsim::PbrOptions());
+        FlytecDriver d(p.program, FlytecLine::Upload);
+        OperationContext fresh;
+        const DeviceStatus erased = d.eraseWaypointsAndRoutes(fresh, c.instrument);
+        ASSERT_FALSE(erased);
+        EXPECT_EQ(erased.error().Kind, DeviceErrorKind::CableGone);
+        EXPECT_EQ(sim.routeErasures(), 1);
+        EXPECT_EQ(sim.waypointErasures(), 0);
+    }
+}
+
 // Waypoints to the 6015: "ACT_32_00" and the line, half a second apart; the
 // list read back arrives in two pieces and ends with " Done".
 TEST_F(FlytecDriverTest, Flytec6015WaypointsAreStoredAndReadBack)
@@ -416,25 +507,35 @@ TEST_F(FlytecDriverTest, Flytec6015WaypointsAreStoredAndReadBack)
 }
 
 // Airspace sentences to the Compeo: each acknowledged, held while the
-// instrument says XOFF.
+// instrument says XOFF; an acknowledgement that comes while the line is
+// held counts as well.
 TEST_F(FlytecDriverTest, CompeoAirspaceSentencesAreAcknowledged)
 {
-    flytecsim::CompeoAirspaceOptions o;
-    o.XoffAfter = 1;
-    o.XonAfterMs = 400;
-    flytecsim::CompeoAirspaceInstrument compeo(line, o);
     const QString h = QStringLiteral("$PBRCTRW,003,");
     const QStringList sentences{h + QStringLiteral("000,TEST CTR         ,0100"), h + QStringLiteral("001,Kommentar        "),
                                 h + QStringLiteral("002,P,4730.000,N,01115.000,E")};
-    const qint64 start = clock.nowMs();
-    const DeviceResult<PbrSendResult> sent = driver.sendAirspaceSentences(ctx, sentences);
-    ASSERT_TRUE(sent) << sent.error().Text.toStdString();
-    EXPECT_GE(clock.nowMs() - start, 400);
-    EXPECT_EQ(sent->Sent, 3);
-    EXPECT_EQ(sent->Answers, QStringList(3, QStringLiteral("$PBRANS,1*01")));
-    EXPECT_EQ(compeo.badLines(), 0) << compeo.problems().join(QLatin1Char('\n')).toStdString();
-    ASSERT_EQ(compeo.airspaces().size(), 1);
-    EXPECT_EQ(compeo.airspaces()[0].Name, "TEST CTR         ");
+    for (const int answerDelayMs : {0, 200}) {
+        SCOPED_TRACE(answerDelayMs);
+        MemoryPortPair p;
+        ASSERT_TRUE(p.program.open());
+        testkit::MemoryInstrumentLine l(p.instrument);
+        flytecsim::CompeoAirspaceOptions o;
+        o.XoffAfter = 1;
+        o.XonAfterMs = 400;
+        o.AnswerDelayMs = answerDelayMs;
+        flytecsim::CompeoAirspaceInstrument compeo(l, o);
+        FlytecDriver d(p.program, FlytecLine::Upload);
+        const qint64 start = clock.nowMs();
+        const DeviceResult<PbrSendResult> sent = d.sendAirspaceSentences(ctx, sentences);
+        ASSERT_TRUE(sent) << sent.error().Text.toStdString();
+        EXPECT_GE(clock.nowMs() - start, 400);
+        EXPECT_EQ(sent->Sent, 3);
+        EXPECT_EQ(sent->Answers, QStringList(3, QStringLiteral("$PBRANS,1*01")));
+        EXPECT_FALSE(sent->Incomplete);
+        EXPECT_EQ(compeo.badLines(), 0) << compeo.problems().join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(compeo.airspaces().size(), 1);
+        EXPECT_EQ(compeo.airspaces()[0].Name, "TEST CTR         ");
+    }
 }
 
 // The barograph answers: header, identification and memory; silence in the

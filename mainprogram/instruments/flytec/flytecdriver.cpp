@@ -74,12 +74,13 @@ bool ChecksumHolds(const QString &sentence)
 }
 
 // Another instrument's sentence: a "$" line without this protocol's head,
-// and all of it printable ASCII, for a sentence of this protocol that
-// changed a byte of its head on the way is no such thing (the changed byte
-// is no longer printable ASCII): it stays, as damaged.
+// all of it printable ASCII, with its checksum right. A sentence of this
+// protocol that changed a character of its head on the way ("$PBRCTR" as
+// "$RBRCTR") is no such thing, for its checksum no longer holds: it stays,
+// as damaged.
 bool AnotherInstrumentsLine(const QString &line)
 {
-    return Printable(line) && UnrelatedLine(line.toLatin1(), PbrHead);
+    return Printable(line) && UnrelatedLine(line.toLatin1(), PbrHead) && ChecksumHolds(line);
 }
 
 // A rest without its line end that is, as far as it goes, another
@@ -322,6 +323,7 @@ Flytec6015Answer Flytec6015Identification(const PbrAnswer &lines)
 {
     Flytec6015Answer answer;
     answer.Lines = lines.Lines;
+    answer.Damaged = lines.Incomplete;
     answer.Incomplete = lines.Incomplete || answer.Lines.size() < Flytec6015IdentityLines;
     answer.Identified = ParseFlytec6015Identity(answer.Lines, answer.Identity);
     return answer;
@@ -469,12 +471,20 @@ bool FlytecDriver::waitWhileHeld(int limitMs)
 {
     PbrSendResult ignored;
     bool notInMenuMode = false;
-    return m_conversation.waitUntil(
+    return waitWhileHeld(limitMs, ignored, notInMenuMode);
+}
+
+bool FlytecDriver::waitWhileHeld(int limitMs, PbrSendResult &result, bool &notInMenuMode)
+{
+    const bool free = m_conversation.waitUntil(
         [&] {
-            takeAnswers(ignored, notInMenuMode);
-            return !m_compeo.Xoff();
+            takeAnswers(result, notInMenuMode);
+            return !m_compeo.Xoff() || !m_port.isOpen();
         },
         limitMs);
+    // The user's stop or a pulled cable while it waited: nothing more goes
+    // out, even when the XON came with it.
+    return free && m_port.isOpen() && !m_conversation.cancelled();
 }
 
 DeviceResult<PbrSendResult> FlytecDriver::sendWaypoints(OperationContext &ctx, PbrInstrument instrument,
@@ -490,7 +500,7 @@ DeviceResult<PbrSendResult> FlytecDriver::sendWaypoints(OperationContext &ctx, P
         if (m_conversation.cancelled())
             return CancelledError();
         if (instrument == PbrInstrument::Galileo) {
-            if (!waitWhileHeld(XoffLimitMs))
+            if (!waitWhileHeld(XoffLimitMs, result, notInMenuMode))
                 return heldError(ctx);
             if (!sendCommand(instrument, CompeoWaypointSentence(w)))
                 return portError();
@@ -552,15 +562,20 @@ DeviceStatus FlytecDriver::eraseWaypointsAndRoutes(OperationContext &ctx, PbrIns
         return heldError(ctx);
     if (!sendCommand(instrument, routes))
         return portError();
-    m_conversation.pause(galileo ? CompeoPauseMs : Flytec6015EraseMs);
-    if (m_conversation.cancelled())
-        return CancelledError();
+    // The routes' erase takes the 6015 its time; a stop ends the wait.
+    m_conversation.waitUntil([] { return false; }, galileo ? CompeoPauseMs : Flytec6015EraseMs);
+    if (m_conversation.cancelled() || !m_port.isOpen())
+        return lostError(ctx);
     if (galileo && !waitWhileHeld(XoffLimitMs))
         return heldError(ctx);
     if (!sendCommand(instrument, waypoints))
         return m_port.isOpen() ? portError() : lostError(ctx);
     if (galileo)
         m_conversation.pause(CompeoPauseMs);
+    // A cable pulled while the command went out: the erase cannot have come
+    // whole.
+    if (!m_port.isOpen())
+        return lostError(ctx);
     return {};
 }
 
@@ -572,7 +587,8 @@ DeviceResult<PbrSendResult> FlytecDriver::sendAirspaceSentences(OperationContext
     PbrSendResult result;
     bool notInMenuMode = false;
     for (const QString &sentence : sentences) {
-        if (!waitWhileHeld(XoffLimitMs))
+        // The answer to the sentence before may come while the line is held.
+        if (!waitWhileHeld(XoffLimitMs, result, notInMenuMode))
             return heldError(ctx);
         if (!sendCommand(PbrInstrument::Galileo, sentence))
             return portError();

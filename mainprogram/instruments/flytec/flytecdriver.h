@@ -85,7 +85,8 @@ struct PbrAnswer {
 // What the 6015 answered to its identification.
 struct Flytec6015Answer {
     QStringList Lines;
-    bool Incomplete = false;
+    bool Incomplete = false;            // damaged, or fewer lines than commands
+    bool Damaged = false;               // a line broke off or came damaged
     bool Identified = false;            // the three lines of an identification
     Flytec6015Identity Identity;
 };
@@ -205,7 +206,8 @@ public:
     // incomplete).
     DeviceResult<PbrAnswer> readBackWaypoints(OperationContext &ctx, PbrInstrument instrument);
     // Routes first, then waypoints. Errors as above, and NoAnswer ("Abbruch
-    // wegen Timeout") for a Compeo that holds the line too long.
+    // wegen Timeout") for a Compeo that holds the line too long; CableGone
+    // also when the line went away while the last command went out.
     DeviceStatus eraseWaypointsAndRoutes(OperationContext &ctx, PbrInstrument instrument);
     // Compeo: "$PBRCTRW" airspace sentences (without checksum), paced as
     // the waypoints; the "$PBRANS" answers are returned (incomplete when a
@@ -261,7 +263,11 @@ private:
     // A pause on the device clock that takes in the answers meanwhile.
     void pauseTakingAnswers(int ms, PbrSendResult &result, bool &notInMenuMode,
                             PbrAnswerKind kind = PbrAnswerKind::Sentences);
+    // Until the Compeo lets go of the line: false when it did not in time,
+    // or a stop or a pulled cable came first. The answers that come
+    // meanwhile go to `result`, or nowhere.
     bool waitWhileHeld(int limitMs);
+    bool waitWhileHeld(int limitMs, PbrSendResult &result, bool &notInMenuMode);
     // The error of a wait for XON that did not end in one.
     DeviceError heldError(OperationContext &ctx) const;
     // Drops old answers, keeps an XOFF among them.

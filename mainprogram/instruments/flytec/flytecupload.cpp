@@ -92,6 +92,10 @@ DeviceStatus CompeoWaypointUpload::present(OperationContext &ctx)
     showFlow();
     if (!id)
         return failure(id.error());
+    // An answer whose checksum does not hold: someone is there, but the line
+    // spoils what it carries.
+    if (id->Incomplete)
+        return Damaged();
     return {};
 }
 
@@ -227,6 +231,9 @@ DeviceStatus Flytec6015WaypointUpload::send(OperationContext &ctx, const std::ve
         const DeviceResult<Flytec6015Answer> there = m_driver.identify6015(ctx, IdentifyAnswerMs);
         if (!there)
             return failure(there.error());
+        // Someone answered, but not whole: nothing goes to what may be noise.
+        if (there->Damaged)
+            return Damaged();
     }
     m_out.clearMemo();
     const int count = int(list.size());

@@ -23,7 +23,8 @@
 // (IdentifyAnswerMs). An instrument outside its menu mode answers four NULs:
 // the operation ends with the driver's "Das Gerät ist möglicherweise nicht
 // im Menü-Modus!". An answer that broke off or came damaged is shown as far
-// as it came and ends the operation with "Übertragungsfehler!" (Corrupt).
+// as it came and ends the operation with "Übertragungsfehler!" (Corrupt);
+// after a damaged answer to the question who is there nothing is sent.
 //
 // Every upload sets the line it needs (57600 baud, no flow control: the
 // driver takes the Compeo's XON and XOFF itself) when it is made.

@@ -2,6 +2,7 @@
 
 #include "mainprogram/instruments/clock.h"
 
+#include <QCryptographicHash>
 #include <cctype>
 #include <mutex>
 
@@ -22,22 +23,54 @@ QByteArray WithChecksum(const QByteArray &body)
     return body + "*" + QByteArray::number(x, 16).toUpper().rightJustified(2, '0') + "\r\n";
 }
 
-// Sends the bytes in pieces `spacingMs` apart; with `pullAt` >= 0 only the
-// bytes before it go, and the cable is pulled when the next piece would
-// have gone out. Returns the delay after the last piece.
-int SendChunked(testkit::InstrumentLine &self, const QByteArray &bytes, int chunk, int spacingMs, int pullAt = -1,
-                int startMs = 0)
+// Sends the bytes in pieces `spacingMs` apart, each marked as part of the
+// answer to `what` by its offset; with `pullAt` >= 0 only the bytes before
+// it go, and the cable is pulled when the next piece would have gone out.
+// Returns the delay after the last piece.
+int SendChunked(testkit::InstrumentLine &self, const QByteArray &what, const QByteArray &bytes, int chunk,
+                int spacingMs, int pullAt = -1, int startMs = 0)
 {
     const QByteArray sent = pullAt >= 0 ? bytes.left(pullAt) : bytes;
     int delay = startMs;
     for (qsizetype i = 0; i < sent.size(); i += chunk, delay += spacingMs)
-        self.send(sent.mid(i, chunk), delay);
+        self.sendAnswer(what + " @" + QByteArray::number(i), sent.mid(i, chunk), delay);
     if (pullAt >= 0) {
         // On an in-memory line the device clock is the line's own time.
         DeviceClock &clock = deviceClock();
         clock.callAt(clock.nowMs() + delay, nullptr, [&self] { self.pullCable(); });
     }
     return delay;
+}
+
+// An answer of CR LF lines, each marked apart (its CR LF frames it): the
+// first as `what`, the others as `what` and their number.
+void SendLines(testkit::InstrumentLine &self, const QByteArray &what, const QByteArray &lines, int delayMs)
+{
+    QByteArray rest = lines;
+    for (int k = 0; !rest.isEmpty(); ++k) {
+        const QByteArray name = k == 0 ? what : what + " #" + QByteArray::number(k + 1);
+        const qsizetype end = rest.indexOf("\r\n");
+        if (end < 0) {
+            self.sendAnswer(name, rest, delayMs);
+            return;
+        }
+        self.sendAnswerLine(name, rest.left(end), delayMs);
+        rest.remove(0, end + 2);
+    }
+}
+
+QByteArray Md5(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+}
+
+// Holdings of items by name: a second item of the same name keeps its own.
+void Hold(QMap<QByteArray, QByteArray> &h, const QByteArray &name, const QByteArray &value)
+{
+    QByteArray key = name;
+    for (int n = 2; h.contains(key); ++n)
+        key = name + " (" + QByteArray::number(n) + ")";
+    h.insert(key, value);
 }
 
 uint8_t Bcd(int v)
@@ -195,21 +228,80 @@ bool DegMinApostrophe(const QByteArray &text)
 
 } // namespace
 
+QByteArray CompeoIdentification()
+{
+    return WithChecksum("$PBRSNP,Compeo,0,12345,1.23");
+}
+
+QByteArray PbrInstrument::answerTo(const QByteArray &command) const
+{
+    if (m_kind == Kind::Galileo) {
+        if (!m_options.MenuMode)
+            return QByteArray(4, '\0');
+        if (command == "$PBRSNP,")
+            return CompeoIdentification();
+        if (command == "$PBRTL,")
+            return m_list;
+        if (command.startsWith("$PBRTR,") || command == "$PBRIGC,")
+            return m_file;
+        QByteArray answer;
+        if (command == "$PBRWPS,") {
+            for (const QByteArray &w : waypoints()) {
+                const QList<QByteArray> f = w.split(',');
+                answer += WithChecksum("$PBRWPS," + f[0] + "," + f[1] + "," + f[2] + "," + f[3] + "," + f[5].left(6)
+                                       + "," + f[5] + "," + f[6]);
+            }
+        } else if (command == "$PBRRTS,") {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (const QByteArray &r : m_routes)
+                answer += WithChecksum("$PBRRTS," + r);
+        }
+        return answer;
+    }
+    if (command == "ACT_BD_00")
+        return QByteArray(Flytec6015Name) + "\r\n";
+    if (command == "RPA_00")
+        return m_options.Serial + "\r\n";
+    if (command == "RPA_02")
+        return m_options.Firmware + "\r\n";
+    if (command == "ACT_20_00")
+        return m_list;
+    if (command.startsWith("ACT_21_"))
+        return m_file;
+    if (command == "ACT_31_00") {
+        QByteArray answer;
+        for (const QByteArray &w : waypoints())
+            answer += w + "\r\n";
+        return answer + (answer.isEmpty() ? "No Data\r\n" : " Done\r\n");
+    }
+    return {};
+}
+
+QMap<QByteArray, QByteArray> PbrInstrument::holdings() const
+{
+    QMap<QByteArray, QByteArray> h{{"flights", Md5(m_list + m_file)}};
+    const bool galileo = m_kind == Kind::Galileo;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const QByteArray &w : m_waypoints)
+        Hold(h, "waypoint " + (galileo ? w.split(',').value(5) : w.split(';').value(0)), w);
+    for (const QByteArray &r : m_routes)
+        Hold(h, "route " + r.split(',').value(1), r);
+    return h;
+}
+
 void PbrInstrument::galileoLine(const QByteArray &line)
 {
     if (!m_options.MenuMode) {
-        reply(QByteArray(4, '\0'));
+        reply(line, answerTo(line));
         return;
     }
     if (!ChecksumRight(line))
         return reject("checksum", line);
     const QByteArray body = line.left(line.lastIndexOf('*'));
-    if (body == "$PBRSNP,") {
-        reply(WithChecksum("$PBRSNP,Compeo,0,12345,1.23"));
-    } else if (body == "$PBRTL,") {
-        reply(m_list);
+    if (body == "$PBRSNP," || body == "$PBRTL,") {
+        reply(body, answerTo(body));
     } else if (body.startsWith("$PBRTR,") || body == "$PBRIGC,") {
-        SendChunked(m_line, m_file, m_options.ChunkBytes, 2, m_options.PullCableAfter, m_answerDelay);
+        sendFile(body);
     } else if (body.startsWith("$PBRWPR,")) {
         const QList<QByteArray> f = body.split(',');
         bool ok = f.size() == 8 && Digits(f[1], 4, 3) && (f[2] == "N" || f[2] == "S") && Digits(f[3], 5, 3)
@@ -218,23 +310,18 @@ void PbrInstrument::galileoLine(const QByteArray &line)
             ok = ok && uchar(c) >= 0x20 && uchar(c) < 0x5B;
         if (!ok)
             return reject("waypoint fields", line);
+        holdWhileStoring();
         std::lock_guard<std::mutex> lock(m_mutex);
         m_waypoints << body.mid(8);
-    } else if (body == "$PBRWPS,") {
-        QByteArray answer;
-        for (const QByteArray &w : waypoints()) {
-            const QList<QByteArray> f = w.split(',');
-            answer += WithChecksum("$PBRWPS," + f[0] + "," + f[1] + "," + f[2] + "," + f[3] + "," + f[5].left(6) + ","
-                                   + f[5] + "," + f[6]);
-        }
-        if (!answer.isEmpty())
-            reply(answer, 10);
-    } else if (body == "$PBRRTS,") {
-        reply(WithChecksum("$PBRRTS,01,ROUTE1,ZIEL1,ZIEL2"), 10);
+    } else if (body == "$PBRWPS," || body == "$PBRRTS,") {
+        // An empty list is answered with nothing.
+        reply(body, answerTo(body), 10);
     } else if (body == "$PBRWPX,,") {
+        holdWhileStoring();
         eraseWaypoints();
     } else if (body == "$PBRRTX,,") {
-        ++m_routeErasures;
+        holdWhileStoring();
+        eraseRoutes();
     }
 }
 
@@ -253,42 +340,53 @@ void PbrInstrument::flytec6015Line(const QByteArray &line)
         m_waypoints << line;
         return;
     }
-    if (line == "ACT_BD_00") {
-        reply("Flytec 6015\r\n");
-    } else if (line == "RPA_00") {
-        reply(m_options.Serial + "\r\n");
-    } else if (line == "RPA_02") {
-        reply(m_options.Firmware + "\r\n");
-    } else if (line == "ACT_20_00") {
-        reply(m_list);
+    if (line == "ACT_BD_00" || line == "RPA_00" || line == "RPA_02" || line == "ACT_20_00") {
+        reply(line, answerTo(line));
     } else if (line.startsWith("ACT_21_")) {
-        SendChunked(m_line, m_file, m_options.ChunkBytes, 2, m_options.PullCableAfter, m_answerDelay);
+        sendFile(line);
     } else if (line == "ACT_32_00") {
         m_waypointNext = true;
     } else if (line == "ACT_31_00") {
-        QByteArray answer;
-        for (const QByteArray &w : waypoints())
-            answer += w + "\r\n";
-        answer += answer.isEmpty() ? "No Data\r\n" : " Done\r\n";
+        const QByteArray answer = answerTo(line);
         const int cut = m_options.ListSplitAt;
         if (cut < 0) {
-            reply(answer, 10);
+            reply(line, answer, 10);
         } else {
-            reply(answer.left(cut), 10);
-            reply(answer.mid(cut), 10 + m_options.ListPieceGapMs);
+            m_line.sendAnswer(line + " (first piece)", answer.left(cut), 10 + m_answerDelay);
+            m_line.sendAnswer(line, answer.mid(cut), 10 + m_options.ListPieceGapMs + m_answerDelay);
         }
     } else if (line == "ACT_30_00") {
         eraseWaypoints();
     } else if (line == "ACT_40_00") {
-        ++m_routeErasures;
+        eraseRoutes();
     } else {
         reject("unknown command", line);
     }
 }
 
-void PbrInstrument::reply(const QByteArray &bytes, int delayMs)
+void PbrInstrument::reply(const QByteArray &what, const QByteArray &bytes, int delayMs)
 {
-    m_line.send(bytes, delayMs + m_answerDelay);
+    SendLines(m_line, what, bytes, delayMs + m_answerDelay);
+}
+
+void PbrInstrument::sendFile(const QByteArray &what)
+{
+    SendChunked(m_line, what, m_file, m_options.ChunkBytes, 2, m_options.PullCableAfter, m_answerDelay);
+}
+
+void PbrInstrument::holdWhileStoring()
+{
+    if (m_options.StoreMs < 0)
+        return;
+    m_line.send(QByteArray(1, Xoff));
+    m_line.send(QByteArray(1, Xon), m_options.StoreMs);
+}
+
+void PbrInstrument::eraseRoutes()
+{
+    ++m_routeErasures;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_routes.clear();
 }
 
 void PbrInstrument::eraseWaypoints()
@@ -407,6 +505,7 @@ QByteArray FcmFile(const QByteArray &header, const QByteArray &memory)
 BarographInstrument::BarographInstrument(testkit::InstrumentLine &line, const BarographOptions &o,
                                          const QByteArray &header, const QByteArray &memory)
     : m_line(line)
+    , m_holdings{{"header", Md5(header)}, {"memory", Md5(memory)}}
     , m_commands(std::make_shared<std::vector<QByteArray>>())
     , m_mutex(std::make_shared<std::mutex>())
 {
@@ -419,6 +518,9 @@ BarographInstrument::BarographInstrument(testkit::InstrumentLine &line, const Ba
     if (o.CutDumpAt >= 0 && !o.PullCableAtCut)
         dump = dump.left(o.CutDumpAt);
     const int pullAt = o.PullCableAtCut ? o.CutDumpAt : -1;
+    m_answers = {{"A0000BD", o.SilentIdentification ? QByteArray() : o.Identification},
+                 {"A000085", headerAnswer},
+                 {"A000086", pullAt >= 0 ? dump.left(pullAt) : dump}};
     std::shared_ptr<std::vector<QByteArray>> commands = m_commands;
     std::shared_ptr<std::mutex> mutex = m_mutex;
     testkit::InstrumentLine *self = &line;
@@ -430,12 +532,19 @@ BarographInstrument::BarographInstrument(testkit::InstrumentLine &line, const Ba
         if (o.Silent)
             return;
         if (l == "A0000BD") {
-            if (!o.SilentIdentification)
-                self->send(o.Identification);
+            if (!o.SilentIdentification) {
+                // The model word with its blank and the five characters of
+                // the serial number are what the identification tells; what
+                // follows (a version) is an answer of its own.
+                const qsizetype told = o.Identification.indexOf(' ') + 1 + 5;
+                self->sendAnswer(l, o.Identification.left(told));
+                if (told < o.Identification.size())
+                    self->sendAnswer(l + " rest", o.Identification.mid(told));
+            }
         } else if (l == "A000085") {
-            SendChunked(*self, headerAnswer, o.ChunkBytes, o.ChunkSpacingMs);
+            SendChunked(*self, l, headerAnswer, o.ChunkBytes, o.ChunkSpacingMs);
         } else if (l == "A000086") {
-            SendChunked(*self, dump, o.ChunkBytes, o.ChunkSpacingMs, pullAt);
+            SendChunked(*self, l, dump, o.ChunkBytes, o.ChunkSpacingMs, pullAt);
         }
     });
 }
@@ -449,6 +558,17 @@ QList<QByteArray> BarographInstrument::commands() const
 {
     std::lock_guard<std::mutex> lock(*m_mutex);
     return QList<QByteArray>(m_commands->begin(), m_commands->end());
+}
+
+QMap<QByteArray, QByteArray> BarographInstrument::holdings() const
+{
+    // Nothing of the barograph's is changed from the line.
+    return m_holdings;
+}
+
+QByteArray BarographInstrument::answerTo(const QByteArray &command) const
+{
+    return m_answers.value(command);
 }
 
 QByteArray MemoDump(const MemoFlightData &d)
@@ -494,6 +614,7 @@ struct CompeoAirspaceInstrument::State {
     int Next = 0;              // number of the next one
 
     void bad(const QString &why) { Problems << why; }
+    QByteArray answerTo(const QByteArray &sentence) const;
 };
 
 QByteArray CompeoAirspaceInstrument::Sentence(const QByteArray &body)
@@ -525,6 +646,37 @@ QByteArray Checked(const QByteArray &line)
 
 } // namespace
 
+QByteArray CompeoAirspaceInstrument::State::answerTo(const QByteArray &sentence) const
+{
+    if (sentence == "$PBRCTRI,")
+        return Sentence("$PBRCTRI," + Digits(int(Airspaces.size()), 3) + ',' + Digits(Options.MaxAirspaces, 3) + ','
+                        + Digits(Options.FreeElements, 5));
+    if (sentence != "$PBRCTR,")
+        return {};
+    QByteArray list;
+    for (int i = 0; i < Airspaces.size(); ++i) {
+        const CompeoAirspace &a = Airspaces[i];
+        list += Sentence("$PBRCTR," + Digits(i + 1, 3) + ",000," + a.Name + ',' + a.WarnDistance);
+        list += Sentence("$PBRCTR," + Digits(i + 1, 3) + ",001," + a.Comment);
+    }
+    return list + Sentence("$PBRANS,1");
+}
+
+QByteArray CompeoAirspaceInstrument::answerTo(const QByteArray &sentence) const
+{
+    std::lock_guard<std::mutex> lock(m_state->Mutex);
+    return m_state->answerTo(sentence);
+}
+
+QMap<QByteArray, QByteArray> CompeoAirspaceInstrument::holdings() const
+{
+    std::lock_guard<std::mutex> lock(m_state->Mutex);
+    QMap<QByteArray, QByteArray> h;
+    for (const CompeoAirspace &a : std::as_const(m_state->Airspaces))
+        Hold(h, "airspace " + a.Name.trimmed(), a.WarnDistance + '|' + a.Comment + '|' + a.Entries.join(';'));
+    return h;
+}
+
 CompeoAirspaceInstrument::CompeoAirspaceInstrument(testkit::InstrumentLine &line, const CompeoAirspaceOptions &options,
                                                    const QList<CompeoAirspace> &stored)
     : m_line(line)
@@ -544,10 +696,15 @@ CompeoAirspaceInstrument::CompeoAirspaceInstrument(testkit::InstrumentLine &line
             st->Lines << raw;
             st->Times << deviceClock().nowMs() - st->Start;
             const CompeoAirspaceOptions &o = st->Options;
-            auto answer = [&](int code) {
-                self.send(o.NotInMenuMode ? QByteArray(4, '\0') : Sentence("$PBRANS," + QByteArray::number(code)));
-            };
             const QByteArray s = Checked(raw);
+            // Each sentence gets its answer, named by the sentence.
+            auto answer = [&](int code) {
+                if (o.NotInMenuMode)
+                    self.sendAnswer(s, QByteArray(4, '\0'), o.AnswerDelayMs);
+                else
+                    self.sendAnswerLine(s, Sentence("$PBRANS," + QByteArray::number(code)).chopped(2),
+                                        o.AnswerDelayMs);
+            };
             if (s.isEmpty()) {
                 st->bad(QStringLiteral("checksum or framing: ") + QString::fromLatin1(raw));
                 continue;
@@ -602,18 +759,8 @@ CompeoAirspaceInstrument::CompeoAirspaceInstrument(testkit::InstrumentLine &line
                     if (o.XonAfterMs >= 0)
                         self.send(QByteArray(1, Xon), o.XonAfterMs);
                 }
-            } else if (s == "$PBRCTR,") {
-                QByteArray list;
-                for (int i = 0; i < st->Airspaces.size(); ++i) {
-                    const CompeoAirspace &a = st->Airspaces[i];
-                    list += Sentence("$PBRCTR," + Digits(i + 1, 3) + ",000," + a.Name + ',' + a.WarnDistance);
-                    list += Sentence("$PBRCTR," + Digits(i + 1, 3) + ",001," + a.Comment);
-                }
-                self.send(list + Sentence("$PBRANS,1"), 5);
-            } else if (s == "$PBRCTRI,") {
-                self.send(Sentence("$PBRCTRI," + Digits(int(st->Airspaces.size()), 3) + ',' + Digits(o.MaxAirspaces, 3)
-                                   + ',' + Digits(o.FreeElements, 5)),
-                          5);
+            } else if (s == "$PBRCTR," || s == "$PBRCTRI,") {
+                SendLines(self, s, st->answerTo(s), 5);
             } else if (s == "$PBRCTRD,,") {
                 st->Airspaces.clear();
                 answer(1);

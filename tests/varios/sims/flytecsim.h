@@ -20,10 +20,12 @@
 //           "$PBRWPS,*cs"   -> one "$PBRWPS,lat,N,lon,E,<name 6>,<name 17>,<alt>*cs"
 //                              line per waypoint
 //           "$PBRWPX,,*cs", "$PBRRTX,,*cs"   -> waypoints, routes erased
-//           "$PBRRTS,*cs"   -> one route line
+//           "$PBRRTS,*cs"   -> one line per route (one stored at first;
+//                              an empty list is answered with nothing)
 //           "$PBRSNP,*cs"   -> "$PBRSNP,Compeo,0,12345,1.23*cs"
-//           XOFF and XON on the test's call; outside the menu mode every
-//           line is answered with four NULs and not taken
+//           XOFF and XON on the test's call, or (StoreMs) XOFF while it
+//           stores a waypoint or erases; outside the menu mode every line is
+//           answered with four NULs and not taken
 //   6015    "ACT_32_00" then "<name 16>;N  47'30.000;E  11'15.000;  1720;   400"  stored
 //           "ACT_31_00"     -> the stored lines, then " Done" ("No Data" when empty)
 //           "ACT_30_00", "ACT_40_00"         -> waypoints, routes erased
@@ -35,12 +37,18 @@
 // Faults: silence, an instrument outside its menu mode, a transfer that
 // stops half-way, and a cable pulled half-way (on an in-memory line, at the
 // virtual time the next piece would have gone out).
+//
+// Every simulator marks its answers on the line by the command they answer
+// (InstrumentLine::sendAnswer; an answer of several lines line by line, a
+// long one piece by piece), and tells what it holds (holdings()) for the
+// drivers' fault sweep.
 
 #include "instrumentline.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QList>
+#include <QMap>
 #include <QStringList>
 #include <QTime>
 #include <atomic>
@@ -68,7 +76,16 @@ struct PbrOptions {
     // bytes and `ListPieceGapMs` apart (-1: in one piece).
     int ListSplitAt = -1;
     int ListPieceGapMs = 20;
+    // Compeo: while it stores a waypoint or erases its waypoints or routes
+    // it holds the line with XOFF, and lets go with XON this long after
+    // (-1: it never holds the line by itself).
+    int StoreMs = -1;
 };
+
+// The Compeo's answer to "$PBRSNP," and the 6015's first line to
+// "ACT_BD_00".
+QByteArray CompeoIdentification();
+constexpr char Flytec6015Name[] = "Flytec 6015";
 
 class PbrInstrument {
 public:
@@ -86,6 +103,13 @@ public:
     void setAnswerDelay(int ms) { m_answerDelay = ms; }
     // The flight-list answer.
     QByteArray flightList() const;
+    // What the instrument answers now to a command (a "$PBR" command without
+    // its checksum, a 6015 line): its lines with CR LF; empty: nothing.
+    QByteArray answerTo(const QByteArray &command) const;
+    // What it holds: "flights" (the list and the file, hashed), each
+    // waypoint as "waypoint <name>" and each route as "route <name>", with
+    // the fields as stored.
+    QMap<QByteArray, QByteArray> holdings() const;
     // Lines ended by LF or CR LF as CR LF.
     static QByteArray CrLf(const QByteArray &text);
 
@@ -110,8 +134,13 @@ private:
     void galileoLine(const QByteArray &line);
     void flytec6015Line(const QByteArray &line);
     void reject(const char *why, const QByteArray &line);
-    void reply(const QByteArray &bytes, int delayMs = 0);
+    // The answer to `what`, marked line by line.
+    void reply(const QByteArray &what, const QByteArray &bytes, int delayMs = 0);
+    void sendFile(const QByteArray &what);
+    // XOFF now, XON once stored (StoreMs).
+    void holdWhileStoring();
     void eraseWaypoints();
+    void eraseRoutes();
 
     testkit::InstrumentLine &m_line;
     Kind m_kind;
@@ -129,6 +158,7 @@ private:
     std::atomic<int> m_routeErasures{0};
     mutable std::mutex m_mutex;
     QList<QByteArray> m_waypoints;
+    QList<QByteArray> m_routes{"01,ROUTE1,ZIEL1,ZIEL2"};
     QList<QByteArray> m_rejected;
 };
 
@@ -221,9 +251,15 @@ public:
     BarographInstrument(const BarographInstrument &) = delete;
     BarographInstrument &operator=(const BarographInstrument &) = delete;
     QList<QByteArray> commands() const;
+    // "header" and "memory", hashed.
+    QMap<QByteArray, QByteArray> holdings() const;
+    // What it answers to "A0000BD", "A000085" or "A000086".
+    QByteArray answerTo(const QByteArray &command) const;
 
 private:
     testkit::InstrumentLine &m_line;
+    QMap<QByteArray, QByteArray> m_holdings;
+    QMap<QByteArray, QByteArray> m_answers;
     std::shared_ptr<std::vector<QByteArray>> m_commands;
     std::shared_ptr<std::mutex> m_mutex;
 };
@@ -257,8 +293,10 @@ struct CompeoAirspaceOptions {
     int XonAfterMs = -1;
     // Out of its menu mode it answers every line with four NUL bytes.
     bool NotInMenuMode = false;
-    // The "$PBRANS" code of every answer (1: acknowledge).
+    // The "$PBRANS" code of every answer (1: acknowledge), and how long
+    // after its sentence it comes.
     int AnswerCode = 1;
+    int AnswerDelayMs = 0;
     int MaxAirspaces = 300;
     int FreeElements = 4000;
 };
@@ -294,6 +332,11 @@ public:
     QStringList problems() const;
     // Milliseconds at which the XOFF went out (-1: not yet).
     qint64 xoffTime() const;
+    // Each airspace as "airspace <name>": warning distance, comment and
+    // elements.
+    QMap<QByteArray, QByteArray> holdings() const;
+    // What it answers now to "$PBRCTR," or "$PBRCTRI,": the lines with CR LF.
+    QByteArray answerTo(const QByteArray &sentence) const;
     // A "$PBRCTR," line as the instrument lists it.
     static QByteArray Sentence(const QByteArray &body);
 

@@ -122,6 +122,11 @@ TEST_F(UploadsTest, CompeoSilentDamagedAndCut)
     ExpectError(up.send(ctx, Numbered(3)), DeviceErrorKind::NoAnswer,
                 QStringLiteral("Compeo / Flytec 6030 antwortet nicht!"));
     EXPECT_EQ(pair.instrument.received(), PbrCommandLine(QStringLiteral("$PBRSNP,")));
+    // An answer whose checksum does not hold: the line spoils what it
+    // carries, and nothing goes out over it.
+    line.setLineHandler([&](const QByteArray &) { line.send("$PBRSNP,Compeo,0,12345,1.23*28\r\n", 5); });
+    ExpectError(up.send(ctx, Numbered(3)), DeviceErrorKind::Corrupt, QStringLiteral("Übertragungsfehler!"));
+    EXPECT_FALSE(pair.instrument.received().contains("$PBRWPR"));
 
     // A read-back whose last line breaks off cannot be counted: the pilot
     // ID's verdict would rest on part of the list.
@@ -170,6 +175,14 @@ TEST_F(UploadsTest, Flytec6015SilentDamagedAndCut)
         EXPECT_FALSE(memo.join(u'\n').contains(QStringLiteral("Seriennummer: ")));
         EXPECT_TRUE(memo.contains(QStringLiteral("RPA_0?_3A2F01ab"))) << qPrintable(memo.join(u'\n'));
     }
+    // Noise for an answer to who is there: nothing goes out to it.
+    line.setLineHandler([&](const QByteArray &l) {
+        if (l == "ACT_BD_00")
+            line.send(QByteArray("\x9C\x00\xF3\r\n", 5), 5);
+    });
+    ExpectError(up.send(ctx, Numbered(2)), DeviceErrorKind::Corrupt, QStringLiteral("Übertragungsfehler!"));
+    EXPECT_FALSE(pair.instrument.received().contains("ACT_32_00"));
+    line.setLineHandler(nullptr);
     flytecsim::PbrInstrument sim(line, flytecsim::Kind::Flytec6015, flytecsim::PbrOptions());
     PullCableAt(QStringLiteral("Sende WPT 2"));
     ExpectError(up.send(ctx, Numbered(4)), DeviceErrorKind::CableGone);

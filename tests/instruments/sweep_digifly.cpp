@@ -35,7 +35,10 @@ sweep::Outcome Digest(const DeviceResult<DigiflyAnswer> &got)
 
 using Operation = DeviceResult<DigiflyAnswer> (DigiflyDriver::*)(OperationContext &, const std::function<void()> &);
 
-const QByteArray LastImage = digiflysim::LastFlightImage(FlightBytes(3, 6));
+// A flight whose bytes up to a cut at byte 13 (one of the points the sweep
+// cuts at) happen to match the one-byte checksum: only its flight's length
+// tells that it is not whole.
+const QByteArray LastImage = digiflysim::LastFlightImage(digiflysim::Flight(10, 7, 2026, digiflysim::SimpleTrack(20)));
 const QByteArray AllImage = digiflysim::ChainImage({FlightBytes(1, 4), FlightBytes(2, 5)});
 
 // `Expected` is what the undisturbed request gives, from the simulator's

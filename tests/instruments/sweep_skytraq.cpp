@@ -164,10 +164,11 @@ struct Search : SkytraqRun {
     }
 };
 
-// Once the chip falls silent, what the download still asks: the rest of one
-// attempt and three more (of the log status, the longest run of them).
-constexpr int DownloadQuietMs = Attempts * (QueryQuietMs + AttemptPauseMs);
-constexpr int DownloadStreamMs = Attempts * (QueryStreamMs + AttemptPauseMs);
+// Once the chip falls silent, what the download still asks: the rest of the
+// attempt under way (its receives and the pause after it) and four more (of
+// the log status, the longest run of them).
+constexpr int DownloadQuietMs = (Attempts + 1) * (QueryQuietMs + AttemptPauseMs);
+constexpr int DownloadStreamMs = (Attempts + 1) * (QueryStreamMs + AttemptPauseMs);
 // The miniHomer's 76, then its four ID queries and the log status.
 constexpr int MiniHomerQuietMs = QueryQuietMs + IdPauseMs + Attempts * QueryQuietMs + AttemptPauseMs + DownloadQuietMs;
 constexpr int MiniHomerStreamMs =
@@ -176,13 +177,15 @@ constexpr int MiniHomerStreamMs =
 const int SearchQuietMs = int(Rates.size()) * (2 * SearchPauseMs + SearchClosePauseMs + QueryQuietMs);
 const int SearchStreamMs = int(Rates.size()) * (2 * SearchPauseMs + SearchClosePauseMs + QueryStreamMs);
 
-// What a query's result is made of is its reply: the acknowledgement
-// before it carries nothing.
+// What a query's result is made of is its reply, and a log's its sectors
+// and their checksum: the acknowledgements before them carry nothing, and
+// the miniHomer's 76 is answered with a text nobody uses.
 bool QueryAck(const QByteArray &answer)
 {
-    return answer.startsWith("ack ") && !answer.startsWith("ack 1d");
+    return answer.startsWith("ack ") || answer == "reply 76";
 }
-constexpr char QueryAckReason[] = "a query's result is its reply; the acknowledgement before it carries nothing";
+constexpr char QueryAckReason[] = "a query's result is its reply, a log's its sectors and their checksum; the "
+                                  "acknowledgements carry nothing, and the answer to the miniHomer's 76 is not used";
 
 const sweep::Registrar registrar({
     sweep::Make<VersionQuery>("SkytraqDriver", "command",

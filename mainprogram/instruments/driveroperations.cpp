@@ -105,6 +105,7 @@ constexpr DriverOperation Operations[] = {
     {"VolLoggerDriver", "command"},
     {"VolLoggerDriver", "receive"},
     {"VolLoggerDriver", "writeMemory"},
+    {"VolLoggerDriver", "wakeUp"},
     // wintec
     {"WintecDriver", "download"},
     {"WintecDriver", "configure"},

@@ -2,6 +2,8 @@
 
 #include "instrumentline.h"
 
+#include <QCryptographicHash>
+
 #include <cstring>
 
 namespace digiflysim {
@@ -187,27 +189,64 @@ DigiflySim::DigiflySim(testkit::InstrumentLine &line, QByteArray identification,
     line.setBytesHandler([this](const QByteArray &bytes) {
         for (const char c : bytes) {
             ++Requests;
-            if (Silent)
-                continue;
-            QByteArray reply;
-            if (c == 'V')
-                reply = m_id;
-            else if (c == 'z')
-                reply = m_last;
-            else if (c == 'y')
-                reply = m_all;
-            if (CutAfter >= 0 && c != 'V')
-                reply = reply.left(CutAfter);
-            if (reply.isEmpty())
-                continue;
-            if (PauseAfter >= 0 && PauseAfter < reply.size()) {
-                m_line.send(reply.left(PauseAfter), DelayMs);
-                m_line.send(reply.mid(PauseAfter), DelayMs + PauseMs);
-            } else {
-                m_line.send(reply, DelayMs);
-            }
+            if (!Silent)
+                send(reply(c));
         }
     });
+}
+
+QList<DigiflySim::Piece> DigiflySim::reply(char command) const
+{
+    const QByteArray name(1, command);
+    if (command == 'V') {
+        const qsizetype end = m_id.indexOf("\r\n");
+        if (end < 0)
+            return {{name, m_id}};
+        return {{name, m_id.left(end)}, {{}, m_id.mid(end)}};
+    }
+    const QByteArray image = command == 'z' ? m_last : command == 'y' ? m_all : QByteArray();
+    if (image.size() <= digiflysim::TailBytes)
+        return {{{}, image}};
+    // Byte n - 2 of the tail is the checksum.
+    const qsizetype tail = image.size() - digiflysim::TailBytes;
+    return {{name, image.left(tail)},
+            {{}, image.mid(tail, 1)},
+            {name + " checksum", image.mid(tail + 1, 1)},
+            {{}, image.mid(tail + 2)}};
+}
+
+void DigiflySim::send(QList<Piece> pieces)
+{
+    // A pulled cable after CutAfter bytes of an image, a pause after
+    // PauseAfter bytes of any answer.
+    const bool image = !pieces.isEmpty() && pieces.first().What != "V";
+    qsizetype at = 0;
+    int delay = DelayMs;
+    for (Piece &p : pieces) {
+        if (image && CutAfter >= 0)
+            p.Bytes.truncate(qMax<qsizetype>(0, CutAfter - at));
+        QList<std::pair<QByteArray, int>> parts{{p.Bytes, delay}};
+        if (PauseAfter >= at && PauseAfter < at + p.Bytes.size()) {
+            const qsizetype split = PauseAfter - at;
+            delay += PauseMs;
+            parts = {{p.Bytes.left(split), DelayMs}, {p.Bytes.mid(split), delay}};
+        }
+        at += p.Bytes.size();
+        for (const auto &[bytes, ms] : parts) {
+            if (bytes.isEmpty())
+                continue;
+            if (p.What.isEmpty())
+                m_line.send(bytes, ms);
+            else
+                m_line.sendAnswer(p.What, bytes, ms);
+        }
+    }
+}
+
+QMap<QByteArray, QByteArray> DigiflySim::holdings() const
+{
+    const auto md5 = [](const QByteArray &b) { return QCryptographicHash::hash(b, QCryptographicHash::Md5).toHex(); };
+    return {{"identification", m_id}, {"last flight", md5(m_last)}, {"flights", md5(m_all)}};
 }
 
 DigiflySim::~DigiflySim()

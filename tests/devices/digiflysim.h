@@ -4,9 +4,15 @@
 // byte), memory images of one flight ("z") or of the chain ("y"), and
 // (DigiflySim) the instrument on a line (an in-memory port or a
 // pseudo-terminal) answering "V", "z" and "y".
+//
+// The answers it marks (InstrumentLine::sendAnswer): the identification's
+// first line ("V"), an image's echo and checked bytes ("z", "y") and its
+// checksum byte ("z checksum", "y checksum"); the identification's further
+// lines and the image's other tail bytes are read by nobody.
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <optional>
 
 namespace testkit {
@@ -64,6 +70,8 @@ QByteArray LastFlightImage(const QByteArray &flight);
 QByteArray ChainImage(const QList<QByteArray> &flights);
 // Sets byte n - 2 to the XOR of bytes 1 .. n - 4 (n the last index).
 void SetChecksum(QByteArray &image);
+// The bytes after the checked ones: n - 3 .. n.
+constexpr int TailBytes = 4;
 
 } // namespace digiflysim
 
@@ -83,7 +91,17 @@ public:
     int DelayMs = 20;
     int Requests = 0;
 
+    // What it holds: the identification and its two images (MD5), by name.
+    QMap<QByteArray, QByteArray> holdings() const;
+
 private:
+    struct Piece {
+        QByteArray What;   // empty: read by nobody
+        QByteArray Bytes;
+    };
+    QList<Piece> reply(char command) const;
+    void send(QList<Piece> pieces);
+
     testkit::InstrumentLine &m_line;
     QByteArray m_id, m_last, m_all;
 };

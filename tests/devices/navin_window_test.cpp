@@ -234,7 +234,8 @@ TEST_F(NavinWindowTest, FaultsEndTheDownloadWithTheirMessage)
         const char *panel;
     } cases[] = {
         {"silent chip", SilentChip, nullptr, "Fehler: Kann Firmware-Info nicht lesen"},
-        {"corrupt replies", CorruptReplies, nullptr, "Fehler: Kann Log-Status nicht lesen"},
+        // A damaged firmware text would go into the file: never taken.
+        {"corrupt replies", CorruptReplies, nullptr, "Fehler: Kann Firmware-Info nicht lesen"},
         {"short sector", ShortSector, "Read error!", "Read error, data lost"},
         {"wrong log checksum", WrongChecksum, "ChecksumError $", ""},
         {"cable pulled half-way", CablePulled, "Read error!", "Read error, data lost"},
@@ -378,9 +379,34 @@ TEST(SkytraqSearch, FindsThePortAndRateThatAnswer)
     const DeviceResult<SkytraqFound> none = chip.search(ctx, {5, 6}, select, steps);
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().Text, QStringLiteral("miniHomer nicht gefunden"));
+    EXPECT_FALSE(pair.program.isOpen());
     // Each rate: 100 ms, the port reopened after 50 ms, three receives of
     // 432 ms with 50 ms before the last, 100 ms.
     EXPECT_GE(clock.nowMs() - t0, 2 * int(rates.size()) * (100 + 50 + 3 * 432 + 50 + 100));
+}
+
+// The firmware text and the miniHomer's ID go into the file: a damaged
+// reply is asked for again, as the log status is.
+TEST(SkytraqDownload, DamagedFirmwareAndIdRepliesAreAskedAgain)
+{
+    testkit::FakeDeviceClock clock;
+    MemoryPortPair pair;
+    ASSERT_TRUE(pair.program.open());
+    testkit::MemoryInstrumentLine line(pair.instrument);
+    SkytraqSim sim(line);
+    sim.SectorsLeft = sim.TotalSectors;   // one sector
+    SkytraqDriver chip(pair.program);
+    OperationContext ctx(clock);
+    // The version reply, then after it (76 F0) the first ID reply.
+    for (const int spoiled : {1, 3}) {
+        SCOPED_TRACE(spoiled);
+        chip.startSession();
+        sim.SpoilReplies = spoiled;
+        const DeviceResult<SkytraqDownload> got = chip.download(ctx, true);
+        ASSERT_TRUE(got.ok());
+        EXPECT_EQ(chip.link().FirmwareInfo, "SkyTraq Kernel Version: 1.4.20 Version: 1.8.27 Revision: 2012-3-17");
+        EXPECT_EQ(chip.link().IdString, "NAVIN");
+    }
 }
 
 // Erasing asks first; a cancel sends nothing and gives the buttons back.

@@ -51,13 +51,24 @@ TEST_F(SkytraqLinkTest, QueriesSetWhatTheRepliesCarry)
     EXPECT_EQ(link.BytesReceived, 3 * (7 + 2) + (7 + 14) + (7 + 34) + (7 + 7));
 }
 
-TEST_F(SkytraqLinkTest, WrongChecksumStillSetsFirmwareButNotLogStatus)
+// A reply with a wrong checksum is shown, but nothing of it is kept: not the
+// firmware text and the ID that go into the file, not the log status that
+// sizes the download, and it finds no chip (noise at another rate may frame
+// as one).
+TEST_F(SkytraqLinkTest, AReplyWithAWrongChecksumIsShownButNotKept)
 {
     sim.WrongReplyChecksum = true;
     query(SkytraqVersionQuery());
-    EXPECT_TRUE(link.DeviceFound);
-    EXPECT_FALSE(link.FirmwareInfo.isEmpty());
+    EXPECT_FALSE(link.DeviceFound);
+    EXPECT_TRUE(link.FirmwareInfo.isEmpty());
+    EXPECT_EQ(link.takeLines().first(), "SkyTraq Kernel Version: 1.4.20 Version: 1.8.27 Revision: 2012-3-17");
     EXPECT_EQ(link.PanelText, SkytraqChecksumErrorText);
+
+    link.IdString = QStringLiteral("NAVIN");
+    sim.Id = "OTHER";
+    query(SkytraqIdQuery());
+    EXPECT_EQ(link.IdString, "NAVIN");
+    EXPECT_EQ(link.takeLines().first(), "ID-String: OTHER");
 
     query(SkytraqLogStatusQuery());
     EXPECT_EQ(link.LogStatus.SectorsLeft, -1);   // asked again by the download

@@ -2,6 +2,8 @@
 
 #include "instrumentline.h"
 
+#include <QCryptographicHash>
+
 SkytraqSim::SkytraqSim(testkit::InstrumentLine &line)
     : m_line(line)
 {
@@ -63,21 +65,81 @@ void SkytraqSim::arrived(const QByteArray &bytes)
     }
 }
 
+namespace {
+
+// The version reply's fields: kernel 1.4.20, firmware 1.8.27, revision
+// 2012-3-17.
+const QByteArray VersionReply = QByteArray::fromHex("80 01 00 01 04 14 00 01 08 1B 00 0C 03 11");
+constexpr int LogConfigLength = 27;
+constexpr int MinTimeAt = 5;       // 18: the minimum time, u32 big-endian
+constexpr int LoggingAt = 25;      // 18: the logging switch
+constexpr int SectorBytes = 4096;
+constexpr int TrailerBytes = 20;
+constexpr int TrailerChecksumAt = 13;
+
+} // namespace
+
+QByteArray SkytraqSim::versionText()
+{
+    return "SkyTraq Kernel Version: 1.4.20 Version: 1.8.27 Revision: 2012-3-17";
+}
+
+QMap<QByteArray, QByteArray> SkytraqSim::holdings() const
+{
+    const bool erased = Flash.count(char(0xFF)) == Flash.size();
+    QMap<QByteArray, QByteArray> h{
+        {"log", erased ? QByteArray("empty") : QCryptographicHash::hash(Flash, QCryptographicHash::Md5).toHex()},
+        {"log interval", QByteArray::number(MinLogTime)},
+        {"logging", Logging ? "on" : "off"}};
+    if (Baud != 0)
+        h.insert("baud", QByteArray::number(Baud));
+    return h;
+}
+
+void SkytraqSim::apply(const QByteArray &payload)
+{
+    switch (quint8(payload[0])) {
+    case 0x19:
+        Flash.fill(char(0xFF));
+        SectorsLeft = TotalSectors;
+        WriteAddress = 0;
+        return;
+    case 0x18:
+        if (payload.size() != LogConfigLength)
+            return;
+        MinLogTime = 0;
+        for (int i = 0; i < 4; ++i)
+            MinLogTime = MinLogTime << 8 | quint8(payload[MinTimeAt + i]);
+        Logging = payload[LoggingAt] != 0;
+        return;
+    default:
+        return;
+    }
+}
+
+void SkytraqSim::sendFrame(const QByteArray &what, const QByteArray &frame, int delayMs)
+{
+    m_line.sendAnswer(what, frame.chopped(2), delayMs);
+    m_line.send(frame.right(2), delayMs);
+}
+
 void SkytraqSim::answer(const QByteArray &payload)
 {
     if (Silent || payload.isEmpty())
         return;
     const quint8 id = quint8(payload[0]);
+    const QByteArray name = payload.toHex(' ');
     const bool switchTo115200 = id == 0x05 && payload.size() == 4 && quint8(payload[2]) == 0x05;
     const bool known = QByteArray("\x02\x05\x09\x17\x18\x19\x1D\x76\x77", 9).contains(char(id));
-    QByteArray out;
+    if (known)
+        apply(payload);
     if (NmeaChatter)
-        out += "$GPGGA,051937.000,4732.8650,N,00940.7700,E,1,08,1.0,435.4,M,48.0,M,,*6B\r\n";
-    out += frame(QByteArray(1, char(known ? 0x83 : 0x84)) + char(id));
+        m_line.send("$GPGGA,051937.000,4732.8650,N,00940.7700,E,1,08,1.0,435.4,M,48.0,M,,*6B\r\n", DelayMs);
+    sendFrame("ack " + name, frame(QByteArray(1, char(known ? 0x83 : 0x84)) + char(id)), DelayMs);
     QByteArray reply;
     switch (id) {
-    case 0x02: // kernel 1.4.20, firmware 1.8.27, revision 2012-3-17
-        reply = QByteArray::fromHex("80 01 00 01 04 14 00 01 08 1B 00 0C 03 11");
+    case 0x02:
+        reply = VersionReply;
         break;
     case 0x17:
         reply = logStatusReply(WriteAddress, SectorsLeft, TotalSectors, MinLogTime, Logging);
@@ -91,9 +153,15 @@ void SkytraqSim::answer(const QByteArray &payload)
     default:
         break;
     }
-    if (!reply.isEmpty())
-        out += frame(reply, !WrongReplyChecksum);
-    m_line.send(out, DelayMs);
+    if (!reply.isEmpty()) {
+        QByteArray framed = frame(reply, !WrongReplyChecksum);
+        if (SpoilReplies > 0) {
+            --SpoilReplies;
+            const qsizetype last = framed.size() - 4;   // before checksum, CR, LF
+            framed[last] = char(framed[last] ^ 0x01);
+        }
+        sendFrame("reply " + name, framed, DelayMs);
+    }
     if (switchTo115200 && Baud != 0)
         Baud = 115200;   // after the acknowledgement
     if (id == 0x1D && payload.size() == 5) {
@@ -102,19 +170,23 @@ void SkytraqSim::answer(const QByteArray &payload)
         const int count = quint8(payload[3]) * 256 + quint8(payload[4]);
         quint8 cs = 0;
         for (int s = 0; s < count; ++s) {
-            QByteArray sector = Flash.mid(qsizetype(first + s) * 4096, 4096);
-            sector.append(QByteArray(4096 - sector.size(), char(0xFF)));
+            QByteArray sector = Flash.mid(qsizetype(first + s) * SectorBytes, SectorBytes);
+            sector.append(QByteArray(SectorBytes - sector.size(), char(0xFF)));
             for (char c : sector)
                 cs ^= quint8(c);
             if (s + 1 == ShortSector)
                 sector.chop(100);
             if (StopAfterSectors >= 0 && s >= StopAfterSectors)
                 return;
-            m_line.send(sector, DelayMs + SectorSpacingMs * (s + 1));
+            m_line.sendAnswer("log sector " + QByteArray::number(first + s + 1), sector,
+                              DelayMs + SectorSpacingMs * (s + 1));
             ++SectorsSent;
         }
-        QByteArray trailer(20, '\0');
-        trailer[13] = char(WrongLogChecksum ? cs ^ 0x01 : cs);
-        m_line.send(trailer, DelayMs + SectorSpacingMs * (count + 1));
+        QByteArray trailer(TrailerBytes, '\0');
+        trailer[TrailerChecksumAt] = char(WrongLogChecksum ? cs ^ 0x01 : cs);
+        const int at = DelayMs + SectorSpacingMs * (count + 1);
+        m_line.send(trailer.left(TrailerChecksumAt), at);
+        m_line.sendAnswer("log checksum", trailer.mid(TrailerChecksumAt, 1), at);
+        m_line.send(trailer.mid(TrailerChecksumAt + 1), at);
     }
 }

@@ -2,9 +2,17 @@
 // A SkyTraq Venus chip on the instrument's side of a line (an in-memory port
 // or a pseudo-terminal), written from the chip's message tables: it acknowledges every well-framed command
 // (83 id, or 84 id for a command it does not know) and answers the queries
-// (02 -> 80, 17 -> 94, 77 -> D0, 76 -> F0).
+// (02 -> 80, 17 -> 94, 77 -> D0, 76 -> F0). It applies what it is told: 19
+// erases the log, 18 sets the logging interval and switch, 05 00 05 00 its
+// rate.
+//
+// Its answers are marked (InstrumentLine::sendAnswer) without their CR LF,
+// named by the command's payload in hex: "ack 02 01", "reply 02 01"; the log
+// read's sectors "log sector 1" ... and the trailer's checksum byte "log
+// checksum" (the trailer's other bytes are read by nobody).
 
 #include <QByteArray>
+#include <QMap>
 #include <functional>
 #include <vector>
 
@@ -24,6 +32,7 @@ public:
     // Switches for faults.
     bool Silent = false;             // answers nothing
     bool WrongReplyChecksum = false; // answers (not acknowledgements) carry a bad checksum
+    int SpoilReplies = 0;            // the first n answers come with their last payload byte changed
     bool NmeaChatter = false;        // an NMEA sentence comes before every acknowledgement
     int DelayMs = 5;
     int ShortSector = 0;             // this sector (from 1) comes 100 bytes short
@@ -50,6 +59,14 @@ public:
     // Payloads of the commands that came, in order.
     std::vector<QByteArray> Commands;
 
+    // What it holds and applied: "log" (MD5 of the flash, "empty" after an
+    // erase), "log interval", "logging" and, where it talks at one rate
+    // only, "baud".
+    QMap<QByteArray, QByteArray> holdings() const;
+    // Its version reply (80) as the chip's text: "SkyTraq Kernel Version:
+    // 1.4.20 Version: 1.8.27 Revision: 2012-3-17".
+    static QByteArray versionText();
+
     static QByteArray frame(const QByteArray &payload, bool goodChecksum = true);
     // The 94 reply (34 bytes, little-endian fields).
     static QByteArray logStatusReply(quint32 address, int left, int total, quint32 minTime, bool logging);
@@ -57,6 +74,9 @@ public:
 private:
     void arrived(const QByteArray &bytes);
     void answer(const QByteArray &payload);
+    void apply(const QByteArray &payload);
+    // A message to the program, marked as `what` but for its CR LF.
+    void sendFrame(const QByteArray &what, const QByteArray &frame, int delayMs);
 
     testkit::InstrumentLine &m_line;
     QByteArray m_in;

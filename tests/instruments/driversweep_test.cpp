@@ -293,8 +293,10 @@ QString Judge(const sweep::Subject &s, const RunEnd &base, const sweep::Holdings
         if (r.After && base.After && *r.After != *base.After && !cutUnnoticed)
             return QStringLiteral("reported success with the instrument left otherwise (%1)")
                 .arg(Differences(*base.After, *r.After));
+        // Where silence ends an answer, the answer silenced early is whole.
+        const bool silencedWhole = fault == Fault::Silence && l.EndsWhenQuiet;
         const QSet<QByteArray> missing = Needed(l, base.Intact - r.Intact);
-        if (!missing.isEmpty() && !valuesEased && !l.SendsOnly)
+        if (!missing.isEmpty() && !valuesEased && !silencedWhole && !l.SendsOnly)
             return QStringLiteral("reported success without the whole answer to %1").arg(Names(missing));
     }
     return PortLeftWrong(s, r);

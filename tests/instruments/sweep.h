@@ -261,8 +261,8 @@ struct Limits {
     // The protocol marks no end of its answers: the instrument falling
     // silent ends one (after the protocol's quiet time), so an answer
     // silenced early is a whole one to the operation. A success after
-    // Silence may then hold what came up to the silence: the undisturbed
-    // digest's beginning.
+    // Silence may then hold what came up to the silence (the undisturbed
+    // digest's beginning), without the silenced answer whole.
     Limits &endsWhenQuiet(const char *why)
     {
         return eased(why, [](Limits &l) { l.EndsWhenQuiet = true; });

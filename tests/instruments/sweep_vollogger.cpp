@@ -24,15 +24,13 @@ constexpr int QuietMs = 518;
 constexpr int SetQuietMs = 100;
 constexpr int LineBaud = 4800;
 
-// A short memory: a few settings bytes.
-constexpr int SetEntries = 4;
-
-volloggersim::Options Small()
+volloggersim::Options Small(bool on = true)
 {
     volloggersim::Options o;
     o.Tracks = volloggersim::TwoTracks(2);
     for (int i = 0; i < 300; ++i)
         o.Hex += char(i % 256);
+    o.On = on;
     return o;
 }
 
@@ -42,32 +40,64 @@ sweep::Outcome Answer(const DeviceResult<VolLogAnswer> &result)
         result, [](const VolLogAnswer &a) { return a.Bytes; }, [](const VolLogAnswer &a) { return !a.Complete; });
 }
 
+template <bool On = true>
 struct VolLogRun : sweep::Run {
     VolLogRun(testkit::InstrumentLine &line, DevicePort &port)
-        : sim(line, Small())
+        : sim(line, Small(On))
         , vlg(port)
     {
+    }
+    std::optional<sweep::Holdings> instrument() const override { return sim.holdings(); }
+    // The logger as it is now with `changes` applied.
+    sweep::Expected expect(const QByteArray &digest, const sweep::Holdings &changes = {}) const
+    {
+        sweep::Holdings after = sim.holdings();
+        after.insert(changes);
+        return {digest, after};
     }
     volloggersim::Logger sim;
     VolLoggerDriver vlg;
 };
 
 template <VolLogCmd Cmd, int SpeedIndex, int WatchdogMs>
-struct Command : VolLogRun {
+struct Command : VolLogRun<> {
     using VolLogRun::VolLogRun;
     sweep::Outcome run(OperationContext &ctx) override
     {
         return Answer(vlg.command(ctx, Cmd, SpeedIndex, WatchdogMs));
     }
+    std::optional<sweep::Expected> expected() const override;
 };
 
-struct SwitchOff : VolLogRun {
+template <>
+std::optional<sweep::Expected> Command<VolLogCmd::Status, 0, StatusWatchdogMs>::expected() const
+{
+    return expect(volloggersim::StatusAnswer(Small().PageField));
+}
+template <>
+std::optional<sweep::Expected> Command<VolLogCmd::Tracks, 4, TracksWatchdogMs>::expected() const
+{
+    return expect(Small().Tracks);
+}
+template <>
+std::optional<sweep::Expected> Command<VolLogCmd::Hex, 2, HexWatchdogMs>::expected() const
+{
+    return expect(Small().Hex);
+}
+template <>
+std::optional<sweep::Expected> Command<VolLogCmd::Erase, 0, EraseWatchdogMs>::expected() const
+{
+    return expect("DATAFLASH ERASED\r\n", {{"tracks", "empty"}});
+}
+
+struct SwitchOff : VolLogRun<> {
     using VolLogRun::VolLogRun;
     sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(vlg.switchLogger(ctx, false)); }
+    std::optional<sweep::Expected> expected() const override { return expect({}, {{"logger", "off"}}); }
 };
 
 // The answer to "on", taken as the window takes it when it comes.
-struct SwitchedOnAnswer : VolLogRun {
+struct SwitchedOnAnswer : VolLogRun<false> {
     using VolLogRun::VolLogRun;
     sweep::Outcome run(OperationContext &ctx) override
     {
@@ -76,30 +106,53 @@ struct SwitchedOnAnswer : VolLogRun {
             return sweep::Of(sent);
         return Answer(vlg.receive(ctx));
     }
+    std::optional<sweep::Expected> expected() const override
+    {
+        return expect("VolLogger ON\r\n", {{"logger", "on"}});
+    }
 };
 
-struct WriteSettings : VolLogRun {
+// A few bytes of the settings memory: the pilot's first letters and the
+// interval.
+const std::vector<VolLogSetEntry> Settings = {{0x0000, 'H'}, {0x0001, 'a'}, {0x0002, 'n'}, {0x00CF, 5}};
+
+struct WriteSettings : VolLogRun<> {
     using VolLogRun::VolLogRun;
-    sweep::Outcome run(OperationContext &ctx) override
+    sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(vlg.writeMemory(ctx, Settings, SetQuietMs)); }
+    std::optional<sweep::Expected> expected() const override
     {
-        VolLogSettings values;
-        values.Pilot = QStringLiteral("Hans");
-        std::vector<VolLogSetEntry> table = VolLogSettingsTable(values);
-        table.resize(SetEntries);
-        return sweep::Of(vlg.writeMemory(ctx, table, SetQuietMs));
+        sweep::Holdings written;
+        for (const VolLogSetEntry &e : Settings)
+            written.insert("setting " + QByteArray::number(e.Address, 16).toUpper().rightJustified(4, '0'),
+                           QByteArray::number(e.Value, 16));
+        return expect({}, written);
     }
+};
+
+// The LF CR after the port opened.
+struct WakeUp : VolLogRun<> {
+    using VolLogRun::VolLogRun;
+    sweep::Outcome run(OperationContext &) override { return sweep::Of(vlg.wakeUp()); }
+    std::optional<sweep::Expected> expected() const override { return expect({}); }
 };
 
 sweep::Limits AnswerLimits(int watchdogMs)
 {
-    return sweep::Limits(watchdogMs).idleBaud(LineBaud).valuesUnchecked().endsWhenQuiet();
+    return sweep::Limits(watchdogMs)
+        .idleBaud(LineBaud)
+        .valuesUnchecked("the answers carry no checksum: a changed byte goes unnoticed while the answer keeps its "
+                         "length")
+        .endsWhenQuiet("an answer has no end mark: the line falling quiet ends it");
 }
 
 // "Logger off" waits for nothing; the answer to "on" is over a quiet time
 // after its last byte; a settings sentence goes out every quiet period
 // whether the logger answers or not.
 const sweep::Registrar registrar({
-    sweep::Make<SwitchOff>("VolLoggerDriver", "switchLogger", sweep::Limits(QuietMs).idleBaud(LineBaud)),
+    sweep::Make<SwitchOff>("VolLoggerDriver", "switchLogger",
+                           sweep::Limits(QuietMs).idleBaud(LineBaud).sendsOnly(
+                               "\"Logger on\" and \"off\" wait for nothing: the answer is the caller's to take "
+                               "(receive)")),
     sweep::Make<Command<VolLogCmd::Status, 0, StatusWatchdogMs>>("VolLoggerDriver", "command",
                                                                   AnswerLimits(StatusWatchdogMs), "status"),
     sweep::Make<Command<VolLogCmd::Tracks, 4, TracksWatchdogMs>>("VolLoggerDriver", "command",
@@ -109,8 +162,14 @@ const sweep::Registrar registrar({
     sweep::Make<Command<VolLogCmd::Erase, 0, EraseWatchdogMs>>("VolLoggerDriver", "command",
                                                                 AnswerLimits(EraseWatchdogMs), "erase"),
     sweep::Make<SwitchedOnAnswer>("VolLoggerDriver", "receive", AnswerLimits(QuietMs)),
-    sweep::Make<WriteSettings>("VolLoggerDriver", "writeMemory",
-                               sweep::Limits(SetEntries * SetQuietMs).idleBaud(LineBaud)),
+    sweep::Make<WriteSettings>(
+        "VolLoggerDriver", "writeMemory",
+        sweep::Limits(int(Settings.size()) * SetQuietMs)
+            .idleBaud(LineBaud)
+            .mayGoWithout("\"SET OK\" only paces the sentences: a logger that does not answer still gets every one",
+                          [](const QByteArray &answer) { return answer.startsWith("$PVLG,SET,"); })),
+    sweep::Make<WakeUp>("VolLoggerDriver", "wakeUp",
+                        sweep::Limits(QuietMs).idleBaud(LineBaud).sendsOnly("the wake-up bytes have no answer")),
 });
 
 } // namespace

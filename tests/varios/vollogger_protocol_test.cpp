@@ -40,23 +40,24 @@ TEST(VolLogProtocol, DownloadCommandGoesAt4800AndTheLineSwitches200msLater)
     MemoryPortPair pair;
     pair.program.open();
     int baudAtCommand = 0;
-    qint64 sleptAtCommand = -1;
+    qint64 commandAt = -1;
     pair.instrument.onReceived = [&](const QByteArray &) {
         baudAtCommand = pair.instrument.baudRate();
-        sleptAtCommand = clock.sleptMs;
+        commandAt = clock.nowMs();
     };
     DeviceConversation c(pair.program);
+    const qint64 t0 = clock.nowMs();
     ASSERT_TRUE(VolLogSendCommand(c, VolLogCommand(VolLogCmd::Tracks, 5), 5));
     EXPECT_EQ(pair.instrument.received(), QByteArray("$PVLG,IGC,5\r\n"));
     EXPECT_EQ(baudAtCommand, 4800);
-    EXPECT_EQ(sleptAtCommand, 0);
-    EXPECT_EQ(clock.sleptMs, 200);
+    EXPECT_EQ(commandAt, t0);
+    EXPECT_EQ(clock.nowMs() - t0, 200);
     EXPECT_EQ(pair.instrument.baudRate(), 115200);
 
     // Other commands stay at 4800.
     EXPECT_TRUE(VolLogSendCommand(c, VolLogCommand(VolLogCmd::Status)));
     EXPECT_EQ(pair.instrument.baudRate(), 4800);
-    EXPECT_EQ(clock.sleptMs, 200);
+    EXPECT_EQ(clock.nowMs() - t0, 200);
 }
 
 TEST(VolLogProtocol, CommandTexts)
@@ -227,6 +228,39 @@ TEST_F(VolLogDriverTest, PulledCableStopsTheTable)
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().Kind, DeviceErrorKind::Port);
     EXPECT_FALSE(result.error().Text.isEmpty());
+}
+
+// The cable gone while the last sentence was on its way: the logger may
+// have half of it, and the table is not written.
+TEST_F(VolLogDriverTest, TheCableGoneWithTheLastSentenceIsNoSuccess)
+{
+    std::vector<VolLogSetEntry> table = VolLogSettingsTable(VolLogSettings());
+    table.resize(3);
+    int sentences = 0;
+    pair.instrument.onReceived = [&](const QByteArray &) {
+        if (++sentences == int(table.size()))
+            pair.instrument.pullCable();
+    };
+    DeviceStatus result;
+    Run(table, VolLogSettingsQuietMs, &result);
+    EXPECT_EQ(sentences, 3);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().Kind, DeviceErrorKind::Port);
+}
+
+// A stop while the line waits to switch to the download's speed ends the
+// command at once: the line stays at 4800 and nothing more is sent.
+TEST_F(VolLogDriverTest, AStopBeforeTheSpeedSwitchEndsTheCommandAtOnce)
+{
+    constexpr int StopAfterMs = 50;
+    const qint64 stopAt = clock.nowMs() + StopAfterMs;
+    clock.callAt(stopAt, nullptr, [&] { ctx.cancel(); });
+    const DeviceResult<VolLogAnswer> stopped = driver.command(ctx, VolLogCmd::Tracks, 4, VolLogTracksWatchdogMs);
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.error().Kind, DeviceErrorKind::Cancelled);
+    EXPECT_LE(clock.nowMs() - stopAt, DeviceWaitSliceMs);
+    EXPECT_EQ(pair.instrument.baudRate(), 4800);
+    EXPECT_EQ(pair.instrument.received(), QByteArray("$PVLG,IGC,4\r\n"));
 }
 
 // A command: its answer collected until quiet at the download's speed and

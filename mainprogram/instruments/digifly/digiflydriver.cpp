@@ -4,12 +4,25 @@
 #include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/instruments/unrelatedsentences.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr char NoAnswerText[] = "antwortet nicht";
 constexpr char Identify = 'V';
 constexpr char LastFlight = 'z';
 constexpr char AllFlights = 'y';
+
+// What an identification is made of: its text and line ends. Noise on the
+// line is none of it.
+bool IsText(const QByteArray &bytes)
+{
+    constexpr char FirstPrintable = ' ';
+    constexpr char LastPrintable = '~';
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) {
+        return (c >= FirstPrintable && c <= LastPrintable) || c == '\r' || c == '\n';
+    });
+}
 
 } // namespace
 
@@ -66,9 +79,10 @@ DeviceResult<DigiflyAnswer> DigiflyDriver::request(OperationContext &ctx, char c
         return AnswerPart::Bytes;
     };
     // The first byte, and the rest of an identification's first line, get
-    // the answer time; otherwise the answer ends when quiet.
+    // the answer time; otherwise the answer ends when quiet. Bytes that are
+    // no text end that patience, or noise would keep the wait going for ever.
     const auto quietAt = [&] {
-        const bool lineOpen = command == Identify && !answer.contains("\r\n");
+        const bool lineOpen = command == Identify && !answer.contains("\r\n") && IsText(answer);
         return lastAnswer + (answer.isEmpty() || lineOpen ? AnswerMs : QuietMs);
     };
     if (m_conversation.collectAnswer(take, quietAt, NoCollectLimit) == AnswerEnd::Cancelled)
@@ -85,9 +99,10 @@ DeviceResult<DigiflyAnswer> DigiflyDriver::request(OperationContext &ctx, char c
         out.DeviceText = DigiflyDeviceText(answer);
         out.Complete = command == Identify && answer.contains("\r\n");
     } else {
-        // An image echoes its command first.
+        // An image echoes its command first, and holds what its flights tell.
         out.Image = DigiflyImageFromReception(answer);
-        out.Complete = command != Identify && answer.at(0) == command && out.Image.ChecksumOk && out.Image.Dropped == 0;
+        out.Complete = command != Identify && answer.at(0) == command && out.Image.ChecksumOk && out.Image.Dropped == 0
+                       && DigiflyImageHoldsItsFlights(out.Image, command == AllFlights);
     }
     return out;
 }

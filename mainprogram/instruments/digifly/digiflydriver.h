@@ -36,7 +36,8 @@ struct DigiflyAnswer {
     DigiflyImage Image;
     // Whether the answer is whole: an identification (to "V") whose first
     // line ended, an image (to "z" or "y") that begins with its command's
-    // echo, whose checksum is right and that fitted the buffer. The window
+    // echo, whose checksum is right, that fitted the buffer and that holds
+    // all its flights tell (DigiflyImageHoldsItsFlights). The window
     // shows the rest all the same, as what it is.
     bool Complete = false;
 };
@@ -47,7 +48,7 @@ public:
     static constexpr int ReceiveBufferBytes = 2048;
     // The first byte of an answer comes within this (device clock); an
     // identification whose first line has not ended yet is waited for as
-    // long after its last byte.
+    // long after its last byte, while what came is text.
     static constexpr int AnswerMs = 2000;
     // An answer ends when no byte came for this long (0.000006 day).
     static constexpr int QuietMs = 518;

@@ -25,6 +25,7 @@ void DigiflyBitReader::advance()
 
 bool DigiflyBitReader::ReadBit()
 {
+    FurthestIndex = qMax(FurthestIndex, ByteIndex);
     const quint8 byte = ByteIndex >= 0 && ByteIndex < m_buffer.size() ? quint8(m_buffer[ByteIndex]) : 0;
     const bool bit = (byte >> BitPosition) & 1;
     if (++BitPosition == 8)
@@ -76,6 +77,25 @@ bool DigiflyChecksumOk(const DigiflyImage &image)
     if (n - 4 < 1)
         return false;
     return XorChecksum(QByteArrayView(image.Bytes).sliced(1, n - 4)) == quint8(image.Bytes[n - 2]);
+}
+
+namespace {
+
+// The tail after the checked bytes: n - 3 .. n, the checksum at n - 2.
+constexpr int TailBytes = 4;
+
+} // namespace
+
+bool DigiflyImageHoldsItsFlights(const DigiflyImage &image, bool allFlights)
+{
+    // Which fixes are plausible does not matter here.
+    constexpr rtl::TDateTime AnyTime = 0;
+    const DigiflyDecodeResult r = DecodeDigiflyImage(image.Bytes, allFlights, AnyTime);
+    if (!r.Error.isEmpty() || r.Memo.contains(QString::fromUtf8(DigiflyChainOutsideText)))
+        return false;
+    if (image.Received >= DigiflyBufferSize)
+        return true;
+    return r.FurthestIndex < image.Received - TailBytes;
 }
 
 bool IsDigiflyIdentification(const QByteArray &received)
@@ -198,6 +218,7 @@ DigiflyDecodeResult DecodeDigiflyImage(const QByteArray &buffer, bool allFlights
         const int first = Pointer(r);
         if (first == EndOfRecords) {
             result.Memo << QString::fromUtf8(DigiflyEorText);
+            result.FurthestIndex = r.FurthestIndex;
             return result;
         }
         next = first - DigiflyPointerBase;
@@ -266,6 +287,7 @@ DigiflyDecodeResult DecodeDigiflyImage(const QByteArray &buffer, bool allFlights
         if (!result.Chain)
             break;
     }
+    result.FurthestIndex = r.FurthestIndex;
     return result;
 }
 

@@ -64,6 +64,7 @@ public:
     int ByteIndex = 0;
     int BitPosition = 0;
     int WrapIndex = 0;
+    int FurthestIndex = -1;   // the highest byte index read
 
 private:
     void advance();
@@ -83,6 +84,13 @@ DigiflyImage DigiflyImageFromReception(const QByteArray &received);
 // XOR of the bytes 1 .. n - 4 against the byte n - 2 (n the index of the
 // last byte received).
 bool DigiflyChecksumOk(const DigiflyImage &image);
+// Whether the image holds all its flights tell: the decoding reads the one
+// flight to its last point, the chain to its end mark, within the bytes the
+// checksum covers (or within a ring memory that fills the buffer). The
+// instrument marks no end of its image, and a line falling quiet ends a cut
+// image as well; the bytes before such a cut match the one-byte checksum
+// about once in 256.
+bool DigiflyImageHoldsItsFlights(const DigiflyImage &image, bool allFlights);
 
 // The reply to "V" holds "DIGIFLY"; its first line is the device text.
 bool IsDigiflyIdentification(const QByteArray &received);
@@ -95,6 +103,7 @@ struct DigiflyDecodeResult {
     // are neither listed nor written.
     int Dropped = 0;
     QStringList Memo;            // "Flug Nr. ...", "EOR gefunden", messages (German; the window translates)
+    int FurthestIndex = -1;      // the highest byte index the decoding read
     bool Chain = false;          // the all-flights image
     // A decoding error: the error text and where the reader stood.
     QString Error;

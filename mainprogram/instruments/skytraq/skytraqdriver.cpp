@@ -193,6 +193,17 @@ DeviceResult<SkytraqFound> SkytraqDriver::search(OperationContext &ctx, const QL
                                                  const SkytraqSearchSteps &steps)
 {
     DeviceConversation::OperationScope scope(m_link.conversation(), ctx);
+    const DeviceResult<SkytraqFound> found = searchPorts(ctx, ports, selectPort, steps);
+    // The port the search opened last is of no use without the chip.
+    if (!found)
+        m_port.close();
+    return found;
+}
+
+DeviceResult<SkytraqFound> SkytraqDriver::searchPorts(OperationContext &ctx, const QList<int> &ports,
+                                                      const std::function<bool(int port)> &selectPort,
+                                                      const SkytraqSearchSteps &steps)
+{
     m_link.DeviceFound = false;
     for (const int port : ports) {
         m_port.close();

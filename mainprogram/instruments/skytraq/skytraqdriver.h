@@ -104,9 +104,9 @@ public:
     // closed port that number; false: it cannot be chosen). For each rate:
     // what waits is discarded, a pause, the rate set, the port closed, a
     // pause, opened again, the version query as a command. The first that
-    // answers ends the search with the port open at its rate; otherwise a
-    // pause and the next. Errors: NoAnswer ("miniHomer nicht gefunden"),
-    // Cancelled.
+    // answers whole ends the search with the port open at its rate;
+    // otherwise a pause and the next. Errors (the port closed): NoAnswer
+    // ("miniHomer nicht gefunden"), Cancelled.
     DeviceResult<SkytraqFound> search(OperationContext &ctx, const QList<int> &ports,
                                       const std::function<bool(int port)> &selectPort,
                                       const SkytraqSearchSteps &steps = {});
@@ -124,6 +124,9 @@ public:
 private:
     // A pause that a stop ends; whether the operation was stopped.
     bool waitFor(const OperationContext &ctx, int ms);
+    DeviceResult<SkytraqFound> searchPorts(OperationContext &ctx, const QList<int> &ports,
+                                           const std::function<bool(int port)> &selectPort,
+                                           const SkytraqSearchSteps &steps);
 
     DevicePort &m_port;
     SkytraqLink m_link;

@@ -135,11 +135,15 @@ void SkytraqLink::handle(const QByteArray &payload, bool checksumOk)
 {
     switch (uint8_t(payload.at(0))) {
     case SkytraqVersionReplyId: {
+        // A damaged reply is shown, but it neither finds the chip (noise at
+        // another rate may frame as one) nor goes into a file.
         const QString info = SkytraqFirmwareInfo(payload);
         if (info.isEmpty())
             return;
+        m_lines << info;
+        if (!checksumOk)
+            return;
         FirmwareInfo = info;
-        m_lines << FirmwareInfo;
         DeviceFound = true;
         return;
     }
@@ -153,10 +157,13 @@ void SkytraqLink::handle(const QByteArray &payload, bool checksumOk)
         }
         return;
     }
-    case SkytraqIdReplyId:
-        IdString = SkytraqIdText(payload);
-        m_lines << QStringLiteral("ID-String: ") + IdString;
+    case SkytraqIdReplyId: {
+        const QString id = SkytraqIdText(payload);
+        m_lines << QStringLiteral("ID-String: ") + id;
+        if (checksumOk)
+            IdString = id;
         return;
+    }
     case SkytraqTextReplyId:
         ReplyText = SkytraqReplyText(payload);
         m_lines << QStringLiteral("Payload: ") + ReplyText;

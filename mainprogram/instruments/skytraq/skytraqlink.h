@@ -62,7 +62,9 @@ public:
     // receiver between its bytes are left out and wait for nothing.
     SkytraqLogRead readLog(int sectorCount, const std::function<void(int sector)> &progress = {});
 
-    // What the replies set; kept while the window is open.
+    // What the replies set; kept while the window is open. The firmware
+    // text and the ID go into the IGC file: only a reply whose checksum is
+    // right sets them (a damaged one is shown all the same).
     QString FirmwareInfo;            // from 80; DeviceFound follows it
     bool DeviceFound = false;
     QString IdString;                // from D0

@@ -123,6 +123,10 @@ DeviceStatus VolLoggerDriver::writeMemory(OperationContext &ctx, const std::vect
             });
         if (m_conversation.cancelled())
             return CancelledError();
+        // The cable went while the sentence was on its way: the logger may
+        // have half of it.
+        if (!m_port.isOpen())
+            return PortError(m_port);
         ctx.status(answer ? QString::fromUtf8(VolLogAnswerPrefix) + rtl::Decode(answer->Bytes)
                           : QString::fromUtf8(VolLogNoAnswerText));
         ctx.progress(sent, total);

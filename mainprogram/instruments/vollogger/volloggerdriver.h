@@ -89,8 +89,8 @@ public:
     // byte came for `quietMs` (other talkers' sentences are none). The context hears "Bytes übertragen: n" while
     // an answer comes, "Antwort von VolLogger: ..." or "VolLogger antwortet
     // nicht" after each quiet period (status), and the entries sent
-    // (progress). Errors: Port (a sentence was refused: the cable went
-    // away), Cancelled (before the next sentence).
+    // (progress). Errors: Port (a sentence was refused, or the cable went
+    // away after it), Cancelled (before the next sentence).
     DeviceStatus writeMemory(OperationContext &ctx, const std::vector<VolLogSetEntry> &entries, int quietMs);
 
 private:

@@ -67,8 +67,11 @@ bool VolLogSendCommand(DeviceConversation &conversation, const QByteArray &comma
     if (!conversation.send(command))
         return false;
     if (speedIndex >= 0) {
-        conversation.pause(VolLogSpeedSwitchMs);
-        port.setBaudRate(VolLogSpeedBaud(speedIndex));
+        // The pause serves the window, so that the user's stop ends it at
+        // once; the line then stays at the commands' speed.
+        conversation.waitUntil([] { return false; }, VolLogSpeedSwitchMs);
+        if (!conversation.cancelled())
+            port.setBaudRate(VolLogSpeedBaud(speedIndex));
     }
     return true;
 }

@@ -51,8 +51,8 @@ QString VolLogSpeedText(int index);
 QByteArray VolLogCommand(VolLogCmd command, int speedIndex = 0);
 
 // Writes the command at 4800 baud; for a speed index >= 0 waits 200 ms on the
-// device clock and switches the line to that speed. False when the port
-// could not take the bytes.
+// device clock and switches the line to that speed (not after a stop within
+// the pause). False when the port could not take the bytes.
 bool VolLogSendCommand(DeviceConversation &conversation, const QByteArray &command, int speedIndex = -1);
 
 // ---- Answers among unrelated sentences

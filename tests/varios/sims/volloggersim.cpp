@@ -2,6 +2,8 @@
 
 #include "mainprogram/instruments/clock.h"
 
+#include <QCryptographicHash>
+
 namespace volloggersim {
 
 namespace {
@@ -101,6 +103,20 @@ int Logger::erased() const
     return m_erased;
 }
 
+QMap<QByteArray, QByteArray> Logger::holdings() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QMap<QByteArray, QByteArray> h;
+    h.insert("tracks", m_options.Tracks.isEmpty()
+                           ? QByteArray("empty")
+                           : QCryptographicHash::hash(m_options.Tracks, QCryptographicHash::Md5).toHex());
+    h.insert("logger", m_options.On ? "on" : "off");
+    for (auto it = m_memory.begin(); it != m_memory.end(); ++it)
+        h.insert("setting " + QByteArray::number(it.key(), 16).toUpper().rightJustified(4, '0'),
+                 QByteArray::number(it.value(), 16));
+    return h;
+}
+
 void Logger::bytes(const QByteArray &chunk)
 {
     m_buffer += chunk;
@@ -128,7 +144,7 @@ void Logger::bytes(const QByteArray &chunk)
             }
             if (!m_options.Silent && m_options.AnswerSet
                 && (m_options.SetAnswersUntil < 0 || n <= m_options.SetAnswersUntil))
-                m_line.send("SET OK\r\n", 10);
+                m_line.sendAnswerLine(s.left(14), "SET OK", 10);
             continue;
         }
         const qsizetype end = m_buffer.indexOf("\r\n");
@@ -142,39 +158,41 @@ void Logger::bytes(const QByteArray &chunk)
 
 void Logger::command(const QByteArray &line)
 {
+    // What it is told it does, whether it answers or not.
+    const bool on = line == "$PVLG,ON";
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_commands << line;
+        if (on || line == "$PVLG,OFF")
+            m_options.On = on;
+        if (line == "$PVLG,DEL") {
+            ++m_erased;
+            m_options.Tracks.clear();
+        }
     }
     if (m_options.Silent)
         return;
-    if (line == "$PVLG,ON") {
-        m_line.send("VolLogger ON\r\n", m_options.SwitchAnswerMs);
-    } else if (line == "$PVLG,OFF") {
-        m_line.send("VolLogger OFF\r\n", m_options.SwitchAnswerMs);
+    if (on || line == "$PVLG,OFF") {
+        m_line.sendAnswerLine(line, on ? "VolLogger ON" : "VolLogger OFF", m_options.SwitchAnswerMs);
     } else if (line == "$PVLG,STA") {
-        m_line.send(StatusAnswer(m_options.PageField), 20);
+        m_line.sendAnswer(line, StatusAnswer(m_options.PageField), 20);
     } else if (line == "$PVLG,DEL") {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            ++m_erased;
-        }
-        m_line.send("DATAFLASH ERASED\r\n", 50);
+        m_line.sendAnswerLine(line, "DATAFLASH ERASED", 50);
     } else if (line.startsWith("$PVLG,IGC,") || line.startsWith("$PVLG,HEX,")) {
         const int requested = BaudOfIndex(line.mid(10).toInt());
         const int talks = m_options.StaysAt4800 ? 4800 : requested;
-        const QByteArray answer = line.startsWith("$PVLG,IGC,") ? m_options.Tracks : m_options.Hex;
+        const QByteArray bytes = line.startsWith("$PVLG,IGC,") ? m_options.Tracks : m_options.Hex;
         // The program switches its line after the command; the answer is
         // heard only on a line at the speed the logger talks at.
         DeviceClock &clock = deviceClock();
-        clock.callAt(clock.nowMs() + m_options.SpeedWaitMs, m_timers.get(), [this, talks, answer] {
+        clock.callAt(clock.nowMs() + m_options.SpeedWaitMs, m_timers.get(), [this, line, talks, bytes] {
             if (m_line.baudRate() != talks)
                 return;
             if (m_options.PauseHalfWayMs > 0) {
-                m_line.send(answer.left(answer.size() / 2), 5);
-                m_line.send(answer.mid(answer.size() / 2), m_options.PauseHalfWayMs);
+                m_line.sendAnswer(line, bytes.left(bytes.size() / 2), 5);
+                m_line.sendAnswer(line, bytes.mid(bytes.size() / 2), m_options.PauseHalfWayMs);
             } else {
-                m_line.send(answer, 5);
+                m_line.sendAnswer(line, bytes, 5);
             }
         });
     }

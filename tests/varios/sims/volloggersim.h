@@ -14,6 +14,11 @@
 // - "$PVLG,SET,AAAA,b": one byte into the settings memory, recorded; each
 //   answered with "SET OK" or not at all.
 //
+// Its answers are marked (InstrumentLine::sendAnswer), named by the command
+// they answer ("$PVLG,STA", "$PVLG,IGC,4", "$PVLG,SET,00CF"); holdings()
+// tells what it holds and applied: the tracks, whether it logs, the
+// settings memory.
+//
 //   testkit::MemoryComPort port(7);
 //   volloggersim::Logger sim(port.line, options);
 
@@ -40,6 +45,7 @@ struct Options {
     int SpeedWaitMs = 300;            // when it talks after a download command (device clock)
     int PauseHalfWayMs = 0;           // > 0: the download stops half-way for this long
     int SwitchAnswerMs = 20;          // when it answers "on" and "off"
+    bool On = true;                   // logging when the simulation starts
 };
 
 // The logger's own IGC text of two tracks, each with its A record ("AVLG"),
@@ -63,6 +69,9 @@ public:
     QMap<int, quint8> memory() const;
     int setCount() const;
     int erased() const;
+    // "tracks" (MD5, or "empty" after an erase), "logger" ("on", "off") and
+    // "setting AAAA" (the byte written there, in hex) for each address.
+    QMap<QByteArray, QByteArray> holdings() const;
 
 private:
     void bytes(const QByteArray &chunk);

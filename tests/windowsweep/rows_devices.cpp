@@ -328,12 +328,13 @@ struct SysnavRow : winsweep::Run {
 
 const QDateTime FlymasterStart(QDate(2011, 7, 26), QTime(9, 15, 0), Qt::UTC);
 constexpr int FlymasterFixes = 60;
+constexpr double FlymasterUnitsPerDegree = 60000;
 
 std::vector<SimFix> FlymasterFlight(const flymastersim::Flight &flight)
 {
     std::vector<SimFix> fixes;
     for (const flymastersim::Fix &f : flight.Fixes)
-        fixes.push_back({SecondOfDay(f.Seconds), f.Lat / 60000.0, -f.LonWest / 60000.0});
+        fixes.push_back({SecondOfDay(f.Seconds), f.Lat / FlymasterUnitsPerDegree, -f.LonWest / FlymasterUnitsPerDegree});
     return fixes;
 }
 
@@ -383,6 +384,10 @@ struct FlymasterSdRow : winsweep::Run {
     TFormFlymasterSD w;
 };
 
+// The B1 Nav's search, its commands and the watchdog that gives the
+// buttons back end well within this (device time).
+constexpr qint64 B1WaitMs = 60000;
+
 // The B1 Nav is found on the FTDI bus by the window's own search.
 struct FlymasterB1Row : winsweep::Run {
     explicit FlymasterB1Row(winsweep::Bench &bench)
@@ -410,25 +415,26 @@ struct FlymasterB1Row : winsweep::Run {
     void prepare() override
     {
         w.FormShow();
-        clock.runUntil([this] { return w.ButtonTracklist->isEnabled(); }, 60000);
+        clock.runUntil([this] { return w.ButtonTracklist->isEnabled(); }, B1WaitMs);
         w.ButtonTracklist->click();
-        clock.runUntil([this] { return idle(); }, 60000);
+        clock.runUntil([this] { return idle(); }, B1WaitMs);
     }
     // The command buttons come back with the watchdog.
     void download() override
     {
         w.CheckListBoxFlightsClick(0);
-        clock.runUntil([this] { return idle(); }, 60000);
+        clock.runUntil([this] { return idle(); }, B1WaitMs);
     }
     bool stop() override { return winsweep::Close(w); }
     bool save() override
     {
         return SaveFlymaster(w, [this] {
             if (winsweep::Press(w.ButtonSN, w))
-                clock.runUntil([this] { return idle(); }, 60000);
+                clock.runUntil([this] { return idle(); }, B1WaitMs);
         });
     }
-    bool portIdle(bool windowClosed, QString &why) override
+    // The window closes the device after every command, open or closed.
+    bool portIdle(bool, QString &why) override
     {
         if (w.OperationRunning())
             why = QStringLiteral("an operation still runs");

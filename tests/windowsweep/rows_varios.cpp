@@ -63,6 +63,8 @@ bool SaveListed(const QWidget &w, QPushButton *list, TFixListPanel *const &panel
 // fix listed, saved. "Com Abbruch" is the user's stop.
 
 const QDateTime PmlrStart(QDate(2011, 3, 3), QTime(10, 0, 0), Qt::UTC);
+// "Track auslesen" comes well within this after the identification.
+constexpr qint64 StartButtonWaitMs = 60000;
 
 std::vector<SimFix> PmlrFlight(const std::vector<pmlrsim::Fix> &track, bool renschler)
 {
@@ -82,19 +84,18 @@ struct PmlrRow : winsweep::Run {
         , line(bench.faulty(port.line))
         , track(std::move(fixes))
         , sim(*line, options, track)
-        , m_renschler(renschler)
+        , renschlerTime(renschler)
     {
         StorePort(section, portNumber);
         // The read-out log, where the window keeps one.
         testkit::prompt().answerFile(QDir(bench.folder()).filePath(QStringLiteral("readout.txt")));
     }
     QDialog &window() override { return w; }
-    // "Track auslesen" comes a moment after the identification.
     void prepare() override
     {
         w.FormShow();
         w.ButtonSN->click();
-        clock.runUntil([this] { return w.ButtonStart->isVisibleTo(&w); }, 60000);
+        clock.runUntil([this] { return w.ButtonStart->isVisibleTo(&w); }, StartButtonWaitMs);
     }
     void download() override { w.ButtonStart->click(); }
     bool stop() override
@@ -103,7 +104,7 @@ struct PmlrRow : winsweep::Run {
         return false;
     }
     bool save() override { return SaveListed(w, w.ButtonAuswertung, w.ListPanel); }
-    std::vector<SimFix> flight() const override { return PmlrFlight(track, m_renschler); }
+    std::vector<SimFix> flight() const override { return PmlrFlight(track, renschlerTime); }
 
     testkit::FakeDeviceClock &clock;
     testkit::MemoryComPort port;
@@ -111,7 +112,7 @@ struct PmlrRow : winsweep::Run {
     std::vector<pmlrsim::Fix> track;
     pmlrsim::Instrument sim;
     Window w;
-    bool m_renschler;
+    bool renschlerTime;
 };
 
 pmlrsim::Options WithIdentity(const QByteArray &identity, const QByteArray &checksum = {})

@@ -114,10 +114,14 @@ struct SweptFault {
     bool OnProgramBytes;
 };
 constexpr SweptFault Faults[] = {
-    {Fault::Cut, "cut", false},          {Fault::Flip, "flip", false},
-    {Fault::Swap, "swap", false},        {Fault::Silence, "silence", false},
-    {Fault::Chatter, "chatter", false},  {Fault::Cancel, "stop", false},
-    {Fault::CutCommand, "cut command", true}, {Fault::CancelCommand, "stop while sending", true},
+    {Fault::Cut, "cut", false},
+    {Fault::Flip, "flip", false},
+    {Fault::Swap, "swap", false},
+    {Fault::Silence, "silence", false},
+    {Fault::Chatter, "chatter", false},
+    {Fault::Cancel, "stop", false},
+    {Fault::CutCommand, "cut command", true},
+    {Fault::CancelCommand, "stop while sending", true},
 };
 
 // What a window says after a transfer that went well.
@@ -223,8 +227,9 @@ RunEnd RunOnce(const Row &row, Fault fault, qint64 at, qint64 hangMs, std::vecto
     end.Elapsed = clock.nowMs() - start;
     end.Sent = line.sentBytes();
     end.Received = line.receivedBytes();
-    // What went wrong has gone wrong: no more chatter, no late stop.
-    line.stop();
+    // What went wrong has gone wrong: no more chatter, no late stop, and an
+    // instrument asked again (a window that guides the pilot so) answers.
+    line.heal();
     if (!end.Closed && !end.Hung) {
         end.Success = SuccessTexts(run->window());
         end.Offered = run->save();
@@ -399,13 +404,14 @@ TEST(WindowSweep, EveryWindowWritesOnlyWhatCameWhole)
                 ++runs;
                 ++rowRuns;
                 const QString finding = Judge(row, base, instrumentSigned, fault.Kind, r);
-                if (verbose)
+                if (verbose) {
+                    const char *written = !r.File.isEmpty() ? (r.HasG ? "signed file" : "unsigned file")
+                                          : r.Offered       ? "offered, no file"
+                                                            : "no file";
                     std::printf("%s %s@%lld: %s%s%s\n", qPrintable(row.Window), fault.Name,
-                                static_cast<long long>(at - before), r.File.isEmpty() ? (r.Offered ? "offered, no file" : "no file")
-                                : r.HasG                                     ? "signed file"
-                                                                             : "unsigned file",
-                                r.Closed ? " (closed)" : "",
+                                static_cast<long long>(at - before), written, r.Closed ? " (closed)" : "",
                                 finding.isEmpty() ? "" : qPrintable(QStringLiteral(" -- ") + finding));
+                }
                 if (finding.isEmpty())
                     continue;
                 if (++found <= ShownFindings)

@@ -17,11 +17,15 @@
 // talkers' chatter, the user's stop) and of the bytes the program sends
 // (its command cut by a pulled cable, the user's stop while it sends). What
 // the row does before the download (its prelude) goes undisturbed: the
-// fault points start behind it. For every run:
+// fault points start behind it. Once the download has ended the fault is
+// over (testkit::FaultyLine::heal): what the pilot does then, asking the
+// instrument once more where the window leads him to, gets its answers.
+// For every run:
 // - a file with a G record holds exactly the B records of the undisturbed
 //   run's file, and a G record of the program's checks out;
 // - any other file written was announced by the transfer error before the
-//   header dialog and carries no G record at all;
+//   header dialog, carries no G record at all, and the window calls it
+//   "(unvollständig)";
 // - after a run that brought no whole flight, no panel or label reads
 //   success ("abgeschlossen", "Checksumme OK", a memo ending "OK");
 // - the window's port is closed or idle: nothing running, and closed once
@@ -60,7 +64,6 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class QPushButton;

@@ -22,6 +22,7 @@
 #include "mainprogram/windowbase/formigckonfig.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -163,6 +164,7 @@ struct RunEnd {
     bool HasG = false;
     bool ValidG = false;       // the program's G record checks out
     bool Warned = false;       // the transfer error came before the header dialog
+    bool ToldIncomplete = false;   // after the save, the window says "(unvollständig)"
     QStringList Success;       // success texts shown after the download
     QString PortWrong;
     qint64 PreludeSent = 0, Sent = 0;          // the instrument's bytes
@@ -180,6 +182,23 @@ void FreshProgram()
     loadedFlight().DownloadedIgcFile.clear();
     loadedFlight().IgcDownloaded = false;
     testkit::prompt().clear();
+}
+
+// Whether the window tells that what it wrote is not the whole flight: a
+// label, memo or list of it says "(unvollständig)".
+bool ToldIncomplete(const QDialog &w)
+{
+    const QString mark = QStringLiteral("(unvollständig)");
+    for (const QLabel *label : w.findChildren<QLabel *>())
+        if (label->isVisibleTo(&w) && label->text().contains(mark))
+            return true;
+    for (const QPlainTextEdit *memo : w.findChildren<QPlainTextEdit *>())
+        if (memo->isVisibleTo(&w) && memo->toPlainText().contains(mark))
+            return true;
+    for (const QListWidget *list : w.findChildren<QListWidget *>())
+        if (list->isVisibleTo(&w) && !list->findItems(mark, Qt::MatchContains).isEmpty())
+            return true;
+    return false;
 }
 
 QStringList SuccessTexts(const QDialog &w)
@@ -233,6 +252,7 @@ RunEnd RunOnce(const Row &row, Fault fault, qint64 at, qint64 hangMs, std::vecto
     if (!end.Closed && !end.Hung) {
         end.Success = SuccessTexts(run->window());
         end.Offered = run->save();
+        end.ToldIncomplete = ToldIncomplete(run->window());
     }
     clock.onAdvance = nullptr;
     run->portIdle(end.Closed, end.PortWrong);
@@ -359,6 +379,8 @@ QString Judge(const Row &row, const RunEnd &base, bool instrumentSigned, Fault f
     }
     if (!r.File.isEmpty() && !r.HasG && !r.Warned)
         return QStringLiteral("wrote an unsigned file (%1 B records) without the transfer-error warning").arg(r.B.size());
+    if (!r.File.isEmpty() && !r.HasG && !r.ToldIncomplete)
+        return QStringLiteral("wrote an unsigned file (%1 B records) and does not say \"(unvollständig)\"").arg(r.B.size());
     if (!whole && !unnoticed && !r.Success.isEmpty())
         return QStringLiteral("reports success without a whole flight: ") + r.Success.join(QStringLiteral("; "));
     if (!r.PortWrong.isEmpty())

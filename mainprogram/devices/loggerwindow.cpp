@@ -206,7 +206,8 @@ void TLoggerWindow::showFailure(const DeviceError &error, bool corruptToMemo)
 
 IgcFromFixesResult TLoggerWindow::SaveTickedTracks(const IgcFileLayout &layout, const std::vector<TIgcFix> &fixes)
 {
-    const IgcFromFixesResult r = WriteIgcFromFixes(layout, fixes);
+    // The tracks listed are the last read-out's.
+    const IgcFromFixesResult r = WriteIgcFromFixes(layout, fixes, LastReadOut.value_or(TransferVerdict::Whole));
     ReportWrittenIgc(*this, r);
     if (r.Status == IgcFromFixesStatus::Cancelled)
         Tracks->UntickAll();

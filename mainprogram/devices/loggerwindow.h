@@ -130,8 +130,9 @@ protected:
     // decoded, "Datenübertragung Timeout".
     void showTimeout();
 
-    // The fixes of the ticked tracks as a signed file: the report, the ticks
-    // gone after a cancelled header dialog, the save button hidden.
+    // The fixes of the ticked tracks as a file, signed when the read-out
+    // they came from (LastReadOut) came whole: the report, the ticks gone
+    // after a cancelled header dialog, the save button hidden.
     IgcFromFixesResult SaveTickedTracks(const IgcFileLayout &layout, const std::vector<TIgcFix> &fixes);
 
     void PortChanged(bool opened) override;

@@ -8,6 +8,7 @@
 #include "flymaster_testkit.h"
 #include "flymastersim.h"
 #include "instrumentline.h"
+#include "memoryftdidevice.h"
 #include "mainprogram/devices/flymaster/formflymasterb1.h"
 #include "mainprogram/instruments/d2xxport.h"
 #include "mainprogram/instruments/devicetimer.h"
@@ -37,44 +38,6 @@ namespace {
 
 const QDateTime FlightStart(QDate(2011, 7, 26), QTime(9, 15, 0), Qt::UTC);
 const QString NoLibrary = QStringLiteral("/nonexistent/libftd2xx.so");
-
-// A device on the FTDI bus whose far end is an in-memory instrument, for
-// the object's life.
-class MemoryFtdiDevice {
-public:
-    explicit MemoryFtdiDevice(const QString &serial,
-                              const QString &description = QString::fromLatin1(FlymasterB1DeviceDescription))
-        : m_serial(serial)
-    {
-        FtdiDeviceEntry e;
-        e.SerialNumber = serial;
-        e.Description = description;
-        e.Open = [this]() -> std::unique_ptr<DevicePort> {
-            auto end = std::make_unique<MemoryPort>();
-            MemoryPort::join(*end, instrument);
-            if (!instrument.isOpen())
-                instrument.open();
-            // An unplugged bridge is not found by its serial number.
-            if (Unplugged)
-                end->setOpenError(QStringLiteral("FT_DEVICE_NOT_FOUND"));
-            return end;
-        };
-        ftdiBusState().Registered << e;
-    }
-    ~MemoryFtdiDevice()
-    {
-        ftdiBusState().Registered.removeIf([this](const FtdiDeviceEntry &e) { return e.SerialNumber == m_serial; });
-    }
-    MemoryFtdiDevice(const MemoryFtdiDevice &) = delete;
-    MemoryFtdiDevice &operator=(const MemoryFtdiDevice &) = delete;
-
-    MemoryPort instrument;
-    testkit::MemoryInstrumentLine line{instrument};
-    bool Unplugged = false;
-
-private:
-    QString m_serial;
-};
 
 bool IsRed(const QLabel *label)
 {
@@ -236,23 +199,28 @@ TEST_F(FlymasterB1Test, UnpluggedInstrumentIsNotUsed)
     EXPECT_FALSE(w.link().isOpen());
 }
 
-// A rejected packet and an instrument that stops both end the download with
-// a notice; the device is closed and nothing can be saved.
+// A rejected packet, a packet whose first id byte came as the end packet's
+// (no end of the flight: both make the end) and an instrument that stops
+// all end the download with a notice; the device is closed and nothing can
+// be saved, nor signed short.
 TEST_F(FlymasterB1Test, ReportsADownloadThatDoesNotReachItsEnd)
 {
     const struct {
         const char *name;
-        int badChecksum, stopAfter;
+        int badChecksum, endIdFirst, stopAfter;
         const char *text;
     } cases[] = {
-        {"rejected packet", 4, -1, "Fehlerhaftes Paket, Datenübertragung abgebrochen (Block 5)"},
-        {"instrument stops", -1, 6, "Datenübertragung unterbrochen (Block 6)"},
+        {"rejected packet", 4, -1, -1, "Fehlerhaftes Paket, Datenübertragung abgebrochen (Block 5)"},
+        {"end mark in one id byte", -1, 4, -1, "Fehlerhaftes Paket, Datenübertragung abgebrochen (Block 5)"},
+        {"instrument stops", -1, -1, 6, "Datenübertragung unterbrochen (Block 6)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         MemoryFtdiDevice b1(QStringLiteral("FTB1NAV1"));
         flymastersim::Options options;
         options.BadChecksumOnce = c.badChecksum;
+        options.DifferingIdsOnce = c.endIdFirst;
+        options.FirstIdAsEnd = true;
         options.StopAfterPackets = c.stopAfter;
         options.HalfPacketAtStop = true;
         flymastersim::Instrument sim(b1.line, options, flights);
@@ -265,7 +233,7 @@ TEST_F(FlymasterB1Test, ReportsADownloadThatDoesNotReachItsEnd)
         EXPECT_EQ(w.PanelText(2), QString::fromUtf8(c.text).section(QStringLiteral(" ("), 0, 0));
         EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
         EXPECT_FALSE(w.link().isOpen());
-        EXPECT_EQ(sim.rejects(), c.badChecksum >= 0 ? 1 : 0);
+        EXPECT_EQ(sim.rejects(), c.stopAfter < 0 ? 1 : 0);
         // The command buttons come back with the watchdog.
         EXPECT_TRUE(clock.runUntil([&] { return w.ButtonSN->isVisibleTo(&w); }));
     }

@@ -396,7 +396,10 @@ void Instrument::sendPacket(bool again)
         p[p.size() - 1] = char(p[p.size() - 1] ^ 0x5A);
     } else if (m_current == m_options.DifferingIdsOnce && !m_differingSent) {
         m_differingSent = true;
-        p[1] = char(p[1] ^ 0x01);
+        if (m_options.FirstIdAsEnd)
+            p[0] = IdEnd;
+        else
+            p[1] = char(p[1] ^ 0x01);
     }
     ++m_packetsSent;
     m_line.send(p, m_options.PacketDelayMs);

@@ -114,6 +114,8 @@ struct Options {
     // with differing id bytes; -1: never.
     int BadChecksumOnce = -1;
     int DifferingIdsOnce = -1;
+    // The differing id byte is the first, and it is the end packet's.
+    bool FirstIdAsEnd = false;
     // After this many packets the rest never comes; with HalfPacketAtStop the
     // next packet's first half is still sent. -1: never.
     int StopAfterPackets = -1;

@@ -410,7 +410,7 @@ void GarminSim::ServeLine(testkit::InstrumentLine &line)
         if (AfterReceive)
             AfterReceive();
         if (!answer.isEmpty())
-            m_line->send(answer);
+            m_line->send(answer, ReplyDelayMs);
     });
 }
 

@@ -58,6 +58,7 @@ public:
     int StopAfter = -1;         // the transfer stops after this many data frames (falls silent)
     bool Silent = false;        // answers nothing at all
     int NakHostFrames = 0;      // NAKs for this many host data frames (then ACKs again)
+    int ReplyDelayMs = 0;       // an instrument line's answer to a host chunk goes out this much later
     bool NakForever = false;    // NAKs every host data frame
     bool NoAck = false;         // takes the host's frames without answering them
     // The protocol array names A300/D300 (plain tracks) in place of A301/D310/D301.

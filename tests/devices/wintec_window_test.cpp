@@ -151,6 +151,27 @@ TEST_F(WintecWindowTest, BadBlockChecksum)
     }
 }
 
+// A WBT202 that read on past a bad block lists its tracks, but not as what
+// the logger holds: the transfer error stands in panel 2 and comes again
+// before the header dialog, and the file goes without G record.
+TEST_F(WintecWindowTest, TracksReadPastABadBlockAreSavedUnsigned)
+{
+    WintecSim sim(line, BuiltLog(), LogStart, MemoryStart, MemoryEnd, false);
+    sim.BadChecksumBlock = 1;
+    bool warned = false;
+    testkit::AnswerIgcHeaderDialogNotingWarning(dir.path(), &warned);
+    TFormWintec w;
+    w.FormShow();
+    w.bnDownload->click();
+    ASSERT_TRUE(Listed(w));
+    EXPECT_EQ(w.PanelText(2), QString::fromUtf8(TransferBrokeOffText));
+    w.Tracks->SetEntryTicked(0, true);
+    w.ButtonFertig->click();
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(w.PanelText(2), QStringLiteral("IGC-Datei ohne G-Record geschrieben (unvollständig)"));
+    testkit::ExpectFileWithoutGRecord(loadedFlight().DownloadedIgcFile);
+}
+
 // Nothing to read, erase, the interval, and a cable pulled in the middle of
 // the log.
 TEST_F(WintecWindowTest, EmptyLogEraseIntervalAndPulledCable)

@@ -84,6 +84,10 @@ public:
         const qint64 due = deviceClock().nowMs() + qMax(delayMs, 0);
         if (m_cut)
             return;
+        if (m_healedAt >= 0) {
+            pass(bytes, delayMs, due);
+            return;
+        }
         if (!answersFaulted() || m_faulted || m_sent <= m_at) {
             if (!m_faulted || m_fault == Fault::Flip || m_fault == Fault::Swap || m_fault == Fault::Cancel)
                 pass(bytes, delayMs, due);
@@ -154,6 +158,15 @@ public:
         m_chatter.reset();
         *m_alive = false;
     }
+    // The fault is over (stop() first): what the instrument sends from now
+    // on arrives as it is, as after an instrument that woke up again; a
+    // pulled cable stays pulled. For what a user does after a failed
+    // operation (the windows' sweep asks the instrument once more).
+    void heal()
+    {
+        stop();
+        m_healedAt = m_sent;
+    }
 
     // Bytes the instrument sent (before any fault) so far, and bytes of the
     // program's that reached the line (all of them, also those the
@@ -203,7 +216,7 @@ private:
     }
     bool spoiled(const Answer &a) const
     {
-        if (!m_faulted)
+        if (!m_faulted || (m_healedAt >= 0 && a.First >= m_healedAt))
             return false;
         switch (m_fault) {
         case Fault::Cut:
@@ -246,7 +259,7 @@ private:
         const qint64 first = m_received;
         m_received += bytes.size();
         QByteArray got = bytes;
-        const bool reached = !m_faulted && m_received > m_at;
+        const bool reached = !m_faulted && m_healedAt < 0 && m_received > m_at;
         const bool cutNow = reached && m_fault == Fault::CutCommand;
         const bool cancelNow = reached && m_fault == Fault::CancelCommand;
         if (cutNow || cancelNow) {
@@ -307,6 +320,7 @@ private:
     qint64 m_lastAt = -1;
     qint64 m_faultAt = -1;
     bool m_faulted = false;
+    qint64 m_healedAt = -1;   // heal(): the instrument's bytes sent by then
     bool m_cut = false;
     qint64 m_cutAt = -1;
     bool m_cancelled = false;

@@ -191,7 +191,8 @@ TEST_F(GalileoWindowTest, SilenceOldFirmwareAndAStoppedDownload)
         w.ButtonSN->click();
         EXPECT_TRUE(Idle(w));
         EXPECT_EQ(w.Memo1->toPlainText(), QStringLiteral("Bräuniger Compeo, Flytec 5030 antwortet nicht!"));
-        EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung abgeschlossen"));
+        // Silence is no finished transfer.
+        EXPECT_EQ(w.PanelText(2), QStringLiteral("Bräuniger Compeo, Flytec 5030 antwortet nicht!"));
         EXPECT_GE(clock.nowMs() - sent, FlytecDriver::AnswerMs);
         w.FormClose();
     }
@@ -277,6 +278,33 @@ TEST_F(GalileoWindowTest, SilentFlytec6015SaysSoAndLeavesThePortChoiceFree)
     w.ButtonTracklist->click();
     EXPECT_TRUE(w.CheckListBoxFlights->isVisibleTo(&w));
     EXPECT_EQ(w.CheckListBoxFlights->count(), 3);
+    w.FormClose();
+}
+
+// A silent Galileo: every command, the download of a flight too, says that
+// it does not answer, never that the transfer was finished.
+TEST_F(GalileoWindowTest, ASilentGalileoHasNoFinishedTransfer)
+{
+    flytecsim::PbrInstrument sim(line, flytecsim::Kind::Galileo, flytecsim::PbrOptions());
+    TFormGalileo w;
+    w.FormShow();
+    w.ButtonTracklist->click();
+    ASSERT_EQ(w.CheckListBoxFlights->count(), 3);
+    sim.setSilent(true);
+    const QString silence = QStringLiteral("Bräuniger Compeo, Flytec 5030 antwortet nicht!");
+    for (const char *command : {"S-Nr. auslesen", "Trackliste auslesen", "Flug 2"}) {
+        SCOPED_TRACE(command);
+        if (command[0] == 'S')
+            w.ButtonSN->click();
+        else if (command[0] == 'T')
+            w.ButtonTracklist->click();
+        else
+            w.CheckListBoxFlightsClick(1);
+        EXPECT_TRUE(Idle(w));
+        EXPECT_EQ(w.Memo1->toPlainText(), silence);
+        EXPECT_EQ(w.PanelText(2), silence);
+        EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
+    }
     w.FormClose();
 }
 

@@ -138,6 +138,24 @@ TEST_F(TopNavWindowTest, ReportsFaultsAndRefusesWhatIsNoTransfer)
     EXPECT_EQ(testkit::prompt().messages.last().text, QStringLiteral("Keine TopNavigator/XC-Trainer Daten für Volantrix"));
 }
 
+// A transfer whose header is no header of this mode (another mode's, or one
+// that stopped after its "@") brings nothing: the status bar does not say
+// that it ended without fault.
+TEST_F(TopNavWindowTest, AHeaderOfNoTransferIsNoFaultlessEnd)
+{
+    for (const QByteArray &sent : {QByteArray("@ab1604\r\n"), QByteArray("@")}) {
+        SCOPED_TRACE(sent.constData());
+        testkit::prompt().clear();
+        TFormTopNav w;
+        w.FormShow();
+        line.send(sent);
+        Receive([&] { return !testkit::prompt().messages.isEmpty(); });
+        EXPECT_EQ(testkit::prompt().texts(), QStringList{QStringLiteral("Keine TopNavigator/XC-Trainer Daten für Volantrix")});
+        EXPECT_EQ(w.PanelText(2), QStringLiteral("Keine TopNavigator/XC-Trainer Daten für Volantrix"));
+        EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
+    }
+}
+
 // A transfer that stops half-way (the line falls quiet) and one whose cable
 // is pulled: what came is decoded and listed, the cut record waits.
 TEST_F(TopNavWindowTest, ATransferThatStopsHalfWayKeepsWhatCame)

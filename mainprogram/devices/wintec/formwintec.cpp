@@ -36,7 +36,8 @@ void TFormWintec::bnDownloadClick()
         return;
     m_driver->conversation().resetReceived();
     const DeviceResult<WintecDownload> got = RunOperation([this](OperationContext &ctx) { return m_driver->download(ctx); });
-    LastReadOut = got ? TransferVerdict::Whole : TransferVerdict::Incomplete;
+    // A model that read on past a bad block holds wrong bytes somewhere.
+    LastReadOut = got && got->BadBlocks == 0 ? TransferVerdict::Whole : TransferVerdict::Incomplete;
     if (!got) {
         showFailure(got.error(), got.error().Text != QLatin1String(WintecChecksumErrorText));
         return;
@@ -101,6 +102,8 @@ void TFormWintec::Auswerten(const WintecDownload &log)
     Fixes = r.Fixes;
     Tracks->SetEntries(TrackEntries(Fixes, TrackEntryForm::WithoutEndDate));
     Tracks->ShowList();
+    if (log.BadBlocks > 0)
+        SetPanelText(2, T(QString::fromUtf8(TransferBrokeOffText)));
     setTransferButtons(true);
     ProgressBar1->hide();
 }

@@ -414,7 +414,8 @@ DeviceStatus FlymasterDriver::downloadB1(OperationContext &)
         m_packet = m_c.readUpTo(IdBytes, FlymasterB1ReadMs);
         if (m_packet.size() < IdBytes)
             return endOfRead(FlymasterInterruptedText);
-        if (static_cast<quint8>(m_packet[0]) == FlymasterEndOfFlightId)
+        // Both id bytes make the end: one of them alone is a damaged packet.
+        if (CheckFlymasterPacket(m_packet) == FlymasterPacketVerdict::EndOfFlight)
             return {};
         m_packet += m_c.readUpTo(1, FlymasterB1ReadMs);
         if (m_packet.size() < HeaderBytes)

@@ -204,10 +204,15 @@ void TFormTopNav::Auswerten(const TopNavReceived &received)
         Fehlermeldung(QString::fromLatin1(NoDataText));
         stop();
         return;
-    case TopNavStatus::BadHeader:
-        rtl::ShowMessage(T(QStringLiteral("Keine TopNavigator/XC-Trainer Daten für Volantrix")));
+    case TopNavStatus::BadHeader: {
+        // Nothing came that could be evaluated: the status bar must not
+        // keep saying that the transfer ended without fault.
+        const QString text = T(QStringLiteral("Keine TopNavigator/XC-Trainer Daten für Volantrix"));
+        rtl::ShowMessage(text);
+        SetPanelText(2, text);
         stop();
         return;
+    }
     case TopNavStatus::TooManyAnnounced:
     case TopNavStatus::Decoded:
         break;

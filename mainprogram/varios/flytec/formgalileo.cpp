@@ -214,16 +214,15 @@ void TPbrInstrumentWindow::showFailure(const DeviceError &error)
         const QString line = noAnswerLine();
         Memo1->clear();
         Memo1->show();
+        // Silence is no finished transfer: the status bar says it, not
+        // "Datenübertragung abgeschlossen".
+        SetPanelText(2, line);
         if (m_instrument == PbrInstrument::Galileo) {
             // The Galileo's line goes through the echo, which it always shows.
-            if (PanelText(2).isEmpty())
-                SetPanelText(2, T(QStringLiteral("Datenübertragung abgeschlossen")));
             Anzeigen(line);
         } else {
-            // Silence is no finished transfer: the line shows whether or not
-            // the answers are echoed.
+            // The 6015's line shows whether or not the answers are echoed.
             Memo1->appendPlainText(line);
-            SetPanelText(2, line);
         }
         // The port stays open: an answer that still comes is evaluated
         // (LateAnswerArrives). Another port can be chosen meanwhile.

@@ -1,0 +1,176 @@
+#pragma once
+// The windows' fault sweep: how a read-out window takes part.
+//
+// The drivers' sweep (tests/instruments/sweep.h) judges what an operation
+// returns; this one goes one layer up and judges what reaches the pilot's
+// disk. Every read-out window that downloads a flight has a row: its
+// simulated instrument behind the faulty line (testkit/faultyline.h), the
+// window on its in-memory port in virtual time, and what the user does:
+// bring the window to the download (identify, list), start the download,
+// stop it, save what the window offers and answer the dialogs (the header
+// dialog through testkit::AnswerIgcHeaderDialogNotingWarning, file dialogs
+// and message boxes through the scripted prompt).
+//
+// The sweep (windowsweep_test.cpp) runs each row once undisturbed and then
+// with a fault at a spread of the bytes the instrument sends during the
+// download (cut, one bit flipped, a character swapped, silence, other
+// talkers' chatter, the user's stop) and of the bytes the program sends
+// (its command cut by a pulled cable, the user's stop while it sends). What
+// the row does before the download (its prelude) goes undisturbed: the
+// fault points start behind it. Once the download has ended the fault is
+// over (testkit::FaultyLine::heal): what the pilot does then, asking the
+// instrument once more where the window leads him to, gets its answers.
+// For every run:
+// - a file with a G record holds exactly the B records of the undisturbed
+//   run's file, and a G record of the program's checks out;
+// - any other file written was announced by the transfer error before the
+//   header dialog, carries no G record at all, and the window calls it
+//   "(unvollständig)";
+// - after a run that brought no whole flight, no panel or label reads
+//   success ("abgeschlossen", "Checksumme OK", a memo ending "OK");
+// - the window's port is closed or idle: nothing running, and closed once
+//   the window is.
+// The undisturbed run must write the whole flight, signed, with the B
+// records of the simulator's fixes (time and position from the
+// simulator's own tables).
+//
+// A row:
+//
+//   struct MtkRow : winsweep::Run {
+//       explicit MtkRow(winsweep::Bench &bench)
+//           : line(bench.faulty(port.line))    // the instrument behind the faults
+//           , sim(*line, Image())
+//       {
+//       }
+//       void prepare() override { w.FormShow(); }
+//       void download() override { w.bnDownload->click(); }
+//       bool stop() override { return Close(w); }       // no stop control: the user closes
+//       bool save() override { ... tick, press "IGC Datei speichern" ... }
+//       ...
+//       testkit::MemoryComPort port{43};
+//       std::unique_ptr<testkit::InstrumentLine> line;
+//       MtkSim sim;
+//       TFormMTK w;
+//   };
+//   const winsweep::Registrar rows({winsweep::Make<MtkRow>("MTK")});
+//
+// Adding a row sweeps its window.
+
+#include "fakeclock.h"
+#include "instrumentline.h"
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+class QPushButton;
+class TDeviceWindow;
+
+namespace winsweep {
+
+// A fix as the simulator holds it: UTC seconds of the day, degrees (north
+// and east positive).
+struct SimFix {
+    int Seconds = 0;
+    double Lat = 0;
+    double Lon = 0;
+};
+
+// What the sweep lends a row for one run.
+class Bench {
+public:
+    virtual ~Bench() = default;
+    // The sweep's faulty line over the row's own (the far end of its
+    // in-memory port, HID or FTDI device): the simulator goes on this. The
+    // row keeps it between the two, so that it goes after the simulator
+    // and before the port.
+    virtual std::unique_ptr<testkit::InstrumentLine> faulty(testkit::InstrumentLine &inner) = 0;
+    // The run's clock and its fresh folder (files the window asks for).
+    virtual testkit::FakeDeviceClock &clock() = 0;
+    virtual QString folder() const = 0;
+};
+
+// One set-up of a window: made for one run and thrown away after it. The
+// sweep has cleared the settings, the IGC header and the loaded flight and
+// answers the header dialog with `folder()`'s path.
+class Run {
+public:
+    virtual ~Run() = default;
+    virtual QDialog &window() = 0;
+    // The window shown and brought to where the download starts.
+    virtual void prepare() = 0;
+    // The user starts the download; returns once the window is idle again.
+    virtual void download() = 0;
+    // The user's stop while the download runs (the stop control, or the
+    // close button where the window has none); true when that closed the
+    // window.
+    virtual bool stop() = 0;
+    // The user saves what the window offers after the download, as the
+    // window guides him; false when nothing was offered.
+    virtual bool save() = 0;
+    // The window's port is closed, or open with no operation running (and
+    // closed once the window is); `why` says what is wrong otherwise. The
+    // device windows' port by default.
+    virtual bool portIdle(bool windowClosed, QString &why);
+    // What the instrument holds of the flight the download fetches.
+    virtual std::vector<SimFix> flight() const = 0;
+    // The file's G record is the instrument's own (not the program's).
+    virtual bool instrumentSigned() const { return false; }
+};
+
+struct Row {
+    QString Window;
+    std::function<std::unique_ptr<Run>(Bench &bench)> Make;
+    // Eased checks, each with its reason (printed with VTX_SWEEP_VERBOSE).
+    // The protocol carries no checksum over the flight: a changed byte may
+    // change a fix, or the line that tells one flight from the next, with
+    // nobody the wiser. After a flipped or swapped byte a file with a G
+    // record may hold other B records, and the window may say that the
+    // transfer ended well.
+    QString ValuesUnchecked;
+    Row &valuesUnchecked(const char *why)
+    {
+        ValuesUnchecked = QString::fromUtf8(why);
+        return *this;
+    }
+    // The protocol marks no end of the answer: the line falling quiet ends
+    // it, so an answer silenced early is whole to the window. After
+    // silence a file with a G record may hold the beginning of the
+    // undisturbed run's B records.
+    QString EndsWhenQuiet;
+    Row &endsWhenQuiet(const char *why)
+    {
+        EndsWhenQuiet = QString::fromUtf8(why);
+        return *this;
+    }
+};
+
+template <class R>
+Row Make(const char *window)
+{
+    return Row{QString::fromLatin1(window),
+               [](Bench &bench) -> std::unique_ptr<Run> { return std::make_unique<R>(bench); }, {}, {}};
+}
+
+std::vector<Row> &Rows();
+
+struct Registrar {
+    Registrar(std::initializer_list<Row> rows);
+};
+
+// ---- What rows share
+
+// The close button clicked: the user's stop of a window without a stop
+// control. Always true.
+bool Close(TDeviceWindow &window);
+// The button is there to press.
+bool Shown(const QPushButton *button, const QWidget &window);
+// The button pressed when it is there to press; whether it was.
+bool Press(QPushButton *button, const QWidget &window);
+// The fix of an IGC B record, for an instrument that sends IGC text.
+SimFix FixOfBRecord(const QString &record);
+
+} // namespace winsweep

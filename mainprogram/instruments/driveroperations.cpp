@@ -70,6 +70,7 @@ constexpr DriverOperation Operations[] = {
     {"GarminDriver", "identify"},
     {"GarminDriver", "transfer"},
     {"GarminDriver", "send"},
+    {"GarminDriver", "abort"},
     {"GarminWptUpload", "prepare"},
     {"GarminWptUpload", "send"},
     {"GarminWptUpload", "readBack"},

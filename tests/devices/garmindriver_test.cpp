@@ -342,12 +342,14 @@ TEST_F(GarminDriverTest, AStopSendsNothingMore)
 
     ctx.reset();
     qint64 sentAtStop = -1;
-    clock.callAt(clock.nowMs() + GarminAbortPauseMs / 2, nullptr, [&] {
+    const qint64 stopAt = clock.nowMs() + GarminAbortPauseMs / 2;
+    clock.callAt(stopAt, nullptr, [&] {
         ctx.cancel();
         sentAtStop = pair.instrument.received().size();
     });
     EXPECT_EQ(EndOf(driver.identify(ctx, {}, true)), DeviceErrorKind::Cancelled);
     EXPECT_EQ(pair.instrument.received().size(), sentAtStop);
+    EXPECT_LE(clock.nowMs() - stopAt, DeviceWaitSliceMs);
 
     UsbLine usb;
     ctx.reset();

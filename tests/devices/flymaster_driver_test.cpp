@@ -287,6 +287,58 @@ TEST_P(FlymasterDriverTest, WakesASleepingInstrument)
     EXPECT_EQ(b1.wakeUps(), 2);
 }
 
+// A stop ends the wake-up between its two line ends, and a search waiting
+// for an answer without waking the instrument after it: nothing goes out
+// after the stop.
+TEST_P(FlymasterDriverTest, AStopEndsTheWakeUp)
+{
+    flymastersim::Options options;
+    options.Silent = true;
+    flymastersim::Instrument sim(line, options, flights);
+    qint64 sentAtStop = -1;
+    const auto stopIn = [&](int ms) {
+        ctx.reset();
+        sentAtStop = -1;
+        clock.callAt(clock.nowMs() + ms, &pair.program, [&] {
+            ctx.cancel();
+            sentAtStop = pair.instrument.received().size();
+        });
+    };
+    {
+        DeviceConversation::OperationScope scope(driver->conversation(), ctx);
+        driver->openForSentence();
+        stopIn(FlymasterWakeUpPauseMs / 2);
+        const qint64 start = clock.nowMs();
+        driver->wakeUp();
+        EXPECT_LE(clock.nowMs() - start, FlymasterWakeUpPauseMs / 2 + DeviceWaitSliceMs);
+        EXPECT_EQ(pair.instrument.received().size(), sentAtStop);
+        EXPECT_EQ(sim.wakeUps(), 1);
+    }
+    if (serial())
+        return;
+    // The upload window's search: stopped while it waits after its first
+    // identification.
+    stopIn(FlymasterUploadPauseMs / 2);
+    const DeviceResult<FlymasterTextReply> none = driver->identifyWaking(ctx, 5);
+    ASSERT_FALSE(none.ok());
+    EXPECT_EQ(none.error().Kind, DeviceErrorKind::Cancelled);
+    EXPECT_EQ(pair.instrument.received().size(), sentAtStop);
+}
+
+// The end packet is its two id bytes: ids that differ are no end. The B1
+// Nav rejects it and ends the download; the SD asks for it again, which the
+// instrument does not repeat.
+TEST_P(FlymasterDriverTest, EndPacketWithDifferingIdsIsNoEnd)
+{
+    flymastersim::Options options;
+    options.DifferingIdsOnce = int(flymastersim::Packets(options, flights[0]).size()) - 1;
+    flymastersim::Instrument sim(line, options, flights);
+    const DeviceStatus got = driver->download(ctx, ListLine(0));
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().Text, QString::fromUtf8(serial() ? FlymasterInterruptedText : FlymasterRejectedText));
+    EXPECT_EQ(pair.instrument.received().right(1), QByteArray(1, char(FlymasterReject)));
+}
+
 // ---- Uploads
 
 const QStringList Waypoints = {

@@ -1,5 +1,7 @@
 #include "flymastersim.h"
 
+#include <QCryptographicHash>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -174,11 +176,57 @@ QByteArray WaypointListLine(const Waypoint &w)
            + "\r\n";
 }
 
+QByteArray WaypointAnswer(const Waypoint &w)
+{
+    // 33 bytes with CR LF, as many as the B1 Nav window waits for.
+    return WithChecksum("$PFMWPR,OK," + w.Name);
+}
+
+QByteArray IdentificationLine(const Options &o)
+{
+    return WithChecksum("$PFMSNP," + o.DeviceName + ',' + o.Hardware + ',' + QByteArray::number(o.SerialNumber));
+}
+
+QByteArray AirspaceAnswer()
+{
+    return WithChecksum("$PFMCTA,OK");
+}
+
+QMap<QByteArray, QByteArray> HoldingsOf(const std::vector<Flight> &flights, const std::vector<Waypoint> &waypoints,
+                                        const QList<QByteArray> &airspace)
+{
+    QMap<QByteArray, QByteArray> h;
+    for (const Flight &f : flights)
+        if (!f.Fixes.empty())
+            h.insert("flight " + QByteArray::number(f.Number),
+                     QByteArray::number(f.Fixes.size()) + " fixes from " + QByteArray::number(f.Fixes.front().Seconds));
+    // A name sent twice is kept twice.
+    for (const Waypoint &w : waypoints) {
+        QByteArray &held = h["waypoint " + w.Name.trimmed()];
+        if (!held.isEmpty())
+            held += "; ";
+        held += w.Lat + w.LatHemisphere + ' ' + w.Lon + w.LonHemisphere + ' ' + QByteArray::number(w.Altitude);
+    }
+    // "$PFMCTR," alone erased what was there.
+    QByteArray &held = h["airspace"];
+    if (airspace.size() <= 1) {
+        held = "none";
+    } else {
+        const QByteArray hash = QCryptographicHash::hash(airspace.join('\n'), QCryptographicHash::Md5).toHex().left(12);
+        if (airspace.last() != "$PFMCTT,")
+            held = "incomplete, " + QByteArray::number(airspace.size()) + " sentences " + hash;
+        else   // "$PFMCTD,lower,upper,class,west,east,name,"
+            held = airspace.value(1).split(',').value(6) + ' ' + hash;
+    }
+    return h;
+}
+
 Instrument::Instrument(testkit::InstrumentLine &line, const Options &options, std::vector<Flight> flights)
     : m_line(line)
     , m_options(options)
     , m_flights(std::move(flights))
     , m_waypoints(options.Waypoints)
+    , m_airspace(options.Airspace)
 {
     m_awake = !options.NeedsWakeUp;
     line.setBytesHandler([this](const QByteArray &bytes) { onBytes(bytes); });
@@ -279,6 +327,12 @@ QList<QByteArray> Instrument::airspace() const
     return m_airspace;
 }
 
+QMap<QByteArray, QByteArray> Instrument::holdings() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return HoldingsOf(m_flights, m_waypoints, m_airspace);
+}
+
 void Instrument::onBytes(const QByteArray &bytes)
 {
     for (char c : bytes) {
@@ -326,10 +380,7 @@ void Instrument::onSentence(const QByteArray &line)
             m_line.send("$PF\x8fSNP" + m_options.DeviceName + "\x01\r\n", m_options.ReplyDelayMs);
             return;
         }
-        m_line.send(WithChecksum("$PFMSNP," + m_options.DeviceName + ',' + m_options.Hardware + ','
-                                 + QByteArray::number(m_options.SerialNumber))
-                        + "\r\n",
-                    m_options.ReplyDelayMs);
+        m_line.sendAnswerLine(sentence, IdentificationLine(m_options), m_options.ReplyDelayMs);
     } else if (sentence.startsWith("$PFMWPR,")) {
         const std::optional<Waypoint> w = ParseWaypointSentence(sentence);
         if (!w) {
@@ -340,14 +391,12 @@ void Instrument::onSentence(const QByteArray &line)
             std::lock_guard<std::mutex> lock(m_mutex);
             m_waypoints.push_back(*w);
         }
-        // 33 bytes, as many as the B1 Nav window waits for.
-        m_line.send(WithChecksum("$PFMWPR,OK," + w->Name) + "\r\n", m_options.ReplyDelayMs);
+        m_line.sendAnswerLine(sentence, WaypointAnswer(*w), m_options.ReplyDelayMs);
     } else if (sentence == "$PFMWPL,") {
-        QByteArray list;
+        int k = 0;
         for (const Waypoint &w : waypoints())
-            list += WaypointListLine(w);
-        if (!list.isEmpty())
-            m_line.send(list, m_options.ReplyDelayMs);
+            m_line.sendAnswerLine(sentence + " line " + QByteArray::number(++k), WaypointListLine(w).chopped(2),
+                                  m_options.ReplyDelayMs);
     } else if (sentence.startsWith("$PFMCT")) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -355,12 +404,11 @@ void Instrument::onSentence(const QByteArray &line)
                 m_airspace.clear();
             m_airspace << sentence;
         }
-        m_line.send(WithChecksum("$PFMCTA,OK") + "\r\n", m_options.ReplyDelayMs);
+        m_line.sendAnswerLine(sentence, AirspaceAnswer(), m_options.ReplyDelayMs);
     } else if (sentence == "$PFMDNL,LST,") {
-        QByteArray list;
         for (const Flight &f : m_flights)
-            list += ListLine(int(m_flights.size()), f);
-        m_line.send(list, m_options.ReplyDelayMs);
+            m_line.sendAnswerLine(sentence + " flight " + QByteArray::number(f.Number),
+                                  ListLine(int(m_flights.size()), f).chopped(2), m_options.ReplyDelayMs);
     } else if (sentence.startsWith("$PFMDNL,") && sentence.size() == 21 && sentence.endsWith(',')) {
         const auto field = [&](int i) { return sentence.mid(8 + 2 * i, 2).toInt(); };
         const QDateTime start(QDate(2000 + field(0), field(1), field(2)), QTime(field(3), field(4), field(5)),
@@ -391,18 +439,23 @@ void Instrument::sendPacket(bool again)
         return;
     }
     QByteArray p = m_packets[size_t(m_current)];
+    // A packet asked for again is the same answer.
+    const QByteArray what = "packet " + QByteArray::number(m_current);
+    ++m_packetsSent;
     if (m_current == m_options.BadChecksumOnce && !m_badSent) {
         m_badSent = true;
         p[p.size() - 1] = char(p[p.size() - 1] ^ 0x5A);
+        m_line.send(p, m_options.PacketDelayMs);
     } else if (m_current == m_options.DifferingIdsOnce && !m_differingSent) {
         m_differingSent = true;
         if (m_options.FirstIdAsEnd)
             p[0] = IdEnd;
         else
             p[1] = char(p[1] ^ 0x01);
+        m_line.send(p, m_options.PacketDelayMs);
+    } else {
+        m_line.sendAnswer(what, p, m_options.PacketDelayMs);
     }
-    ++m_packetsSent;
-    m_line.send(p, m_options.PacketDelayMs);
     if (m_current == int(m_packets.size()) - 1) {
         // The end packet needs no answer.
         ++m_finished;

@@ -32,6 +32,10 @@
 // a garbled identification, silence, and an instrument that stays silent
 // until it is woken by bare CR LF.
 //
+// It marks its answers (InstrumentLine::sendAnswer), each named by what it
+// answers, and tells what it holds (holdings(): its flights, waypoints and
+// airspace) for the drivers' fault sweep.
+//
 // Callbacks run where the line delivers the bytes; the counters may be read
 // from the test's thread at any time.
 
@@ -41,6 +45,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QTime>
 #include <atomic>
@@ -125,6 +130,8 @@ struct Options {
     int WakeUpLinesNeeded = 1;
     // The waypoints the instrument holds.
     std::vector<Waypoint> Waypoints;
+    // The "$PFMCT" sentences of the airspace it holds (none: no airspace).
+    QList<QByteArray> Airspace;
     // Answers nothing at all.
     bool Silent = false;
     // The identification reply comes garbled (no "$PFMSNP," in it).
@@ -139,6 +146,19 @@ struct Options {
 std::vector<QByteArray> Packets(const Options &options, const Flight &flight);
 // The "$PFMLST" line of a flight (with CR LF).
 QByteArray ListLine(int flightCount, const Flight &flight);
+// The identification line (with checksum, without CR LF).
+QByteArray IdentificationLine(const Options &options);
+// The "$PFMWPR,OK" answer to a waypoint (with checksum, without CR LF).
+QByteArray WaypointAnswer(const Waypoint &waypoint);
+// The answer to each "$PFMCT" sentence (with checksum, without CR LF).
+QByteArray AirspaceAnswer();
+// What an instrument with these flights, waypoints and airspace ("$PFMCT"
+// sentences from "$PFMCTR," on) holds, by name: "flight <n>", "waypoint
+// <name>" and "airspace" (its name and a hash of its sentences, "none", or
+// "incomplete" while its "$PFMCTT," has not come), each with a value that
+// tells it (sweep::Holdings).
+QMap<QByteArray, QByteArray> HoldingsOf(const std::vector<Flight> &flights, const std::vector<Waypoint> &waypoints,
+                                        const QList<QByteArray> &airspace);
 
 class Instrument {
 public:
@@ -161,6 +181,8 @@ public:
     int rejectedWaypoints() const { return m_rejectedWaypoints; }
     // The "$PFMCT" sentences of the last airspace, from "$PFMCTR," on.
     QList<QByteArray> airspace() const;
+    // What it holds now (HoldingsOf).
+    QMap<QByteArray, QByteArray> holdings() const;
 
 private:
     void onBytes(const QByteArray &bytes);

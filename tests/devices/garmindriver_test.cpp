@@ -9,6 +9,7 @@
 #include "garminsim.h"
 #include "instrumentline.h"
 #include "mainprogram/instruments/garmin/garmindriver.h"
+#include "mainprogram/instruments/garmin/garminusbport.h"
 #include "mainprogram/instruments/memoryport.h"
 
 #include <QStringList>
@@ -291,4 +292,93 @@ TEST_F(GarminDriverTest, StoppedOperationsEndWithinOneWaitSlice)
         ASSERT_GE(stoppedAt, 0);
         EXPECT_LE(clock.nowMs() - stoppedAt, DeviceWaitSliceMs);
     }
+}
+
+namespace {
+
+// How an operation ended: Failed stands for a success here.
+template <class Result>
+DeviceErrorKind EndOf(const Result &r)
+{
+    return r ? DeviceErrorKind::Failed : r.error().Kind;
+}
+
+// The GPS on Garmin USB as an in-memory line that answers a moment after
+// each packet, for a driver of its own.
+struct UsbLine {
+    UsbLine()
+    {
+        sim.ReplyDelayMs = 2;
+        sim.ServeUsbLine(line);
+        garminUsbCatalogState().Registered = &pair.program;
+        gps.setUsb(true);
+    }
+    ~UsbLine() { garminUsbCatalogState().Registered = nullptr; }
+    MemoryPortPair pair;
+    testkit::MemoryInstrumentLine line{pair.instrument};
+    GarminSim sim;
+    MemoryPort serial;
+    GarminDriver gps{serial};
+};
+
+} // namespace
+
+// After a stop the driver sends nothing more: no ACK of the GPS's records
+// that wait already, no product request after the abort command's pause or
+// after the USB session's start.
+TEST_F(GarminDriverTest, AStopSendsNothingMore)
+{
+    sim.Track = QList<GarminSim::Point>(20, {47.0, 11.0, 1000, 900, false});
+    int handed = 0;
+    const qint64 received = pair.instrument.received().size();
+    const DeviceResult<GarminRecord> stopped = driver.transfer(ctx, GarminCommandTransferTracks, [&](const GarminRecord &r) {
+        if (r.Id != GarminAck && ++handed == 2)
+            ctx.cancel();
+    });
+    EXPECT_EQ(EndOf(stopped), DeviceErrorKind::Cancelled);
+    EXPECT_EQ(handed, 2);
+    // The command and the ACKs of the two records.
+    EXPECT_EQ(pair.instrument.received().size() - received, 3 * 8);
+
+    ctx.reset();
+    qint64 sentAtStop = -1;
+    const qint64 stopAt = clock.nowMs() + GarminAbortPauseMs / 2;
+    clock.callAt(stopAt, nullptr, [&] {
+        ctx.cancel();
+        sentAtStop = pair.instrument.received().size();
+    });
+    EXPECT_EQ(EndOf(driver.identify(ctx, {}, true)), DeviceErrorKind::Cancelled);
+    EXPECT_EQ(pair.instrument.received().size(), sentAtStop);
+    EXPECT_LE(clock.nowMs() - stopAt, DeviceWaitSliceMs);
+
+    UsbLine usb;
+    ctx.reset();
+    clock.callAt(clock.nowMs() + 1, nullptr, [&] { ctx.cancel(); });
+    EXPECT_EQ(EndOf(usb.gps.identify(ctx)), DeviceErrorKind::Cancelled);
+    EXPECT_FALSE(usb.pair.instrument.received().contains(QByteArray("\x14\0\0\0\xfe", 5)));
+}
+
+// A line that goes away while the last bytes are written carried nothing:
+// the abort command and a USB send say so.
+TEST_F(GarminDriverTest, ALineGoneInTheWriteIsNoSuccess)
+{
+    ASSERT_TRUE(driver.identify(ctx));
+    sim.AfterReceive = [&] { pair.instrument.pullCable(); };
+    EXPECT_FALSE(driver.abort());
+    EXPECT_EQ(sim.AbortsReceived, 1);
+
+    UsbLine usb;
+    ASSERT_TRUE(usb.gps.identify(ctx));
+    GarminSend what;
+    what.Packets = {{GarminIdRecords, QByteArray("\x01\x00", 2)},
+                    {GarminIdWaypoint, GarminSim::D108(QStringLiteral("ZWEI"), 47, 11, 0)},
+                    {GarminIdTransferComplete, QByteArray("\x07\x00", 2)}};
+    what.BeforePacket = [&](int i) {
+        if (i == 2)
+            usb.sim.AfterReceive = [&] { usb.pair.instrument.pullCable(); };
+    };
+    GarminSendReport report;
+    const DeviceStatus sent = usb.gps.send(ctx, what, report);
+    EXPECT_EQ(EndOf(sent), DeviceErrorKind::CableGone);
+    EXPECT_EQ(report.Sent, 2);
 }

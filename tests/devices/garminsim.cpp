@@ -3,6 +3,8 @@
 #include "fakeusb.h"
 #include "instrumentline.h"
 
+#include <QCryptographicHash>
+
 #include <cmath>
 #include <cstring>
 
@@ -94,6 +96,39 @@ QByteArray GarminSim::frame(int id, const QByteArray &data)
 // The device's packets for a request of the host; an upload is kept.
 QList<GarminSim::Packet> GarminSim::answer(int id, const QByteArray &data, bool usb)
 {
+    if (id == Records) {
+        AnnouncedUpload = int(FromLe(data, 0, 2));
+        m_upload.clear();
+        TrackUnderWay = {QByteArray(1, char(id)) + data};
+        return {};
+    }
+    if (id == TrackHeaderId || id == TrackPointId) {
+        TrackUnderWay.append(QByteArray(1, char(id)) + data);
+        return {};
+    }
+    if (id == TransferComplete && FromLe(data, 0, 2) == CmdTrackLog) {
+        ++CompletesReceived;
+        TransferCompleteData.append(data);
+        TrackUpload = TrackUnderWay + QList<QByteArray>{QByteArray(1, char(id)) + data};
+        TrackUnderWay.clear();
+        return {};
+    }
+    if (id == WaypointId) {
+        m_upload.append(data);
+        return {};
+    }
+    if (id == TransferComplete) {
+        ++CompletesReceived;
+        TransferCompleteData.append(data);
+        Waypoints += m_upload;
+        m_upload.clear();
+        return {};
+    }
+    return answerTo(id, data, usb);
+}
+
+QList<GarminSim::Packet> GarminSim::answerTo(int id, const QByteArray &data, bool usb) const
+{
     QList<Packet> out;
     auto records = [&out](int n) {
         QByteArray count;
@@ -128,34 +163,6 @@ QList<GarminSim::Packet> GarminSim::answer(int id, const QByteArray &data, bool 
             Le(pa, quint64(n), 2);
         }
         out.append({ProtocolArray, pa});
-        return out;
-    }
-    if (id == Records) {
-        AnnouncedUpload = int(FromLe(data, 0, 2));
-        m_upload.clear();
-        TrackUnderWay = {QByteArray(1, char(id)) + data};
-        return out;
-    }
-    if (id == TrackHeaderId || id == TrackPointId) {
-        TrackUnderWay.append(QByteArray(1, char(id)) + data);
-        return out;
-    }
-    if (id == TransferComplete && FromLe(data, 0, 2) == CmdTrackLog) {
-        ++CompletesReceived;
-        TransferCompleteData.append(data);
-        TrackUpload = TrackUnderWay + QList<QByteArray>{QByteArray(1, char(id)) + data};
-        TrackUnderWay.clear();
-        return out;
-    }
-    if (id == WaypointId) {
-        m_upload.append(data);
-        return out;
-    }
-    if (id == TransferComplete) {
-        ++CompletesReceived;
-        TransferCompleteData.append(data);
-        Waypoints += m_upload;
-        m_upload.clear();
         return out;
     }
     if (id != Command || data.isEmpty())
@@ -223,7 +230,43 @@ QList<GarminSim::Packet> GarminSim::answer(int id, const QByteArray &data, bool 
     return out;
 }
 
-QByteArray GarminSim::sendCurrent()
+QMap<QByteArray, QByteArray> GarminSim::holdings() const
+{
+    QMap<QByteArray, QByteArray> h;
+    // An ident held twice is there twice.
+    for (const QByteArray &w : Waypoints) {
+        const QByteArray ident = w.mid(48, w.indexOf('\0', 48) - 48);
+        QByteArray &held = h["waypoint " + ident];
+        if (!held.isEmpty())
+            held += "; ";
+        held += WaypointHolding(w);
+    }
+    QList<QByteArray> log;
+    for (const Packet &p : answerTo(Command, QByteArray(1, char(CmdTrackLog)) + '\0', false))
+        log << QByteArray(1, char(p.Id)) + p.Data;
+    h.insert("track log", TrackHolding(log));
+    h.insert("track upload", TrackUpload.isEmpty() ? QByteArray("none") : TrackHolding(TrackUpload));
+    return h;
+}
+
+QByteArray GarminSim::WaypointHolding(const QByteArray &d108)
+{
+    float alt = 0;
+    const quint32 raw = quint32(FromLe(d108, 32, 4));
+    std::memcpy(&alt, &raw, 4);
+    return QByteArray::number(qint32(FromLe(d108, 24, 4))) + ' ' + QByteArray::number(qint32(FromLe(d108, 28, 4)))
+           + ' ' + QByteArray::number(alt);
+}
+
+QByteArray GarminSim::TrackHolding(const QList<QByteArray> &packets)
+{
+    return QByteArray::number(packets.size()) + " packets "
+           + QCryptographicHash::hash(packets.join('\n'), QCryptographicHash::Md5).toHex().left(12);
+}
+
+// The first frame of the queue; sent again after a NAK, it is the same
+// answer.
+GarminSim::Out GarminSim::sendCurrent()
 {
     if (m_queue.isEmpty()) {
         m_waiting = false;
@@ -237,6 +280,7 @@ QByteArray GarminSim::sendCurrent()
         return {};
     }
     QByteArray f = frame(m_queue.first().Id, m_queue.first().Data);
+    const QByteArray name = m_queueFor + " #" + QByteArray::number(m_sentInTransfer);
     if (CorruptNext) {
         CorruptNext = false;
         // A data or checksum byte outside any DLE pair, changed into another such byte.
@@ -247,14 +291,23 @@ QByteArray GarminSim::sendCurrent()
             f[at] = char(flipped == Dle ? quint8(f[at]) ^ 0x02 : flipped);
             break;
         }
+        return {{}, f};
     }
-    return f;
+    return {name, f};
 }
 
 QByteArray GarminSim::Receive(const QByteArray &hostBytes)
 {
+    QByteArray bytes;
+    for (const Out &o : receive(hostBytes))
+        bytes += o.Bytes;
+    return bytes;
+}
+
+QList<GarminSim::Out> GarminSim::receive(const QByteArray &hostBytes)
+{
     m_in.append(hostBytes);
-    QByteArray out;
+    QList<Out> out;
     // Host frames: DLE id size data checksum DLE ETX, doubled DLEs inside.
     for (;;) {
         const qsizetype start = m_in.indexOf(char(Dle));
@@ -296,13 +349,13 @@ QByteArray GarminSim::Receive(const QByteArray &hostBytes)
                 m_queue.removeFirst();
                 ++m_sentInTransfer;
             }
-            out += sendCurrent();
+            out << sendCurrent();
             continue;
         }
         if (id == Nak && good) {
             ++NaksReceived;
             if (m_waiting)
-                out += sendCurrent();
+                out << sendCurrent();
             continue;
         }
         ++HostFrames;
@@ -310,12 +363,15 @@ QByteArray GarminSim::Receive(const QByteArray &hostBytes)
         if (!good || NakForever || NakHostFrames > 0) {
             if (good && !NakForever)
                 --NakHostFrames;
-            out += frame(Nak, QByteArray(1, char(id)) + '\0');
+            out << Out{{}, frame(Nak, QByteArray(1, char(id)) + '\0')};
             continue;
         }
+        // The ACK answers the frame it acknowledges: that frame sent again
+        // gets the same answer.
         if (!NoAck)
-            out += frame(Ack, QByteArray(1, char(id)) + '\0');
+            out << Out{"ACK of " + body.toHex(), frame(Ack, QByteArray(1, char(id)) + '\0')};
         if (id == Command && !data.isEmpty() && quint8(data[0]) == CmdAbort) {
+            ++AbortsReceived;
             m_queue.clear();
             m_waiting = false;
             continue;
@@ -324,14 +380,15 @@ QByteArray GarminSim::Receive(const QByteArray &hostBytes)
         if (packets.isEmpty())
             continue;
         m_queue = packets;
+        m_queueFor = "answer to " + body.left(body.size() - 1).toHex();
         m_sentInTransfer = 0;
         m_lost = false;
-        out += sendCurrent();
+        out << sendCurrent();
     }
     return out;
 }
 
-QList<QByteArray> GarminSim::usbAnswer(const QByteArray &bytes, bool &session)
+QList<GarminSim::Out> GarminSim::usbAnswer(const QByteArray &bytes, bool &session)
 {
     session = false;
     if (bytes.size() < UsbHeader || Silent)
@@ -343,18 +400,19 @@ QList<QByteArray> GarminSim::usbAnswer(const QByteArray &bytes, bool &session)
         QByteArray unitId;
         Le(unitId, 3456789012u, 4);
         session = true;
-        return {UsbPacket(UsbProtocolLayer, UsbSessionStarted, unitId)};
+        return {{"session", UsbPacket(UsbProtocolLayer, UsbSessionStarted, unitId)}};
     }
     if (type != UsbApplication)
         return {};
     QList<Packet> packets = answer(id, data, true);
     if (StopAfter >= 0)
         packets = packets.mid(0, StopAfter);
-    QList<QByteArray> out;
+    QList<Out> out;
+    const QByteArray request = "answer to " + bytes.toHex();
     for (int i = 0; i < packets.size(); ++i) {
         if (i == UsbProtocolPacketAt)   // a session-started packet once more
-            out.append(UsbPacket(UsbProtocolLayer, UsbSessionStarted, QByteArray(4, '\0')));
-        out.append(UsbPacket(UsbApplication, packets[i].Id, packets[i].Data));
+            out.append({{}, UsbPacket(UsbProtocolLayer, UsbSessionStarted, QByteArray(4, '\0'))});
+        out.append({request + " #" + QByteArray::number(i), UsbPacket(UsbApplication, packets[i].Id, packets[i].Data)});
     }
     return out;
 }
@@ -367,16 +425,16 @@ void GarminSim::AttachUsb(fakeusb::Device &device)
     };
     device.onBulkOut = [this](fakeusb::Device &self, const QByteArray &bytes) {
         bool session = false;
-        const QList<QByteArray> packets = usbAnswer(bytes, session);
+        const QList<Out> packets = usbAnswer(bytes, session);
         if (packets.isEmpty())
             return;
         if (session) {
-            self.queueInterrupt(packets.first());
+            self.queueInterrupt(packets.first().Bytes);
             return;
         }
         self.queueInterrupt(UsbPacket(UsbProtocolLayer, UsbDataAvailable, {}));
-        for (const QByteArray &p : packets)
-            self.queueBulk(p);
+        for (const Out &p : packets)
+            self.queueBulk(p.Bytes);
     };
 }
 
@@ -385,20 +443,18 @@ void GarminSim::ServeUsbLine(testkit::InstrumentLine &line)
     m_line = &line;
     line.setBytesHandler([this](const QByteArray &bytes) {
         m_usbIn.append(bytes);
-        QByteArray out;
+        QList<Out> out;
         while (m_usbIn.size() >= UsbHeader) {
             const qsizetype length = UsbHeader + qsizetype(FromLe(m_usbIn, 8, 4));
             if (m_usbIn.size() < length)
                 break;
             bool session = false;
-            for (const QByteArray &p : usbAnswer(m_usbIn.left(length), session))
-                out += p;
+            out += usbAnswer(m_usbIn.left(length), session);
             m_usbIn.remove(0, length);
         }
         if (AfterReceive)
             AfterReceive();
-        if (!out.isEmpty())
-            m_line->send(out);
+        sendOut(out);
     });
 }
 
@@ -406,12 +462,23 @@ void GarminSim::ServeLine(testkit::InstrumentLine &line)
 {
     m_line = &line;
     line.setBytesHandler([this](const QByteArray &bytes) {
-        const QByteArray answer = Receive(bytes);
+        const QList<Out> out = receive(bytes);
         if (AfterReceive)
             AfterReceive();
-        if (!answer.isEmpty())
-            m_line->send(answer, ReplyDelayMs);
+        sendOut(out);
     });
+}
+
+void GarminSim::sendOut(const QList<Out> &out)
+{
+    for (const Out &o : out) {
+        if (o.Bytes.isEmpty())
+            continue;
+        if (o.Name.isEmpty())
+            m_line->send(o.Bytes, ReplyDelayMs);
+        else
+            m_line->sendAnswer(o.Name, o.Bytes, ReplyDelayMs);
+    }
 }
 
 GarminSim::~GarminSim()

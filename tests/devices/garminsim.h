@@ -17,6 +17,12 @@
 // announces its packets on the interrupt pipe and hands them out on the
 // bulk pipe.
 //
+// On an instrument line it marks its answers (InstrumentLine::sendAnswer):
+// each data frame or USB packet by the request it answers and its place in
+// the answer, each ACK by the frame it acknowledges. holdings() tells what
+// it holds (waypoints, track log, the last track uploaded) for the drivers'
+// fault sweep.
+//
 //   GarminSim sim;
 //   sim.Track = {{47.0, 11.0, 1000, 900, true}, ...};
 //   sim.ServeLine(comPort.line);
@@ -24,6 +30,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
@@ -94,6 +101,7 @@ public:
     std::atomic<int> NaksReceived{0};      // NAKs from the host
     std::atomic<int> HostFrames{0};        // host data frames (not ACK/NAK), repeats included
     std::atomic<int> CompletesReceived{0}; // transfer-complete packets of uploads
+    std::atomic<int> AbortsReceived{0};    // abort commands
     QList<QByteArray> TransferCompleteData;   // their data
     int AnnouncedUpload = -1;              // count of the last records packet the host sent
     // A track upload (records, header, track points, transfer complete 6):
@@ -105,20 +113,41 @@ public:
     // The D108 record of a waypoint as the device holds it.
     static QByteArray D108(const QString &ident, double latDeg, double lonDeg, float alt);
 
-private:
+    // What it holds, by name: "waypoint <ident>" (position in semicircles
+    // and altitude of its D108 record), "track log" and "track upload" (a
+    // count and a hash), each with a value that tells it (sweep::Holdings).
+    QMap<QByteArray, QByteArray> holdings() const;
+    // The value of a waypoint's holding, from its D108 record.
+    static QByteArray WaypointHolding(const QByteArray &d108);
+    // The value of "track upload" for a track upload's packets (id, then
+    // data; TrackUpload).
+    static QByteArray TrackHolding(const QList<QByteArray> &packets);
+    // The application packets (id, data) the device sends for a request of
+    // the host: what a transfer command or the product request brings.
     struct Packet {
         int Id;
         QByteArray Data;
     };
+    QList<Packet> answerTo(int id, const QByteArray &data, bool usb) const;
+
+private:
+    // Bytes for the host: an answer (named) or not (Name empty).
+    struct Out {
+        QByteArray Name;
+        QByteArray Bytes;
+    };
     static QByteArray frame(int id, const QByteArray &data);
     QList<Packet> answer(int id, const QByteArray &data, bool usb);
+    QList<Out> receive(const QByteArray &hostBytes);
+    void sendOut(const QList<Out> &out);
     // The device's USB packets for one packet of the host: the
     // session-started packet (`session`; the interrupt pipe's) or the
     // answer's packets (the bulk pipe's).
-    QList<QByteArray> usbAnswer(const QByteArray &hostPacket, bool &session);
-    QByteArray sendCurrent();
+    QList<Out> usbAnswer(const QByteArray &hostPacket, bool &session);
+    Out sendCurrent();
     QByteArray m_in;
     QList<Packet> m_queue;     // packets still to send; the first is out
+    QByteArray m_queueFor;     // the request the queue answers
     int m_sentInTransfer = 0;  // data frames sent in this transfer
     bool m_waiting = false;    // the first packet of the queue awaits its ACK
     bool m_lost = false;

@@ -1,20 +1,31 @@
 // The Flymaster operations in the drivers' fault sweep: the driver of the
 // read-out on both lines (the SD's serial port, the B1 Nav behind its FTDI
 // bridge, which the in-memory port stands for: the driver opens it afresh
-// for every sentence), and the waypoint and airspace uploads.
+// for every sentence and closes it after the answer), its single steps, the
+// B1 Nav's search on the FTDI bus, and the waypoint and airspace uploads.
+// The instrument holds one flight, the pilot-ID waypoint and an airspace.
 
 #include "sweep.h"
 
 #include "devices/flymastersim.h"
+#include "mainprogram/instruments/d2xxport.h"
+#include "mainprogram/instruments/flymaster/flymasterb1link.h"
 #include "mainprogram/instruments/flymaster/flymasterdriver.h"
 #include "mainprogram/instruments/flymaster/flymasterupload.h"
+#include "mainprogram/flight/geodesy.h"
 #include "varios/upload/wptlisttestkit.h"
+
+#include <cmath>
 
 namespace {
 
 using flymastersim::Instrument;
 
 const QDateTime FlightStart(QDate(2011, 7, 26), QTime(9, 15, 0), Qt::UTC);
+
+// The airspace the instrument holds before an upload replaces it.
+const QList<QByteArray> OldAirspace = {"$PFMCTR,", "$PFMCTD,0,1000.0,1,0.1,0.2,OLD CTR,", "$PFMCTP,0.82,0.1,",
+                                       "$PFMCTP,0.83,0.2,", "$PFMCTT,"};
 
 flymastersim::Options InstrumentOptions()
 {
@@ -27,14 +38,16 @@ flymastersim::Options InstrumentOptions()
     flymastersim::Waypoint w;
     w.Lat = "0000.000";
     w.Lon = "00000.000";
-    w.Name = "-42              ";
+    w.Name = "42     PILOT-IDEN";
     o.Waypoints = {w};
+    o.Airspace = OldAirspace;
     return o;
 }
 
 const std::vector<TWpt> Waypoints = {wpttest::Waypoint("START", "Startplatz", 47.5, 11.5, 1700),
                                      wpttest::Waypoint("LANDE", "Landeplatz", 47.4, 11.4, 700)};
 
+// The sentences of the two waypoints, as the protocol's table has them.
 QStringList WaypointSentences()
 {
     return {QStringLiteral("$PFMWPR,4730.000,N,01130.000,E,,START  STARTPLATZ,1700"),
@@ -48,80 +61,186 @@ QStringList AirspaceSentences()
             QStringLiteral("$PFMCTT,")};
 }
 
-// The instrument with one short flight, on the line of the port.
+// The instrument with one short flight, on the line of the port; asleep
+// until two bare CR LF came when `sleeping`.
 struct FlymasterRun : sweep::Run {
-    FlymasterRun(testkit::InstrumentLine &line, DevicePort &port, FlymasterLine kind)
+    FlymasterRun(testkit::InstrumentLine &line, bool sleeping = false)
         : flight(flymastersim::MakeFlight(1, FlightStart, 16))
-        , sim(line, InstrumentOptions(), {flight})
-        , fm(port, kind)
+        , options(Options(sleeping))
+        , sim(line, options, {flight})
     {
     }
+    static flymastersim::Options Options(bool sleeping)
+    {
+        flymastersim::Options o = InstrumentOptions();
+        o.NeedsWakeUp = sleeping;
+        o.WakeUpLinesNeeded = 2;
+        return o;
+    }
+    std::optional<sweep::Holdings> instrument() const override
+    {
+        sweep::Holdings h = sim.holdings();
+        // Awake only where the operation is to wake it: elsewhere whether
+        // it is does not matter.
+        if (options.NeedsWakeUp)
+            h.insert("awake", sim.awake() ? "yes" : "no");
+        return h;
+    }
+    // The result `digest`, and the instrument as it is now with the
+    // waypoints of `sentences` and the airspace `airspace` taken.
+    sweep::Expected expect(const QByteArray &digest, const QStringList &sentences = {},
+                           const QStringList &airspace = {}) const
+    {
+        std::vector<flymastersim::Waypoint> waypoints = sim.waypoints();
+        for (const QString &s : sentences)
+            waypoints.push_back(*flymastersim::ParseWaypointSentence(s.toLatin1()));
+        QList<QByteArray> held = sim.airspace();
+        if (!airspace.isEmpty()) {
+            held.clear();
+            for (const QString &s : airspace)
+                held << s.toLatin1();
+        }
+        sweep::Holdings h = flymastersim::HoldingsOf({flight}, waypoints, held);
+        if (options.NeedsWakeUp)
+            h.insert("awake", "yes");
+        return {digest, h};
+    }
     flymastersim::Flight flight;
+    flymastersim::Options options;
     Instrument sim;
-    FlymasterDriver fm;
 };
 
+// A text reply: its lines, and whether it identified the instrument.
+QByteArray TextDigest(const QByteArray &lines, bool identified)
+{
+    return lines + (identified ? "+" : "-");
+}
 QByteArray LinesDigest(const FlymasterTextReply &r)
 {
-    return r.Lines.join(u'\n').toLatin1() + (r.Identified ? "+" : "-");
+    return TextDigest(r.Lines.join(u'\n').toLatin1(), r.Identified);
 }
-
 sweep::Outcome TextOutcome(const DeviceResult<FlymasterTextReply> &reply)
 {
     return sweep::Of(reply, LinesDigest, [](const FlymasterTextReply &r) { return !r.Whole; });
 }
-
-template <FlymasterLine Kind>
-struct Identify : FlymasterRun {
-    Identify(testkit::InstrumentLine &line, DevicePort &port) : FlymasterRun(line, port, Kind) {}
-    sweep::Outcome run(OperationContext &ctx) override { return TextOutcome(fm.identify(ctx)); }
-};
-
-template <FlymasterLine Kind>
-struct ListFlights : FlymasterRun {
-    ListFlights(testkit::InstrumentLine &line, DevicePort &port) : FlymasterRun(line, port, Kind) {}
-    sweep::Outcome run(OperationContext &ctx) override { return TextOutcome(fm.listFlights(ctx)); }
-};
-
-QByteArray FixesDigest(const FlymasterSession &s)
+// The lines the instrument sends, each without its CR LF.
+QByteArray Lines(const QList<QByteArray> &lines)
 {
-    QByteArray d = FlymasterARecord(s.Device).toLatin1() + '\n';
+    QList<QByteArray> texts;
+    for (const QByteArray &l : lines)
+        texts << (l.endsWith("\r\n") ? l.chopped(2) : l);
+    return texts.join('\n');
+}
+QByteArray WaypointList(const std::vector<flymastersim::Waypoint> &waypoints)
+{
+    QList<QByteArray> lines;
+    for (const flymastersim::Waypoint &w : waypoints)
+        lines << flymastersim::WaypointListLine(w);
+    return Lines(lines);
+}
+
+// The driver on its line.
+template <FlymasterLine Kind, bool Sleeping = false>
+struct DriverRun : FlymasterRun {
+    DriverRun(testkit::InstrumentLine &line, DevicePort &port)
+        : FlymasterRun(line, Sleeping)
+        , fm(port, Kind)
+    {
+    }
+    FlymasterDriver fm;
+};
+
+template <FlymasterLine Kind>
+struct Identify : DriverRun<Kind> {
+    using DriverRun<Kind>::DriverRun;
+    sweep::Outcome run(OperationContext &ctx) override { return TextOutcome(this->fm.identify(ctx)); }
+    std::optional<sweep::Expected> expected() const override
+    {
+        return this->expect(TextDigest(flymastersim::IdentificationLine(this->options), true));
+    }
+};
+
+template <FlymasterLine Kind>
+struct ListFlights : DriverRun<Kind> {
+    using DriverRun<Kind>::DriverRun;
+    sweep::Outcome run(OperationContext &ctx) override { return TextOutcome(this->fm.listFlights(ctx)); }
+    std::optional<sweep::Expected> expected() const override
+    {
+        return this->expect(TextDigest(Lines({flymastersim::ListLine(1, this->flight)}), false));
+    }
+};
+
+// The device information and every fix in the instrument's units: 1/60000
+// degree (east positive), seconds since 2000, metres.
+QByteArray DeviceDigest(const QByteArray &firmware, const QByteArray &hardware, quint32 serial, const QByteArray &make,
+                        const QByteArray &model)
+{
+    return firmware + ' ' + hardware + ' ' + QByteArray::number(serial) + ' ' + make + '/' + model + '\n';
+}
+QByteArray FixDigest(qint64 lat, qint64 lonEast, qint64 seconds, qint64 gnss, qint64 pressureAlt, bool valid)
+{
+    return QByteArray::number(lat) + ' ' + QByteArray::number(lonEast) + ' ' + QByteArray::number(seconds) + ' '
+           + QByteArray::number(gnss) + ' ' + QByteArray::number(pressureAlt) + (valid ? " A\n" : " V\n");
+}
+QByteArray SessionDigest(const FlymasterSession &s)
+{
+    const FlymasterDeviceInfo &d = s.Device;
+    QByteArray digest = DeviceDigest(d.Firmware.toLatin1(), d.Hardware.toLatin1(), d.SerialNumber,
+                                     d.GliderType1.toLatin1(), d.GliderType2.toLatin1());
+    constexpr double PerDegree = 60000;
     for (int i = 1; i <= s.FixCount; ++i) {
         const TFlymasterFix &f = s.Fixes[size_t(i)];
-        d += QByteArray::number(f.Lat, 'f', 9) + ' ' + QByteArray::number(f.Lon, 'f', 9) + ' '
-            + QByteArray::number(f.Time, 'f', 9) + ' ' + QByteArray::number(f.GnssAlt) + ' '
-            + QByteArray::number(f.PressureAlt) + ' ' + f.FixValidity.toLatin1() + '\n';
+        digest += FixDigest(std::llround(f.Lat / DegToRad * PerDegree), std::llround(f.Lon / DegToRad * PerDegree),
+                            std::llround((f.Time - FlymasterTime(0)) * 86400), f.GnssAlt, f.PressureAlt,
+                            f.FixValidity == u'A');
     }
-    return d;
+    return digest;
 }
 
 template <FlymasterLine Kind>
-struct Download : FlymasterRun {
-    Download(testkit::InstrumentLine &line, DevicePort &port) : FlymasterRun(line, port, Kind) {}
+struct Download : DriverRun<Kind> {
+    using DriverRun<Kind>::DriverRun;
     sweep::Outcome run(OperationContext &ctx) override
     {
-        const QString listLine = QString::fromLatin1(flymastersim::ListLine(1, flight)).trimmed();
-        sweep::Outcome o = sweep::Of(fm.download(ctx, listLine));
+        const QString listLine = QString::fromLatin1(flymastersim::ListLine(1, this->flight)).trimmed();
+        sweep::Outcome o = sweep::Of(this->fm.download(ctx, listLine));
         if (o.Ok)
-            o.Digest = FixesDigest(fm.session());
+            o.Digest = SessionDigest(this->fm.session());
         return o;
     }
-};
-
-template <FlymasterLine Kind>
-struct AskIdentity : FlymasterRun {
-    AskIdentity(testkit::InstrumentLine &line, DevicePort &port) : FlymasterRun(line, port, Kind) {}
-    sweep::Outcome run(OperationContext &ctx) override
+    // The flight as the instrument recorded it.
+    std::optional<sweep::Expected> expected() const override
     {
-        return TextOutcome(fm.askIdentity(ctx));
+        const flymastersim::Options &o = this->options;
+        QByteArray d = DeviceDigest(QByteArray::number(o.Firmware[0]) + '.' + QByteArray::number(o.Firmware[1]),
+                                    QByteArray::number(o.HardwareVersion[0]) + '.'
+                                        + QByteArray::number(o.HardwareVersion[1]),
+                                    o.SerialNumber, o.GliderMake, o.GliderModel);
+        for (const flymastersim::Fix &f : this->flight.Fixes)
+            d += FixDigest(f.Lat, -qint64(f.LonWest), f.Seconds, f.GnssAlt,
+                           qint64(std::nearbyint(flymastersim::PressureAltitudeOf(f))), f.Valid);
+        return this->expect(d);
     }
 };
 
-struct IdentifyWaking : FlymasterRun {
-    IdentifyWaking(testkit::InstrumentLine &line, DevicePort &port) : FlymasterRun(line, port, FlymasterLine::D2xx) {}
-    sweep::Outcome run(OperationContext &ctx) override
+// The uploads' identification: the answer as it came.
+template <FlymasterLine Kind>
+struct AskIdentity : DriverRun<Kind> {
+    using DriverRun<Kind>::DriverRun;
+    sweep::Outcome run(OperationContext &ctx) override { return TextOutcome(this->fm.askIdentity(ctx)); }
+    std::optional<sweep::Expected> expected() const override
     {
-        return TextOutcome(fm.identifyWaking(ctx, 5));
+        return this->expect(TextDigest(flymastersim::IdentificationLine(this->options), false));
+    }
+};
+
+// The upload window's search of a B1 Nav that sleeps until it is woken.
+struct IdentifyWaking : DriverRun<FlymasterLine::D2xx, true> {
+    using DriverRun::DriverRun;
+    sweep::Outcome run(OperationContext &ctx) override { return TextOutcome(fm.identifyWaking(ctx, 5)); }
+    std::optional<sweep::Expected> expected() const override
+    {
+        return expect(TextDigest(flymastersim::IdentificationLine(options), false));
     }
 };
 
@@ -132,115 +251,360 @@ QByteArray UploadDigest(const FlymasterUploadResult &r)
         d += '\n' + a;
     return d;
 }
+QByteArray WaypointAnswers(const QStringList &sentences)
+{
+    QByteArray d = QByteArray::number(sentences.size());
+    for (const QString &s : sentences)
+        d += '\n' + flymastersim::WaypointAnswer(*flymastersim::ParseWaypointSentence(s.toLatin1())) + "\r\n";
+    return d;
+}
 
 template <FlymasterLine Kind>
-struct SendWaypoints : FlymasterRun {
-    SendWaypoints(testkit::InstrumentLine &line, DevicePort &port) : FlymasterRun(line, port, Kind) {}
+struct SendWaypoints : DriverRun<Kind> {
+    using DriverRun<Kind>::DriverRun;
     sweep::Outcome run(OperationContext &ctx) override
     {
         // An answer that did not come, and the waypoints not sent after it,
         // are told in the result.
-        return sweep::Of(fm.sendWaypoints(ctx, WaypointSentences()), UploadDigest,
+        return sweep::Of(this->fm.sendWaypoints(ctx, WaypointSentences()), UploadDigest,
                          [](const FlymasterUploadResult &r) { return r.TimedOut || r.Aborted || !r.Whole; });
+    }
+    std::optional<sweep::Expected> expected() const override
+    {
+        return this->expect(WaypointAnswers(WaypointSentences()), WaypointSentences());
     }
 };
 
 template <FlymasterLine Kind>
-struct ReadWaypoints : FlymasterRun {
-    ReadWaypoints(testkit::InstrumentLine &line, DevicePort &port) : FlymasterRun(line, port, Kind) {}
-    sweep::Outcome run(OperationContext &ctx) override
+struct ReadWaypoints : DriverRun<Kind> {
+    using DriverRun<Kind>::DriverRun;
+    sweep::Outcome run(OperationContext &ctx) override { return TextOutcome(this->fm.readWaypoints(ctx)); }
+    std::optional<sweep::Expected> expected() const override
     {
-        return TextOutcome(fm.readWaypoints(ctx));
+        return this->expect(TextDigest(WaypointList(this->sim.waypoints()), false));
     }
 };
 
-struct SendAirspace : FlymasterRun {
-    SendAirspace(testkit::InstrumentLine &line, DevicePort &port) : FlymasterRun(line, port, FlymasterLine::Serial) {}
+QByteArray AirspaceAnswers()
+{
+    QByteArray d = QByteArray::number(AirspaceSentences().size());
+    for (qsizetype i = 0; i < AirspaceSentences().size(); ++i)
+        d += '\n' + flymastersim::AirspaceAnswer() + "\r\n";
+    return d;
+}
+
+struct SendAirspace : DriverRun<FlymasterLine::Serial> {
+    using DriverRun::DriverRun;
     sweep::Outcome run(OperationContext &ctx) override
     {
         return sweep::Of(fm.sendAirspace(ctx, AirspaceSentences()), UploadDigest,
                          [](const FlymasterUploadResult &r) { return r.TimedOut || !r.Whole; });
     }
+    std::optional<sweep::Expected> expected() const override
+    {
+        return expect(AirspaceAnswers(), {}, AirspaceSentences());
+    }
+};
+
+// ---- The single steps, as the uploads put them together: the instrument
+// opened for a sentence, the sentence, its answer read, the instrument
+// closed again (B1 Nav).
+
+constexpr int StepChunk = 100;
+constexpr int StepLimit = 1 << 16;
+
+template <FlymasterLine Kind, bool Sleeping = false>
+struct Steps : DriverRun<Kind, Sleeping> {
+    using DriverRun<Kind, Sleeping>::DriverRun;
+    // The answer to `sentence`, read with `readMs` as the read's time-out.
+    sweep::Outcome exchange(OperationContext &ctx, const QString &sentence, int readMs, bool wake = false)
+    {
+        FlymasterDriver &fm = this->fm;
+        DeviceConversation::OperationScope scope(fm.conversation(), ctx);
+        if (!fm.openForSentence())
+            return sweep::Of(false, fm.openError());
+        if (wake)
+            fm.wakeUp();
+        // A stopped operation sends nothing more.
+        if (ctx.cancelled()) {
+            fm.finishSentence();
+            return sweep::Of(CancelledError());
+        }
+        const bool sent = fm.sendSentence(sentence);
+        const QByteArray reply = fm.readReply(StepChunk, readMs, StepLimit);
+        const bool open = fm.conversation().port().isOpen();
+        fm.finishSentence();
+        if (ctx.cancelled())
+            return sweep::Of(CancelledError());
+        sweep::Outcome o = sweep::Of(sent && !reply.isEmpty(), fm.conversation().port().errorText());
+        FlymasterTextReply r;
+        r.Lines = FlymasterReplyLines(reply);
+        o.Digest = LinesDigest(r);
+        // An answer cut short or spoiled is no whole one.
+        o.Incomplete = o.Ok && (!FlymasterReplyWhole(reply) || !open);
+        return o;
+    }
+};
+
+// The identification of a B1 Nav.
+struct OpenForSentence : Steps<FlymasterLine::D2xx> {
+    using Steps::Steps;
+    sweep::Outcome run(OperationContext &ctx) override
+    {
+        return exchange(ctx, QStringLiteral("$PFMSNP,"), FlymasterB1UploadReadMs);
+    }
+    std::optional<sweep::Expected> expected() const override
+    {
+        return expect(TextDigest(flymastersim::IdentificationLine(options), false));
+    }
+};
+
+// One waypoint to the SD.
+struct SendSentence : Steps<FlymasterLine::Serial> {
+    using Steps::Steps;
+    sweep::Outcome run(OperationContext &ctx) override
+    {
+        return exchange(ctx, WaypointSentences().first(), FlymasterSdReplyQuietMs);
+    }
+    std::optional<sweep::Expected> expected() const override
+    {
+        const QStringList one = {WaypointSentences().first()};
+        const auto w = flymastersim::ParseWaypointSentence(one.first().toLatin1());
+        return expect(TextDigest(flymastersim::WaypointAnswer(*w), false), one);
+    }
+};
+
+// The B1 Nav's waypoint list: read until a read brings nothing.
+struct ReadReply : Steps<FlymasterLine::D2xx> {
+    using Steps::Steps;
+    sweep::Outcome run(OperationContext &ctx) override
+    {
+        return exchange(ctx, QStringLiteral("$PFMWPL,"), FlymasterB1UploadReadMs);
+    }
+    std::optional<sweep::Expected> expected() const override
+    {
+        return expect(TextDigest(WaypointList(sim.waypoints()), false));
+    }
+};
+
+// The SD's flight list: its port stays open after the answer.
+struct FinishSentence : Steps<FlymasterLine::Serial> {
+    using Steps::Steps;
+    sweep::Outcome run(OperationContext &ctx) override
+    {
+        return exchange(ctx, QStringLiteral("$PFMDNL,LST,"), FlymasterSdReplyQuietMs);
+    }
+    std::optional<sweep::Expected> expected() const override
+    {
+        return expect(TextDigest(Lines({flymastersim::ListLine(1, flight)}), false));
+    }
+};
+
+// A sleeping B1 Nav woken, then identified.
+struct WakeUp : Steps<FlymasterLine::D2xx, true> {
+    using Steps::Steps;
+    sweep::Outcome run(OperationContext &ctx) override
+    {
+        return exchange(ctx, QStringLiteral("$PFMSNP,"), FlymasterB1UploadReadMs, true);
+    }
+    std::optional<sweep::Expected> expected() const override
+    {
+        return expect(TextDigest(flymastersim::IdentificationLine(options), false));
+    }
+};
+
+// The answer byte of a download: the flight information packet asked for
+// again (resend), then accepted; the next one is the first key position.
+struct SendAnswer : DriverRun<FlymasterLine::D2xx> {
+    using DriverRun::DriverRun;
+    sweep::Outcome run(OperationContext &ctx) override
+    {
+        DeviceConversation &c = fm.conversation();
+        DeviceConversation::OperationScope scope(c, ctx);
+        const QString listLine = QString::fromLatin1(flymastersim::ListLine(1, flight)).trimmed();
+        if (!fm.openForSentence())
+            return sweep::Of(false, fm.openError());
+        fm.sendSentence(FlymasterDownloadCommand(listLine));
+        // Two id bytes, the length N, N bytes and the checksum; a packet not
+        // whole ends the download, as the driver's does.
+        const FrameLength length = [](const QByteArray &head) { return quint8(head[2]) + 4; };
+        QByteArray packets;
+        bool whole = true;
+        for (const quint8 answer : {FlymasterReject, FlymasterAccept, quint8(0)}) {
+            const QByteArray p = c.readFrame(3, length, FlymasterB1ReadMs);
+            packets += p;
+            whole = CheckFlymasterPacket(p) == FlymasterPacketVerdict::Accepted;
+            if (!whole || ctx.cancelled() || answer == 0 || !fm.sendAnswer(answer))
+                break;
+        }
+        fm.finishSentence();
+        if (ctx.cancelled())
+            return sweep::Of(CancelledError());
+        sweep::Outcome o = sweep::Of(whole, QStringLiteral("packet"));
+        if (whole)
+            o.Digest = packets.toHex();
+        return o;
+    }
+    std::optional<sweep::Expected> expected() const override
+    {
+        const std::vector<QByteArray> p = flymastersim::Packets(options, flight);
+        return expect((p[0] + p[0] + p[1]).toHex());
+    }
+};
+
+// ---- The B1 Nav on the FTDI bus: an in-memory device under a serial
+// number, described as the instrument's bridge, with no driver library.
+
+constexpr char B1Serial[] = "FM000042";
+
+struct OnTheBus {
+    explicit OnTheBus(DevicePort &port)
+        : m_library(std::exchange(D2xxLibraryFile(), QStringLiteral("/nonexistent/libftd2xx.so")))
+        , m_standsIn(std::exchange(ftdiBusState().StandsIn, true))
+    {
+        FtdiDeviceEntry e;
+        e.SerialNumber = QString::fromLatin1(B1Serial);
+        e.Description = QString::fromLatin1(FlymasterB1DeviceDescription);
+        e.Open = [&port]() -> std::unique_ptr<DevicePort> { return std::make_unique<sweep::BorrowedPort>(port); };
+        ftdiBusState().Registered = {e};
+    }
+    ~OnTheBus()
+    {
+        ftdiBusState().Registered.clear();
+        ftdiBusState().StandsIn = m_standsIn;
+        D2xxLibraryFile() = m_library;
+    }
+    static QByteArray MatchText(const QString &serialLabel, const QString &descriptionLabel)
+    {
+        return ("Device 1(1)" + serialLabel + QString::fromLatin1(B1Serial) + descriptionLabel
+                + QString::fromLatin1(FlymasterB1DeviceDescription))
+            .toLatin1();
+    }
+    QString m_library;
+    bool m_standsIn;
+};
+
+// The read-out window's search of a sleeping B1 Nav: found, woken, and
+// identified.
+struct Discover : FlymasterRun {
+    Discover(testkit::InstrumentLine &line, DevicePort &port)
+        : FlymasterRun(line, true)
+        , bus(port)
+    {
+    }
+    static QString label() { return QStringLiteral(" | "); }
+    sweep::Outcome run(OperationContext &ctx) override
+    {
+        const DeviceResult<FlymasterB1Search> found = link.discover(ctx, {label(), label()}, true);
+        if (!found)
+            return sweep::Of(found.error());
+        if (!found->Found)
+            return sweep::Of(false, found->Reason);
+        sweep::Outcome o = TextOutcome(link.driver().identify(ctx));
+        o.Digest = QByteArray::number(found->Matches) + ' ' + found->MatchText.toLatin1() + '\n' + o.Digest;
+        return o;
+    }
+    std::optional<sweep::Expected> expected() const override
+    {
+        return expect("1 " + OnTheBus::MatchText(label(), label()) + '\n'
+                      + TextDigest(flymastersim::IdentificationLine(options), true));
+    }
+    OnTheBus bus;
+    FlymasterB1Link link;
 };
 
 // ---- The uploads
 
-struct SdUploadRun : sweep::Run {
-    SdUploadRun(testkit::InstrumentLine &line, DevicePort &port)
-        : sim(line, InstrumentOptions(), {})
+// The SD's waypoint upload on its port.
+struct SdUpload : FlymasterRun {
+    SdUpload(testkit::InstrumentLine &line, DevicePort &port)
+        : FlymasterRun(line)
         , upload(port, UploadListener())
     {
     }
-    Instrument sim;
     FlymasterSdWaypointUpload upload;
 };
 
-struct SdIdentify : SdUploadRun {
-    using SdUploadRun::SdUploadRun;
+struct SdIdentify : SdUpload {
+    using SdUpload::SdUpload;
     sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(upload.identify(ctx)); }
+    std::optional<sweep::Expected> expected() const override { return expect({}); }
 };
 
-struct SdSend : SdUploadRun {
-    using SdUploadRun::SdUploadRun;
+struct SdSend : SdUpload {
+    using SdUpload::SdUpload;
     sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(upload.send(ctx, Waypoints)); }
+    std::optional<sweep::Expected> expected() const override { return expect({}, WaypointSentences()); }
 };
 
 QByteArray TallyDigest(const ReadBackTally &t)
 {
     return QByteArray::number(t.WptReadCount) + '/' + QByteArray::number(t.PilotIdCount);
 }
+// The instrument's list: every waypoint is read, those whose name field
+// names a pilot or a competition ID are pilot IDs.
+QByteArray Tally(const std::vector<flymastersim::Waypoint> &waypoints)
+{
+    int pilots = 0;
+    for (const flymastersim::Waypoint &w : waypoints)
+        pilots += w.Name.contains("COMPID") || w.Name.contains("CIVLID") || w.Name.contains("PILOT");
+    return QByteArray::number(waypoints.size()) + '/' + QByteArray::number(pilots);
+}
 
-struct SdReadBack : SdUploadRun {
-    using SdUploadRun::SdUploadRun;
+struct SdReadBack : SdUpload {
+    using SdUpload::SdUpload;
     sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(upload.readBack(ctx), TallyDigest); }
+    std::optional<sweep::Expected> expected() const override { return expect(Tally(sim.waypoints())); }
 };
 
-struct B1UploadRun : sweep::Run {
-    B1UploadRun(testkit::InstrumentLine &line, DevicePort &port)
-        : sim(line, InstrumentOptions(), {})
-        , upload(port, UploadListener())
+// The B1 Nav's upload: on the port (the instrument found before), or with
+// the search on the FTDI bus of a sleeping one.
+template <bool Search = false>
+struct B1Upload : FlymasterRun {
+    B1Upload(testkit::InstrumentLine &line, DevicePort &port)
+        : FlymasterRun(line, Search)
+        , bus(port)
+        , upload(Search ? link.port() : port, UploadListener(), Search ? &link : nullptr)
     {
     }
-    Instrument sim;
+    OnTheBus bus;
+    FlymasterB1Link link;
     FlymasterB1WaypointUpload upload;
 };
 
-struct B1Prepare : B1UploadRun {
-    using B1UploadRun::B1UploadRun;
-    sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(upload.prepare(ctx)); }
+template <bool Search>
+struct B1Prepare : B1Upload<Search> {
+    using B1Upload<Search>::B1Upload;
+    sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(this->upload.prepare(ctx)); }
+    std::optional<sweep::Expected> expected() const override { return this->expect({}); }
 };
 
-struct B1Identify : B1UploadRun {
-    using B1UploadRun::B1UploadRun;
+struct B1Identify : B1Upload<> {
+    using B1Upload::B1Upload;
     sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(upload.identify(ctx)); }
+    std::optional<sweep::Expected> expected() const override { return expect({}); }
 };
 
-struct B1Send : B1UploadRun {
-    using B1UploadRun::B1UploadRun;
+struct B1Send : B1Upload<> {
+    using B1Upload::B1Upload;
     sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(upload.send(ctx, Waypoints)); }
+    std::optional<sweep::Expected> expected() const override { return expect({}, WaypointSentences()); }
 };
 
-struct B1ReadBack : B1UploadRun {
-    using B1UploadRun::B1UploadRun;
+struct B1ReadBack : B1Upload<> {
+    using B1Upload::B1Upload;
     sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(upload.readBack(ctx), TallyDigest); }
+    std::optional<sweep::Expected> expected() const override { return expect(Tally(sim.waypoints())); }
 };
 
-struct SdAirspace : sweep::Run {
+struct SdAirspace : FlymasterRun {
     SdAirspace(testkit::InstrumentLine &line, DevicePort &port)
-        : sim(line, InstrumentOptions(), {})
+        : FlymasterRun(line)
         , upload(port, UploadListener())
     {
     }
-    sweep::Outcome run(OperationContext &ctx) override
-    {
-        sweep::Outcome o = sweep::Of(upload.send(ctx, AirspaceSentences()));
-        if (o.Ok)
-            o.Digest = QByteArray::number(upload.answers());
-        // Sentences the SD did not answer in time are told by the window.
-        o.Incomplete = o.Ok && upload.answers() < AirspaceSentences().size();
-        return o;
-    }
-    Instrument sim;
+    sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(upload.send(ctx, AirspaceSentences())); }
+    std::optional<sweep::Expected> expected() const override { return expect({}, {}, AirspaceSentences()); }
     FlymasterSdAirspaceUpload upload;
 };
 
@@ -248,36 +612,45 @@ struct SdAirspace : sweep::Run {
 // download's first packet comes within 600 ms, a packet the line fell quiet
 // in for 86 ms is asked for again, and the instrument has 3 s for the next
 // packet after an answer. Each sentence of the uploads waits 2 s for the
-// answer to the one before (an answer is whole with its 7th character or
-// 1 s after its first); a waypoint list ends after 1 s of silence.
+// answer to the one before (an answer is whole with its line or 1 s after
+// its first byte); a waypoint list ends after 1 s of silence.
 // B1 Nav: every read ends after its time-out, 200 ms (the flight list 3 s,
 // the answers of the uploads 500 ms, of a waypoint 2 s): the read the last
 // byte came in waits it out, and so does the empty read that ends a list.
 // Its identification tries three times, polling fifty times with 100 ms
 // pauses, 200 ms between the tries; the upload's search five times, 100 ms
 // after the sentence, and wakes the instrument (100 ms) after each silence.
-constexpr int SdTextQuietMs = 518;
-constexpr int SdAnswerMs = 3000;
-constexpr int SdUploadWatchdogMs = 2000;
-constexpr int SdUploadPauseMs = 100;
-constexpr int B1ReadMs = 200;
-constexpr int B1ListMs = 3000;
-constexpr int B1UploadReadMs = 500;
-constexpr int B1WaypointReadMs = 2000;
+constexpr int SdTextQuietMs = FlymasterSdReplyQuietMs;
+constexpr int SdAnswerMs = FlymasterSdAnswerWatchdogMs;
+constexpr int SdUploadWatchdogMs = FlymasterSdUploadWatchdogMs;
+constexpr int SdUploadPauseMs = FlymasterUploadPauseMs;
+constexpr int B1ReadMs = FlymasterB1ReadMs;
+constexpr int B1ListMs = FlymasterB1ListReadMs;
+constexpr int B1UploadReadMs = FlymasterB1UploadReadMs;
+constexpr int B1WaypointReadMs = FlymasterB1WaypointReadMs;
 constexpr int B1IdentifyMs = 3 * (50 * (100 + B1ReadMs) + 100 + 200);
 constexpr int B1SearchMs = 5 * (100 + B1UploadReadMs + 100);
-constexpr int FlymasterBaud = 57600;
 // Sentences of the waypoint sends and of the airspace.
 constexpr int WaypointCount = 2;
 constexpr int AirspaceCount = 5;
 
 sweep::Limits Sd(int ms)
 {
-    return sweep::Limits(ms).idleBaud(FlymasterBaud);
+    return sweep::Limits(ms).idleBaud(FlymasterBaudRate);
 }
 sweep::Limits B1(int ms)
 {
-    return sweep::Limits(ms);
+    return sweep::Limits(ms).closesPort();
+}
+// A reply read in pieces until one brings nothing (readReply): the empty
+// read after the last piece waits its time-out, and so may the read of the
+// last piece. Under other talkers' sentences each piece comes at once, and
+// the reading ends with the first piece after a read's time without the
+// instrument's bytes.
+sweep::Limits Pieces(int readMs, int idleBaud)
+{
+    sweep::Limits l(2 * readMs, 3 * readMs);
+    return idleBaud > 0 ? l.idleBaud(idleBaud) : l.closesPort();
 }
 
 const sweep::Registrar registrar({
@@ -297,11 +670,19 @@ const sweep::Registrar registrar({
     sweep::Make<ReadWaypoints<FlymasterLine::Serial>>("FlymasterDriver", "readWaypoints", Sd(SdUploadWatchdogMs), "SD"),
     sweep::Make<ReadWaypoints<FlymasterLine::D2xx>>("FlymasterDriver", "readWaypoints", B1(2 * B1UploadReadMs), "B1"),
     sweep::Make<SendAirspace>("FlymasterDriver", "sendAirspace", Sd(AirspaceCount * SdUploadWatchdogMs)),
+    sweep::Make<OpenForSentence>("FlymasterDriver", "openForSentence", Pieces(B1UploadReadMs, 0), "B1"),
+    sweep::Make<SendSentence>("FlymasterDriver", "sendSentence", Pieces(SdTextQuietMs, FlymasterBaudRate), "SD"),
+    sweep::Make<ReadReply>("FlymasterDriver", "readReply", Pieces(B1UploadReadMs, 0), "B1"),
+    sweep::Make<FinishSentence>("FlymasterDriver", "finishSentence", Pieces(SdTextQuietMs, FlymasterBaudRate), "SD"),
+    sweep::Make<WakeUp>("FlymasterDriver", "wakeUp", Pieces(B1UploadReadMs, 0), "B1"),
+    sweep::Make<SendAnswer>("FlymasterDriver", "sendAnswer", B1(B1ReadMs), "B1"),
+    sweep::Make<Discover>("FlymasterB1Link", "discover", B1(B1IdentifyMs)),
     sweep::Make<SdIdentify>("FlymasterSdWaypointUpload", "identify", Sd(SdUploadWatchdogMs)),
     sweep::Make<SdSend>("FlymasterSdWaypointUpload", "send",
                         Sd(WaypointCount * (SdUploadWatchdogMs + SdUploadPauseMs))),
     sweep::Make<SdReadBack>("FlymasterSdWaypointUpload", "readBack", Sd(SdUploadWatchdogMs)),
-    sweep::Make<B1Prepare>("FlymasterB1WaypointUpload", "prepare", B1(B1SearchMs)),
+    sweep::Make<B1Prepare<false>>("FlymasterB1WaypointUpload", "prepare", B1(B1SearchMs)),
+    sweep::Make<B1Prepare<true>>("FlymasterB1WaypointUpload", "prepare", B1(B1SearchMs), "on the FTDI bus"),
     sweep::Make<B1Identify>("FlymasterB1WaypointUpload", "identify", B1(B1UploadReadMs)),
     sweep::Make<B1Send>("FlymasterB1WaypointUpload", "send", B1(WaypointCount * B1WaypointReadMs)),
     sweep::Make<B1ReadBack>("FlymasterB1WaypointUpload", "readBack", B1(2 * B1UploadReadMs)),

@@ -29,6 +29,13 @@ constexpr char NoAirspaceText[] = "Der Flymaster B1 Nav nimmt keine Lufträume a
 // The head of the instrument's sentences.
 constexpr char SentenceHead[] = "$PFM";
 
+// Whether `text`, a line or its beginning, is as far as it goes one of the
+// instrument's sentences.
+bool OwnLineBegun(const QByteArray &text)
+{
+    return text.startsWith('$') && !UnrelatedLineBegun(text, SentenceHead);
+}
+
 // Tells the bytes of a text reply that are the instrument's from those of
 // unrelated sentences on the line, which hold no reply open.
 class AnswerWatch {
@@ -44,7 +51,7 @@ public:
         bool answer = false;
         for (const QByteArray &line : lines) {
             const QByteArray text = line.endsWith('\r') ? line.chopped(1) : line;
-            answer = answer || (text.startsWith('$') && !UnrelatedLineBegun(text, SentenceHead));
+            answer = answer || OwnLineBegun(text);
         }
         return answer;
     }
@@ -132,12 +139,15 @@ bool FlymasterDriver::sendAnswer(quint8 answer)
 
 void FlymasterDriver::wakeUp()
 {
-    if (!m_port.isOpen())
+    if (!m_port.isOpen() || m_c.cancelled())
         return;
     m_port.setBaudRate(FlymasterBaudRate);
     m_c.send(QByteArrayLiteral("\r\n"));
-    m_c.pause(FlymasterWakeUpPauseMs);
-    m_c.send(QByteArrayLiteral("\r\n"));
+    // The window's stop is served between the two: a stopped operation
+    // sends nothing more.
+    m_c.waitUntil([] { return false; }, FlymasterWakeUpPauseMs);
+    if (!m_c.cancelled())
+        m_c.send(QByteArrayLiteral("\r\n"));
 }
 
 void FlymasterDriver::finishSentence()
@@ -414,9 +424,12 @@ DeviceStatus FlymasterDriver::downloadB1(OperationContext &)
         m_packet = m_c.readUpTo(IdBytes, FlymasterB1ReadMs);
         if (m_packet.size() < IdBytes)
             return endOfRead(FlymasterInterruptedText);
-        // Both id bytes make the end: one of them alone is a damaged packet.
-        if (CheckFlymasterPacket(m_packet) == FlymasterPacketVerdict::EndOfFlight)
-            return {};
+        // The end packet is its two id bytes; ids that differ reject it.
+        if (static_cast<quint8>(m_packet[0]) == FlymasterEndOfFlightId) {
+            if (judge(m_packet) == FlymasterPacketVerdict::EndOfFlight)
+                return {};
+            return DeviceError{DeviceErrorKind::Corrupt, QString::fromUtf8(FlymasterRejectedText)};
+        }
         m_packet += m_c.readUpTo(1, FlymasterB1ReadMs);
         if (m_packet.size() < HeaderBytes)
             return endOfRead(FlymasterInterruptedText);
@@ -442,22 +455,33 @@ void FlymasterDriver::uploadPause()
 QByteArray FlymasterDriver::sdUploadAnswer(qint64 sentAtMs)
 {
     DeviceClock &clock = m_c.clock();
-    QByteArray answer = readSome(static_cast<int>(sentAtMs + FlymasterSdUploadWatchdogMs - clock.nowMs()));
-    if (answer.isEmpty())
-        return answer;
-    const qint64 first = clock.nowMs();
-    while (answer.size() < FlymasterSdUploadAnswerLength && !m_c.cancelled() && m_port.isOpen()) {
-        const qint64 left = first + FlymasterSdUploadAnswerMs - clock.nowMs();
-        if (left <= 0)
+    QByteArray pending;
+    qint64 begun = -1;   // when the instrument's line began
+    for (;;) {
+        // Other talkers' sentences before the answer are no answer.
+        for (qsizetype end; UnrelatedLineBegun(pending, SentenceHead) && (end = pending.indexOf('\n')) >= 0;)
+            pending.remove(0, end + 1);
+        if (!pending.isEmpty() && !UnrelatedLineBegun(pending, SentenceHead)) {
+            if (begun < 0)
+                begun = clock.nowMs();
+            // The answer is whole with its line; what follows is dropped.
+            if (const qsizetype end = pending.indexOf('\n'); end >= 0) {
+                pending.truncate(end + 1);
+                break;
+            }
+        }
+        const qint64 deadline =
+            begun < 0 ? sentAtMs + FlymasterSdUploadWatchdogMs : begun + FlymasterSdUploadAnswerMs;
+        const qint64 left = deadline - clock.nowMs();
+        if (left <= 0 || m_c.cancelled())
             break;
         const QByteArray more = readSome(static_cast<int>(left));
         if (more.isEmpty())
             break;
-        answer += more;
+        pending += more;
     }
-    // What follows the answer's first part is not read as the next answer.
     m_port.read();
-    return answer;
+    return begun < 0 ? QByteArray() : pending;
 }
 
 DeviceResult<FlymasterUploadResult> FlymasterDriver::sendSdSentences(OperationContext &ctx, const QStringList &sentences,
@@ -532,10 +556,14 @@ DeviceResult<FlymasterTextReply> FlymasterDriver::identifyWaking(OperationContex
 {
     DeviceConversation::OperationScope scope(m_c, ctx);
     QByteArray answer;
-    for (int attempt = 0; attempt < tries && answer.isEmpty() && !m_c.cancelled(); ++attempt) {
+    bool whole = false;
+    // A reply spoiled on the way is asked for again; a silent instrument
+    // is woken first.
+    for (int attempt = 0; attempt < tries && !whole && !m_c.cancelled(); ++attempt) {
         sendTold(ctx, QString::fromLatin1(FlymasterIdentifySentence));
         uploadPause();
         answer = m_c.readUpTo(ReplyChunk, FlymasterB1UploadReadMs);
+        whole = FlymasterReplyWhole(answer);
         if (m_listener.identifyAttempt)
             m_listener.identifyAttempt(answer);
         if (answer.isEmpty())
@@ -545,7 +573,7 @@ DeviceResult<FlymasterTextReply> FlymasterDriver::identifyWaking(OperationContex
     finishSentence();
     if (m_c.cancelled())
         return CancelledError();
-    return TextReply(answer, FlymasterReplyWhole(answer));
+    return TextReply(answer, whole);
 }
 
 DeviceResult<FlymasterUploadResult> FlymasterDriver::sendWaypoints(OperationContext &ctx, const QStringList &sentences)

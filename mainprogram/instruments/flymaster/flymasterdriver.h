@@ -61,11 +61,11 @@ constexpr int FlymasterB1WriteTimeoutMs = 100;
 constexpr int FlymasterWakeUpPauseMs = 100;
 
 // Uploads. SD: each sentence waits for the answer to the one before, at
-// most this long; an answer is complete with its 7th character or 1 s
-// after its first; a waypoint list ends after 1 s of silence.
+// most this long; an answer is its first line of the instrument's, whole
+// with its CR LF or cut 1 s after its first byte (other talkers' sentences
+// before it are no answer); a waypoint list ends after 1 s of silence.
 constexpr int FlymasterSdUploadWatchdogMs = 2000;
 constexpr int FlymasterSdUploadAnswerMs = 1000;
-constexpr int FlymasterSdUploadAnswerLength = 7;
 constexpr int FlymasterSdListQuietMs = 1000;
 constexpr int FlymasterUploadPauseMs = 100;
 // B1 Nav: reads of an upload answer, and of the answer to a waypoint.
@@ -170,8 +170,8 @@ public:
     // collects one; B1 Nav: one read).
     DeviceResult<FlymasterTextReply> askIdentity(OperationContext &ctx);
     // B1 Nav, the search of the upload window: up to `tries` identifications
-    // until one is answered, a wake-up after each unanswered one. Empty
-    // when none was.
+    // until one is answered whole, a wake-up after each unanswered one. The
+    // last answer (empty when none came; not Whole when it came spoiled).
     DeviceResult<FlymasterTextReply> identifyWaking(OperationContext &ctx, int tries);
     // "$PFMWPR" sentences one by one, progress per sentence. SD: a
     // sentence whose answer did not come ends the send before the next one
@@ -199,7 +199,7 @@ public:
     // One answer byte (FlymasterAccept, FlymasterReject).
     bool sendAnswer(quint8 answer);
     // A sleeping instrument wakes on two bare CR LF, sent at 57600 baud
-    // (only while the port is open).
+    // (only while the port is open; a stop ends it between the two).
     void wakeUp();
     // A text reply read in pieces of at most `chunk` bytes, each within
     // `timeoutMs`, until a piece brings nothing, nothing of the
@@ -229,7 +229,8 @@ private:
     QByteArray readSome(int timeoutMs);
     // The pause after an upload's sentence; it ends at a stop.
     void uploadPause();
-    // SD: an upload answer (watchdog from `sentAtMs`).
+    // SD: an upload answer (watchdog from `sentAtMs`): the instrument's
+    // first line, empty when none began in time.
     QByteArray sdUploadAnswer(qint64 sentAtMs);
     DeviceResult<FlymasterTextReply> textCommand(OperationContext &ctx, const char *sentence,
                                                  const std::function<bool(const QByteArray &)> &whole);

@@ -34,6 +34,16 @@ DeviceError SdFailure(const DevicePort &port, const DeviceError &error)
     return error;
 }
 
+// An answer that came cut short or spoiled: the instrument may have acted,
+// but the send is no success. On the SD's port a port that is gone now went
+// away during the operation.
+DeviceError TransferError(const DevicePort *sdPort = nullptr)
+{
+    if (sdPort && !sdPort->isOpen())
+        return UploadPortError(*sdPort, true);
+    return {DeviceErrorKind::Corrupt, UploadTransferErrorText()};
+}
+
 // A waypoint list that did not come whole gives no verdict on the pilot
 // ID: what came is shown, the read-back is interrupted.
 DeviceResult<ReadBackTally> wholeList(bool whole, const ReadBackTally &tally)
@@ -124,6 +134,8 @@ DeviceStatus FlymasterSdWaypointUpload::send(OperationContext &ctx, const std::v
     // one's silence is no success either.
     if (sent->TimedOut)
         return DeviceError{DeviceErrorKind::NoAnswer, UploadTimeoutText()};
+    if (!sent->Whole)
+        return TransferError(&m_port);
     return {};
 }
 
@@ -141,6 +153,8 @@ DeviceStatus FlymasterSdWaypointUpload::identify(OperationContext &ctx)
         return noAnswer();
     }
     evaluate(ctx, answer->Bytes);
+    if (!answer->Whole)
+        return TransferError(&m_port);
     return {};
 }
 
@@ -250,7 +264,8 @@ DeviceStatus FlymasterB1WaypointUpload::prepare(OperationContext &ctx)
     if (!answer)
         return answer.error();
     ctx.message(AnswerText(answer->Bytes));
-    if (answer->Bytes.isEmpty()) {
+    // Only spoiled answers came, or none.
+    if (!answer->Whole) {
         m_out.panel(2, T(QStringLiteral("Communication error")));
         return DeviceError{DeviceErrorKind::NoAnswer, QString()};
     }
@@ -263,6 +278,7 @@ DeviceStatus FlymasterB1WaypointUpload::prepare(OperationContext &ctx)
 DeviceStatus FlymasterB1WaypointUpload::send(OperationContext &ctx, const std::vector<TWpt> &list)
 {
     const int count = int(list.size());
+    bool spoiled = false;
     for (int i = 1; i <= count; ++i) {
         announce(ctx, i, count);
         m_out.panel(0, QString());
@@ -280,7 +296,11 @@ DeviceStatus FlymasterB1WaypointUpload::send(OperationContext &ctx, const std::v
             return noAnswer();
         m_rxBytes += answer.size();
         ctx.message(AnswerText(answer));
+        spoiled = spoiled || !sent->Whole;
     }
+    // The waypoints after a spoiled answer went out; the send still says it.
+    if (spoiled)
+        return TransferError();
     return {};
 }
 
@@ -303,7 +323,11 @@ DeviceStatus FlymasterB1WaypointUpload::identify(OperationContext &ctx)
     m_out.panel(1, UploadReceivedText(answer.size()));
     if (c.cancelled())
         return CancelledError();
-    return answer.isEmpty() ? DeviceStatus(noAnswer()) : DeviceStatus();
+    if (answer.isEmpty())
+        return noAnswer();
+    if (!FlymasterReplyWhole(answer))
+        return TransferError();
+    return {};
 }
 
 DeviceResult<ReadBackTally> FlymasterB1WaypointUpload::readBack(OperationContext &ctx)
@@ -388,8 +412,11 @@ DeviceStatus FlymasterSdAirspaceUpload::send(OperationContext &ctx, const QStrin
             ctx.message(T(QString::fromUtf8(FlymasterAirspacesErasedText)));
         return SdFailure(m_port, sent.error());
     }
-    // The sequence always goes out whole; none of it answered is no success.
+    // The sequence always goes out whole; none of it answered is no success,
+    // and neither is an answer that stayed out or came spoiled.
     if (m_answers == 0 && !sentences.isEmpty())
         return DeviceError{DeviceErrorKind::NoAnswer, UploadNoAnswerText(QStringLiteral("Flymaster SD"))};
+    if (sent->TimedOut || !sent->Whole)
+        return TransferError(&m_port);
     return {};
 }

@@ -20,7 +20,9 @@
 //   device memo.
 //
 // An instrument that answers none of its sentences ends the operation with
-// "<device> antwortet nicht!". The conversation itself is the Flymaster
+// "<device> antwortet nicht!"; one whose answer came cut short or with a
+// checksum that does not hold (shown as it came) with "Übertragungsfehler!",
+// also where it took the sentence. The conversation itself is the Flymaster
 // driver's (flymasterdriver.h); these objects show what it sends and hears.
 
 #include "mainprogram/instruments/flymaster/flymasterdriver.h"

@@ -153,7 +153,8 @@ DeviceError GarminDriver::lostError()
 
 bool GarminDriver::abort()
 {
-    return link().isOpen() && writePacket(GarminIdCommand, IdAndZero(GarminCommandAbort));
+    // A line that went away in the write did not carry it.
+    return link().isOpen() && writePacket(GarminIdCommand, IdAndZero(GarminCommandAbort)) && link().isOpen();
 }
 
 GarminRecordHandler GarminDriver::decoderInput(GarminDecoderInput input) const
@@ -213,15 +214,19 @@ DeviceStatus GarminDriver::startUsbSession()
         return Error(DeviceErrorKind::Port, GarminNoUsbText);
     if (!port.write(GarminUsbPacketBytes({GarminPacketTypeProtocol, GarminUsbStartSession, 0, {}})))
         return Error(DeviceErrorKind::Port, GarminNoUsbText);
-    for (int i = 0; i < GarminUsbSessionReads; ++i) {
+    bool started = false;
+    for (int i = 0; i < GarminUsbSessionReads && !started; ++i) {
         TPacket packet;
         if (!readUsbPacket(GarminUsbTimeoutMs, packet))
             break;
-        if (packet.PacketType == GarminPacketTypeProtocol && packet.PacketId == GarminUsbSessionStarted)
-            return {};
+        started = packet.PacketType == GarminPacketTypeProtocol && packet.PacketId == GarminUsbSessionStarted;
     }
+    // A stop that came with the session's start: the operation sends
+    // nothing more.
     if (m_usbTalk->cancelled())
         return CancelledError();
+    if (started)
+        return {};
     return Error(DeviceErrorKind::NoAnswer, GarminNoUsbText);
 }
 
@@ -337,6 +342,9 @@ GarminDriver::Wait GarminDriver::waitSerial(int timeoutMs, const std::function<b
         m_serialTalk.waitUntil(
             [&] { return op.Activity || op.Failed || done() || m_serial.bytesWaiting() > 0 || !m_serial.isOpen(); },
             timeoutMs);
+        // After a stop nothing more is taken, and nothing answered.
+        if (m_serialTalk.cancelled())
+            return Wait::Cancelled;
         const QByteArray bytes = m_serial.read();
         if (!bytes.isEmpty())
             takeSerial(bytes);
@@ -413,7 +421,11 @@ DeviceResult<GarminIdentity> GarminDriver::identify(OperationContext &ctx, const
     if (abortFirst) {
         if (!writePacket(GarminIdCommand, IdAndZero(GarminCommandAbort)))
             return lostError();
-        m_serialTalk.pause(GarminAbortPauseMs);
+        // The window's stop is served meanwhile: a stopped identification
+        // sends no request.
+        m_serialTalk.waitUntil([] { return false; }, GarminAbortPauseMs);
+        if (m_serialTalk.cancelled())
+            return CancelledError();
     }
     if (!writePacket(GarminIdProductRequest, {}))
         return lostError();
@@ -501,7 +513,9 @@ DeviceStatus GarminDriver::send(OperationContext &ctx, const GarminSend &what, G
             if (what.BeforePacket)
                 what.BeforePacket(i);
             const GarminOutPacket &p = what.Packets[i];
-            if (!writePacket(p.Id, p.Data))
+            // The GPS confirms nothing over USB: a packet is through when the
+            // device took it and is still there.
+            if (!writePacket(p.Id, p.Data) || !usbPort().isOpen())
                 return lostError();
             report.Sent = i + 1;
             ctx.progress(report.Sent, count);

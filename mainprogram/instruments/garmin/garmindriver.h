@@ -179,10 +179,12 @@ public:
     // Packets in order. Serial: each waits for its ACK (GarminAckWaitMs); a
     // NAK writes it again, at most GarminMaxResends times, then the refusal
     // rule decides; a packet without answer is counted and the send goes
-    // on. The context hears the packets done. Errors: Port or CableGone
+    // on. USB: a packet is through when the device took it and is still
+    // there. The context hears the packets done. Errors: Port or CableGone
     // when the line went away, Refused (GarminRefusedText), Cancelled.
     DeviceStatus send(OperationContext &ctx, const GarminSend &what, GarminSendReport &report);
-    // The abort command: the GPS stops a transfer. Nothing is waited for.
+    // The abort command: the GPS stops a transfer. Nothing is waited for;
+    // false when the line is closed or went away in the write.
     bool abort();
 
     // The records of an operation as the read-out's decoder takes them:

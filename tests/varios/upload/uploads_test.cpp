@@ -440,10 +440,12 @@ TEST_F(UploadsTest, FlymasterSdSilentDamagedAndCut)
     EXPECT_EQ(panels[1], QStringLiteral("Flymaster SD Timeout"));
     ExpectError(up.send(ctx, Numbered(1)), DeviceErrorKind::NoAnswer, QStringLiteral("***Abbruch wegen Timeout***"));
 
-    // Answers without a line end, with bytes that mean nothing: taken.
+    // Answers without a line end, with bytes that mean nothing: each is
+    // taken 1 s after its first byte and the send goes on, but a send whose
+    // answers came spoiled is no success.
     line.setLineHandler([&](const QByteArray &) { line.send(QByteArray("\xff\x00?", 3), 10); });
     memo.clear();
-    EXPECT_TRUE(up.send(ctx, Numbered(2)));
+    ExpectError(up.send(ctx, Numbered(2)), DeviceErrorKind::Corrupt, QStringLiteral("Übertragungsfehler!"));
     EXPECT_EQ(memo.last(), QStringLiteral("Sende WPT 2 von 2"));
     line.setLineHandler(nullptr);
 
@@ -452,6 +454,63 @@ TEST_F(UploadsTest, FlymasterSdSilentDamagedAndCut)
     ExpectError(up.send(ctx, Numbered(3)), DeviceErrorKind::CableGone);
     // One before, two, and the first of these three.
     EXPECT_EQ(pair.instrument.received().count("$PFMWPR"), 1 + 2 + 1);
+}
+
+// The SD's answer is its first line of its own: other talkers' sentences
+// before it are none, and a line that comes in two pieces is taken whole.
+TEST_F(UploadsTest, FlymasterSdAnswerIsTheInstrumentsWholeLine)
+{
+    const flymastersim::Options options;
+    const QByteArray id = flymastersim::IdentificationLine(options);
+    line.setLineHandler([&](const QByteArray &) {
+        line.send(testkit::nmea::Gn, 2);
+        line.send(id.left(11), 5);
+        line.send(id.mid(11) + "\r\n", 30);
+    });
+    FlymasterSdWaypointUpload up(pair.program, Listener());
+    ASSERT_TRUE(up.identify(ctx));
+    EXPECT_EQ(memo, QStringList(QString::fromLatin1(id.mid(8, id.indexOf('*') - 8))));
+    EXPECT_EQ(panels[0], QString::fromLatin1(id + "\r\n"));
+    line.setLineHandler(nullptr);
+
+    flymastersim::Instrument sim(line, options, {});
+    line.setLineHandler([&](const QByteArray &) { line.send(testkit::nmea::Proprietary, 1); });
+    EXPECT_TRUE(up.send(ctx, Numbered(2)));
+    EXPECT_TRUE(panels[0].startsWith(QStringLiteral("$PFMWPR,OK,WP2"))) << qPrintable(panels[0]);
+    EXPECT_EQ(sim.waypoints().size(), 2u);
+    line.setLineHandler(nullptr);
+}
+
+// Answers whose checksum does not hold: the instrument may have acted, but
+// no operation is a success. The B1 Nav's search asks five times.
+TEST_F(UploadsTest, FlymasterSpoiledAnswersAreNoSuccess)
+{
+    // Each sentence echoed with a wrong checksum.
+    line.setLineHandler([&](const QByteArray &l) { line.send(l.left(l.indexOf('*')) + "*00\r\n", 5); });
+    const QStringList airspace = {QStringLiteral("$PFMCTR,"), QStringLiteral("$PFMCTT,")};
+    FlymasterSdWaypointUpload sd(pair.program, Listener());
+    FlymasterSdAirspaceUpload sdAirspace(pair.program, Listener());
+    FlymasterB1WaypointUpload b1(pair.program, Listener());
+    const struct {
+        const char *name;
+        std::function<DeviceStatus()> run;
+    } cases[] = {
+        {"SD identify", [&] { return sd.identify(ctx); }},
+        {"SD send", [&] { return sd.send(ctx, Numbered(2)); }},
+        {"SD airspace", [&] { return sdAirspace.send(ctx, airspace); }},
+        {"B1 identify", [&] { return b1.identify(ctx); }},
+        {"B1 send", [&] { return b1.send(ctx, Numbered(2)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        pair.program.open();
+        ExpectError(c.run(), DeviceErrorKind::Corrupt, QStringLiteral("Übertragungsfehler!"));
+    }
+    const qsizetype asked = pair.instrument.received().count("$PFMSNP");
+    ExpectError(b1.prepare(ctx), DeviceErrorKind::NoAnswer);
+    EXPECT_EQ(panels[2], QStringLiteral("Communication error"));
+    EXPECT_EQ(pair.instrument.received().count("$PFMSNP") - asked, FlymasterB1WaypointUpload::IdentifyTries);
+    line.setLineHandler(nullptr);
 }
 
 // ---- B1 Nav (the port as the instrument, without the FTDI bus)
@@ -543,10 +602,11 @@ TEST_F(UploadsTest, AirspacesToSilentInstruments)
     EXPECT_GE(clock.nowMs() - start, 3 * FlymasterSdAirspaceUpload::WatchdogMs);
     EXPECT_EQ(panels[1], QStringLiteral("Flymaster SD Timeout"));
 
-    // Answers it does not understand are shown as they come.
+    // Answers it does not understand are shown as they come; the send is
+    // no success then.
     line.setLineHandler([&](const QByteArray &) { line.send("??\r\n", 5); });
     deviceMemo.clear();
-    EXPECT_TRUE(sd.send(ctx, sentences));
+    ExpectError(sd.send(ctx, sentences), DeviceErrorKind::Corrupt, QStringLiteral("Übertragungsfehler!"));
     EXPECT_EQ(deviceMemo, QStringList(3, QStringLiteral("??")));
 }
 

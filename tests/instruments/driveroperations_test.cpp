@@ -1,14 +1,15 @@
 // The drivers' list (driveroperations.h) against the drivers as they are:
 // the test reads the headers and sources under mainprogram/instruments and
 // fails for an operation left off the list, and for a listed one that is
-// gone.
+// no public member of a driver any more.
 //
 // What counts, kept simple:
 // - The drivers are the classes of the makers' folders (the folders below
 //   mainprogram/instruments; the port layer in the folder itself is
 //   transport) that have a public member taking an OperationContext or hold
 //   a port or a conversation (a member of type DevicePort or
-//   DeviceConversation, in any form). Left out: abstract classes (the
+//   DeviceConversation, in any form but a reference: a class that only
+//   borrows one is a helper of the driver that lends it). Left out: abstract classes (the
 //   classes that implement them declare the members again), ports (classes
 //   derived from DevicePort), and the parts another driver owns (a member
 //   by value or std::unique_ptr: the owner's operations reach them, and are
@@ -16,8 +17,9 @@
 //   windows also use on its own.
 // - Their operations are the public, non-static members that take an
 //   OperationContext, and those without one whose definition (in the class
-//   or in the folder's sources) sends bytes: it calls a write... or send...
-//   function, or an operation found so. Accessors and setters do neither.
+//   or in the folder's sources) talks to the instrument: it calls a
+//   write..., send..., read... or waitFor... function, or an operation found
+//   so. Accessors and setters do none of these.
 // - A free function of a makers' folder that takes an OperationContext is
 //   an operation under its own name (FindFlytecPort), unless it takes a
 //   driver as well: then it is a step of that driver's operations.
@@ -183,6 +185,8 @@ struct Scan {
     // (class or free function, member): the operations found.
     QSet<QString> Operations;
     QSet<QString> FreeFunctions;
+    // Every public member of the drivers, operation or not.
+    QSet<QString> PublicMembers;
 };
 
 QString Key(const QString &owner, const QString &member)
@@ -246,7 +250,9 @@ Scan ScanSources(const QList<SourceFile> &files)
                 takesContext = takesContext || (m.Public && m.Parameters.contains(QLatin1String("OperationContext")));
                 continue;
             }
-            owns = owns || ownsPort.match(m.Declaration).hasMatch();
+            // A port or conversation only borrowed (by reference) makes a
+            // helper of the driver that lends it, not a driver.
+            owns = owns || (ownsPort.match(m.Declaration).hasMatch() && !m.Declaration.contains(QLatin1Char('&')));
             const QRegularExpressionMatch held = heldType.match(m.Declaration);
             if (held.hasMatch())
                 holds[it.key()] << (held.captured(1).isEmpty() ? held.captured(2) : held.captured(1));
@@ -269,6 +275,7 @@ Scan ScanSources(const QList<SourceFile> &files)
                 || m.Declaration.contains(QLatin1String("operator"))
                 || m.Declaration.contains(QRegularExpression(QStringLiteral("\\bstatic\\b"))))
                 continue;
+            scan.PublicMembers << Key(name, m.Name);
             if (m.Parameters.contains(QLatin1String("OperationContext"))) {
                 scan.Operations << Key(name, m.Name);
                 continue;
@@ -289,8 +296,8 @@ Scan ScanSources(const QList<SourceFile> &files)
             bodies.insert(Key(name, m.Name), body);
         }
     }
-    // Sending bytes, or calling an operation that does.
-    QStringList callees{QStringLiteral("(?:write|send)\\w*")};
+    // Sending or reading bytes, or calling an operation that does.
+    QStringList callees{QStringLiteral("(?:write|send|read|waitFor)\\w*")};
     for (bool grew = true; grew;) {
         grew = false;
         const QRegularExpression calls(QStringLiteral("\\b(?:%1)\\s*\\(").arg(callees.join(QLatin1Char('|'))));
@@ -389,6 +396,7 @@ public:
     DeviceResult<Thing> read(OperationContext &ctx, const std::function<void(int)> &seen = {});
     bool wakeUp();
     bool hello() { return wakeUp(); }
+    QByteArray reply(int ms);
     void setSpeed(int baud);
     const ThingLink &link() const { return m_link; }
     QString name() const { return "{"; }
@@ -396,6 +404,14 @@ private:
     DeviceStatus talk(OperationContext &ctx);
     ThingLink m_link;
     int m_speed = 0;
+};
+// A helper that an operation lends its conversation to: no driver.
+class ThingPacer {
+public:
+    explicit ThingPacer(DeviceConversation &conversation);
+    bool settle();
+private:
+    DeviceConversation &m_c;
 };
 class ThingUpload : public Upload {
 public:
@@ -411,13 +427,15 @@ DeviceStatus SendThingLines(ThingDriver &driver, OperationContext &ctx);
     const QString source = QStringLiteral(R"(
 bool ThingDriver::wakeUp() { return m_link.send("\r\n"); }
 void ThingDriver::setSpeed(int baud) { m_port.setBaudRate(baud); }
+QByteArray ThingDriver::reply(int ms) { return m_link.readLine(ms); }
+bool ThingPacer::settle() { return m_c.waitForBytes(1); }
 )");
     const Scan scan = ScanSources({{QStringLiteral("thing"), QStringLiteral("thing.h"), header},
                                    {QStringLiteral("thing"), QStringLiteral("thing.cpp"), source},
                                    {QString(), QStringLiteral("port.h"), QStringLiteral("class Port { public: bool "
                                                                                        "open(OperationContext &); };")}});
     EXPECT_EQ(Sorted(scan.Operations),
-              QStringLiteral("ThingDriver.hello, ThingDriver.read, ThingDriver.wakeUp, ThingUpload.send"));
+              QStringLiteral("ThingDriver.hello, ThingDriver.read, ThingDriver.reply, ThingDriver.wakeUp, ThingUpload.send"));
     EXPECT_EQ(Sorted(scan.FreeFunctions), QStringLiteral("FindThing"));
 }
 
@@ -434,7 +452,7 @@ TEST(DriverOperations, EveryListedOperationExists)
     const Scan &scan = Drivers();
     QSet<QString> gone;
     for (const QString &listed : Listed())
-        if (!scan.Operations.contains(listed) && !scan.FreeFunctions.contains(listed.section(QLatin1Char('.'), 0, 0)))
+        if (!scan.PublicMembers.contains(listed) && !scan.FreeFunctions.contains(listed.section(QLatin1Char('.'), 0, 0)))
             gone << listed;
     EXPECT_TRUE(gone.isEmpty()) << "listed operations that no driver has: " << Sorted(gone).toStdString();
 }

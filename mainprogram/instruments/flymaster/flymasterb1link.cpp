@@ -145,9 +145,3 @@ bool FlymasterB1Link::takeDevice(quint32 index, int &failedStep, QString &error)
     error.clear();
     return true;
 }
-
-bool FlymasterB1Link::openForSentence(int writeTimeoutMs)
-{
-    m_port->setWriteTimeout(writeTimeoutMs);
-    return m_driver->openForSentence();
-}

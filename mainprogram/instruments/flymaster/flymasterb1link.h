@@ -90,16 +90,6 @@ public:
     // The driver's write time-out of the device.
     void setWriteTimeout(int ms);
 
-    // Opens the instrument afresh for a sentence: the driver's write
-    // time-out, 57600 baud, both buffers purged. False when it did not
-    // open (openError()); nothing stays open then.
-    bool openForSentence(int writeTimeoutMs);
-    QString openError() const { return m_driver->openError(); }
-    // sentence + "*" + checksum + CR LF; false when not all bytes went.
-    bool writeSentence(const QString &sentence) { return m_driver->sendSentence(sentence); }
-    // Two bare CR LF, 100 ms apart, at 57600 baud; only while open.
-    void wakeUp() { m_driver->wakeUp(); }
-
 private:
     // Lists the devices (the library loaded) and looks for the bridge.
     FlymasterB1Search search(const FlymasterB1Labels &labels);

@@ -424,10 +424,12 @@ DeviceStatus FlymasterDriver::downloadB1(OperationContext &)
         m_packet = m_c.readUpTo(IdBytes, FlymasterB1ReadMs);
         if (m_packet.size() < IdBytes)
             return endOfRead(FlymasterInterruptedText);
-        // The end packet is its two id bytes; ids that differ reject it.
+        // The end packet is its two id bytes; ids that differ reject it, as
+        // a faulty block of its own.
         if (static_cast<quint8>(m_packet[0]) == FlymasterEndOfFlightId) {
             if (judge(m_packet) == FlymasterPacketVerdict::EndOfFlight)
                 return {};
+            countBlock(0);
             return DeviceError{DeviceErrorKind::Corrupt, QString::fromUtf8(FlymasterRejectedText)};
         }
         m_packet += m_c.readUpTo(1, FlymasterB1ReadMs);

@@ -6,10 +6,9 @@
 // instrument's own signed IGC file and save it with the competition lines of
 // the header dialog (pbrprotocol.h), then hand it to the main window; a file
 // that did not come whole goes without the instrument's G record
-// (flightsave.h). The
-// conversation is the driver's (flytecdriver.h); the windows differ in their
-// command sets and in how they show an answer, which TPbrInstrumentWindow
-// keeps apart by the instrument.
+// (flightsave.h). The conversation is the driver's (flytecdriver.h); the
+// windows differ in their command sets and in how they show an answer, which
+// TPbrInstrumentWindow keeps apart by the instrument.
 
 #include "mainprogram/devices/devicewindow.h"
 #include "mainprogram/instruments/flytec/flytecdriver.h"

@@ -178,7 +178,7 @@ void TFixListPanel::DateTimePickerChange()
         SetEntryChecked(j, FixInTimeWindow(m_fixes[j].Time, start, end, day));
 }
 
-IgcFromFixesResult TFixListPanel::ButtonFertigClick()
+FlightSaveResult TFixListPanel::ButtonFertigClick()
 {
     Memo3->hide();
     m_window->ProgressBar1->show();
@@ -189,20 +189,20 @@ IgcFromFixesResult TFixListPanel::ButtonFertigClick()
         m_window->ProgressBar1->setValue((i + 1) * 100 / n);
         fixes.push_back(IgcFixFromDownloaded(m_fixes[i], m_kind, EntryChecked(i)));
     }
-    const IgcFromFixesResult result = WriteIgcFromFixes(DownloadedFixLayout(m_kind, ARecord, DatumCode), fixes, Verdict);
+    const FlightSaveResult result = WriteIgcFromFixes(DownloadedFixLayout(m_kind, ARecord, DatumCode), fixes, Verdict);
     switch (result.Status) {
-    case IgcFromFixesStatus::NoFreeName:
-    case IgcFromFixesStatus::NothingSelected:
+    case FlightSaveStatus::NoFreeName:
+    case FlightSaveStatus::NothingSelected:
         // The list stays as it is, so the user can change the choice.
         m_window->ProgressBar1->hide();
         return result;
-    case IgcFromFixesStatus::Written:
+    case FlightSaveStatus::Written:
         m_window->Label1->setStyleSheet(QStringLiteral("color: red"));
         m_window->Label1->setText(
             WrittenFileWords(result.Signed, m_window->T(QStringLiteral("igc-Datei geschrieben (signiert)")))
             + QLatin1Char(' ') + result.FileName);
         break;
-    case IgcFromFixesStatus::Cancelled:
+    case FlightSaveStatus::Cancelled:
         break;
     }
     endState();

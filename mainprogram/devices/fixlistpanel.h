@@ -66,7 +66,7 @@ public:
     void DateTimePickerChange();
     // Writes the checked fixes, signs the file of a whole read-out and hands
     // it over.
-    IgcFromFixesResult ButtonFertigClick();
+    FlightSaveResult ButtonFertigClick();
 
     int EntryCount() const { return m_entries; }
     bool EntryChecked(int index) const;

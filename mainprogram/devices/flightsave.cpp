@@ -31,7 +31,6 @@ FlightSaveResult SaveDownloadedFlight(const DownloadedFlight &flight)
 {
     FlightSaveResult result;
     const bool whole = flight.Verdict == TransferVerdict::Whole;
-    result.Verdict = flight.Verdict;
     // Said before the pilot is asked anything about the file.
     if (!whole)
         rtl::ErrorMessage(T(TransferBrokeOffText));

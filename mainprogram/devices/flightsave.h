@@ -65,7 +65,6 @@ enum class FlightSaveStatus {
 struct FlightSaveResult {
     FlightSaveStatus Status = FlightSaveStatus::Cancelled;
     QString FileName;   // full name of the file written
-    TransferVerdict Verdict = TransferVerdict::Whole;
     // The file carries a G record (the program's or the instrument's).
     bool Signed = false;
 };

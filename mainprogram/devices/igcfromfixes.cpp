@@ -110,15 +110,14 @@ QStringList IgcFromFixesLines(const IgcFileLayout &layout, const std::vector<TIg
     return lines;
 }
 
-IgcFromFixesResult WriteIgcFromFixes(const IgcFileLayout &layout, const std::vector<TIgcFix> &fixes,
+FlightSaveResult WriteIgcFromFixes(const IgcFileLayout &layout, const std::vector<TIgcFix> &fixes,
                                      TransferVerdict verdict)
 {
     const int first = FirstSelected(fixes);
     if (first < 0) {
         rtl::ShowMessage(TranslateText(QString::fromLatin1(ProgramTextSection), QString::fromUtf8(NoFixSelectedText)));
-        IgcFromFixesResult result;
-        result.Status = IgcFromFixesStatus::NothingSelected;
-        result.Verdict = verdict;
+        FlightSaveResult result;
+        result.Status = FlightSaveStatus::NothingSelected;
         return result;
     }
     DownloadedFlight flight;

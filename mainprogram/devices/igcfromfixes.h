@@ -12,8 +12,8 @@
 //   std::vector<TIgcFix> fixes;
 //   for (const TWintecFix &f : downloaded)          // Lat, Lon (radians), Time
 //       fixes.push_back(IgcFixFrom(f));              // (UTC), PressureAlt, GnssAlt
-//   const IgcFromFixesResult r = WriteIgcFromFixes(layout, fixes, verdict);
-//   if (r.Status == IgcFromFixesStatus::Written)
+//   const FlightSaveResult r = WriteIgcFromFixes(layout, fixes, verdict);
+//   if (r.Status == FlightSaveStatus::Written)
 //       Memo1 <- WrittenFileWords(r.Signed, T("IGC-Datei geschrieben mit G-Record")) + " " + r.FileName;
 //
 // The windows that list fixes for the user to drop some (MLR, Renschler,
@@ -52,10 +52,6 @@ QStringList IgcFromFixesLines(const IgcFileLayout &layout, const std::vector<TIg
 
 // ---- The whole save
 
-// The names the fix writers' callers know (flightsave.h).
-using IgcFromFixesStatus = FlightSaveStatus;
-using IgcFromFixesResult = FlightSaveResult;
-
 // The message when no fix is selected.
 inline constexpr char NoFixSelectedText[] = "Keine Trackpunkte ausgewählt, keine IGC-Datei geschrieben";
 
@@ -63,7 +59,7 @@ inline constexpr char NoFixSelectedText[] = "Keine Trackpunkte ausgewählt, kein
 // header dialog (every field asked: the program signs this file), short
 // file name from the first selected fix, file, signature for a whole
 // flight, hand-over. No fix selected: the message, nothing else.
-IgcFromFixesResult WriteIgcFromFixes(const IgcFileLayout &layout, const std::vector<TIgcFix> &fixes,
+FlightSaveResult WriteIgcFromFixes(const IgcFileLayout &layout, const std::vector<TIgcFix> &fixes,
                                      TransferVerdict verdict = TransferVerdict::Whole);
 
 // ---- Fixes of the listing windows (MLR, Log_it!, Renschler, TopNav)

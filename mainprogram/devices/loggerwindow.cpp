@@ -204,12 +204,12 @@ void TLoggerWindow::showFailure(const DeviceError &error, bool corruptToMemo)
     setTransferButtons(true);
 }
 
-IgcFromFixesResult TLoggerWindow::SaveTickedTracks(const IgcFileLayout &layout, const std::vector<TIgcFix> &fixes)
+FlightSaveResult TLoggerWindow::SaveTickedTracks(const IgcFileLayout &layout, const std::vector<TIgcFix> &fixes)
 {
     // The tracks listed are the last read-out's.
-    const IgcFromFixesResult r = WriteIgcFromFixes(layout, fixes, LastReadOut.value_or(TransferVerdict::Whole));
+    const FlightSaveResult r = WriteIgcFromFixes(layout, fixes, LastReadOut.value_or(TransferVerdict::Whole));
     ReportWrittenIgc(*this, r);
-    if (r.Status == IgcFromFixesStatus::Cancelled)
+    if (r.Status == FlightSaveStatus::Cancelled)
         Tracks->UntickAll();
     Tracks->HideSave();
     return r;
@@ -224,9 +224,9 @@ bool ConfirmTrackErase(const TDeviceWindow &window)
         == rtl::Ok;
 }
 
-void ReportWrittenIgc(TDeviceWindow &window, const IgcFromFixesResult &result)
+void ReportWrittenIgc(TDeviceWindow &window, const FlightSaveResult &result)
 {
-    if (result.Status != IgcFromFixesStatus::Written)
+    if (result.Status != FlightSaveStatus::Written)
         return;
     const QString written = WrittenFileWords(result.Signed, window.T(QStringLiteral("IGC-Datei geschrieben mit G-Record")));
     window.AddMemoLine(written);

@@ -133,7 +133,7 @@ protected:
     // The fixes of the ticked tracks as a file, signed when the read-out
     // they came from (LastReadOut) came whole: the report, the ticks gone
     // after a cancelled header dialog, the save button hidden.
-    IgcFromFixesResult SaveTickedTracks(const IgcFileLayout &layout, const std::vector<TIgcFix> &fixes);
+    FlightSaveResult SaveTickedTracks(const IgcFileLayout &layout, const std::vector<TIgcFix> &fixes);
 
     void PortChanged(bool opened) override;
 
@@ -148,4 +148,4 @@ private:
 bool ConfirmTrackErase(const TDeviceWindow &window);
 // A written file: "IGC-Datei geschrieben mit G-Record" (WrittenFileWords)
 // and the file name in the memo, the text in panel 2.
-void ReportWrittenIgc(TDeviceWindow &window, const IgcFromFixesResult &result);
+void ReportWrittenIgc(TDeviceWindow &window, const FlightSaveResult &result);

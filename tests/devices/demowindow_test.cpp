@@ -190,8 +190,8 @@ private:
         std::vector<TIgcFix> fixes;
         for (const TDemoFix &f : Fixes)
             fixes.push_back(IgcFixFrom(f));
-        const IgcFromFixesResult r = WriteIgcFromFixes(layout, fixes);
-        if (r.Status == IgcFromFixesStatus::Written)
+        const FlightSaveResult r = WriteIgcFromFixes(layout, fixes);
+        if (r.Status == FlightSaveStatus::Written)
             AddMemoLine(T(QStringLiteral("IGC-Datei geschrieben mit G-Record")) + QLatin1Char(' ') + r.FileName);
     }
 };
@@ -405,8 +405,8 @@ TEST_F(DemoWindowTest, VarioListsTheFixesAndWritesTheCheckedOnes)
     EXPECT_EQ(checked, (QList<bool>{false, true, true, true, false, false}));
     p.SetEntryChecked(2, false);
 
-    const IgcFromFixesResult r = p.ButtonFertigClick();
-    ASSERT_EQ(r.Status, IgcFromFixesStatus::Written);
+    const FlightSaveResult r = p.ButtonFertigClick();
+    ASSERT_EQ(r.Status, FlightSaveStatus::Written);
     EXPECT_EQ(w.Label1->text(), QStringLiteral("igc-Datei geschrieben (signiert) ") + r.FileName);
     EXPECT_FALSE(p.CheckListBoxPunkte->isVisibleTo(&w));
     EXPECT_TRUE(w.Memo1->isVisibleTo(&w));

@@ -465,7 +465,7 @@ TEST_F(FlymasterSdTest, NoFileWithoutFixes)
     AnswerHeaderDialog();
     FlymasterSession session;
     session.Fixes.resize(10);   // storage of an earlier download
-    EXPECT_EQ(WriteFlymasterIgc(session).Status, IgcFromFixesStatus::NothingSelected);
+    EXPECT_EQ(WriteFlymasterIgc(session).Status, FlightSaveStatus::NothingSelected);
     EXPECT_EQ(headerDialogs, 0);
     EXPECT_EQ(testkit::prompt().texts(), QStringList{QStringLiteral("Keine Trackpunkte ausgewählt, keine IGC-Datei geschrieben")});
     EXPECT_FALSE(loadedFlight().IgcDownloaded);

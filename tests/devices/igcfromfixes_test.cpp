@@ -270,8 +270,8 @@ protected:
 
 TEST_F(IgcFromFixesFile, WritesSignsAndHandsOver)
 {
-    const IgcFromFixesResult r = WriteIgcFromFixes(layout, fixes);
-    ASSERT_EQ(r.Status, IgcFromFixesStatus::Written);
+    const FlightSaveResult r = WriteIgcFromFixes(layout, fixes);
+    ASSERT_EQ(r.Status, FlightSaveStatus::Written);
     EXPECT_EQ(r.FileName, dir.file(QStringLiteral("133XABC1.igc")));
     EXPECT_TRUE(loadedFlight().IgcDownloaded);
     EXPECT_EQ(loadedFlight().DownloadedIgcFile, r.FileName);
@@ -298,8 +298,8 @@ TEST_F(IgcFromFixesFile, ShortNamesAndTheThirtySecondFlightRefused)
         dir.write(QStringLiteral("133XABC") + QLatin1Char(c) + QStringLiteral(".igc"), "x");
     testkit::prompt().messages.clear();
     loadedFlight().IgcDownloaded = false;
-    const IgcFromFixesResult r = WriteIgcFromFixes(layout, fixes);
-    EXPECT_EQ(r.Status, IgcFromFixesStatus::NoFreeName);
+    const FlightSaveResult r = WriteIgcFromFixes(layout, fixes);
+    EXPECT_EQ(r.Status, FlightSaveStatus::NoFreeName);
     EXPECT_FALSE(loadedFlight().IgcDownloaded);
     EXPECT_TRUE(testkit::prompt().texts().value(0).startsWith(QStringLiteral("Es gibt keinen freien igc-Dateinamen")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 32);
@@ -309,7 +309,7 @@ TEST_F(IgcFromFixesFile, CancelledDialogOrNothingSelectedWritesNothing)
 {
     loadedFlight().DownloadedIgcFile = QStringLiteral("old.igc");
     testkit::AnswerIgcHeaderDialog(dir.path(), &asked, false);
-    EXPECT_EQ(WriteIgcFromFixes(layout, fixes).Status, IgcFromFixesStatus::Cancelled);
+    EXPECT_EQ(WriteIgcFromFixes(layout, fixes).Status, FlightSaveStatus::Cancelled);
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(loadedFlight().DownloadedIgcFile.isEmpty());
     EXPECT_FALSE(loadedFlight().IgcDownloaded);
@@ -317,7 +317,7 @@ TEST_F(IgcFromFixesFile, CancelledDialogOrNothingSelectedWritesNothing)
     for (TIgcFix &f : fixes)
         f.Selected = false;
     testkit::prompt().messages.clear();
-    EXPECT_EQ(WriteIgcFromFixes(layout, fixes).Status, IgcFromFixesStatus::NothingSelected);
+    EXPECT_EQ(WriteIgcFromFixes(layout, fixes).Status, FlightSaveStatus::NothingSelected);
     EXPECT_EQ(asked, 1);   // no header dialog
     EXPECT_EQ(testkit::prompt().texts(), QStringList{QString::fromUtf8(NoFixSelectedText)});
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());

@@ -306,8 +306,8 @@ void TFormDigifly::ButtonIGCClick()
         fixes.push_back(f);
     }
     Label1->setStyleSheet(QStringLiteral("color: red"));
-    const IgcFromFixesResult r = WriteIgcFromFixes(layout, fixes, FlightsVerdict);
-    if (r.Status != IgcFromFixesStatus::Written)
+    const FlightSaveResult r = WriteIgcFromFixes(layout, fixes, FlightsVerdict);
+    if (r.Status != FlightSaveStatus::Written)
         return;
     // A file without G record stays red.
     if (r.Signed)

@@ -12,7 +12,7 @@ IgcFileLayout FlymasterIgcLayout(const FlymasterDeviceInfo &device)
     return layout;
 }
 
-IgcFromFixesResult WriteFlymasterIgc(FlymasterSession &session)
+FlightSaveResult WriteFlymasterIgc(FlymasterSession &session)
 {
     std::vector<TIgcFix> fixes;
     fixes.reserve(static_cast<size_t>(session.FixCount));

@@ -12,4 +12,4 @@ IgcFileLayout FlymasterIgcLayout(const FlymasterDeviceInfo &device);
 // short file name and the signer, and hands the file to the main window. "V"
 // fixes get GNSS altitude 0 in the list first. A download without fixes
 // writes nothing (the writer says so).
-IgcFromFixesResult WriteFlymasterIgc(FlymasterSession &session);
+FlightSaveResult WriteFlymasterIgc(FlymasterSession &session);

@@ -73,8 +73,8 @@ void TFlymasterWindow::wireDriver(FlymasterListener &listener, const QString &fi
 void TFlymasterWindow::ButtonIGCClick()
 {
     ButtonAuswertung->hide();
-    const IgcFromFixesResult r = WriteFlymasterIgc(driver().session());
-    if (r.Status != IgcFromFixesStatus::Written)
+    const FlightSaveResult r = WriteFlymasterIgc(driver().session());
+    if (r.Status != FlightSaveStatus::Written)
         return;
     const QString text = T(QStringLiteral("IGC-Datei geschrieben mit G-Record"));
     AddMemoLine(text + QLatin1Char(' ') + r.FileName);

@@ -667,15 +667,15 @@ void TFormGPS::ButtonFertigClick()
     QList<bool> ticked;
     for (int k = 0; k < CheckListBoxPunkte->count(); ++k)
         ticked.append(CheckListBoxPunkte->item(k)->checkState() == Qt::Checked);
-    const IgcFromFixesResult r = WriteIgcFromFixes(GarminIgcLayout(decoder().GpsProductText, cbPrec->isChecked()),
+    const FlightSaveResult r = WriteIgcFromFixes(GarminIgcLayout(decoder().GpsProductText, cbPrec->isChecked()),
                                                    GarminIgcFixes(decoder().Points, m_listed, ticked));
-    if (r.Status == IgcFromFixesStatus::NoFreeName || r.Status == IgcFromFixesStatus::NothingSelected) {
+    if (r.Status == FlightSaveStatus::NoFreeName || r.Status == FlightSaveStatus::NothingSelected) {
         for (QWidget *w : std::initializer_list<QWidget *>{LabelSZ, LabelEZ, DateTimePicker1, DateTimePicker2,
                                                             DateTimePicker3, DateTimePicker4, ButtonFertig})
             w->show();
         return;
     }
-    if (r.Status == IgcFromFixesStatus::Written)
+    if (r.Status == FlightSaveStatus::Written)
         Label4->setText(T(QStringLiteral("IGC-Datei geschrieben mit G-Record")) + u' ' + r.FileName);
     endChoice();
 }

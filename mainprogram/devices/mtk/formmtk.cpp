@@ -178,7 +178,7 @@ void TFormMTK::bnFertigClick()
         layout.IRecord = QStringLiteral("I013637SIU");
     const std::vector<TIgcFix> fixes =
         MtkIgcFixes(Fixes, [this](const TMtkFix &f) { return Tracks->Writes(f.Track, f.Time); }, satellites);
-    const IgcFromFixesResult r = SaveTickedTracks(layout, fixes);
+    const FlightSaveResult r = SaveTickedTracks(layout, fixes);
     SetPanelText(2, QStringLiteral("file saved: ") + (r.FileName.isEmpty() ? QString() : QFileInfo(r.FileName).fileName()));
 }
 

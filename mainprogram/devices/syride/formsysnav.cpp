@@ -396,9 +396,9 @@ void TFormSysnav::USB_ReadFlight_NAVV3(const TSyrideFlight &flight)
     fixes.reserve(decoded.Fixes.size());
     for (const TSyrideFix &f : decoded.Fixes)
         fixes.push_back(SyrideIgcFix(f));
-    const IgcFromFixesResult r = WriteIgcFromFixes(
+    const FlightSaveResult r = WriteIgcFromFixes(
         SyrideIgcLayout(m_driver->kind(), m_driver->serial(), decoded.Version, cbPrec->isChecked()), fixes);
-    if (r.Status != IgcFromFixesStatus::Written)
+    if (r.Status != FlightSaveStatus::Written)
         return;
     setPanel(1, QStringLiteral("IGC-Datei geschrieben mit G-Record:  ") + QFileInfo(r.FileName).fileName());
 }

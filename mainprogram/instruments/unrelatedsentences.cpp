@@ -108,7 +108,12 @@ bool UnrelatedLineBegun(const QByteArray &rest, const QByteArray &ownHead)
 {
     if (!rest.startsWith('$') || ownHead.isEmpty())
         return rest.startsWith('$');
-    return rest.size() >= ownHead.size() ? !rest.startsWith(ownHead) : !ownHead.startsWith(rest);
+    return !LineBegunAs(rest, ownHead);
+}
+
+bool LineBegunAs(const QByteArray &rest, const QByteArray &head)
+{
+    return rest.size() >= head.size() ? rest.startsWith(head) : head.startsWith(rest);
 }
 
 QByteArray UnrelatedLines::take(const QByteArray &bytes)

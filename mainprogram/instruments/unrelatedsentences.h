@@ -52,6 +52,9 @@ bool UnrelatedLine(const QByteArray &line, const QByteArray &ownHead = {});
 // A line whose end has not come yet that is, as far as it goes, such a
 // sentence; one that may still become the protocol's own is not.
 bool UnrelatedLineBegun(const QByteArray &rest, const QByteArray &ownHead = {});
+// A line whose end has not come yet that may, as far as it goes, still
+// begin with `head` (or does).
+bool LineBegunAs(const QByteArray &rest, const QByteArray &head);
 
 // The lines that begin with "$" taken out of a text stream as it comes, for
 // a protocol without "$" lines of its own: each is decided at its first

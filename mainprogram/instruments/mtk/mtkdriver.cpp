@@ -3,6 +3,7 @@
 #include "mainprogram/instruments/clock.h"
 #include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/instruments/mtk/mtklog.h"
+#include "mainprogram/instruments/unrelatedsentences.h"
 
 namespace {
 
@@ -97,8 +98,7 @@ DeviceResult<QByteArray> MtkDriver::nextAnswer(OperationContext &ctx, qint64 &un
                     // An answer on its way (a long line at a low rate) keeps
                     // the wait going; another talker's line does not.
                     const QByteArray tail = m_in.mid(m_in.lastIndexOf('\n') + 1);
-                    const QByteArray head(AnswerHead);
-                    if (!tail.isEmpty() && (tail.startsWith(head) || head.startsWith(tail)))
+                    if (!tail.isEmpty() && LineBegunAs(tail, AnswerHead))
                         until = qMax(until, deadline(idleMs));
                     if (m_in.contains('\n'))
                         return AnswerPart::Whole;

@@ -28,10 +28,7 @@ bool LoggerLine(const QByteArray &line) { return Starts(line, AnswerHead) || lin
 // Part of a line that may still become one of the logger's.
 bool LoggerLineBegun(const QByteArray &rest)
 {
-    const auto towards = [&rest](const QByteArray &head) {
-        return rest.size() >= head.size() ? rest.startsWith(head) : head.startsWith(rest);
-    };
-    return towards(AnswerHead) || towards(LoginReply);
+    return LineBegunAs(rest, AnswerHead) || LineBegunAs(rest, LoginReply);
 }
 
 // The questions before the log: what is asked, how its answer begins

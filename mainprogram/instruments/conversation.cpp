@@ -55,6 +55,11 @@ void DeviceConversation::pause(int ms)
         clock().sleep(ms);
 }
 
+void DeviceConversation::waitOut(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
+
 QByteArray DeviceConversation::receive(int maxCount)
 {
     const QByteArray bytes = m_port.read(maxCount);

@@ -104,6 +104,9 @@ public:
     bool sendText(const QString &text);
     // A fixed pause on the device clock; what arrives waits in the port.
     void pause(int ms);
+    // A pause on the device clock that serves messages meanwhile and ends
+    // at once on cancel() (the user's stop); what arrives waits in the port.
+    void waitOut(int ms);
 
     // Waits until `count` bytes have come or `timeoutMs` passed, and returns
     // what came (at most `count` bytes). Bytes that wait already count.

@@ -145,7 +145,7 @@ void FlymasterDriver::wakeUp()
     m_c.send(QByteArrayLiteral("\r\n"));
     // The window's stop is served between the two: a stopped operation
     // sends nothing more.
-    m_c.waitUntil([] { return false; }, FlymasterWakeUpPauseMs);
+    m_c.waitOut(FlymasterWakeUpPauseMs);
     if (!m_c.cancelled())
         m_c.send(QByteArrayLiteral("\r\n"));
 }
@@ -451,7 +451,7 @@ void FlymasterDriver::uploadPause()
 {
     // The window's timers and its stop run meanwhile: an instrument that
     // always answers at once never leaves a read to wait for.
-    m_c.waitUntil([] { return false; }, FlymasterUploadPauseMs);
+    m_c.waitOut(FlymasterUploadPauseMs);
 }
 
 QByteArray FlymasterDriver::sdUploadAnswer(qint64 sentAtMs)

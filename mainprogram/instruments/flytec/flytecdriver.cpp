@@ -563,7 +563,7 @@ DeviceStatus FlytecDriver::eraseWaypointsAndRoutes(OperationContext &ctx, PbrIns
     if (!sendCommand(instrument, routes))
         return portError();
     // The routes' erase takes the 6015 its time; a stop ends the wait.
-    m_conversation.waitUntil([] { return false; }, galileo ? CompeoPauseMs : Flytec6015EraseMs);
+    m_conversation.waitOut(galileo ? CompeoPauseMs : Flytec6015EraseMs);
     if (m_conversation.cancelled() || !m_port.isOpen())
         return lostError(ctx);
     if (galileo && !waitWhileHeld(XoffLimitMs))

@@ -423,7 +423,7 @@ DeviceResult<GarminIdentity> GarminDriver::identify(OperationContext &ctx, const
             return lostError();
         // The window's stop is served meanwhile: a stopped identification
         // sends no request.
-        m_serialTalk.waitUntil([] { return false; }, GarminAbortPauseMs);
+        m_serialTalk.waitOut(GarminAbortPauseMs);
         if (m_serialTalk.cancelled())
             return CancelledError();
     }

@@ -61,7 +61,7 @@ DeviceError UploadFailure(const DeviceConversation &conversation, bool wasOpen)
 
 void UploadPause(DeviceConversation &conversation, int ms)
 {
-    conversation.waitUntil([] { return false; }, ms);
+    conversation.waitOut(ms);
 }
 
 // ---- AnswerPacer

@@ -69,7 +69,7 @@ bool VolLogSendCommand(DeviceConversation &conversation, const QByteArray &comma
     if (speedIndex >= 0) {
         // The pause serves the window, so that the user's stop ends it at
         // once; the line then stays at the commands' speed.
-        conversation.waitUntil([] { return false; }, VolLogSpeedSwitchMs);
+        conversation.waitOut(VolLogSpeedSwitchMs);
         if (!conversation.cancelled())
             port.setBaudRate(VolLogSpeedBaud(speedIndex));
     }

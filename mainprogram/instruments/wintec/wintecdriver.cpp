@@ -269,7 +269,7 @@ DeviceStatus WintecDriver::configure(OperationContext &ctx, int intervalSec)
                              QStringLiteral("@AL,06,02,0")};
     for (const QString &line : lines) {
         if (&line != &lines[0])
-            m_conversation.waitUntil([] { return false; }, ConfigPauseMs);
+            m_conversation.waitOut(ConfigPauseMs);
         if (m_conversation.cancelled())
             return CancelledError();
         if (!send(ctx, line))

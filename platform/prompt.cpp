@@ -1,6 +1,7 @@
 #include "platform/prompt.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 
 namespace rtl {
 
@@ -71,16 +72,46 @@ Button Confirm(const QString &text, unsigned buttons, const QString &caption)
     return prompts().ask({text, caption, MessageKind::Confirmation, buttons, NoButton});
 }
 
+namespace {
+
+// Masks as the file dialog takes them: one list, separated by blanks only
+// (a description may write them with commas or semicolons).
+QStringList MaskList(const QString &masks)
+{
+    static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
+    return masks.split(separators, Qt::SkipEmptyParts);
+}
+
+bool SameMasks(QStringList a, QStringList b)
+{
+    for (QStringList *l : {&a, &b}) {
+        for (QString &m : *l)
+            m = m.toLower();
+        l->sort();
+        l->removeDuplicates();
+    }
+    return a == b;
+}
+
+} // namespace
+
 QString QtFilterFromOriginal(const QString &filter)
 {
     if (filter.isEmpty())
         return {};
+    // Most descriptions already name their masks, "IGC-File (*.igc)": the
+    // dialog shows them once, as the description writes them (the dialog
+    // matches without regard to case).
+    static const QRegularExpression named(QStringLiteral("^(.*?)\\s*\\(([^()]*)\\)\\s*$"));
     const QStringList parts = filter.split(u'|');
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString masks = parts[i + 1];
-        masks.replace(u';', u' ');
-        out << QStringLiteral("%1 (%2)").arg(parts[i], masks.simplified());
+        const QStringList masks = MaskList(parts[i + 1]);
+        const QRegularExpressionMatch m = named.match(parts[i]);
+        if (m.hasMatch() && SameMasks(MaskList(m.captured(2)), masks))
+            out << QStringLiteral("%1 (%2)").arg(m.captured(1), MaskList(m.captured(2)).join(u' '));
+        else
+            out << QStringLiteral("%1 (%2)").arg(parts[i], masks.join(u' '));
     }
     return out.join(QStringLiteral(";;"));
 }

@@ -64,7 +64,27 @@ TEST(Prompt, ScriptedAnswersAndRecords)
     ASSERT_EQ(p.messages.size(), 2);
     EXPECT_EQ(p.messages[0].text, QStringLiteral("Sure?"));
     EXPECT_FALSE(prompts().openFile({}).accepted);
-    EXPECT_EQ(QtFilterFromOriginal(QStringLiteral("IGC|*.igc;*.IGC|Alle|*.*")), QStringLiteral("IGC (*.igc *.IGC);;Alle (*.*)"));
+}
+
+// A description that names its masks shows them once; masks the dialog
+// cannot take apart (commas, semicolons) are written with blanks.
+TEST(Prompt, FileDialogFiltersShowEachTypeOnce)
+{
+    const struct {
+        const char *Original;
+        const char *Qt;
+    } cases[] = {
+        {"IGC|*.igc;*.IGC|Alle|*.*", "IGC (*.igc *.IGC);;Alle (*.*)"},
+        {"IGC-File (*.igc)|*.igc", "IGC-File (*.igc)"},
+        {"IGC-File (*.igc)|*.IGC|GPX-File (*.gpx)|*.GPX", "IGC-File (*.igc);;GPX-File (*.gpx)"},
+        {"Höhendaten (*.hgt, *.hdr)|*.hgt;*.hdr|", "Höhendaten (*.hgt *.hdr)"},
+        {"Race Database (*.mdb;*.accdb)|*.mdb;*.accdb", "Race Database (*.mdb *.accdb)"},
+        {"PC-Graph für DOS Datei (Bräuniger) (*.cmp)|*.CMP", "PC-Graph für DOS Datei (Bräuniger) (*.cmp)"},
+        {"Textdatei|*.txt", "Textdatei (*.txt)"},
+        {"Karte (*.map)|*.map;*.tif", "Karte (*.map) (*.map *.tif)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QtFilterFromOriginal(QString::fromUtf8(c.Original)).toStdString(), c.Qt);
 }
 
 TEST(Application, EscapedExceptionIsShownAndTheProgramGoesOn)

@@ -61,8 +61,12 @@ CalibrationFit FitCalibration(const std::vector<CalibrationPoint> &points)
     const Line lat = fitLine(points, [](const CalibrationPoint &p) { return static_cast<long double>(p.Y); },
                              [](const CalibrationPoint &p) { return p.Lat; });
     if (!lon.Determined || !lat.Determined) {
-        if (lon.SamePixels || lat.SamePixels)
+        if (lon.SamePixels && lat.SamePixels)
             fit.Gap = FitGap::SamePixels;
+        else if (lon.SamePixels)
+            fit.Gap = FitGap::SameColumn;
+        else if (lat.SamePixels)
+            fit.Gap = FitGap::SameRow;
         else if (lon.SameCoordinates || lat.SameCoordinates)
             fit.Gap = FitGap::SameCoordinates;
         else

@@ -15,7 +15,9 @@ struct CalibrationPoint {
 enum class FitGap {
     None,
     TooFewPoints,      // fewer than two
-    SamePixels,        // all in one column or all in one row of the picture
+    SamePixels,        // all on one pixel of the picture
+    SameColumn,        // all in one column (the rows differ)
+    SameRow,           // all in one row (the columns differ)
     SameCoordinates,   // the latitudes (northings) or the longitudes (eastings)
                        // do not change from point to point
     // The coordinates change, but rise and fall along the rows (columns) so

@@ -323,6 +323,8 @@ QString TForm1::noCalibrationText() const
 {
     if (m_fit.Gap == FitGap::FlatLatitude || m_fit.Gap == FitGap::FlatLongitude)
         return flatAxisText();
+    if (m_fit.Gap == FitGap::SameRow || m_fit.Gap == FitGap::SameColumn)
+        return onePixelLineText();
     if (m_fit.Gap == FitGap::SamePixels)
         return m_english ? QStringLiteral("No calibration possible: the points must lie in different columns and "
                                           "rows of the map.")
@@ -352,13 +354,34 @@ QString TForm1::flatAxisText() const
         {{"die geographische Breite", "der Hochwert"}, {"die geographische Länge", "der Rechtswert"}},
         {{"latitude", "northing"}, {"longitude", "easting"}}};
     static const char *const pixels[2][2] = {{"Zeilen", "Spalten"}, {"rows", "columns"}};
-    static const char *const further[2][2] = {{"oben oder unten", "links oder rechts"}, {"up or down", "left or right"}};
     const int language = m_english ? 1 : 0;
     const int direction = m_fit.Gap == FitGap::FlatLatitude ? 0 : 1;
     const int system = m_mode == CalibrationMode::GaussKrueger ? 1 : 0;
     return QString::fromUtf8(sentence[language])
         .arg(QString::fromUtf8(axis[language][direction][system]), QString::fromUtf8(pixels[language][direction]),
-             QString::fromUtf8(further[language][direction]));
+             QString::fromUtf8(further(language, direction)));
+}
+
+// Points in different columns but one row (or the other way round): what
+// is missing is a point in another row (column).
+QString TForm1::onePixelLineText() const
+{
+    static const char *const sentence[2] = {
+        "Keine Kalibrierung möglich: Die Punkte liegen auf der Karte alle in einer %1. Bitte einen weiteren Punkt "
+        "weiter %2 anklicken.",
+        "No calibration possible: the points all lie in one %1 of the map. Please click another point further %2."};
+    static const char *const line[2][2] = {{"Zeile", "Spalte"}, {"row", "column"}};
+    const int language = m_english ? 1 : 0;
+    const int direction = m_fit.Gap == FitGap::SameRow ? 0 : 1;
+    return QString::fromUtf8(sentence[language])
+        .arg(QString::fromUtf8(line[language][direction]), QString::fromUtf8(further(language, direction)));
+}
+
+// Where to click a point that adds a row (direction 0) or a column (1).
+const char *TForm1::further(int language, int direction)
+{
+    static const char *const text[2][2] = {{"oben oder unten", "links oder rechts"}, {"up or down", "left or right"}};
+    return text[language][direction];
 }
 
 void TForm1::showSaveButton()

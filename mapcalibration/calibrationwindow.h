@@ -82,6 +82,8 @@ private:
     void showSaveButton();
     QString noCalibrationText() const;
     QString flatAxisText() const;
+    QString onePixelLineText() const;
+    static const char *further(int language, int direction);
     bool confirmOverwrite(const QString &path, const QString &text) const;
 
     CalibrationMode m_mode = CalibrationMode::Wgs84;

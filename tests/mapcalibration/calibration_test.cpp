@@ -82,8 +82,9 @@ TEST(CalibrationFit, DegenerateFitsAreNotUsableAndDefaultToTheLastPoint)
         FitGap gap;
     } cases[] = {
         {"one point", {{100, 200, 47, 8}}, FitGap::TooFewPoints},
-        {"one column", {{100, 200, 47, 8}, {100, 400, 46, 9}}, FitGap::SamePixels},
-        {"one row", {{100, 200, 47, 8}, {300, 200, 46, 9}}, FitGap::SamePixels},
+        {"one pixel", {{100, 200, 47, 8}, {100, 200, 46, 9}}, FitGap::SamePixels},
+        {"one column", {{100, 200, 47, 8}, {100, 400, 46, 9}}, FitGap::SameColumn},
+        {"one row", {{100, 200, 47, 8}, {300, 200, 46, 9}, {500, 200, 45, 10}}, FitGap::SameRow},
         {"longitude does not change", {{100, 200, 47, 8}, {300, 400, 46, 8}}, FitGap::SameCoordinates},
         {"latitude does not change", {{100, 200, 47, 8}, {300, 400, 47, 9}}, FitGap::SameCoordinates},
         // Far apart in a large picture the sums of products round, which

@@ -242,7 +242,8 @@ TEST_F(VolKalibWindow, PointsInOneColumnOfferNoSaveAndKeepTheLastDefault)
     EXPECT_FALSE(form.ButtonSave->isVisible());
     EXPECT_FALSE(form.ButtonSaveGK->isVisible());
     EXPECT_EQ(testkit::prompt().texts(), QStringList{QStringLiteral(
-        "Keine Kalibrierung möglich: Die Punkte müssen auf der Karte in verschiedenen Spalten und Zeilen liegen.")});
+        "Keine Kalibrierung möglich: Die Punkte liegen auf der Karte alle in einer Spalte. Bitte einen weiteren Punkt "
+        "weiter links oder rechts anklicken.")});
     click({{200, 150}, {}, {}});
     ASSERT_EQ(offered.size(), 3u);
     EXPECT_EQ(offered[2].dms, (std::array{46, 0, 0, 8, 30, 0}));
@@ -284,6 +285,11 @@ TEST_F(VolKalibWindow, PointsWithoutCalibrationSayWhyNothingCanBeSaved)
           {{250, 250}, {}, std::pair{5298000, 3500000}}},
          "No calibration possible: the points lie so that the easting cannot be fitted to the columns of the map. "
          "Please click another point further left or right."},
+        // In different columns, but on one row of pixels.
+        {false, CalibrationMode::Wgs84,
+         {{{50, 100}, std::array{47, 0, 0, 8, 0, 0}, {}}, {{250, 100}, std::array{46, 0, 0, 9, 0, 0}, {}}},
+         "Keine Kalibrierung möglich: Die Punkte liegen auf der Karte alle in einer Zeile. Bitte einen weiteren Punkt "
+         "weiter oben oder unten anklicken."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);

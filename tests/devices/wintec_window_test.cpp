@@ -153,8 +153,9 @@ TEST_F(WintecWindowTest, BadBlockChecksum)
 }
 
 // A WBT202 that read on past a bad block lists its tracks, but not as what
-// the logger holds: the transfer error stands in panel 2 and comes again
-// before the header dialog, and the file goes without G record.
+// the logger holds: each entry says "(unvollständig)", the transfer error
+// stands in panel 2 and comes again before the header dialog, and the file
+// goes without G record.
 TEST_F(WintecWindowTest, TracksReadPastABadBlockAreSavedUnsigned)
 {
     WintecSim sim(line, BuiltLog(), LogStart, MemoryStart, MemoryEnd, false);
@@ -166,6 +167,11 @@ TEST_F(WintecWindowTest, TracksReadPastABadBlockAreSavedUnsigned)
     w.bnDownload->click();
     ASSERT_TRUE(Listed(w));
     EXPECT_EQ(w.PanelText(2), QString::fromUtf8(TransferBrokeOffText));
+    ASSERT_EQ(w.Tracks->EntryCount(), 3);
+    for (int i = 0; i < w.Tracks->EntryCount(); ++i) {
+        const QString entry = w.Tracks->CheckListBoxTrack->item(i)->text();
+        EXPECT_TRUE(entry.endsWith(QStringLiteral("  (unvollständig)"))) << entry.toStdString();
+    }
     w.Tracks->SetEntryTicked(0, true);
     w.ButtonFertig->click();
     EXPECT_TRUE(warned);

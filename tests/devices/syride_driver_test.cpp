@@ -178,6 +178,27 @@ TEST_F(SyrideDriverTest, SilenceAndAPulledCable)
     EXPECT_EQ(sim.MemoryReads, 6);
 }
 
+// The enumeration may run inside an operation's waits. A device it finds
+// gone there is chosen no more, while the download goes on with its port
+// until that port is lost: CableGone, and the port let go at the end.
+TEST_F(SyrideDriverTest, ADeviceFoundGoneDuringADownload)
+{
+    List();
+    sim.ReplyDelayMs = 20;
+    SyrideDeviceChange change;
+    clock.callAt(clock.nowMs() + 100, &nav.instrument, [&] {
+        nav.unplug();
+        change = driver.scanDevices();
+        nav.line.pullCable();
+    });
+    const DeviceResult<QByteArray> data = driver.download(ctx, driver.flights()[1]);
+    EXPECT_TRUE(change.ChosenRemoved);
+    ASSERT_FALSE(data.ok());
+    EXPECT_EQ(data.error().Kind, DeviceErrorKind::CableGone);
+    EXPECT_FALSE(driver.device());
+    EXPECT_EQ(nav.program(), nullptr);
+}
+
 // A write that fails is logged with what the port tells, without an error
 // code the HID layer does not give.
 TEST_F(SyrideDriverTest, WriteErrorShowsNoMadeUpCode)

@@ -2,7 +2,8 @@
 // in-memory HID port in virtual time: device list and its changes (the
 // enumeration every second), flight list, downloads into signed IGC files
 // (with and without pressure altitude), blocks asked again, a device
-// removed half-way, deletion, fixes that lie off the earth, the commands
+// removed half-way (also found gone by the enumeration in the middle of a
+// command), deletion, fixes that lie off the earth, the commands
 // without a device, and closing the window during each command. One test
 // goes through the fake HID layer from the device menu to the signed file:
 // the HID path end to end.
@@ -181,6 +182,47 @@ TEST_F(SysnavWindowTest, DeviceRemovedHalfWay)
     w.HidCtlPoll();
     EXPECT_TRUE(History(w).contains(QStringLiteral("Arrival of  SYS'Nav  (Serial=N42)")));
     EXPECT_EQ(w.ListBoxDevices->count(), 1);
+}
+
+// The enumeration runs inside a command's waits too. When it finds the
+// device gone in the middle of a download or a delete, the command still
+// ends on its own port (the cable-gone error, nothing freed under it), and
+// the window says the device went away.
+TEST_F(SysnavWindowTest, TheDeviceGoesAwayDuringACommand)
+{
+    nav.unplug();
+    for (const bool download : {true, false}) {
+        SCOPED_TRACE(download ? "download" : "delete");
+        MemoryHidDevice device(QStringLiteral("/dev/hidraw8"), SyrideVendorId, 0x5754, QStringLiteral("SYS'Nav"));
+        SyrideSim instrument(device.line, 4);
+        instrument.addFlight(Start1, 0, syridesim::Track(90));
+        instrument.addFlight(Start2, 1, syridesim::Track(130));
+        instrument.ReplyDelayMs = 20;
+        instrument.DeleteReplyDelayMs = download ? -1 : 1000;
+        TFormSysnav w;
+        Open(w);
+        ASSERT_EQ(w.ListBoxSessions->count(), 2);
+        w.ListBoxSessions->setCurrentRow(1);
+        bool duringCommand = false;
+        clock.callAt(clock.nowMs() + 30, &w, [&] {
+            duringCommand = w.OperationRunning();
+            device.unplug();
+            w.HidCtlPoll();   // as the enumeration every second would
+            device.line.pullCable();
+        });
+        (download ? w.bnSaveIGC : w.bnDeleteSession)->click();
+        EXPECT_TRUE(duringCommand);
+        EXPECT_EQ(testkit::prompt().texts(), QStringList{QString::fromUtf8(SyrideNoReplyText)});
+        EXPECT_EQ(device.program(), nullptr);
+        EXPECT_TRUE(History(w).contains(QStringLiteral("Removal of SYS'Nav")));
+        EXPECT_EQ(w.PanelText(0), QString());
+        EXPECT_EQ(w.ListBoxDevices->count(), 0);
+        EXPECT_EQ(w.ListBoxSessions->count(), 0);
+        EXPECT_FALSE(w.driver().device());
+        EXPECT_TRUE(loadedFlight().DownloadedIgcFile.isEmpty());
+        EXPECT_EQ(headerDialogs, 0);
+        testkit::prompt().clear();
+    }
 }
 
 // The device list follows the devices present by itself, once a second on

@@ -1,8 +1,9 @@
 // The Wintec window with its driver against the simulated logger on an
 // in-memory port in virtual time: a wrapped ring read block by block into a
 // signed IGC file (WBT202 and WBT201), checksum errors, erase and interval,
-// silence, a corrupt answer, a pulled cable, an answer that stops half-way,
-// points outside the earth's ranges, and closing the window mid-download.
+// silence, a logger that streams NMEA before it logs in, a corrupt answer, a
+// pulled cable, an answer that stops half-way, points outside the earth's
+// ranges, and closing the window mid-download.
 
 #include "driverline.h"
 #include "loggertestkit.h"
@@ -152,8 +153,9 @@ TEST_F(WintecWindowTest, BadBlockChecksum)
 }
 
 // A WBT202 that read on past a bad block lists its tracks, but not as what
-// the logger holds: the transfer error stands in panel 2 and comes again
-// before the header dialog, and the file goes without G record.
+// the logger holds: each entry says "(unvollständig)", the transfer error
+// stands in panel 2 and comes again before the header dialog, and the file
+// goes without G record.
 TEST_F(WintecWindowTest, TracksReadPastABadBlockAreSavedUnsigned)
 {
     WintecSim sim(line, BuiltLog(), LogStart, MemoryStart, MemoryEnd, false);
@@ -165,6 +167,11 @@ TEST_F(WintecWindowTest, TracksReadPastABadBlockAreSavedUnsigned)
     w.bnDownload->click();
     ASSERT_TRUE(Listed(w));
     EXPECT_EQ(w.PanelText(2), QString::fromUtf8(TransferBrokeOffText));
+    ASSERT_EQ(w.Tracks->EntryCount(), 3);
+    for (int i = 0; i < w.Tracks->EntryCount(); ++i) {
+        const QString entry = w.Tracks->CheckListBoxTrack->item(i)->text();
+        EXPECT_TRUE(entry.endsWith(QStringLiteral("  (unvollständig)"))) << entry.toStdString();
+    }
     w.Tracks->SetEntryTicked(0, true);
     w.ButtonFertig->click();
     EXPECT_TRUE(warned);
@@ -223,14 +230,14 @@ TEST_F(WintecWindowTest, SilenceAndCorruptAnswers)
 {
     const struct {
         const char *what;
-        bool silent, chatty;
+        bool silent, streaming;
         QByteArray logStartText;
         int stopAtBlock;
         const char *panel;
         qint64 atLeastMs;
     } cases[] = {
         {"silent logger", true, false, {}, -1, "Datenübertragung Timeout", WintecDriver::IdleMs},
-        {"only NMEA", false, true, {}, -1, "Datenübertragung Timeout", 0},
+        {"only NMEA", false, true, {}, -1, "Datenübertragung Timeout", WintecDriver::IdleMs},
         {"silent in the middle of the log", false, false, {}, 2, "Datenübertragung Timeout", WintecDriver::IdleMs},
         {"an address that is no number", false, false, "63O40", -1, "'63O40' is not a valid integer value", 0},
     };
@@ -238,7 +245,7 @@ TEST_F(WintecWindowTest, SilenceAndCorruptAnswers)
         SCOPED_TRACE(c.what);
         WintecSim sim(line, BuiltLog(), LogStart, MemoryStart, MemoryEnd, false);
         sim.Silent = c.silent;
-        sim.Chatty = c.chatty;
+        sim.Streaming = c.streaming;
         sim.LogStartText = c.logStartText;
         sim.StopAtBlock = c.stopAtBlock;
         TFormWintec w;
@@ -251,8 +258,11 @@ TEST_F(WintecWindowTest, SilenceAndCorruptAnswers)
         EXPECT_EQ(w.PanelText(2), QString::fromUtf8(c.panel));
         EXPECT_EQ(w.Tracks->EntryCount(), 0);
         EXPECT_FALSE(w.ProgressBar1->isVisibleTo(&w));
-        if (c.chatty) {
-            EXPECT_EQ(comPort.instrument.received().count("@AL\r\n") - logins, WintecDriver::LoginAttempts);
+        if (c.streaming) {
+            // "@AL" again after every sentence of the bursts, but the
+            // stream does not lengthen the wait for the login.
+            EXPECT_GT(comPort.instrument.received().count("@AL\r\n") - logins, 2 * WintecSim::StreamBurstLines);
+            EXPECT_LE(clock.nowMs() - t0, WintecDriver::IdleMs + DeviceWaitSliceMs);
         }
         // An erase now says first that the log was not read whole.
         testkit::prompt().clear();
@@ -261,6 +271,22 @@ TEST_F(WintecWindowTest, SilenceAndCorruptAnswers)
         EXPECT_TRUE(testkit::prompt().texts().value(0).startsWith(testkit::IncompleteReadOutNotice()));
         EXPECT_EQ(sim.Erases, 0);
     }
+}
+
+// A logger that streams NMEA is asked "@AL" again after each sentence, for
+// as long as the idle time: one that logs in after two seconds of bursts
+// is read. (One that never does: SilenceAndCorruptAnswers.)
+TEST_F(WintecWindowTest, AStreamingLoggerIsGivenTheIdleTimeToLogIn)
+{
+    WintecSim sim(line, BuiltLog(), LogStart, MemoryStart, MemoryEnd, false);
+    sim.Streaming = true;
+    sim.StreamLoginAfterMs = 2000;
+    TFormWintec w;
+    w.FormShow();
+    w.bnDownload->click();
+    ASSERT_TRUE(Listed(w)) << w.PanelText(2).toStdString();
+    EXPECT_EQ(w.Fixes.size(), size_t(Records));
+    EXPECT_EQ(w.PanelText(2), QString());
 }
 
 // An answer or a block that stops in the middle is waited for as long as a

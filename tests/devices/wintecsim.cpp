@@ -1,6 +1,7 @@
 #include "wintecsim.h"
 
 #include "instrumentline.h"
+#include "mainprogram/instruments/clock.h"
 
 #include <QCryptographicHash>
 
@@ -17,6 +18,18 @@ QByteArray XorText(const QByteArray &bytes)
         x ^= quint8(c);
     return Hex2(x);
 }
+
+// One second of a receiver that talks GGA, GSA, three GSV, RMC and VTG.
+const char *const NmeaSecond[WintecSim::StreamBurstLines] = {
+    "GPGGA,091905.000,4730.0000,N,01115.0000,E,1,07,1.2,1000.0,M,47.0,M,,",
+    "GPGSA,A,3,02,05,09,12,15,18,21,,,,,,2.1,1.2,1.7",
+    "GPGSV,3,1,11,02,45,120,40,05,30,060,38,09,70,200,42,12,15,300,30",
+    "GPGSV,3,2,11,15,25,100,35,18,55,250,41,21,10,020,28,24,05,330,",
+    "GPGSV,3,3,11,26,40,160,36,29,20,080,33,31,08,280,",
+    "GPRMC,091905.000,A,4730.0000,N,01115.0000,E,0.0,0.0,050111,,,A",
+    "GPVTG,0.0,T,,M,0.0,N,0.0,K,A",
+};
+constexpr int StreamPeriodMs = 1000;
 
 } // namespace
 
@@ -107,7 +120,17 @@ void WintecSim::line(const QByteArray &text)
     if (Silent)
         return;
     if (text == "@AL") {
-        if (Chatty || (NmeaChatter && !m_chattered)) {
+        if (Streaming && !m_loggedIn) {
+            const qint64 now = deviceClock().nowMs();
+            if (m_streamStart < 0) {
+                m_streamStart = now;
+                stream();
+            }
+            if (StreamLoginAfterMs < 0 || now - m_streamStart < StreamLoginAfterMs)
+                return;
+            m_loggedIn = true;
+        }
+        if (NmeaChatter && !m_chattered) {
             m_chattered = true;
             reply("$GPGGA,091905.000,4730.0000,N,01115.0000,E,1,07,1.2,1000.0,M,47.0,M,,*5C");
             reply("$GPRMC,091905.000,A,4730.0000,N,01115.0000,E,0.0,0.0,050111,,,A*6F");
@@ -175,4 +198,15 @@ void WintecSim::line(const QByteArray &text)
         Setting[text.mid(7, 2)] = text.mid(10);
         reply(text);
     }
+}
+
+void WintecSim::stream()
+{
+    if (m_loggedIn)
+        return;
+    for (const char *body : NmeaSecond) {
+        const QByteArray sentence(body);
+        m_line.send('$' + sentence + '*' + XorText(sentence) + "\r\n");
+    }
+    deviceClock().callAt(deviceClock().nowMs() + StreamPeriodMs, &m_streamTimer, [this] { stream(); });
 }

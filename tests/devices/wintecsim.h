@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -51,7 +52,14 @@ public:
     // Switches for faults.
     bool Silent = false;
     bool NmeaChatter = false;        // NMEA lines instead of the first "LoginOK"
-    bool Chatty = false;             // NMEA lines instead of every "LoginOK"
+    // A receiver that talks NMEA by itself: from the first "@AL" on, a burst
+    // of GGA, GSA, three GSV, RMC and VTG every second (device clock; an
+    // in-memory line), and
+    // "@AL" unanswered until StreamLoginAfterMs after the first (-1: never);
+    // then "LoginOK" and the stream ends.
+    bool Streaming = false;
+    int StreamLoginAfterMs = -1;
+    static constexpr int StreamBurstLines = 7;
     int BadChecksumBlock = -1;       // this block's (from 0) "@AL,CS," is off
     int StopAtBlock = -1;            // from this block (from 0) on nothing is answered
     int PauseInLine = 0;             // the "@AL,05,01" answer stops half-way for this long (ms)
@@ -79,6 +87,8 @@ public:
 
 private:
     void line(const QByteArray &text);
+    // One second's burst of the stream, and the next one a second later.
+    void stream();
     void reply(const QByteArray &text, int delayMs = 0);
     // `text` as the answer to the line `to`.
     void answer(const QByteArray &to, const QByteArray &text);
@@ -89,6 +99,9 @@ private:
     int m_total;
     bool m_wbt201;
     bool m_chattered = false;
+    qint64 m_streamStart = -1;
+    bool m_loggedIn = false;
+    QObject m_streamTimer;           // the stream's calls on the clock go with the simulator
     int m_sent = 0;
     QByteArray m_log;
 };

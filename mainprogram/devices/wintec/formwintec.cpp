@@ -1,5 +1,6 @@
 #include "mainprogram/devices/wintec/formwintec.h"
 
+#include "mainprogram/devices/flightsave.h"
 #include "mainprogram/devices/igcfromfixes.h"
 #include "mainprogram/devices/trackchoice.h"
 
@@ -100,7 +101,13 @@ void TFormWintec::Auswerten(const WintecDownload &log)
         AddMemoLine(report);
     AddDroppedFixesLine(r.Dropped);
     Fixes = r.Fixes;
-    Tracks->SetEntries(TrackEntries(Fixes, TrackEntryForm::WithoutEndDate));
+    std::vector<TrackEntry> entries = TrackEntries(Fixes, TrackEntryForm::WithoutEndDate);
+    // Read on past a bad block: which tracks hold its wrong bytes is not
+    // known, and none of them is saved signed.
+    if (log.BadBlocks > 0)
+        for (TrackEntry &e : entries)
+            e.Text += QStringLiteral("  ") + IncompleteMark();
+    Tracks->SetEntries(entries);
     Tracks->ShowList();
     if (log.BadBlocks > 0)
         SetPanelText(2, T(QString::fromUtf8(TransferBrokeOffText)));

@@ -55,11 +55,13 @@ SyrideDeviceChange SyrideDriver::scanDevices()
         if (!after.contains(d.Path))
             change.Removed << DeviceOf(d);
     m_entries->Present = now;
-    // A device that went away is no longer talked to.
+    // A device that went away is no longer talked to. The enumeration may
+    // run inside the waits of an operation, whose port is left to it: the
+    // operation ends by that port's own loss and closes it then.
     const std::optional<HidDeviceEntry> &chosen = m_entries->Chosen;
     if (chosen && before.contains(chosen->Path) && !after.contains(chosen->Path)) {
         change.ChosenRemoved = true;
-        selectNone();
+        m_entries->Chosen.reset();
     }
     return change;
 }

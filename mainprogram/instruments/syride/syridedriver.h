@@ -78,7 +78,9 @@ public:
 
     // ---- The devices present
     // Enumerates the HID devices now: what arrived and what went since the
-    // last look.
+    // last look. Also inside an operation's waits: a chosen device that went
+    // is chosen no more, but the running operation keeps its port until it
+    // ends (CableGone once the port is lost).
     SyrideDeviceChange scanDevices();
     // All HID devices of the last look, in the order the system lists them.
     QList<SyrideDevice> devices() const;

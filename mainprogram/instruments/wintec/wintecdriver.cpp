@@ -164,8 +164,9 @@ DeviceResult<WintecDownload> WintecDriver::download(OperationContext &ctx)
 
     // The login and the questions, each asked once its answer before came;
     // other lines (a second "LoginOK") are passed over. NMEA chatter
-    // means the logger is not logged in: the login starts again.
-    int logins = 1;
+    // means the logger is not logged in: the login starts again. A
+    // receiver talks several sentences a second, so what bounds the login
+    // is the idle time, not a count of them.
     for (size_t step = 0; step < std::size(Questions);) {
         const DeviceResult<QByteArray> next = nextLine();
         if (!next)
@@ -173,8 +174,6 @@ DeviceResult<WintecDownload> WintecDriver::download(OperationContext &ctx)
         const QByteArray &line = *next;
         const QString text = QString::fromLatin1(line);
         if (Starts(line, "$GP")) {
-            if (++logins > LoginAttempts)
-                return DeviceError{DeviceErrorKind::NoAnswer, QString::fromUtf8(TimeoutText)};
             step = 0;
             // Chatter answers nothing: the wait still runs from the
             // logger's last answer.

@@ -3,11 +3,12 @@
 // "@AL" command lines ended by CR LF, answers as lines, the log memory in
 // binary blocks between them.
 //
-// download() logs in ("@AL" until "LoginOK"; NMEA chatter is answered by
-// another "@AL"), asks for the model texts and the four memory addresses,
-// then reads the log in blocks of 4096 bytes ("@AL,05,03," + address), each
-// followed by its "@AL,CS," checksum line and, from a WBT201, "@AL,05,03"
-// once it is ready for the next request. The context hears "TotalLogPoint",
+// download() logs in ("@AL" until "LoginOK"; every NMEA sentence is answered
+// by another "@AL", for as long as the idle time allows), asks for the model
+// texts and the four memory addresses, then reads the log in blocks of 4096
+// bytes ("@AL,05,03," + address), each followed by its "@AL,CS," checksum
+// line and, from a WBT201, "@AL,05,03" once it is ready for the next
+// request. The context hears "TotalLogPoint",
 // "nur ein Block", "jetzt kommt der letzte Block", each block's checksum and
 // checksum errors as messages, the block progress, and the status line
 // (cleared by every command, "Checksum Error " after a bad block).
@@ -62,9 +63,6 @@ public:
     static constexpr int IdleMs = 3000;
     // The pause between the lines of the interval setting.
     static constexpr int ConfigPauseMs = 500;
-    // "@AL" sent this often while the logger only talks NMEA, then the
-    // download gives up as with silence.
-    static constexpr int LoginAttempts = 5;
 
     explicit WintecDriver(DevicePort &port);
     WintecDriver(const WintecDriver &) = delete;

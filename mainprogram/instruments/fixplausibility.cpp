@@ -21,14 +21,16 @@ rtl::TDateTime EarliestFixTime()
     return Earliest;
 }
 
-bool IsPlausibleFix(double latDeg, double lonDeg, double heightM, rtl::TDateTime timeUtc, rtl::TDateTime nowUtc)
+bool IsPlausibleFix(double latDeg, double lonDeg, std::optional<double> heightM, rtl::TDateTime timeUtc,
+                    rtl::TDateTime nowUtc)
 {
     return Within(latDeg, -MaxLatitudeDeg, MaxLatitudeDeg) && Within(lonDeg, -MaxLongitudeDeg, MaxLongitudeDeg)
-        && Within(heightM, LowestFixHeightM, HighestFixHeightM)
+        && (!heightM || Within(*heightM, LowestFixHeightM, HighestFixHeightM))
         && Within(timeUtc, Earliest, std::max(LatestFixTimeAnyClock, nowUtc + FixTimeAheadDays));
 }
 
-bool IsPlausibleFixRadians(double latRad, double lonRad, double heightM, rtl::TDateTime timeUtc, rtl::TDateTime nowUtc)
+bool IsPlausibleFixRadians(double latRad, double lonRad, std::optional<double> heightM, rtl::TDateTime timeUtc,
+                           rtl::TDateTime nowUtc)
 {
     return IsPlausibleFix(latRad / DegToRad, lonRad / DegToRad, heightM, timeUtc, nowUtc);
 }

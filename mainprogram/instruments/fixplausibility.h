@@ -16,12 +16,15 @@
 // later of LatestFixTimeAnyClock and one day after `nowUtc`. The computer's
 // clock alone does not bound the time: one that is behind (a flat clock
 // battery) would drop every fix of a recent flight. A value that is not a
-// number is outside every range.
+// number is outside every range. A height the instrument did not measure
+// (no reading, std::nullopt) is not judged: such a fix stands or falls by
+// its position and time.
 
 #include "platform/datetime.h"
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 inline constexpr double LowestFixHeightM = -1000;
 inline constexpr double HighestFixHeightM = 20000;
@@ -37,9 +40,11 @@ inline constexpr rtl::TDateTime LatestFixTimeAnyClock = 50730;
 rtl::TDateTime EarliestFixTime();
 
 // Coordinates in degrees, north and east positive.
-bool IsPlausibleFix(double latDeg, double lonDeg, double heightM, rtl::TDateTime timeUtc, rtl::TDateTime nowUtc);
+bool IsPlausibleFix(double latDeg, double lonDeg, std::optional<double> heightM, rtl::TDateTime timeUtc,
+                    rtl::TDateTime nowUtc);
 // The same with the coordinates in radians.
-bool IsPlausibleFixRadians(double latRad, double lonRad, double heightM, rtl::TDateTime timeUtc, rtl::TDateTime nowUtc);
+bool IsPlausibleFixRadians(double latRad, double lonRad, std::optional<double> heightM, rtl::TDateTime timeUtc,
+                           rtl::TDateTime nowUtc);
 
 // The read-out's line "<n> Punkte mit unmöglicher Position, Höhe oder Zeit
 // verworfen"; `translate` turns the German text into the window's language.

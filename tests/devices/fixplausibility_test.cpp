@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -14,7 +15,8 @@ TEST(FixPlausibility, EarthsRangesAndTime)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
         const char *what;
-        double lat, lon, height;
+        double lat, lon;
+        std::optional<double> height;   // std::nullopt: no reading
         rtl::TDateTime time;
         bool plausible;
     } cases[] = {
@@ -32,6 +34,9 @@ TEST(FixPlausibility, EarthsRangesAndTime)
         {"in 2106", 47, 11, 500, rtl::EncodeDate(2106, 2, 7), false},
         {"no number", nan, 0, 0, now, false},
         {"", 0, 0, nan, now, false},
+        {"no height reading", 47.5, 11.25, std::nullopt, now, true},
+        {"no height reading beyond a pole", 90.0001, 0, std::nullopt, now, false},
+        {"no height reading before 1990", 47.5, 11.25, std::nullopt, rtl::EncodeDate(1989, 12, 31), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

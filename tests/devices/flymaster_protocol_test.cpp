@@ -192,7 +192,7 @@ TEST(FlymasterProtocol, ImpossibleFixesAreCountedNotStored)
         {"beyond the pole", KeyPayload(0x80, 91 * 60000, 0, 500, 9000, day)},
         {"beyond 180 degrees", KeyPayload(0x80, 47 * 60000, 181 * 60000, 500, 9000, day)},
         {"GNSS altitude 60 km", KeyPayload(0x80, 47 * 60000, 0, 60000, 9000, day)},
-        {"no pressure", KeyPayload(0x80, 47 * 60000, 0, 500, 0, day)},
+        {"pressure altitude 26 km", KeyPayload(0x7F, 47 * 60000, 0, 500, 100, day)},
         {"in 2041", KeyPayload(0x80, 47 * 60000, 0, 500, 9000, day + 30 * 365 * 86400)},
         {"before 1990", KeyPayload(0x80, 47 * 60000, 0, 500, 9000, -11 * 365 * 86400)},
     };
@@ -218,6 +218,37 @@ TEST(FlymasterProtocol, ImpossibleFixesAreCountedNotStored)
     // A new download's deltas wait for its own key position.
     DecodeFlymasterPacket(s, Packet(FlymasterDeltasId, Delta(0x80, 1, 1, 1, 0, 1)));
     EXPECT_EQ(s.FixCount, 0);
+}
+
+// A height that is no reading does not make a fix impossible: the GNSS
+// altitude of a "V" fix (the file writes 0 for it) and a pressure of 0 (no
+// barometer reading; its pressure altitude is 0, not the formula's 44 km).
+TEST(FlymasterProtocol, HeightsThatAreNoReadingKeepTheFix)
+{
+    const qint32 day = 364953600;   // 26.07.2011
+    const struct {
+        const char *name;
+        quint8 flags;
+        quint16 gnss, pressure;
+        int pressureAlt;
+    } kept[] = {
+        {"A fix without pressure", 0x80, 500, 0, 0},
+        {"V fix with an unused GNSS altitude of 60 km", 0x00, 60000, 8988, 999},
+        {"V fix with neither", 0x00, 65535, 0, 0},
+    };
+    for (const auto &c : kept) {
+        SCOPED_TRACE(c.name);
+        FlymasterSession s;
+        s.Now = rtl::EncodeDate(2011, 7, 27);
+        DecodeFlymasterPacket(s, Packet(FlymasterKeyPositionId, KeyPayload(c.flags, 47 * 60000, 0, c.gnss, c.pressure, day)));
+        EXPECT_EQ(s.Dropped, 0);
+        ASSERT_EQ(s.FixCount, 1);
+        EXPECT_EQ(s.Fixes[1].PressureAlt, c.pressureAlt);
+        // The same heights in deltas: once the fix is "A", its GNSS altitude
+        // is a height the file carries, and 60 km of it is impossible.
+        DecodeFlymasterPacket(s, Packet(FlymasterDeltasId, Delta(c.flags, 1, 1, 0, 0, 1) + Delta(0x80, 1, 1, 0, 0, 1)));
+        EXPECT_EQ(s.FixCount, c.gnss < 20000 ? 3 : 2);
+    }
 }
 
 TEST(FlymasterProtocol, PressureAltitude)

@@ -123,7 +123,8 @@ TEST_F(MtkWindowTest, ReadsTheLogIntoSignedFiles)
     EXPECT_TRUE(basic.filter(QRegularExpression(QStringLiteral("^B")))[0].endsWith(QStringLiteral("A0000000900")));
 }
 
-// Bad chunks are asked for again.
+// Bad chunks, and one answered for another address, are asked for again:
+// the log comes whole.
 TEST_F(MtkWindowTest, BadChunksAreAskedAgain)
 {
     sim.CorruptChunk = 3;
@@ -134,8 +135,8 @@ TEST_F(MtkWindowTest, BadChunksAreAskedAgain)
     w.FormShow();
     w.bnDownload->click();
     ASSERT_TRUE(Listed(w));
-    // The chunk under another address is stored there, not asked again.
-    EXPECT_EQ(sim.ChunkRequests, 64 + 3);
+    EXPECT_EQ(sim.ChunkRequests, 64 + 4);
+    EXPECT_EQ(w.RawLog, sim.flash());
 }
 
 // Silence, a stop half-way, a pulled cable: the window says so and gives
@@ -298,22 +299,25 @@ TEST(MtkSimulator, AnswersOnlyWhatTheTableSays)
     EXPECT_EQ(answers[2].indexOf('*'), 20 + 2 * 1024);
 }
 
-// A chunk that stays bad is asked for three more times, then the download
-// stops with the buttons back; a sector without its mark is "invalid
-// pattern", also with the buttons back.
+// A chunk that stays bad, or keeps coming for another address, is asked
+// for three more times, then the download stops with the buttons back; a
+// sector without its mark is "invalid pattern", also with the buttons back.
 TEST_F(MtkWindowTest, BadDataStopsTheDownload)
 {
     TFormMTK w;
     w.FormShow();
-    sim.CorruptChunk = 2;
     sim.SpoilEveryAnswer = true;
-    w.bnDownload->click();
-    ASSERT_TRUE(Idle(w));
-    EXPECT_EQ(sim.ChunkRequests, 2 + 4);
-    EXPECT_EQ(w.PanelText(2), QStringLiteral("Error: bad data, download stopped"));
-    EXPECT_FALSE(w.ProgressBar1->isVisibleTo(&w));
+    for (std::atomic<int> *fault : {&sim.CorruptChunk, &sim.WrongAddressChunk}) {
+        *fault = 2;
+        sim.ChunkRequests = 0;
+        w.bnDownload->click();
+        ASSERT_TRUE(Idle(w));
+        EXPECT_EQ(sim.ChunkRequests, 2 + 4);
+        EXPECT_EQ(w.PanelText(2), QStringLiteral("Error: bad data, download stopped"));
+        EXPECT_FALSE(w.ProgressBar1->isVisibleTo(&w));
+        *fault = -1;
+    }
 
-    sim.CorruptChunk = -1;
     sim.AddressInUse = 0x30000;   // beyond the image: the third sector is erased
     w.bnDownload->click();
     EXPECT_TRUE(Idle(w));
@@ -336,23 +340,39 @@ TEST_F(MtkWindowTest, EraseAsksFirst)
     EXPECT_EQ(sim.Erases, 1);
 }
 
-// After a download that did not come whole the erase says so before it
-// asks; after a whole one it asks as always.
+// After a download that did not come whole (stopped, a chunk that never
+// came for its own address, a log that could not be decoded) the erase says
+// so before it asks; after a whole one it asks as always.
 TEST_F(MtkWindowTest, EraseAfterADownloadThatDidNotComeWholeSaysSo)
 {
     const QString question = QStringLiteral("Sollen alle Trackdaten im GPS wirklich gelöscht werden?");
+    const uint32_t image = uint32_t(sim.flash().size());
+    const struct {
+        const char *what;
+        int stopAt, wrongAddress;
+        uint32_t addressInUse;
+        bool whole;
+    } cases[] = {
+        {"whole", -1, -1, image, true},
+        {"stopped half-way", 20, -1, image, false},
+        {"a chunk always for another address", -1, 7, image, false},
+        {"invalid pattern", -1, -1, image + MtkSectorSize, false},
+    };
     TFormMTK w;
     w.FormShow();
-    for (const bool whole : {true, false}) {
-        SCOPED_TRACE(whole ? "whole" : "stopped half-way");
-        sim.StopAtChunk = whole ? -1 : 20;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.StopAtChunk = c.stopAt;
+        sim.WrongAddressChunk = c.wrongAddress;
+        sim.SpoilEveryAnswer = c.wrongAddress >= 0;
+        sim.AddressInUse = c.addressInUse;
         w.bnDownload->click();
         ASSERT_TRUE(Idle(w));
-        ASSERT_EQ(Listed(w), whole);
+        ASSERT_EQ(Listed(w), c.whole);
         testkit::prompt().clear();
         testkit::prompt().answer(rtl::Cancel);
         w.bnErase->click();
-        EXPECT_EQ(testkit::prompt().texts(), QStringList{whole ? question : testkit::IncompleteReadOutNotice() + question});
+        EXPECT_EQ(testkit::prompt().texts(), QStringList{c.whole ? question : testkit::IncompleteReadOutNotice() + question});
         EXPECT_EQ(sim.Erases, 0);
     }
 }

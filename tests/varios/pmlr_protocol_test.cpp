@@ -532,33 +532,50 @@ protected:
 
 } // namespace
 
-// A Log_it! whose first pass loses the record at the wrap: the driver asks
-// again at 4800 baud, the second pass fills the gap; the end sentence comes
-// once, when the read-out ends.
+// A Log_it! whose first pass has a gap: the driver asks again at 4800 baud,
+// the second pass fills the gap; the end sentence comes once, when the
+// read-out ends. A second pass that loses its start record numbers its
+// records from the start of the memory all the same.
 TEST_F(PmlrDriverTest, ReadsALogItAndRepeatsAPassWithGaps)
 {
-    pmlrsim::Options options;
-    options.Identity = "LOG_IT 1.0";
-    options.FixesPerRecord = 3;
-    options.Lost = {{255, 1}};
-    Use(options, 900);
-    QList<int> passes;
-    driver->events.Pass = [&](int pass) { passes << pass; };
-    const DeviceResult<PmlrIdentification> id = driver->identify(ctx);
-    ASSERT_TRUE(id.ok());
-    EXPECT_EQ(state.Kind, PmlrKind::LogIt);
-    EXPECT_EQ(state.ARecord, QStringLiteral("AXVT RUAG LOG_IT 1.0"));
-    const DeviceResult<PmlrReadOut> r = driver->readOut(ctx, 57600);
-    ASSERT_TRUE(r.ok());
-    EXPECT_TRUE(r->Complete);
-    EXPECT_EQ(r->Passes, 2);
-    EXPECT_EQ(passes, QList<int>{2});
-    EXPECT_EQ(sim->passes(), 2);
-    EXPECT_EQ(Fixes().size(), 900u);
-    EXPECT_EQ(Ends(), 2);   // after the identification and at the end
-    EXPECT_EQ(sim->sentences().count("$PMLR,24,02,0102,039A"), 2);
-    EXPECT_EQ(sim->sentenceBauds().mid(2), (QList<int>{4800, 4800, 4800}));
-    EXPECT_EQ(pair.instrument.baudRate(), 4800);
+    const struct {
+        const char *what;
+        std::map<int, int> lost;
+        int startLostInPass;
+    } cases[] = {
+        {"the record at the wrap lost", {{255, 1}}, 0},
+        {"a record after the wrap lost, then the second pass's start record", {{280, 1}}, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        pmlrsim::Options options;
+        options.Identity = "LOG_IT 1.0";
+        options.FixesPerRecord = 3;
+        options.Lost = c.lost;
+        options.StartLostInPass = c.startLostInPass;
+        Use(options, 900);
+        QList<int> passes;
+        driver->events.Pass = [&](int pass) { passes << pass; };
+        const DeviceResult<PmlrIdentification> id = driver->identify(ctx);
+        ASSERT_TRUE(id.ok());
+        EXPECT_EQ(state.Kind, PmlrKind::LogIt);
+        EXPECT_EQ(state.ARecord, QStringLiteral("AXVT RUAG LOG_IT 1.0"));
+        const DeviceResult<PmlrReadOut> r = driver->readOut(ctx, 57600);
+        ASSERT_TRUE(r.ok());
+        EXPECT_TRUE(r->Complete);
+        EXPECT_EQ(r->Passes, 2);
+        EXPECT_EQ(passes, QList<int>{2});
+        EXPECT_EQ(sim->passes(), 2);
+        EXPECT_EQ(state.Receiver.MaxRecord, 301);   // the last of the 300 data records
+        const std::vector<TDownloadedFix> fixes = Fixes();
+        ASSERT_EQ(fixes.size(), 900u);
+        for (size_t i = 0; i < fixes.size(); ++i)
+            ASSERT_EQ(fixes[i].Number, int(i) + 1) << i;
+        EXPECT_EQ(Ends(), 2);   // after the identification and at the end
+        EXPECT_EQ(sim->sentences().count("$PMLR,24,02,0102,039A"), 2);
+        EXPECT_EQ(sim->sentenceBauds().mid(2), (QList<int>{4800, 4800, 4800}));
+        EXPECT_EQ(pair.instrument.baudRate(), 4800);
+    }
 }
 
 // Silence: the identification waits its watchdog, a read-out its own, and

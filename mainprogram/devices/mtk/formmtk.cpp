@@ -150,6 +150,9 @@ void TFormMTK::Auswerten()
     AddMemoLine(T(QStringLiteral("Auswerten")));
     const MtkDecodeResult r = MtkDecodeLog(RawLog, rtl::NowUtc());
     if (r.InvalidPattern) {
+        // Nothing of the log was listed: the erase warns as after any
+        // read-out that did not come whole.
+        LastReadOut = TransferVerdict::Incomplete;
         SetPanelText(2, QStringLiteral("invalid pattern"));
         ProgressBar1->hide();
         ButtonEnable();

@@ -20,6 +20,7 @@ constexpr double PressureAltitudeExponent = 0.190284;
 constexpr double SeaLevelPressureHpa = 1013.25;
 constexpr double PressureUnitsPerHpa = 10.0;
 constexpr quint8 ValidFixFlag = 0x80;
+constexpr int32_t NoPressureReading = 0;
 
 // Offsets of the flight information payload.
 constexpr int InfoFirmware = 0;
@@ -82,16 +83,23 @@ void StoreFix(FlymasterSession &session, bool fromKey, FlymasterDecodeResult &re
     fix.Lat = k.RawLat / RawPerDegree * DegToRad;
     fix.Lon = EastDegrees(k.RawLon) * DegToRad;
     fix.Time = FlymasterTime(k.Seconds);
-    fix.PressureAlt = static_cast<int32_t>(rtl::Round(FlymasterPressureAltitude(k.Pressure)));
+    // A pressure of 0 is no reading (an instrument without a barometer): it
+    // gives no height, not the 44 km the formula makes of it.
+    const bool pressureRead = k.Pressure != NoPressureReading;
+    fix.PressureAlt = pressureRead ? static_cast<int32_t>(rtl::Round(FlymasterPressureAltitude(k.Pressure))) : 0;
     fix.GnssAlt = k.GnssAlt;
-    fix.FixValidity = (k.Flags & ValidFixFlag) ? QLatin1Char('A') : QLatin1Char('V');
-    // Neither listed nor written: a fix that cannot lie on the earth, with
-    // both its heights in the same range.
+    const bool valid = k.Flags & ValidFixFlag;
+    fix.FixValidity = valid ? QLatin1Char('A') : QLatin1Char('V');
+    // Neither listed nor written: a fix that cannot lie on the earth. Its
+    // heights count where they are readings the file carries: a "V" fix's
+    // GNSS altitude is written as 0 whatever it was.
     if (session.Now <= 0 && session.DownloadNow <= 0)
         session.DownloadNow = rtl::NowUtc();
     const rtl::TDateTime now = session.Now > 0 ? session.Now : session.DownloadNow;
-    if (!IsPlausibleFixRadians(fix.Lat, fix.Lon, fix.GnssAlt, fix.Time, now)
-        || !IsPlausibleFixRadians(fix.Lat, fix.Lon, fix.PressureAlt, fix.Time, now)) {
+    const std::optional<double> gnssHeight = valid ? std::optional<double>(fix.GnssAlt) : std::nullopt;
+    const std::optional<double> pressureHeight = pressureRead ? std::optional<double>(fix.PressureAlt) : std::nullopt;
+    if (!IsPlausibleFixRadians(fix.Lat, fix.Lon, gnssHeight, fix.Time, now)
+        || !IsPlausibleFixRadians(fix.Lat, fix.Lon, pressureHeight, fix.Time, now)) {
         ++session.Dropped;
         return;
     }

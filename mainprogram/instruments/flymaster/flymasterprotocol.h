@@ -81,7 +81,7 @@ struct TFlymasterFix {
     double Lat = 0;              // radians, north positive
     double Lon = 0;              // radians, east positive
     rtl::TDateTime Time = 0;     // UTC
-    int32_t PressureAlt = 0;     // metres, rounded (halves to even)
+    int32_t PressureAlt = 0;     // metres, rounded (halves to even); 0 without a pressure reading
     int32_t GnssAlt = 0;         // metres (0 in "V" fixes once written)
     QChar FixValidity = QLatin1Char('V');   // 'A' or 'V'
 };

@@ -250,12 +250,15 @@ void PmlrReceiver::StartReadOut(bool fresh)
 {
     Continuation = false;
     Line.clear();
+    // Every pass numbers its records from the start of the memory: a pass
+    // that lost its start record must not go on from the wrap count of the
+    // pass before.
+    m_lastLow = 0;
+    m_wrap = 0;
     if (!fresh)
         return;
     Table.clear();
     MaxRecord = 0;
-    m_lastLow = 0;
-    m_wrap = 0;
 }
 
 const QByteArray &PmlrReceiver::Record(int number) const

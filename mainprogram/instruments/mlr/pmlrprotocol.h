@@ -140,9 +140,9 @@ public:
     }
 
     PmlrFlavour Flavour() const { return m_flavour; }
-    // A read-out starts: a fresh one empties the table and the numbering, a
-    // repetition keeps the table so that it fills the gaps. The continuation
-    // mark is cleared either way.
+    // A read-out pass starts: a fresh one empties the table, a repetition
+    // keeps it so that it fills the gaps. The numbering starts afresh and the
+    // continuation mark is cleared either way.
     void StartReadOut(bool fresh);
     // Steps of one received line (the pieces of a cut record are joined).
     PmlrLineResult HandleLine(const QByteArray &piece);

@@ -195,8 +195,14 @@ DeviceResult<MtkDownload> MtkDriver::download(OperationContext &ctx)
         } else if (line.startsWith("$PMTK182,8,0") && chunkCount > 0) {
             uint32_t address = 0;
             QByteArray data;
-            const bool ok = MtkParseChunk(line, address, data) && qint64(address) + MtkChunkSize <= out.RawLog.size();
-            if (!ok) {
+            const bool parsed = MtkParseChunk(line, address, data);
+            // A chunk for another address than the one asked is no answer
+            // to the request: the asked one would stay empty in a log that
+            // counts as read. It is asked for again, as a damaged one is.
+            const bool asked = parsed && address == uint32_t(chunkIndex) * MtkChunkSize;
+            if (parsed && !asked)
+                ctx.status(QString::fromLatin1(WrongSectorText));
+            if (!asked) {
                 if (!askAgain(MtkChunkRequest(chunkIndex)))
                     return DeviceError{DeviceErrorKind::Corrupt, QString::fromLatin1(BadDataText)};
                 continue;
@@ -204,8 +210,6 @@ DeviceResult<MtkDownload> MtkDriver::download(OperationContext &ctx)
             retries = 0;
             until = deadline(IdleMs);
             ctx.progress(chunkIndex, chunkCount);
-            if (address != uint32_t(chunkIndex) * MtkChunkSize)
-                ctx.status(QString::fromLatin1(WrongSectorText));
             out.RawLog.replace(qsizetype(address), MtkChunkSize, data);
             if (++chunkIndex == chunkCount)
                 return out;

@@ -4,12 +4,12 @@
 //
 // download() asks for the firmware release and the log address in use, then
 // reads the used sectors chunk by chunk ("$PMTK182,7,..."), each answer 2048
-// bytes as hex text, asking a bad answer again up to three times. Only
-// "$PMTK" lines with their right checksum answer; whenever the logger
-// chatters NMEA ("$GP..."), its output is switched off, and every other
-// line (other satellite systems' talkers, noise) is passed over. None of
-// them is an answer, so a command still fails IdleMs after the last answer
-// that moved it on. The operation context hears the sector count (a
+// bytes as hex text, asking a bad answer, or one for another chunk than the
+// asked one, again up to three times. Only "$PMTK" lines with their right
+// checksum answer; whenever the logger chatters NMEA ("$GP..."), its output
+// is switched off, and every other line (other satellite systems' talkers,
+// noise) is passed over. None of them is an answer, so a command still
+// fails IdleMs after the last answer that moved it on. The operation context hears the sector count (a
 // message), the chunk progress and "Error: Wrong sector" (the status) as
 // they come.
 //
@@ -57,9 +57,11 @@ public:
     void useBaudRate(int baud);
     int baudRate() const { return m_baud; }
 
-    // The used log memory. Errors: NoAnswer ("Datenübertragung Timeout":
-    // no answer for IdleMs), Corrupt ("Error: bad data, download stopped": an
-    // answer stayed bad), CableGone, Cancelled, Port (a send failed).
+    // The used log memory, every chunk of it as answered for its own
+    // address. Errors: NoAnswer ("Datenübertragung Timeout": no answer for
+    // IdleMs), Corrupt ("Error: bad data, download stopped": an answer
+    // stayed bad or for another chunk), CableGone, Cancelled, Port (a send
+    // failed).
     DeviceResult<MtkDownload> download(OperationContext &ctx);
     // Log format (MtkFormatBasic or MtkFormatWithSatellites) and interval:
     // the two sentences, then their two acknowledgements (their texts go to

@@ -278,7 +278,8 @@ void Instrument::sendPass(const QByteArray &request)
         delay += m_options.RecordSpacingMs;
         ++m_recordsSent;
     };
-    put(Record(1, 'T', "DEBUT"), "DEBUT");
+    if (pass != m_options.StartLostInPass)
+        put(Record(1, 'T', "DEBUT"), "DEBUT");
     int dataSent = 0;
     for (size_t i = 0; i < m_track.size(); i += size_t(perRecord), ++number) {
         if (m_options.StopAfterRecords >= 0 && dataSent >= m_options.StopAfterRecords)

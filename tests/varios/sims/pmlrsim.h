@@ -27,7 +27,8 @@
 //
 // Options make it misbehave: silence, NMEA sentences instead of an answer,
 // a wrong or "?:" identification checksum, a damaged record, records lost in
-// the first passes (filled by a later one) or in every pass, an empty
+// the first passes (filled by a later one) or in every pass, the start
+// record lost in one pass, an empty
 // record in place of the end, an end record with a wrong sum (or a wrong
 // number and sum), a stop half-way. A record whose first fix number is 0x0D0A carries CR LF inside
 // its data.
@@ -97,6 +98,8 @@ struct Options {
     // Record number -> passes (from the first) in which it is not sent;
     // a large count loses it in every pass.
     std::map<int, int> Lost;
+    // The pass (from 1) whose start record is not sent; 0: none.
+    int StartLostInPass = 0;
     // An empty record (erased flash) instead of the end record.
     bool EmptyRecordAtEnd = false;
     // The end record with a wrong sum, as older Renschler instruments send it.

@@ -9,9 +9,9 @@
 // checksum answer; whenever the logger chatters NMEA ("$GP..."), its output
 // is switched off, and every other line (other satellite systems' talkers,
 // noise) is passed over. None of them is an answer, so a command still
-// fails IdleMs after the last answer that moved it on. The operation context hears the sector count (a
-// message), the chunk progress and "Error: Wrong sector" (the status) as
-// they come.
+// fails IdleMs after the last answer that moved it on. The operation
+// context hears the sector count (a message), the chunk progress and
+// "Error: Wrong sector" (the status) as they come.
 //
 // The driver sets the line it talks on: 57600 baud when it takes the port,
 // the rate the user chose after that (useBaudRate), no flow control, DTR and

@@ -37,6 +37,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -112,15 +113,20 @@ protected:
     // The read-out window as the device menu opens it, driven by `drive`.
     void Run(const std::function<void(TVolLog &)> &drive)
     {
+        registerVarioWindows();
+        Show(drive);
+        clearRegistries();
+    }
+    // The same with the windows registered.
+    static void Show(const std::function<void(TVolLog &)> &drive)
+    {
         testkit::prompt().onDialog(QStringLiteral("TVolLog"), [&](QDialog &dialog) {
             auto &w = static_cast<TVolLog &>(dialog);
             drive(w);
             w.BitBtnClose->click();
             return w.result();
         });
-        registerVarioWindows();
         EXPECT_TRUE(showWindow(QLatin1String(ShowRoutines::ShowVolLogger)).has_value());
-        clearRegistries();
     }
 
     testkit::TempDir dir;
@@ -393,6 +399,38 @@ TEST_F(VolLoggerWindowTest, DownloadCutHalfWay)
         EXPECT_TRUE(fileLines.filter(QRegularExpression(QStringLiteral("^G"))).isEmpty());
         EXPECT_TRUE(fileLines.last().startsWith(QStringLiteral("LXVT ")));
     }
+}
+
+// Whether the last track read-out came whole outlives the window: shown
+// again from the menu, an erase warns first after one that did not, and no
+// longer after a whole one.
+TEST_F(VolLoggerWindowTest, TheLastReadOutsVerdictOutlivesTheWindow)
+{
+    const auto eraseQuestion = [] {
+        QString question;
+        Show([&](TVolLog &w) {
+            testkit::prompt().clear();
+            testkit::prompt().answer(rtl::Cancel);
+            w.ButtonDel->click();
+            question = testkit::prompt().texts().value(0);
+        });
+        return question;
+    };
+    const QString erase = QStringLiteral("Sollen alle Trackdaten im Logger wirklich gelöscht werden?");
+    registerVarioWindows();
+    std::optional<volloggersim::Logger> sim;
+    volloggersim::Options cut;
+    cut.Tracks = volloggersim::TwoTracks(10) + volloggersim::TwoTracks(2000);
+    cut.PauseHalfWayMs = 600000;   // silent inside a line
+    ASSERT_FALSE(cut.Tracks.left(cut.Tracks.size() / 2).endsWith("\r\n"));
+    sim.emplace(line, cut);
+    Show([&](TVolLog &w) { Download(w, 4); });
+    EXPECT_EQ(eraseQuestion(), testkit::IncompleteReadOutNotice() + erase);
+
+    sim.emplace(line, volloggersim::Options());
+    Show([&](TVolLog &w) { Download(w, 4); });
+    EXPECT_EQ(eraseQuestion(), erase);
+    clearRegistries();
 }
 
 // Closing the window in the middle of a download stops it within one wait

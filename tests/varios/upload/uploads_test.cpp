@@ -650,6 +650,11 @@ TEST(UploadsCancel, EveryLongOperationEndsWithinOneWaitSlice)
              topnavsim::WaypointTaker sim(l, topnavsim::WaypointOptions());
              return kind(XctWaypointUpload(p.program, quiet, XctDelay).send(ctx, Numbered(40)));
          }},
+        // Stopped inside the first record's watchdog, which runs to 1020 ms.
+        {"XC-Trainer send, silent", 700,
+         [&](MemoryPortPair &p, testkit::InstrumentLine &, OperationContext &ctx) {
+             return kind(XctWaypointUpload(p.program, quiet, XctDelay).send(ctx, Numbered(40)));
+         }},
         {"Flymaster SD read-back", 700,
          [&](MemoryPortPair &p, testkit::InstrumentLine &, OperationContext &ctx) {
              return kind(FlymasterSdWaypointUpload(p.program, quiet).readBack(ctx));

@@ -279,8 +279,8 @@ TEST_F(VolLogDriverTest, CommandsAndTheirAnswers)
         else if (bytes.startsWith("$PVLG,IGC,")) {
             clock.callAt(clock.nowMs() + 300, nullptr, [&] {
                 answerBaud = pair.instrument.baudRate();
-                pair.instrument.send(QByteArray(3000, 'B'), 0);
-                pair.instrument.send(QByteArray(3000, 'C'), 400);
+                pair.instrument.send(QByteArray(2998, 'B') + "\r\n", 0);
+                pair.instrument.send(QByteArray(2998, 'C') + "\r\n", 400);
             });
         }
     };
@@ -325,6 +325,34 @@ TEST_F(VolLogDriverTest, CommandsAndTheirAnswers)
     EXPECT_EQ(half->Bytes.size(), 3000);
     EXPECT_FALSE(half->Complete);
     EXPECT_EQ(commands.count("$PVLG,"), 5);
+}
+
+// The tracks are IGC lines: a download that ends inside one is not whole,
+// however quiet the line falls after it. A memory dump is raw pages and
+// ends where it ends.
+TEST_F(VolLogDriverTest, ATrackDownloadEndsWithAWholeLine)
+{
+    const struct {
+        const char *name;
+        VolLogCmd command;
+        QByteArray answer;
+        bool complete;
+    } cases[] = {
+        {"tracks ending with CR LF", VolLogCmd::Tracks, "AVLG001\r\nB0900004708100N\r\n", true},
+        {"tracks cut inside a line", VolLogCmd::Tracks, "AVLG001\r\nB0900004708100N\r\nB09000147", false},
+        {"tracks cut between CR and LF", VolLogCmd::Tracks, "AVLG001\r\nB0900004708100N\r", false},
+        {"a dump without CR LF", VolLogCmd::Hex, QByteArray(600, '\xFF'), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        pair.instrument.onReceived = [&](const QByteArray &) {
+            clock.callAt(clock.nowMs() + 300, nullptr, [&] { pair.instrument.send(c.answer, 0); });
+        };
+        const DeviceResult<VolLogAnswer> got = driver.command(ctx, c.command, 4, VolLogTracksWatchdogMs);
+        ASSERT_TRUE(got.ok());
+        EXPECT_EQ(got->Bytes, c.answer);
+        EXPECT_EQ(got->Complete, c.complete);
+    }
 }
 
 // "Logger on" and "off" wait for nothing; their answer is taken when it

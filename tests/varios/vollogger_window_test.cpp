@@ -37,6 +37,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -112,15 +113,20 @@ protected:
     // The read-out window as the device menu opens it, driven by `drive`.
     void Run(const std::function<void(TVolLog &)> &drive)
     {
+        registerVarioWindows();
+        Show(drive);
+        clearRegistries();
+    }
+    // The same with the windows registered.
+    static void Show(const std::function<void(TVolLog &)> &drive)
+    {
         testkit::prompt().onDialog(QStringLiteral("TVolLog"), [&](QDialog &dialog) {
             auto &w = static_cast<TVolLog &>(dialog);
             drive(w);
             w.BitBtnClose->click();
             return w.result();
         });
-        registerVarioWindows();
         EXPECT_TRUE(showWindow(QLatin1String(ShowRoutines::ShowVolLogger)).has_value());
-        clearRegistries();
     }
 
     testkit::TempDir dir;
@@ -329,58 +335,102 @@ TEST_F(VolLoggerWindowTest, PortChangePausesAndTheTaskButton)
     });
 }
 
-// A download cut by a pulled cable: what came is listed, the track it was
-// cut in as incomplete, the transfer error is said before anything is
-// saved, and that track's file is no signed whole flight; an erase says
-// first that the read-out was incomplete.
-TEST_F(VolLoggerWindowTest, PulledCableHalfWayThroughADownload)
+// A download cut short, by a pulled cable or by a logger that falls silent
+// inside a line: what came is listed, the track it was cut in as
+// incomplete, the transfer error is said before anything is saved, and that
+// track's file is no signed whole flight; an erase says first that the
+// read-out was incomplete.
+TEST_F(VolLoggerWindowTest, DownloadCutHalfWay)
 {
-    volloggersim::Options options;
-    // Two short tracks and two long ones: the cut falls into the third.
-    options.Tracks = volloggersim::TwoTracks(10) + volloggersim::TwoTracks(2000);
-    options.PauseHalfWayMs = 5000;
-    volloggersim::Logger sim(line, options);
-    testkit::prompt().clear();
-    bool errorBeforeDialog = false;
-    testkit::AnswerIgcHeaderDialog(dir.path(), nullptr, true, [&] {
-        errorBeforeDialog = testkit::prompt().texts().contains(QString::fromUtf8(TransferBrokeOffText));
-    });
-    QStringList entries;
-    QString label;
-    Run([&](TVolLog &w) {
-        // The first half has come, the second waits.
-        clock.callAt(clock.nowMs() + options.SpeedWaitMs + 100, &w, [&] { line.pullCable(); });
-        Download(w, 4);
-        EXPECT_GT(w.State().Lines.size(), 100);
-        EXPECT_LT(w.State().Lines.size(), 4048);
-        EXPECT_TRUE(w.Label2->isVisibleTo(&w));
-        EXPECT_TRUE(w.Label2->text().startsWith(QString::fromUtf8(TransferBrokeOffText))) << w.Label2->text().toStdString();
-        // The line error comes through the event loop, maybe after the evaluation.
-        EXPECT_TRUE(clock.runUntil([&] { return w.PanelText(2).contains(QStringLiteral("I/O error")); }))
-            << w.PanelText(2).toStdString();
-        testkit::prompt().answer(rtl::Cancel);
-        w.ButtonDel->click();
-        EXPECT_EQ(testkit::prompt().texts().value(0),
-                  testkit::IncompleteReadOutNotice()
-                      + QStringLiteral("Sollen alle Trackdaten im Logger wirklich gelöscht werden?"));
-        SaveTrack(w, 2, false);
-        for (int i = 0; i < w.CheckListBoxTrack->count(); ++i)
-            entries << w.CheckListBoxTrack->item(i)->text();
-        label = w.Label1->text();
-    });
-    ASSERT_EQ(entries.size(), 3);
-    EXPECT_FALSE(entries[0].contains(QStringLiteral("unvollständig")));
-    EXPECT_FALSE(entries[1].contains(QStringLiteral("unvollständig")));
-    EXPECT_TRUE(entries[2].endsWith(QStringLiteral("  (unvollständig)"))) << entries[2].toStdString();
-    EXPECT_TRUE(errorBeforeDialog);
+    // The pulled cable last: the line stays cut.
+    for (const bool pulled : {false, true}) {
+        SCOPED_TRACE(pulled ? "cable pulled" : "silent inside a line");
+        ResetLoadedFlight();
+        testkit::TempDir igcDir;
+        volloggersim::Options options;
+        // Two short tracks and two long ones: the cut falls into the third.
+        options.Tracks = volloggersim::TwoTracks(10) + volloggersim::TwoTracks(2000);
+        // Silent: the second half comes long after anyone waits for it.
+        options.PauseHalfWayMs = pulled ? 5000 : 600000;
+        ASSERT_FALSE(options.Tracks.left(options.Tracks.size() / 2).endsWith("\r\n"));
+        volloggersim::Logger sim(line, options);
+        testkit::prompt().clear();
+        bool errorBeforeDialog = false;
+        testkit::AnswerIgcHeaderDialog(igcDir.path(), nullptr, true, [&] {
+            errorBeforeDialog = testkit::prompt().texts().contains(QString::fromUtf8(TransferBrokeOffText));
+        });
+        QStringList entries;
+        QString label;
+        Run([&](TVolLog &w) {
+            // The first half has come, the second waits.
+            if (pulled)
+                clock.callAt(clock.nowMs() + options.SpeedWaitMs + 100, &w, [&] { line.pullCable(); });
+            Download(w, 4);
+            EXPECT_GT(w.State().Lines.size(), 100);
+            EXPECT_LT(w.State().Lines.size(), 4048);
+            EXPECT_TRUE(w.Label2->isVisibleTo(&w));
+            EXPECT_TRUE(w.Label2->text().startsWith(QString::fromUtf8(TransferBrokeOffText)))
+                << w.Label2->text().toStdString();
+            // The line error comes through the event loop, maybe after the evaluation.
+            if (pulled)
+                EXPECT_TRUE(clock.runUntil([&] { return w.PanelText(2).contains(QStringLiteral("I/O error")); }))
+                    << w.PanelText(2).toStdString();
+            testkit::prompt().answer(rtl::Cancel);
+            w.ButtonDel->click();
+            EXPECT_EQ(testkit::prompt().texts().value(0),
+                      testkit::IncompleteReadOutNotice()
+                          + QStringLiteral("Sollen alle Trackdaten im Logger wirklich gelöscht werden?"));
+            SaveTrack(w, 2, false);
+            for (int i = 0; i < w.CheckListBoxTrack->count(); ++i)
+                entries << w.CheckListBoxTrack->item(i)->text();
+            label = w.Label1->text();
+        });
+        ASSERT_EQ(entries.size(), 3);
+        EXPECT_FALSE(entries[0].contains(QStringLiteral("unvollständig")));
+        EXPECT_FALSE(entries[1].contains(QStringLiteral("unvollständig")));
+        EXPECT_TRUE(entries[2].endsWith(QStringLiteral("  (unvollständig)"))) << entries[2].toStdString();
+        EXPECT_TRUE(errorBeforeDialog);
 
-    const QString file = dir.file(QStringLiteral("883XABC1.igc"));
-    EXPECT_EQ(label, QStringLiteral("IGC-Datei ohne G-Record geschrieben (unvollständig) ") + file);
-    ASSERT_TRUE(loadedFlight().IgcDownloaded);
-    const QStringList fileLines = testkit::FileLines(file);
-    ASSERT_FALSE(fileLines.isEmpty());
-    EXPECT_TRUE(fileLines.filter(QRegularExpression(QStringLiteral("^G"))).isEmpty());
-    EXPECT_TRUE(fileLines.last().startsWith(QStringLiteral("LXVT ")));
+        const QString file = igcDir.file(QStringLiteral("883XABC1.igc"));
+        EXPECT_EQ(label, QStringLiteral("IGC-Datei ohne G-Record geschrieben (unvollständig) ") + file);
+        ASSERT_TRUE(loadedFlight().IgcDownloaded);
+        const QStringList fileLines = testkit::FileLines(file);
+        ASSERT_FALSE(fileLines.isEmpty());
+        EXPECT_TRUE(fileLines.filter(QRegularExpression(QStringLiteral("^G"))).isEmpty());
+        EXPECT_TRUE(fileLines.last().startsWith(QStringLiteral("LXVT ")));
+    }
+}
+
+// Whether the last track read-out came whole outlives the window: shown
+// again from the menu, an erase warns first after one that did not, and no
+// longer after a whole one.
+TEST_F(VolLoggerWindowTest, TheLastReadOutsVerdictOutlivesTheWindow)
+{
+    const auto eraseQuestion = [] {
+        QString question;
+        Show([&](TVolLog &w) {
+            testkit::prompt().clear();
+            testkit::prompt().answer(rtl::Cancel);
+            w.ButtonDel->click();
+            question = testkit::prompt().texts().value(0);
+        });
+        return question;
+    };
+    const QString erase = QStringLiteral("Sollen alle Trackdaten im Logger wirklich gelöscht werden?");
+    registerVarioWindows();
+    std::optional<volloggersim::Logger> sim;
+    volloggersim::Options cut;
+    cut.Tracks = volloggersim::TwoTracks(10) + volloggersim::TwoTracks(2000);
+    cut.PauseHalfWayMs = 600000;   // silent inside a line
+    ASSERT_FALSE(cut.Tracks.left(cut.Tracks.size() / 2).endsWith("\r\n"));
+    sim.emplace(line, cut);
+    Show([&](TVolLog &w) { Download(w, 4); });
+    EXPECT_EQ(eraseQuestion(), testkit::IncompleteReadOutNotice() + erase);
+
+    sim.emplace(line, volloggersim::Options());
+    Show([&](TVolLog &w) { Download(w, 4); });
+    EXPECT_EQ(eraseQuestion(), erase);
+    clearRegistries();
 }
 
 // Closing the window in the middle of a download stops it within one wait

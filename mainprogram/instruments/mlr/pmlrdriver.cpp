@@ -319,6 +319,7 @@ bool PmlrDriver::takeAnswer(const QByteArray &bytes, MlrAnswerReader &reader, Re
         sendSentence(PmlrEndSentence);
     all.Bytes += bytes.size();
     all.Identified = all.Identified || r.Identified;
+    all.DamagedIdentification = all.DamagedIdentification || r.DamagedIdentification;
     all.EndRecord = all.EndRecord || r.EndRecord;
     all.CorruptRecords += r.CorruptRecords;
     if (piece)
@@ -350,6 +351,9 @@ DeviceResult<PmlrDriver::Answer> PmlrDriver::askIdentification(OperationContext 
         return all;
     if (end != AnswerEnd::Quiet)
         return failure();
+    // The instrument answered, but nothing of it can be taken.
+    if (all.DamagedIdentification)
+        return DeviceError{DeviceErrorKind::Corrupt, QString()};
     return DeviceError{DeviceErrorKind::NoAnswer, QString::fromUtf8(NoAnswerText)};
 }
 

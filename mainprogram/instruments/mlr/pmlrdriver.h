@@ -158,14 +158,16 @@ public:
     struct Answer {
         qint64 Bytes = 0;
         bool Identified = false;
+        bool DamagedIdentification = false;
         bool EndRecord = false;
         int CorruptRecords = 0;
     };
     // "$PMLR,26,01,01,0339" at 4800 baud; the answer ends with the
     // identification, which must come within `watchdogMs` of the sentence
     // (what the instrument sends besides, its NMEA output, does not hold
-    // it). Errors: NoAnswer (no identification in time), Port (the port
-    // refused the sentence or went away), Cancelled.
+    // it). Errors: NoAnswer (no identification in time), Corrupt (none in
+    // time, but one that came damaged), Port (the port refused the sentence
+    // or went away), Cancelled.
     DeviceResult<Answer> askIdentification(OperationContext &ctx, MlrAnswerReader &reader, ReadBackTally &tally,
                                            int watchdogMs, const AnswerPiece &piece);
     // "$PMLR,24,02,0301,039B" at 4800 baud, then the list at 38400 baud until

@@ -100,8 +100,17 @@ DeviceStatus MlrWaypointUpload::identify(OperationContext &ctx)
     ctx.message(T(QStringLiteral("Warten auf Antwort von")) + u' ' + device());
     const DeviceResult<PmlrDriver::Answer> answer =
         m_mlr.askIdentification(ctx, m_reader, m_tally, AnswerWatchdogMs, piece);
-    if (!answer)
-        return answer.error().Kind == DeviceErrorKind::NoAnswer ? DeviceStatus(noAnswer()) : failure(answer.error());
+    if (!answer) {
+        switch (answer.error().Kind) {
+        case DeviceErrorKind::NoAnswer:
+            return noAnswer();
+        case DeviceErrorKind::Corrupt:
+            // Only damaged identifications came: the instrument is there.
+            return DeviceError{DeviceErrorKind::Corrupt, UploadTransferErrorText()};
+        default:
+            return failure(answer.error());
+        }
+    }
     return {};
 }
 

@@ -13,7 +13,9 @@
 //   sentences (airspacemlr.h), paced the same way.
 //
 // An identification or a read-back that gets no answer ends with "<section>
-// antwortet nicht!"; a read-back that stops before "FIN" with
+// antwortet nicht!", an identification that came only damaged (a wrong
+// checksum from an MLR or a SKYTRAXX) with "Übertragungsfehler!"; a
+// read-back that stops before "FIN" with
 // "Datenübertragung Timeout", one that dropped records with
 // "Übertragungsfehler!" (no verdict), the line back at 4800 baud either way.
 //

@@ -122,8 +122,10 @@ MlrAnswerReader::Result MlrAnswerReader::Feed(const QByteArray &bytes, ReadBackT
         if (line.startsWith("$PMLR,IDGPS,")) {
             // The read-out windows' rule: an MLR's line whose checksum is
             // wrong came damaged ("?:" is taken), a Renschler's is taken.
-            if (!ParsePmlrIdentification(line, flavour_).Accepted)
+            if (!ParsePmlrIdentification(line, flavour_).Accepted) {
+                r.DamagedIdentification = true;
                 continue;
+            }
             if (!idShown_)
                 r.Memo << rtl::Decode(line.mid(IdentificationTextStart, IdentificationTextShown),
                                       rtl::CodePage::Cp1252);

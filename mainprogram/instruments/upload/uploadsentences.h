@@ -47,6 +47,7 @@ public:
         bool StartRecord = false;  // "DEBUT" seen
         bool EndRecord = false;    // "FIN" seen: back to 4800 baud, verdict
         bool Identified = false;   // an identification line came
+        bool DamagedIdentification = false;   // one came with a wrong checksum (and is none)
         int CorruptRecords = 0;    // records dropped: damaged, or cut short by the next line
         // The answer moved on: a line of it was taken (the identification,
         // the start or end line, a whole waypoint record), or a record is on

@@ -11,7 +11,9 @@
 //   const VolLogTrackResult t = VolLogEvaluateTracks(answer);    // lines, memo lines
 //   file.write(VolLogHexDump(answer));                            // pages as hex text
 //
-// A line without its CR LF at the end of an answer is not taken.
+// A line without its CR LF at the end of an answer is not taken: a track
+// download that ends so came incomplete (VolLogAnswer::Complete), and the
+// track it was cut in is listed and saved as such.
 
 #include <QByteArray>
 #include <QString>

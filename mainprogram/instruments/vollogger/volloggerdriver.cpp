@@ -52,7 +52,12 @@ DeviceResult<VolLogAnswer> VolLoggerDriver::command(OperationContext &ctx, VolLo
     if (!VolLogSendCommand(m_conversation, VolLogCommand(command, speedIndex), download ? speedIndex : -1))
         return PortError(m_port);
     // The watchdog counts from the command; the switch's pause is part of it.
-    return takeAnswer(start + watchdogMs, VolLogQuietMs, received);
+    DeviceResult<VolLogAnswer> answer = takeAnswer(start + watchdogMs, VolLogQuietMs, received);
+    // The tracks are IGC lines: a logger that fell quiet inside one stopped
+    // before the end of its tracks, however quiet the line is now.
+    if (answer && command == VolLogCmd::Tracks && !answer->Bytes.endsWith("\r\n"))
+        answer->Complete = false;
+    return answer;
 }
 
 DeviceResult<VolLogAnswer> VolLoggerDriver::receive(OperationContext &ctx,

@@ -51,7 +51,8 @@ inline constexpr char VolLogBytesSentPrefix[] = "Bytes übertragen: ";
 // What came in answer: the bytes as they came, and whether the answer ended
 // as answers end, with the line quiet. It did not when the line went away in
 // the middle (cable pulled) or when other talkers' sentences went on after
-// the logger had stopped; then it may lack its end.
+// the logger had stopped; then it may lack its end. A track download that
+// does not end with a whole line (CR LF) lacks its end too.
 struct VolLogAnswer {
     QByteArray Bytes;
     bool Complete = true;

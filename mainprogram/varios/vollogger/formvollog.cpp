@@ -78,8 +78,10 @@ std::function<void(const QByteArray &, qint64)> ReceivedAsProgress(OperationCont
 
 } // namespace
 
-TVolLog::TVolLog()
+TVolLog::TVolLog(VolLogUnitState *state)
     : TDeviceWindow(VolLogStyle())
+    , m_ownUnit(state ? nullptr : std::make_unique<VolLogUnitState>())
+    , m_unit(state ? state : m_ownUnit.get())
     , m_driver(std::make_unique<VolLoggerDriver>(*Port))
 {
     setObjectName(QStringLiteral("TVolLog"));
@@ -175,6 +177,7 @@ void TVolLog::FormShow()
     st.Pages = 0;
     st.Usb = false;
     st.Mode = VolLogMode::None;
+    LastReadOut = m_unit->ReadOutVerdict;
 
     // Translation, the log file, the port list with its test, the status
     // panels.
@@ -448,8 +451,10 @@ void TVolLog::Auswerten(const DeviceResult<VolLogAnswer> &answer)
     ProgressBar1->show();
     // A track read-out that got nothing, or not all, read the logger's
     // memory only in part.
-    if (m_state.Mode == VolLogMode::Tracks)
-        LastReadOut = answer && answer->Complete ? TransferVerdict::Whole : TransferVerdict::Incomplete;
+    if (m_state.Mode == VolLogMode::Tracks) {
+        m_unit->ReadOutVerdict = answer && answer->Complete ? TransferVerdict::Whole : TransferVerdict::Incomplete;
+        LastReadOut = m_unit->ReadOutVerdict;
+    }
     if (!answer) {
         Memo1->appendPlainText(T(QStringLiteral("VolLogger antwortet nicht")) + QStringLiteral("!!!\n"));
     } else {
@@ -611,7 +616,7 @@ void TVolLog::ButtonFertigClick()
     ButtonFertig->hide();
 }
 
-void ShowVolLogger()
+void ShowVolLogger(VolLogUnitState &state)
 {
-    ShowDeviceWindow<TVolLog>();
+    ShowDeviceWindow<TVolLog>(&state);
 }

@@ -17,13 +17,14 @@
 // command (vollogevaluation.h); every evaluated line goes into the log file
 // "Filename Vollog". An answer cut short is said to be so, and the track it
 // was cut in is listed as incomplete and saved unsigned. Closing the window
-// stops a command.
+// stops a command; whether the last track read-out came whole outlives it.
 
 #include "mainprogram/devices/devicewindow.h"
 #include "mainprogram/instruments/vollogger/vollogevaluation.h"
 #include "mainprogram/instruments/vollogger/volloggerdriver.h"
 
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QCheckBox;
@@ -40,10 +41,18 @@ constexpr int VolLogPortCount = 20;
 // More lines than this make a download worth listing.
 constexpr int VolLogMinTrackLines = 15;
 
+// What the window keeps of its logger from one showing to the next (the
+// registry owns it): the verdict of the last track read-out, so that an
+// erase after one that did not come whole warns in a later showing too.
+struct VolLogUnitState {
+    std::optional<TransferVerdict> ReadOutVerdict;
+};
+
 class TVolLog : public TDeviceWindow {
     Q_OBJECT
 public:
-    TVolLog();
+    // `state` null: the window keeps its own.
+    explicit TVolLog(VolLogUnitState *state = nullptr);
     ~TVolLog() override;
 
     void FormShow() override;
@@ -114,9 +123,11 @@ private:
     bool m_test = false;
     bool m_hiddenFeatures = false;
     bool m_portOk = false;
+    std::unique_ptr<VolLogUnitState> m_ownUnit;
+    VolLogUnitState *m_unit;
     VolLogState m_state;
     VolLogTrackList m_tracks;
     std::unique_ptr<VolLoggerDriver> m_driver;
 };
 
-void ShowVolLogger();
+void ShowVolLogger(VolLogUnitState &state);

@@ -372,8 +372,8 @@ TEST_F(UploadsTest, MlrIdentificationEndsWhileTheInstrumentTalksNmea)
 }
 
 // An identification with a wrong checksum came damaged from an MLR or a
-// SKYTRAXX ("?:" excepted); older Renschler units send wrong ones, so the
-// CoMo's line is shown as it came.
+// SKYTRAXX ("?:" excepted), which is said as such; older Renschler units
+// send wrong ones, so the CoMo's line is shown as it came.
 TEST_F(UploadsTest, IdentificationChecksumPerInstrument)
 {
     const struct {
@@ -401,7 +401,7 @@ TEST_F(UploadsTest, IdentificationChecksumPerInstrument)
                 << memo.join(u'\n').toStdString();
             EXPECT_EQ(pair.instrument.received().count(PmlrEndSentence), endsBefore + 1);
         } else {
-            ExpectError(up.identify(ctx), DeviceErrorKind::NoAnswer, section + QStringLiteral(" antwortet nicht!"));
+            ExpectError(up.identify(ctx), DeviceErrorKind::Corrupt, QStringLiteral("Übertragungsfehler!"));
             EXPECT_EQ(pair.instrument.received().count(PmlrEndSentence), endsBefore);
         }
         line.setLineHandler(nullptr);
@@ -648,6 +648,11 @@ TEST(UploadsCancel, EveryLongOperationEndsWithinOneWaitSlice)
         {"XC-Trainer send", 1400,
          [&](MemoryPortPair &p, testkit::InstrumentLine &l, OperationContext &ctx) {
              topnavsim::WaypointTaker sim(l, topnavsim::WaypointOptions());
+             return kind(XctWaypointUpload(p.program, quiet, XctDelay).send(ctx, Numbered(40)));
+         }},
+        // Stopped inside the first record's watchdog, which runs to 1020 ms.
+        {"XC-Trainer send, silent", 700,
+         [&](MemoryPortPair &p, testkit::InstrumentLine &, OperationContext &ctx) {
              return kind(XctWaypointUpload(p.program, quiet, XctDelay).send(ctx, Numbered(40)));
          }},
         {"Flymaster SD read-back", 700,

@@ -1,8 +1,10 @@
 // Every operation of every driver against its simulated instrument, with a
 // fault at one byte after another: the answers cut, a bit flipped, a
 // character swapped, silenced or replaced by other talkers, the operation
-// cancelled, the program's command cut by a pulled cable (sweep.h says how
-// an operation takes part and what is checked).
+// cancelled, the program's command cut by a pulled cable; and after one
+// write of the program after another, the operation stopped while the
+// instrument holds back its answer (sweep.h says how an operation takes
+// part and what is checked).
 //
 // VTX_SWEEP=<Driver>[.<operation>] runs only the subjects whose name starts
 // so, for work on one driver; VTX_SWEEP_VERBOSE=1 prints every run's end.
@@ -44,10 +46,12 @@ constexpr int ShownDifferences = 3;
 // operation looks at its clock.
 constexpr qint64 SlackMs = 100;
 
-// The faults on the instrument's answers, and those on the program's bytes.
+// The faults on the instrument's answers, those on the program's bytes, and
+// the one after the program's writes.
 constexpr Fault AnswerFaults[] = {Fault::Cut,     Fault::Flip,    Fault::Swap,  Fault::Silence,
                                   Fault::Chatter, Fault::Cancel};
 constexpr Fault CommandFaults[] = {Fault::CutCommand, Fault::CancelCommand};
+constexpr Fault WriteFaults[] = {Fault::CancelInSilence};
 
 struct RunEnd {
     sweep::Outcome Outcome;
@@ -56,7 +60,9 @@ struct RunEnd {
     qint64 AfterFault = 0;     // device time after byte `at` was due
     qint64 Sent = 0;           // bytes the instrument sent
     qint64 Received = 0;       // bytes the program sent
+    qint64 Writes = 0;         // the program's writes
     qint64 AfterCancel = 0;    // bytes the program sent after the cancel
+    qint64 CancelWaited = -1;  // device time after the cancel (-1: none came)
     bool Faulted = false;
     bool Hung = false;
     bool PortOpen = false;
@@ -102,7 +108,9 @@ RunEnd RunOnce(const sweep::Subject &subject, Fault fault, qint64 at, qint64 han
     end.AfterFault = line.faulted() ? now - qMax(start, line.faultAt()) : 0;
     end.Sent = line.sentBytes();
     end.Received = line.receivedBytes();
+    end.Writes = line.receivedWrites();
     end.AfterCancel = line.receivedAfterCancel();
+    end.CancelWaited = line.cancelledAt() >= 0 ? now - line.cancelledAt() : -1;
     end.Faulted = line.faulted();
     end.PortOpen = pair.program.isOpen();
     end.Baud = pair.instrument.baudRate();
@@ -110,6 +118,9 @@ RunEnd RunOnce(const sweep::Subject &subject, Fault fault, qint64 at, qint64 han
     return end;
 }
 
+// `total`: the instrument's bytes for the faults on its answers, the
+// program's bytes for those on its commands, the program's writes and the
+// start before them for the stop while the line is silent.
 QList<qint64> FaultPoints(qint64 total, Fault fault)
 {
     QList<qint64> points;
@@ -147,6 +158,7 @@ const char *FaultName(Fault fault)
     case Fault::Cancel: return "cancel";
     case Fault::CutCommand: return "cut command";
     case Fault::CancelCommand: return "cancel while sending";
+    case Fault::CancelInSilence: return "cancel while silent";
     case Fault::None: break;
     }
     return "none";
@@ -258,7 +270,21 @@ QString Judge(const sweep::Subject &s, const RunEnd &base, const sweep::Holdings
     const sweep::Limits &l = s.Limit;
     if (r.Hung)
         return QStringLiteral("did not end (stopped after %1 s of device time)").arg(r.Elapsed / 1000);
-    if (r.Faulted) {
+    // The user's stop while the instrument held back its answer: the
+    // operation ends within the cancel time and sends nothing more; it did
+    // not hear what was held back, so a success needs no part of it. A run
+    // that ended before the stop came met only the silence.
+    if (fault == Fault::CancelInSilence && r.Faulted) {
+        if (r.CancelWaited < 0)
+            fault = Fault::Silence;
+        else if (r.CancelWaited > l.CancelMs + SlackMs)
+            return QStringLiteral("went on for %1 ms after the stop while the line was silent (limit %2 ms)")
+                .arg(r.CancelWaited)
+                .arg(l.CancelMs);
+        else if (r.AfterCancel > l.CancelBytes)
+            return QStringLiteral("sent %1 bytes after the stop while the line was silent").arg(r.AfterCancel);
+    }
+    if (r.Faulted && fault != Fault::CancelInSilence) {
         if (fault == Fault::Chatter && r.AfterFault > l.StreamLimitMs + SlackMs)
             return QStringLiteral("went on for %1 ms under unrelated sentences (limit %2 ms)")
                 .arg(r.AfterFault)
@@ -414,12 +440,13 @@ TEST(DriverSweep, EveryOperationEndsWellUnderEveryFault)
                 if (wrong.isEmpty())
                     continue;
                 if (++found <= ShownFindings)
-                    findings << QStringLiteral("%1, %2 at byte %3 of %4: %5")
+                    findings << QStringLiteral("%1, %2 at %3 %4 of %5: %6")
                                     .arg(name, QLatin1String(FaultName(fault)))
+                                    .arg(fault == Fault::CancelInSilence ? "write" : "byte")
                                     .arg(at)
                                     .arg(std::ranges::find(CommandFaults, fault) != std::end(CommandFaults)
                                              ? base.Received
-                                             : base.Sent)
+                                             : (fault == Fault::CancelInSilence ? base.Writes : base.Sent))
                                     .arg(wrong);
             }
         };
@@ -427,10 +454,15 @@ TEST(DriverSweep, EveryOperationEndsWellUnderEveryFault)
             sweepOver(fault, base.Sent);
         for (Fault fault : CommandFaults)
             sweepOver(fault, base.Received);
+        // Write 0: before the program's first, for an instrument that
+        // sends by itself.
+        for (Fault fault : WriteFaults)
+            sweepOver(fault, base.Writes + 1);
         if (found > ShownFindings)
             findings << QStringLiteral("%1: %2 more findings").arg(name).arg(found - ShownFindings);
-        std::printf("[sweep] %s: %lld bytes in, %lld out, %lld runs, %.1f s, %d findings\n", qPrintable(name),
-                    static_cast<long long>(base.Sent), static_cast<long long>(base.Received),
+        std::printf("[sweep] %s: %lld bytes in, %lld out in %lld writes, %lld runs, %.1f s, %d findings\n",
+                    qPrintable(name), static_cast<long long>(base.Sent), static_cast<long long>(base.Received),
+                    static_cast<long long>(base.Writes),
                     static_cast<long long>(subjectRuns), double(std::clock() - subjectStart) / CLOCKS_PER_SEC, found);
     }
     std::printf("[sweep] %d subjects, %lld runs, %.1f s of processor time\n", subjects, static_cast<long long>(runs),

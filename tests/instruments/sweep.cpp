@@ -1,5 +1,8 @@
 #include "sweep.h"
 
+#include <cmath>
+#include <numbers>
+
 namespace sweep {
 
 Outcome Of(const DeviceStatus &status)
@@ -33,6 +36,31 @@ QByteArray FixesDigest(const std::vector<TDownloadedFix> &fixes)
              + QByteArray::number(f.Alt) + ' ' + QByteArray::number(f.GpsAlt) + ' ' + QByteArray::number(f.Flags)
              + '\n';
     return d;
+}
+
+QByteArray FileFixesDigest(const std::vector<FileFix> &fixes)
+{
+    QByteArray d;
+    for (const FileFix &f : fixes)
+        d += QByteArray::number(f.TimeMs) + ' ' + QByteArray::number(f.LatE7) + ' ' + QByteArray::number(f.LonE7)
+             + (f.Valid ? " A " : " V ") + QByteArray::number(f.PressureAlt) + ' ' + QByteArray::number(f.GnssAlt)
+             + ' ' + f.Further + '\n';
+    return d;
+}
+
+qint64 TimeMsOf(rtl::TDateTime utc)
+{
+    return std::llround((utc - rtl::EncodeDate(1970, 1, 1)) * rtl::MSecsPerDay);
+}
+
+qint64 E7OfDegrees(double degrees)
+{
+    return std::llround(degrees * 1e7);
+}
+
+qint64 E7OfRadians(double radians)
+{
+    return E7OfDegrees(radians * 180 / std::numbers::pi);
 }
 
 std::vector<Subject> &Subjects()

@@ -9,7 +9,9 @@
 // one bit flipped, a character swapped for another of its kind, silenced,
 // replaced by other talkers, the operation cancelled while the instrument
 // answers or while the program sends, or the program's own command cut in
-// half by a pulled cable.
+// half by a pulled cable; and after one write of the program after
+// another (and before the first), the instrument holding back its answer
+// while the user stops the operation.
 //
 // The instrument is the judge. Its simulator keeps what it holds and what it
 // applied (Holdings: flights by identity, the memory erased or not,
@@ -18,8 +20,8 @@
 // reached the driver whole. Then for every run:
 // - it ends in time: within QuietLimitMs of the instrument's last byte (or
 //   of the pulled cable), within StreamLimitMs of the first unrelated
-//   sentence, within CancelMs of the cancel, and sends nothing after the
-//   cancel;
+//   sentence, within CancelMs of the cancel (also of a cancel while the
+//   line is silent), and sends nothing after the cancel;
 // - the instrument keeps everything the user did not ask to change: each
 //   holding the undisturbed run leaves as it was stays so under every fault;
 // - a plain success (Ok, not Incomplete) is the undisturbed run's: the same
@@ -27,10 +29,15 @@
 //   run received also received whole. A status operation (erase, configure,
 //   delete) whose acknowledgement was cut, changed or silenced therefore
 //   reports an error even where the instrument did act, and a run that
-//   changed the instrument only in part never reports success;
+//   changed the instrument only in part never reports success. Nor does a
+//   run stopped while the instrument held back an answer it needs (a stop
+//   in the pause after an upload's last sentence, with nothing more to
+//   hear, may still end well);
 // - the port is left closed or at its idle speed.
 // The undisturbed run itself must give the expected value the subject
-// computes from the simulator's own tables (never from the program's code),
+// computes from the simulator's own tables (never from the program's code;
+// downloaded fixes decoded as the read-out decodes them, with every field
+// the file will carry: FileFix),
 // leave the instrument as expected, hear every answer the instrument gave,
 // end within QuietLimitMs of the last one and leave the port idle.
 //
@@ -172,6 +179,25 @@ Outcome Of(bool written, const QString &errorText = {});
 
 // Downloaded fixes, comparable between runs.
 QByteArray FixesDigest(const std::vector<TDownloadedFix> &fixes);
+
+// A fix as the flight's file will carry it: every field of its B record
+// and every further field the fix holds (the track it belongs to), in
+// units at least as fine as the file's. A subject makes these from what
+// the decoder gave (the helpers below) and, for its expected value, from
+// the simulator's own table, never through the program's conversions.
+struct FileFix {
+    qint64 TimeMs = 0;     // UTC, since 1970
+    qint64 LatE7 = 0;      // 1e-7 degree, north positive
+    qint64 LonE7 = 0;      // east positive
+    bool Valid = true;     // "A", else "V"
+    int PressureAlt = 0;   // metres; 0 where none is measured
+    int GnssAlt = 0;       // metres
+    QByteArray Further;    // "track 2"
+};
+QByteArray FileFixesDigest(const std::vector<FileFix> &fixes);
+qint64 TimeMsOf(rtl::TDateTime utc);
+qint64 E7OfRadians(double radians);
+qint64 E7OfDegrees(double degrees);
 
 // The instrument as its simulator keeps it: each thing it holds or applied
 // under a name of its own ("flight 1783159200", "log", "interval") with a

@@ -61,11 +61,13 @@ QStringList AirspaceSentences()
             QStringLiteral("$PFMCTT,")};
 }
 
-// The instrument with one short flight, on the line of the port; asleep
-// until two bare CR LF came when `sleeping`.
+// The instrument with one short flight (every fifth fix without a valid
+// position), on the line of the port; asleep until two bare CR LF came
+// when `sleeping`.
+constexpr int InvalidEvery = 5;
 struct FlymasterRun : sweep::Run {
     FlymasterRun(testkit::InstrumentLine &line, bool sleeping = false)
-        : flight(flymastersim::MakeFlight(1, FlightStart, 16))
+        : flight(flymastersim::MakeFlight(1, FlightStart, 16, InvalidEvery))
         , options(Options(sleeping))
         , sim(line, options, {flight})
     {
@@ -188,10 +190,12 @@ QByteArray SessionDigest(const FlymasterSession &s)
     QByteArray digest = DeviceDigest(d.Firmware.toLatin1(), d.Hardware.toLatin1(), d.SerialNumber,
                                      d.GliderType1.toLatin1(), d.GliderType2.toLatin1());
     constexpr double PerDegree = 60000;
+    // The instrument's epoch from the calendar, not from the decoder.
+    const rtl::TDateTime Epoch = rtl::EncodeDate(2000, 1, 1);
     for (int i = 1; i <= s.FixCount; ++i) {
         const TFlymasterFix &f = s.Fixes[size_t(i)];
         digest += FixDigest(std::llround(f.Lat / DegToRad * PerDegree), std::llround(f.Lon / DegToRad * PerDegree),
-                            std::llround((f.Time - FlymasterTime(0)) * 86400), f.GnssAlt, f.PressureAlt,
+                            std::llround((f.Time - Epoch) * rtl::SecsPerDay), f.GnssAlt, f.PressureAlt,
                             f.FixValidity == u'A');
     }
     return digest;

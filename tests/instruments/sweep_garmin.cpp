@@ -14,6 +14,9 @@
 #include "mainprogram/instruments/memoryport.h"
 #include "varios/upload/wptlisttestkit.h"
 
+#include <QDateTime>
+#include <cmath>
+
 namespace {
 
 // 26.07.2011, 09:00:00 UTC, in seconds since 31.12.1989.
@@ -24,6 +27,16 @@ constexpr int Command = 10;
 constexpr int ProductRequest = 254;
 constexpr int DateTime = 14;
 enum : quint8 { Almanac = 1, Routes = 4, Time = 5, Tracks = 6, Waypoints = 7 };
+
+// The GPS's track log: two tracks of two points, climbing.
+QList<GarminSim::Point> TrackTable()
+{
+    QList<GarminSim::Point> points;
+    for (int i = 0; i < 4; ++i)
+        points.append(
+            {47.2 + 0.001 * i, 11.4 - 0.0013 * i, FlightStart + 10 * quint32(i), float(900 + 5 * i), i % 2 == 0});
+    return points;
+}
 
 // A GPS with a short track log and two waypoints, on the serial link or
 // (`usb`) with its packets on the line as the Garmin USB port gives them;
@@ -37,8 +50,7 @@ struct GarminRun : sweep::Run {
         , serial(usb ? m_unused : port)
     {
         sim.ReplyDelayMs = ReplyMs;
-        for (int i = 0; i < 4; ++i)
-            sim.Track.append({47.2 + 0.001 * i, 11.4 + 0.001 * i, FlightStart + 10 * quint32(i), float(900 + 5 * i), i == 0});
+        sim.Track = TrackTable();
         sim.Waypoints = {GarminSim::D108(QStringLiteral("GIPFEL"), 47.5, 11.25, 2100),
                          GarminSim::D108(QStringLiteral("-42"), 47.1, 11.1, 800)};
         if (usb) {
@@ -109,6 +121,37 @@ struct Records {
     }
 };
 
+// The track log's points as the read-out decoded them, in the fields the
+// file carries (the GPS measures no pressure altitude; its fixes are
+// valid), with the track each belongs to; and the points left out.
+QByteArray PointsDigest(const GarminDecoder &d)
+{
+    std::vector<sweep::FileFix> fixes;
+    for (const GarminTrackPoint &p : d.Points)
+        fixes.push_back({sweep::TimeMsOf(p.Time), sweep::E7OfRadians(p.Latitude), sweep::E7OfRadians(p.Longitude), true,
+                         0, p.Altitude, "track " + QByteArray::number(p.Track)});
+    return "dropped " + QByteArray::number(d.Dropped) + '\n' + sweep::FileFixesDigest(fixes);
+}
+// The same from the GPS's table (D301): positions as the semicircles it
+// sends, seconds since 31.12.1989, whole metres, a track begun by a point
+// that says so.
+QByteArray TableDigest(const QList<GarminSim::Point> &table)
+{
+    const qint64 epochMs = QDateTime(QDate(1989, 12, 31), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    constexpr double SemicirclesPerDegree = 2147483648.0 / 180.0;
+    const auto e7 = [](double deg) {
+        return sweep::E7OfDegrees(double(std::llround(deg * SemicirclesPerDegree)) / SemicirclesPerDegree);
+    };
+    std::vector<sweep::FileFix> fixes;
+    int track = 0;
+    for (const GarminSim::Point &p : table) {
+        track += p.NewTrack;
+        fixes.push_back({epochMs + 1000 * qint64(p.Time), e7(p.LatDeg), e7(p.LonDeg), true, 0, int(std::lround(p.Alt)),
+                         "track " + QByteArray::number(track)});
+    }
+    return "dropped 0\n" + sweep::FileFixesDigest(fixes);
+}
+
 template <bool Usb>
 struct Identify : GarminRun {
     Identify(testkit::InstrumentLine &line, DevicePort &port)
@@ -148,6 +191,47 @@ struct Transfer : GarminRun {
     std::optional<sweep::Expected> expected() const override
     {
         return expect(PacketsDigest(answerTo(Command, CommandData(What))));
+    }
+    GarminDriver gps;
+    Records records;
+};
+
+// The read-out of the track log as the window does it: the GPS's type
+// first (its protocol array names the track's record types), then the
+// transfer, every record decoded. The result: the GPS's records and the
+// decoded points. Without the protocol array the points' type is not
+// known: no whole result.
+template <bool Usb>
+struct TrackLog : GarminRun {
+    TrackLog(testkit::InstrumentLine &line, DevicePort &port)
+        : GarminRun(line, port, Usb)
+        , gps(serial, GarminLineUse::ReadOut)
+    {
+        gps.setUsb(Usb);
+    }
+    sweep::Outcome run(OperationContext &ctx) override
+    {
+        gps.decoding().beginIdentify();
+        const DeviceResult<GarminIdentity> id = gps.identify(ctx, gps.decodingInput({}), !Usb);
+        if (!id)
+            return sweep::Of(DeviceStatus(id.error()));
+        gps.decoding().beginTransfer(Tracks);
+        const GarminRecordHandler decode = gps.decodingInput({});
+        const GarminRecordHandler take = records.handler();
+        const auto both = [&](const GarminRecord &r) {
+            take(r);
+            decode(r);
+        };
+        return sweep::Of(
+            gps.transfer(ctx, Tracks, both),
+            [this](const GarminRecord &) {
+                return RecordsDigest(records.list) + '\n' + PointsDigest(gps.decoding().decoder());
+            },
+            [&id](const GarminRecord &) { return !id->ProtocolsSeen; });
+    }
+    std::optional<sweep::Expected> expected() const override
+    {
+        return expect(PacketsDigest(answerTo(Command, CommandData(Tracks))) + '\n' + TableDigest(sim.Track));
     }
     GarminDriver gps;
     Records records;
@@ -467,8 +551,10 @@ const sweep::Registrar registrar({
     sweep::Make<Identify<false>>("GarminDriver", "identify",
                                  Serial(AbortPauseMs + LinkTimeoutMs, AbortPauseMs + 2 * LinkTimeoutMs)),
     sweep::Make<Identify<true>>("GarminDriver", "identify", Usb(2 * UsbReadMs, RecordCount), "USB"),
-    sweep::Make<Transfer<false, Tracks>>("GarminDriver", "transfer", Serial(4 * LinkTimeoutMs)),
-    sweep::Make<Transfer<true, Tracks>>("GarminDriver", "transfer", Usb(UsbReadMs, RecordCount), "USB"),
+    // The type request, then the track log (over USB: the type request's
+    // two waits, then the transfer's).
+    sweep::Make<TrackLog<false>>("GarminDriver", "transfer", Serial(4 * LinkTimeoutMs)),
+    sweep::Make<TrackLog<true>>("GarminDriver", "transfer", Usb(3 * UsbReadMs, RecordCount), "USB"),
     sweep::Make<Transfer<false, Waypoints>>("GarminDriver", "transfer", Serial(4 * LinkTimeoutMs), "waypoints"),
     sweep::Make<Transfer<true, Waypoints>>("GarminDriver", "transfer", Usb(UsbReadMs, RecordCount),
                                            "waypoints, USB"),

@@ -34,13 +34,30 @@ constexpr int TrackFixes = 4;
 // the day the test runs.
 const rtl::TDateTime Now = rtl::EncodeDate(2024, 6, 1);
 
-// What the instrument holds: the track it sends when the pilot starts it.
+// The track: one fix without a valid position among valid ones.
+std::vector<topnavsim::Fix> Track(int interval)
+{
+    std::vector<topnavsim::Fix> fixes = topnavsim::MakeTrack(TrackFixes, interval);
+    fixes[2].Flags = 0x02;
+    return fixes;
+}
+
+// What the instrument holds: the track it sends when the pilot starts it,
+// in short records (one altitude) or long ones (the GPS altitude besides).
+template <bool LongRecords>
 struct Receive : sweep::Run {
     Receive(testkit::InstrumentLine &line, DevicePort &port)
-        : transfer(topnavsim::Transfer(options, topnavsim::MakeTrack(TrackFixes, options.Interval)))
+        : options(Options())
+        , transfer(topnavsim::Transfer(options, Track(options.Interval)))
         , topNav(port)
     {
         topnavsim::SendTransfer(line, transfer, 64, 20);
+    }
+    static topnavsim::Options Options()
+    {
+        topnavsim::Options o;
+        o.LongRecords = LongRecords;
+        return o;
     }
     sweep::Outcome run(OperationContext &ctx) override
     {
@@ -60,7 +77,8 @@ struct Receive : sweep::Run {
     // The model line and the fixes, from the header's and records' fields:
     // an XC-Trainer's firmware "1604" is v1.6-04; the fields count 1/24000
     // degree and seconds from the start; barometric and GPS altitudes
-    // ("2") in the short records give the altitude field alone.
+    // ("2") in the short records give the altitude field alone, the long
+    // records the GPS altitude besides.
     std::optional<sweep::Expected> expected() const override
     {
         std::vector<TDownloadedFix> fixes;
@@ -68,7 +86,7 @@ struct Receive : sweep::Run {
         const QTime t = options.Start.time();
         const rtl::TDateTime start =
             rtl::EncodeDate(d.year(), d.month(), d.day()) + rtl::EncodeTime(t.hour(), t.minute(), t.second(), 0);
-        for (const topnavsim::Fix &f : topnavsim::MakeTrack(TrackFixes, options.Interval)) {
+        for (const topnavsim::Fix &f : Track(options.Interval)) {
             TDownloadedFix fix;
             fix.Number = f.Record;
             fix.Time = start + f.Seconds / rtl::SecsPerDay;
@@ -76,6 +94,7 @@ struct Receive : sweep::Run {
             fix.Lat = f.Lat / 24000.0;
             fix.Lon = f.Lon / 24000.0;
             fix.Alt = f.Altitude;
+            fix.GpsAlt = LongRecords ? f.GpsAltitude : 0;
             fixes.push_back(fix);
         }
         return sweep::Expected{"XC-Trainer FirmwareVersion: v1.6-04 SerNr. " + QByteArray::number(options.Serial) + '\n'
@@ -149,12 +168,17 @@ struct UploadSend : XctRun {
     XctWaypointUpload up;
 };
 
+sweep::Limits ReceiveLimits()
+{
+    return sweep::Limits(QuietMs).idleBaud(TransferBaud).valuesUnchecked(
+        "hex digits count in either case: a letter's case turned by the fault changes no value (the lines' "
+        "checksums catch every other change, so the result must stay the same)",
+        [](const QByteArray &digest) { return digest; });
+}
+
 const sweep::Registrar registrar({
-    sweep::Make<Receive>("TopNavDriver", "receive",
-                         sweep::Limits(QuietMs).idleBaud(TransferBaud).valuesUnchecked(
-                             "hex digits count in either case: a letter's case turned by the fault changes no value "
-                             "(the lines' checksums catch every other change, so the result must stay the same)",
-                             [](const QByteArray &digest) { return digest; })),
+    sweep::Make<Receive<false>>("TopNavDriver", "receive", ReceiveLimits()),
+    sweep::Make<Receive<true>>("TopNavDriver", "receive", ReceiveLimits(), "long records"),
     sweep::Make<SendRecords>("TopNavDriver", "sendWaypointRecords", sweep::Limits(XctLimitMs).idleBaud(XctLineBaud)),
     sweep::Make<UploadSend>("XctWaypointUpload", "send", sweep::Limits(XctLimitMs).idleBaud(XctLineBaud)),
 });

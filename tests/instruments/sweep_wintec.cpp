@@ -4,6 +4,9 @@
 
 #include "devices/wintecsim.h"
 #include "mainprogram/instruments/wintec/wintecdriver.h"
+#include "mainprogram/instruments/wintec/wintecmemory.h"
+
+#include <QDateTime>
 
 namespace {
 
@@ -18,26 +21,75 @@ constexpr int IdleMs = 3000;
 // The line's speed, set by the driver and kept.
 constexpr int LineBaud = 57600;
 
-// `records` points of one track, a second apart.
+// The log's table: `records` points a second apart from 10:00 UTC on
+// 1 June 2024, each a little further north and higher; the second half
+// is a track of its own.
+struct Point {
+    bool NewTrack;
+    int Second;
+    double Lat, Lon;
+    int Alt;
+};
+std::vector<Point> Table(int records)
+{
+    std::vector<Point> points;
+    for (int i = 0; i < records; ++i)
+        points.push_back({i == 0 || i == records / 2, i, 47.5 + i * 1e-5, 11.25 - i * 1e-6, 800 + 3 * i});
+    return points;
+}
 QByteArray Log(int records)
 {
     QByteArray log;
-    for (int i = 0; i < records; ++i)
-        log += Record(i == 0 ? 1 : 0, Packed(2024, 6, 1, 10, 0, i), 47.5 + i * 1e-5, 11.25, 800 + i);
+    for (const Point &p : Table(records))
+        log += Record(p.NewTrack ? 1 : 0, Packed(2024, 6, 1, 10, p.Second / 60, p.Second % 60), p.Lat, p.Lon, p.Alt);
     return log;
 }
 
-// The texts and the records, comparable between runs; a block whose
+// The present moment of the decoding, so that the digest does not depend on
+// the day the test runs.
+const rtl::TDateTime Now = rtl::EncodeDate(2024, 6, 2);
+
+// The fixes as the file carries them, after the points left out and the
+// impossible dates reported.
+QByteArray FixesDigest(int dropped, int reported, const std::vector<sweep::FileFix> &fixes)
+{
+    return "dropped " + QByteArray::number(dropped) + ", reported " + QByteArray::number(reported) + '\n'
+           + sweep::FileFixesDigest(fixes);
+}
+
+// The texts and the decoded fixes, comparable between runs; a block whose
 // checksum did not match makes the log incomplete. The texts go as hex, so
-// that the records begin after the second bar.
+// that the fixes begin after the second bar.
 sweep::Outcome Digest(const DeviceResult<WintecDownload> &got)
 {
     return sweep::Of(
         got,
         [](const WintecDownload &d) {
-            return d.Model.toLatin1().toHex() + '|' + d.SecondText.toLatin1().toHex() + '|' + d.Data;
+            const WintecDecodeResult r = WintecDecode(d.Data, d.Plan.RecordCount(), Now);
+            std::vector<sweep::FileFix> fixes;
+            for (const TWintecFix &f : r.Fixes)
+                fixes.push_back({sweep::TimeMsOf(f.Time), sweep::E7OfRadians(f.Lat), sweep::E7OfRadians(f.Lon), true,
+                                 f.PressureAlt, f.GnssAlt, "track " + QByteArray::number(f.Track)});
+            return d.Model.toLatin1().toHex() + '|' + d.SecondText.toLatin1().toHex() + '|'
+                   + FixesDigest(r.Dropped, int(r.Reports.size()), fixes);
         },
         [](const WintecDownload &d) { return d.BadBlocks > 0; });
+}
+
+// The same from the table: positions in the record's 1e-7 degree, no
+// pressure altitude (the loggers measure none), a track counted at each
+// point that starts one.
+QByteArray TableDigest(int records)
+{
+    std::vector<sweep::FileFix> fixes;
+    int track = 0;
+    for (const Point &p : Table(records)) {
+        track += p.NewTrack;
+        const QDateTime t(QDate(2024, 6, 1), QTime(10, 0).addSecs(p.Second), Qt::UTC);
+        fixes.push_back({t.toMSecsSinceEpoch(), qRound64(p.Lat * 1e7), qRound64(p.Lon * 1e7), true, 0, p.Alt,
+                         "track " + QByteArray::number(track)});
+    }
+    return FixesDigest(0, 0, fixes);
 }
 
 // A WBT202 whose log runs over a block's end, or a WBT201 with one short
@@ -66,11 +118,11 @@ template <bool Wbt201>
 struct Download : WintecRun<Wbt201> {
     using WintecRun<Wbt201>::WintecRun;
     sweep::Outcome run(OperationContext &ctx) override { return Digest(this->wintec.download(ctx)); }
-    // The model texts and the log as the logger holds them.
+    // The model texts and the log's points as the logger holds them.
     std::optional<sweep::Expected> expected() const override
     {
         return this->expect(this->sim.model().toHex() + '|' + WintecSim::secondText().toHex() + '|'
-                            + Log(this->Records));
+                            + TableDigest(this->Records));
     }
 };
 
@@ -100,8 +152,8 @@ struct Send : WintecRun<false> {
 };
 
 // The model texts carry no checksum: a changed letter goes unnoticed, but
-// the log's blocks have one.
-QByteArray Records(const QByteArray &digest)
+// the log's blocks have one: the fixes must stay.
+QByteArray Fixes(const QByteArray &digest)
 {
     return digest.mid(digest.indexOf('|', digest.indexOf('|') + 1) + 1);
 }
@@ -115,7 +167,7 @@ sweep::Limits DownloadLimits()
 {
     return sweep::Limits(IdleMs, BlockMs)
         .idleBaud(LineBaud)
-        .valuesUnchecked("the model texts and the addresses carry no checksum; the blocks do", Records)
+        .valuesUnchecked("the model texts and the addresses carry no checksum; the blocks do", Fixes)
         .mayGoWithout("a model other than the WBT201 ends its log with the last block's bytes: its checksum line, "
                       "when it comes, is checked, and the log is whole without it",
                       [](const QByteArray &answer) { return answer.endsWith(" checksum"); });

@@ -25,6 +25,12 @@
 //   CancelCommand  onCancel runs with the first messages the program
 //               serves after the write that holds byte `at` (the user stops
 //               the operation while it sends)
+// and one counted on the program's writes:
+//   CancelInSilence  from the program's write number `at` on (1 the first;
+//               0 from the start, before it writes anything) the instrument
+//               holds back everything it would send, and onCancel runs
+//               HushMs after that write: the user stops the operation while
+//               it waits for an answer that has not begun
 //
 // Answers the simulator marks (InstrumentLine::sendAnswer) are followed: the
 // line tells which of them reached the program whole and unchanged by a
@@ -54,8 +60,11 @@ namespace testkit {
 
 class FaultyLine : public InstrumentLine {
 public:
-    enum class Fault { None, Cut, Flip, Swap, Silence, Chatter, Cancel, CutCommand, CancelCommand };
+    enum class Fault { None, Cut, Flip, Swap, Silence, Chatter, Cancel, CutCommand, CancelCommand, CancelInSilence };
     static constexpr int ChatterSpacingMs = 170;
+    // Well inside the shortest wait for an answer of any instrument, so that
+    // the stop finds the program waiting and not yet given up.
+    static constexpr int HushMs = 20;
 
     FaultyLine(InstrumentLine &inner, Fault fault = Fault::None, qint64 at = 0)
         : m_inner(inner)
@@ -63,6 +72,8 @@ public:
         , m_at(at)
     {
         m_inner.setBytesHandler([this](const QByteArray &bytes) { receive(bytes); });
+        if (m_fault == Fault::CancelInSilence && m_at == 0)
+            hush();
     }
     ~FaultyLine() override
     {
@@ -82,7 +93,7 @@ public:
         const qint64 first = m_sent;
         m_sent += bytes.size();
         const qint64 due = deviceClock().nowMs() + qMax(delayMs, 0);
-        if (m_cut)
+        if (m_cut || m_hushed)
             return;
         if (m_healedAt >= 0) {
             pass(bytes, delayMs, due);
@@ -132,6 +143,7 @@ public:
         case Fault::None:
         case Fault::CutCommand:
         case Fault::CancelCommand:
+        case Fault::CancelInSilence:
             return;
         }
     }
@@ -166,6 +178,7 @@ public:
     {
         stop();
         m_healedAt = m_sent;
+        m_hushed = false;
     }
 
     // Bytes the instrument sent (before any fault) so far, and bytes of the
@@ -173,6 +186,8 @@ public:
     // CutCommand kept from the instrument).
     qint64 sentBytes() const { return m_sent; }
     qint64 receivedBytes() const { return m_received; }
+    // The program's writes that reached the line.
+    qint64 receivedWrites() const { return m_writes; }
     // Whether the fault has happened (byte `at` was reached), and the
     // device-clock time at which byte `at` was due (for CutCommand: was
     // written).
@@ -181,8 +196,10 @@ public:
     // The device-clock time of the last byte let through, or of the cut;
     // -1 before the first.
     qint64 lastByteAt() const { return m_lastAt; }
-    // Bytes the program sent after the cancel (0 without one).
+    // Bytes the program sent after the cancel (0 without one), and the
+    // device-clock time of the cancel (-1 without one).
     qint64 receivedAfterCancel() const { return m_cancelled ? m_received - m_receivedAtCancel : 0; }
+    qint64 cancelledAt() const { return m_cancelled ? m_cancelAt : -1; }
 
     // The names of all answers the instrument gave, and of those that had
     // reached the program whole and unchanged by `nowMs`.
@@ -212,13 +229,16 @@ private:
 
     bool answersFaulted() const
     {
-        return m_fault != Fault::None && m_fault != Fault::CutCommand && m_fault != Fault::CancelCommand;
+        return m_fault != Fault::None && m_fault != Fault::CutCommand && m_fault != Fault::CancelCommand
+               && m_fault != Fault::CancelInSilence;
     }
     bool spoiled(const Answer &a) const
     {
         if (!m_faulted || (m_healedAt >= 0 && a.First >= m_healedAt))
             return false;
         switch (m_fault) {
+        case Fault::CancelInSilence:
+            return a.Last >= m_hushedFrom;
         case Fault::Cut:
         case Fault::Silence:
         case Fault::Chatter:
@@ -258,6 +278,10 @@ private:
             return;   // the cable is gone: nothing reaches the instrument
         const qint64 first = m_received;
         m_received += bytes.size();
+        ++m_writes;
+        // What the instrument makes of this write is held back already.
+        if (m_fault == Fault::CancelInSilence && !m_faulted && m_healedAt < 0 && m_writes == m_at)
+            hush();
         QByteArray got = bytes;
         const bool reached = !m_faulted && m_healedAt < 0 && m_received > m_at;
         const bool cutNow = reached && m_fault == Fault::CutCommand;
@@ -288,9 +312,23 @@ private:
     void cancel()
     {
         m_cancelled = true;
+        m_cancelAt = deviceClock().nowMs();
         m_receivedAtCancel = m_received;
         if (onCancel)
             onCancel();
+    }
+
+    // The instrument falls silent now, and the user's stop comes while it is.
+    void hush()
+    {
+        m_faulted = true;
+        m_faultAt = deviceClock().nowMs();
+        m_hushed = true;
+        m_hushedFrom = m_sent;
+        deviceClock().callAt(m_faultAt + HushMs, nullptr, [this, alive = m_alive] {
+            if (*alive)
+                cancel();
+        });
     }
 
     void cut()
@@ -323,7 +361,11 @@ private:
     qint64 m_healedAt = -1;   // heal(): the instrument's bytes sent by then
     bool m_cut = false;
     qint64 m_cutAt = -1;
+    qint64 m_writes = 0;
+    bool m_hushed = false;      // CancelInSilence: nothing of the instrument's goes through
+    qint64 m_hushedFrom = 0;    // the instrument's bytes sent by then
     bool m_cancelled = false;
+    qint64 m_cancelAt = -1;
     qint64 m_receivedAtCancel = 0;
     Handler m_bytes;
     Handler m_lines;

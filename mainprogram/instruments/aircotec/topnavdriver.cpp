@@ -96,6 +96,10 @@ DeviceResult<TopNavUploadResult> TopNavDriver::sendWaypointRecords(OperationCont
         }
         if (!settle())
             return error;
+        // A stop in the pause before it (the first record's settling time
+        // among them) keeps the record here.
+        if (m_conversation.cancelled())
+            return CancelledError();
         pacer.sent();
         const QByteArray &record = records[i - 1];
         if (!m_conversation.send(record))

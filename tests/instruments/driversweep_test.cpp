@@ -302,14 +302,15 @@ QString Judge(const sweep::Subject &s, const RunEnd &base, const sweep::Holdings
     if (const QString lost = LostHoldings(kept, r); !lost.isEmpty())
         return lost;
     if (r.Outcome.Ok && !r.Outcome.Incomplete) {
+        const bool silencedAtAnEnd =
+            fault == Fault::Silence && l.EndsWhenQuiet && (!l.QuietEnd || l.QuietEnd(r.Outcome.Digest));
         const bool changedByte = fault == Fault::Flip || fault == Fault::Swap;
         const bool valuesEased = changedByte && l.ValuesUnchecked;
         if (r.Outcome.Digest != base.Outcome.Digest) {
             const auto checked = [&l](const QByteArray &d) {
                 return l.Checked ? l.Checked(d) : QByteArray::number(d.size());
             };
-            const bool silencedEarly =
-                fault == Fault::Silence && l.EndsWhenQuiet && base.Outcome.Digest.startsWith(r.Outcome.Digest);
+            const bool silencedEarly = silencedAtAnEnd && base.Outcome.Digest.startsWith(r.Outcome.Digest);
             if (!silencedEarly && !(valuesEased && checked(r.Outcome.Digest) == checked(base.Outcome.Digest)))
                 return QStringLiteral("reported success with another result (%1 of %2 digest bytes)")
                     .arg(r.Outcome.Digest.size())
@@ -320,7 +321,7 @@ QString Judge(const sweep::Subject &s, const RunEnd &base, const sweep::Holdings
             return QStringLiteral("reported success with the instrument left otherwise (%1)")
                 .arg(Differences(*base.After, *r.After));
         // Where silence ends an answer, the answer silenced early is whole.
-        const bool silencedWhole = fault == Fault::Silence && l.EndsWhenQuiet;
+        const bool silencedWhole = silencedAtAnEnd;
         const QSet<QByteArray> missing = Needed(l, base.Intact - r.Intact);
         if (!missing.isEmpty() && !valuesEased && !silencedWhole && !l.SendsOnly)
             return QStringLiteral("reported success without the whole answer to %1").arg(Names(missing));

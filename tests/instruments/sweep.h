@@ -288,10 +288,15 @@ struct Limits {
     // silent ends one (after the protocol's quiet time), so an answer
     // silenced early is a whole one to the operation. A success after
     // Silence may then hold what came up to the silence (the undisturbed
-    // digest's beginning), without the silenced answer whole.
-    Limits &endsWhenQuiet(const char *why)
+    // digest's beginning), without the silenced answer whole. Where an
+    // answer is made of units (lines), `mayEnd` tells the results that end
+    // where an answer may end: one silenced inside a unit is no whole one.
+    Limits &endsWhenQuiet(const char *why, std::function<bool(const QByteArray &digest)> mayEnd = {})
     {
-        return eased(why, [](Limits &l) { l.EndsWhenQuiet = true; });
+        return eased(why, [&mayEnd](Limits &l) {
+            l.EndsWhenQuiet = true;
+            l.QuietEnd = std::move(mayEnd);
+        });
     }
     // The operation only writes (a command the instrument does not answer,
     // or whose answer the caller reads): it waits for no answer, and cannot
@@ -329,6 +334,7 @@ struct Limits {
     bool ValuesUnchecked = false;
     std::function<QByteArray(const QByteArray &digest)> Checked;
     bool EndsWhenQuiet = false;
+    std::function<bool(const QByteArray &digest)> QuietEnd;
     bool SendsOnly = false;
     std::function<bool(const QByteArray &answer)> Optional;
     // The reasons given, and the count of checks eased without one.

@@ -2,10 +2,10 @@
 //
 // The logger's answers carry no length, end mark or checksum: an answer ends
 // when the line has been quiet for half a second, so one silenced at any
-// byte is whole to the driver (endsWhenQuiet), and a changed byte goes
-// unnoticed as long as the answer keeps its length (valuesUnchecked). A cut
-// cable or other talkers' sentences after the logger stopped leave the
-// answer incomplete.
+// byte is whole to the driver (endsWhenQuiet; the tracks, IGC lines, only
+// after a whole line), and a changed byte goes unnoticed as long as the
+// answer keeps its length (valuesUnchecked). A cut cable or other talkers'
+// sentences after the logger stopped leave the answer incomplete.
 
 #include "sweep.h"
 
@@ -136,13 +136,22 @@ struct WakeUp : VolLogRun<> {
     std::optional<sweep::Expected> expected() const override { return expect({}); }
 };
 
-sweep::Limits AnswerLimits(int watchdogMs)
+// `mayEnd`: where the line falling quiet may end the answer (anywhere
+// without it).
+sweep::Limits AnswerLimits(int watchdogMs, std::function<bool(const QByteArray &answer)> mayEnd = {})
 {
     return sweep::Limits(watchdogMs)
         .idleBaud(LineBaud)
         .valuesUnchecked("the answers carry no checksum: a changed byte goes unnoticed while the answer keeps its "
                          "length")
-        .endsWhenQuiet("an answer has no end mark: the line falling quiet ends it");
+        .endsWhenQuiet(mayEnd ? "the tracks have no end mark: the line falling quiet after a whole IGC line ends them"
+                              : "an answer has no end mark: the line falling quiet ends it",
+                       std::move(mayEnd));
+}
+
+bool AfterAWholeLine(const QByteArray &tracks)
+{
+    return tracks.endsWith("\r\n");
 }
 
 // "Logger off" waits for nothing; the answer to "on" is over a quiet time
@@ -156,7 +165,8 @@ const sweep::Registrar registrar({
     sweep::Make<Command<VolLogCmd::Status, 0, StatusWatchdogMs>>("VolLoggerDriver", "command",
                                                                   AnswerLimits(StatusWatchdogMs), "status"),
     sweep::Make<Command<VolLogCmd::Tracks, 4, TracksWatchdogMs>>("VolLoggerDriver", "command",
-                                                                  AnswerLimits(TracksWatchdogMs), "tracks at 57600"),
+                                                                  AnswerLimits(TracksWatchdogMs, AfterAWholeLine),
+                                                                  "tracks at 57600"),
     sweep::Make<Command<VolLogCmd::Hex, 2, HexWatchdogMs>>("VolLoggerDriver", "command", AnswerLimits(HexWatchdogMs),
                                                             "memory dump at 19200"),
     sweep::Make<Command<VolLogCmd::Erase, 0, EraseWatchdogMs>>("VolLoggerDriver", "command",

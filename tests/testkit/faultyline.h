@@ -12,7 +12,10 @@
 //               as another digit, a hex letter as another hex letter, a
 //               letter as another letter; any other byte with one bit
 //               inverted (another bit than Flip's)
-//   Silence     nothing from byte `at` on; the line stays connected
+//   Silence     nothing from byte `at` on; the line stays connected (and,
+//               with cancelInSilenceMs, onCancel runs that long after byte
+//               `at` was due: the user stops the operation while the program
+//               waits for what does not come)
 //   Chatter     from byte `at` on the instrument's answers are replaced by a
 //               stream of other talkers' sentences and binary noise
 //               (nmea::Talkers()), one every ChatterSpacingMs, until stop()
@@ -30,7 +33,9 @@
 // line tells which of them reached the program whole and unchanged by a
 // given time. It tells the time of the last byte it let through, so that a
 // test can measure how long the program went on waiting after the
-// instrument fell quiet.
+// instrument fell quiet. A recording line also keeps what the instrument
+// sent and where each of its answers to the program's writes began, for a
+// sweep that aims its faults at line ends or at answers not yet begun.
 //
 //   testkit::MemoryInstrumentLine plain(pair.instrument);
 //   testkit::FaultyLine line(plain, testkit::FaultyLine::Fault::Silence, 17);
@@ -72,8 +77,15 @@ public:
     FaultyLine(const FaultyLine &) = delete;
     FaultyLine &operator=(const FaultyLine &) = delete;
 
-    // Runs at the Cancel fault.
+    // Runs at the Cancel fault (and in the Silence fault, see
+    // cancelInSilenceMs).
     std::function<void()> onCancel;
+    // With the Silence fault: onCancel runs this long after byte `at` was
+    // due; -1: never.
+    int cancelInSilenceMs = -1;
+    // Keep what passes (sentLog, answerStarts); set before the instrument
+    // sends.
+    bool recording = false;
 
     void send(const QByteArray &bytes, int delayMs = 0) override
     {
@@ -81,6 +93,8 @@ public:
             return;
         const qint64 first = m_sent;
         m_sent += bytes.size();
+        if (recording)
+            m_sentLog += bytes;
         const qint64 due = deviceClock().nowMs() + qMax(delayMs, 0);
         if (m_cut)
             return;
@@ -123,6 +137,11 @@ public:
             return;
         case Fault::Silence:
             pass(bytes.left(split), delayMs, due);
+            if (cancelInSilenceMs >= 0)
+                deviceClock().callAt(due + cancelInSilenceMs, nullptr, [this, alive = m_alive] {
+                    if (*alive)
+                        cancel();
+                });
             return;
         case Fault::Chatter:
             pass(bytes.left(split), delayMs, due);
@@ -183,6 +202,12 @@ public:
     qint64 lastByteAt() const { return m_lastAt; }
     // Bytes the program sent after the cancel (0 without one).
     qint64 receivedAfterCancel() const { return m_cancelled ? m_received - m_receivedAtCancel : 0; }
+
+    // Recording: every byte the instrument sent, and the instrument's byte
+    // counts (sentBytes) at which it was spoken to: its next byte, if any,
+    // begins the answer to what the program wrote.
+    const QByteArray &sentLog() const { return m_sentLog; }
+    const QList<qint64> &answerStarts() const { return m_answerStarts; }
 
     // The names of all answers the instrument gave, and of those that had
     // reached the program whole and unchanged by `nowMs`.
@@ -258,6 +283,8 @@ private:
             return;   // the cable is gone: nothing reaches the instrument
         const qint64 first = m_received;
         m_received += bytes.size();
+        if (recording && (m_answerStarts.isEmpty() || m_answerStarts.last() != m_sent))
+            m_answerStarts << m_sent;
         QByteArray got = bytes;
         const bool reached = !m_faulted && m_healedAt < 0 && m_received > m_at;
         const bool cutNow = reached && m_fault == Fault::CutCommand;
@@ -329,6 +356,8 @@ private:
     Handler m_lines;
     LineSplitter m_splitter;
     QList<Answer> m_answers;
+    QByteArray m_sentLog;
+    QList<qint64> m_answerStarts;
     std::optional<NmeaTalker> m_chatter;
     // Scheduled calls look here before they touch the line.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

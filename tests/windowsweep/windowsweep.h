@@ -7,18 +7,20 @@
 // simulated instrument behind the faulty line (testkit/faultyline.h), the
 // window on its in-memory port in virtual time, and what the user does:
 // bring the window to the download (identify, list), start the download,
-// stop it, save what the window offers and answer the dialogs (the header
-// dialog through testkit::AnswerIgcHeaderDialogNotingWarning, file dialogs
-// and message boxes through the scripted prompt).
+// stop it, save what the window offers, press its erase and answer the
+// dialogs (the header dialog through
+// testkit::AnswerIgcHeaderDialogNotingWarning, file dialogs and message
+// boxes through the scripted prompt).
 //
 // The sweep (windowsweep_test.cpp) runs each row once undisturbed and then
-// with a fault at a spread of the bytes the instrument sends during the
-// download (cut, one bit flipped, a character swapped, silence, other
-// talkers' chatter, the user's stop), after a spread of the line ends among
-// them (the cable pulled between two lines; the last character before the
-// line end flipped, where a line carries its checksum), at the beginning of
-// a spread of the instrument's answers (it falls silent and the user stops
-// while the program waits for the answer), and of the bytes the program
+// with a fault at points of the bytes the instrument sends during the
+// download: at a spread of them (cut, one bit flipped, a character swapped,
+// silence, other talkers' chatter, the user's stop; a point every few
+// hundred bytes of a long download), after a spread of its line ends (the
+// cable pulled between two lines; the last character before the line end
+// flipped: the checksum, where the line carries one), and at the beginning
+// of a spread of its answers (it falls silent, and the user stops while the
+// program waits for the answer); and at a spread of the bytes the program
 // sends (its command cut by a pulled cable, the user's stop while it
 // sends). What the row does before the download (its prelude) goes
 // undisturbed: the fault points start behind it. Once the download has
@@ -26,27 +28,28 @@
 // then, asking the instrument once more where the window leads him to, gets
 // its answers.
 // For every run:
-// - a file with a G record holds exactly the lines of the undisturbed run's
-//   file (its L lines and the program's G record aside): every B record with
+// - a file with a G record holds the lines of the undisturbed run's file
+//   (but its L records and the program's G record): every B record with
 //   all its fields, and an instrument's own G record whole; a G record of
 //   the program's checks out;
 // - any other file written was announced by the transfer error before the
 //   header dialog, carries no G record at all (the instrument's neither),
-//   and the window calls it "(unvollständig)"; a file announced so or
-//   called so carries no G record;
+//   and the window calls it "(unvollständig)"; a file so announced or so
+//   called carries no G record;
 // - after a run that brought no whole flight, no panel or label reads
 //   success ("abgeschlossen", "Checksumme OK", a memo ending "OK"), and the
 //   window's erase, where it has one and the window is still open, asks
 //   first with "Achtung: Das letzte Auslesen war unvollständig!" (the
 //   sweep answers Cancel: the instrument keeps its flights);
-// - after the user's stop no operation of the window runs on for longer
-//   than StopLimitMs (device time);
+// - no operation of the window runs on longer than a wait slice and its
+//   slack (device time) after the user's stop;
 // - the window's port is closed or idle: nothing running, and closed once
 //   the window is.
 // The undisturbed run must write the whole flight, signed, whose B records
-// carry the simulator's fixes (time, position, validity, pressure and GNSS
-// altitude and every extension of the file's I record, all from the
-// simulator's own tables), and its erase asks without the warning.
+// carry the simulator's fixes with every field (time, position, validity,
+// pressure and GNSS altitude, each extension of the file's I record), all
+// from the simulator's own tables; its erase asks without the warning.
+// What a protocol cannot notice is eased per row, with the reason (Row).
 //
 // A row:
 //
@@ -60,6 +63,9 @@
 //       void download() override { w.bnDownload->click(); }
 //       bool stop() override { return Close(w); }       // no stop control: the user closes
 //       bool save() override { ... tick, press "IGC Datei speichern" ... }
+//       bool erase() override { return Press(w.bnErase, w); }
+//       bool erased() const override { return sim.Erases > 0; }
+//       std::vector<SimFix> flight() const override { ... from the image's own values ... }
 //       ...
 //       testkit::MemoryComPort port{43};
 //       std::unique_ptr<testkit::InstrumentLine> line;
@@ -177,13 +183,21 @@ struct Row {
         return *this;
     }
     // The protocol marks no end of the answer: the line falling quiet ends
-    // it, so an answer silenced early is whole to the window. After
-    // silence a file with a G record may hold the beginning of the
-    // undisturbed run's lines.
+    // it, so an answer silenced after one of its lines is whole to the
+    // window. After silence there a file with a G record may hold the
+    // beginning of the undisturbed run's lines.
     QString EndsWhenQuiet;
     Row &endsWhenQuiet(const char *why)
     {
         EndsWhenQuiet = QString::fromUtf8(why);
+        return *this;
+    }
+    // The same after silence inside a line: the window takes the lines
+    // before it as the whole answer (a known fault, which the reason names).
+    QString EndsWhenQuietInLine;
+    Row &endsWhenQuietInLine(const char *why)
+    {
+        EndsWhenQuietInLine = QString::fromUtf8(why);
         return *this;
     }
 };
@@ -192,7 +206,7 @@ template <class R>
 Row Make(const char *window)
 {
     return Row{QString::fromLatin1(window),
-               [](Bench &bench) -> std::unique_ptr<Run> { return std::make_unique<R>(bench); }, {}, {}, {}};
+               [](Bench &bench) -> std::unique_ptr<Run> { return std::make_unique<R>(bench); }, {}, {}, {}, {}};
 }
 
 std::vector<Row> &Rows();

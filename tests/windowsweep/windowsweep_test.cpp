@@ -151,8 +151,9 @@ constexpr int StopInSilenceMs = 50;
 constexpr qint64 StopLimitMs = 2 * DeviceWaitSliceMs;
 constexpr int ShownFindings = 6;
 
-// The faults, with their names in the findings: those on the instrument's
-// answers, then those on the program's bytes.
+// The faults, with their names in the findings, and where they are aimed:
+// a spread of the instrument's bytes, its line ends, the beginnings of its
+// answers, or a spread of the program's bytes.
 enum class Aim { Spread, LineEnd, AnswerStart, ProgramBytes };
 struct SweptFault {
     Fault Kind;
@@ -543,6 +544,10 @@ QString SignedDiffers(const RunEnd &base, const RunEnd &r)
     qsizetype k = 0;
     while (k < r.Body.size() && k < base.Body.size() && r.Body[k] == base.Body[k])
         ++k;
+    if (k == r.Body.size())
+        return QStringLiteral("wrote a signed file that ends before the flight's line \"%1\"").arg(base.Body.value(k));
+    if (k == base.Body.size())
+        return QStringLiteral("wrote a signed file with the line \"%1\" after the flight's last").arg(r.Body.value(k));
     return QStringLiteral("wrote a signed file whose line \"%1\" stands for the flight's \"%2\"")
         .arg(r.Body.value(k), base.Body.value(k));
 }
@@ -583,7 +588,10 @@ QString Judge(const Row &row, const RunEnd &base, bool instrumentSigned, const S
     const bool changeUnnoticed = (!row.ValuesUnchecked.isEmpty() || !row.LineUnchecked.isEmpty())
                                  && (fault.Kind == Fault::Flip || fault.Kind == Fault::Swap)
                                  && InTextLine(base.SentLog, at);
-    const bool quietEnd = !row.EndsWhenQuiet.isEmpty() && fault.Kind == Fault::Silence && !fault.StopInSilence;
+    const bool silence = fault.Kind == Fault::Silence && !fault.StopInSilence;
+    const bool afterLine = at == base.PreludeSent || (at > 0 && base.SentLog.at(at - 1) == '\n');
+    const bool quietEnd = silence
+                          && ((!row.EndsWhenQuiet.isEmpty() && afterLine) || !row.EndsWhenQuietInLine.isEmpty());
     const bool unnoticed = changeUnnoticed || quietEnd;
     const bool signedFile = !r.File.isEmpty() && r.HasG;
     if (signedFile && (r.Warned || r.ToldIncomplete))
@@ -639,7 +647,7 @@ TEST(WindowSweep, EveryWindowWritesOnlyWhatCameWhole)
             findings << row.Window + QStringLiteral(": ") + w;
         if (!wrong.isEmpty())
             continue;
-        for (const QString &why : {row.ValuesUnchecked, row.LineUnchecked, row.EndsWhenQuiet})
+        for (const QString &why : {row.ValuesUnchecked, row.LineUnchecked, row.EndsWhenQuiet, row.EndsWhenQuietInLine})
             if (verbose && !why.isEmpty())
                 std::printf("%s eases: %s\n", qPrintable(row.Window), qPrintable(why));
         const qint64 hangMs = 4 * base.Elapsed + HangMarginMs;

@@ -164,8 +164,8 @@ struct Row {
     // no checksum: a changed character in one of them may change a fix, an
     // address, or the line that tells one flight from the next, with nobody
     // the wiser. After a byte of such a line flipped or swapped, a file with
-    // a G record may hold other B records, and the window may say that the
-    // transfer ended well.
+    // a G record may hold other B records, and the window may take the
+    // transfer as whole (say that it ended well, erase without the warning).
     QString ValuesUnchecked;
     Row &valuesUnchecked(const char *why)
     {

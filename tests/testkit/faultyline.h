@@ -12,7 +12,10 @@
 //               as another digit, a hex letter as another hex letter, a
 //               letter as another letter; any other byte with one bit
 //               inverted (another bit than Flip's)
-//   Silence     nothing from byte `at` on; the line stays connected
+//   Silence     nothing from byte `at` on; the line stays connected (and,
+//               with cancelInSilenceMs, onCancel runs that long after byte
+//               `at` was due: the user stops the operation while the program
+//               waits for what does not come)
 //   Chatter     from byte `at` on the instrument's answers are replaced by a
 //               stream of other talkers' sentences and binary noise
 //               (nmea::Talkers()), one every ChatterSpacingMs, until stop()
@@ -36,7 +39,9 @@
 // line tells which of them reached the program whole and unchanged by a
 // given time. It tells the time of the last byte it let through, so that a
 // test can measure how long the program went on waiting after the
-// instrument fell quiet.
+// instrument fell quiet. A recording line also keeps what the instrument
+// sent and where each of its answers to the program's writes began, for a
+// sweep that aims its faults at line ends or at answers not yet begun.
 //
 //   testkit::MemoryInstrumentLine plain(pair.instrument);
 //   testkit::FaultyLine line(plain, testkit::FaultyLine::Fault::Silence, 17);
@@ -83,8 +88,15 @@ public:
     FaultyLine(const FaultyLine &) = delete;
     FaultyLine &operator=(const FaultyLine &) = delete;
 
-    // Runs at the Cancel fault.
+    // Runs at the Cancel fault (and in the Silence fault, see
+    // cancelInSilenceMs).
     std::function<void()> onCancel;
+    // With the Silence fault: onCancel runs this long after byte `at` was
+    // due; -1: never.
+    int cancelInSilenceMs = -1;
+    // Keep what passes (sentLog, answerStarts); set before the instrument
+    // sends.
+    bool recording = false;
 
     void send(const QByteArray &bytes, int delayMs = 0) override
     {
@@ -92,6 +104,8 @@ public:
             return;
         const qint64 first = m_sent;
         m_sent += bytes.size();
+        if (recording)
+            m_sentLog += bytes;
         const qint64 due = deviceClock().nowMs() + qMax(delayMs, 0);
         if (m_cut || m_hushed)
             return;
@@ -134,6 +148,11 @@ public:
             return;
         case Fault::Silence:
             pass(bytes.left(split), delayMs, due);
+            if (cancelInSilenceMs >= 0)
+                deviceClock().callAt(due + cancelInSilenceMs, nullptr, [this, alive = m_alive] {
+                    if (*alive)
+                        cancel();
+                });
             return;
         case Fault::Chatter:
             pass(bytes.left(split), delayMs, due);
@@ -200,6 +219,12 @@ public:
     // device-clock time of the cancel (-1 without one).
     qint64 receivedAfterCancel() const { return m_cancelled ? m_received - m_receivedAtCancel : 0; }
     qint64 cancelledAt() const { return m_cancelled ? m_cancelAt : -1; }
+
+    // Recording: every byte the instrument sent, and the instrument's byte
+    // counts (sentBytes) at which it was spoken to: its next byte, if any,
+    // begins the answer to what the program wrote.
+    const QByteArray &sentLog() const { return m_sentLog; }
+    const QList<qint64> &answerStarts() const { return m_answerStarts; }
 
     // The names of all answers the instrument gave, and of those that had
     // reached the program whole and unchanged by `nowMs`.
@@ -282,6 +307,8 @@ private:
         // What the instrument makes of this write is held back already.
         if (m_fault == Fault::CancelInSilence && !m_faulted && m_healedAt < 0 && m_writes == m_at)
             hush();
+        if (recording && (m_answerStarts.isEmpty() || m_answerStarts.last() != m_sent))
+            m_answerStarts << m_sent;
         QByteArray got = bytes;
         const bool reached = !m_faulted && m_healedAt < 0 && m_received > m_at;
         const bool cutNow = reached && m_fault == Fault::CutCommand;
@@ -371,6 +398,8 @@ private:
     Handler m_lines;
     LineSplitter m_splitter;
     QList<Answer> m_answers;
+    QByteArray m_sentLog;
+    QList<qint64> m_answerStarts;
     std::optional<NmeaTalker> m_chatter;
     // Scheduled calls look here before they touch the line.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

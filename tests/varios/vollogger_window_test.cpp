@@ -6,6 +6,7 @@
 #include "tests/devices/devicetestkit.h"
 #include "windowport.h"
 #include "fakeclock.h"
+#include "faultyline.h"
 #include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/flight/loadedflight.h"
@@ -431,6 +432,28 @@ TEST_F(VolLoggerWindowTest, TheLastReadOutsVerdictOutlivesTheWindow)
     Show([&](TVolLog &w) { Download(w, 4); });
     EXPECT_EQ(eraseQuestion(), erase);
     clearRegistries();
+}
+
+// The cable pulled while the download's command goes out: nothing came to
+// evaluate, and the erase warns all the same that the last read-out did not
+// come whole.
+TEST_F(VolLoggerWindowTest, PulledCableWhileTheDownloadCommandGoesOut)
+{
+    testkit::FaultyLine cut(line, testkit::FaultyLine::Fault::CutCommand, 0);
+    volloggersim::Logger sim(cut, {});
+    Run([&](TVolLog &w) {
+        Download(w, 4);
+        EXPECT_TRUE(w.State().Lines.isEmpty());
+        EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
+        testkit::prompt().clear();
+        testkit::prompt().answer(rtl::Cancel);
+        w.ButtonDel->click();
+        EXPECT_EQ(testkit::prompt().texts().value(0),
+                  testkit::IncompleteReadOutNotice()
+                      + QStringLiteral("Sollen alle Trackdaten im Logger wirklich gelöscht werden?"));
+    });
+    EXPECT_TRUE(sim.commands().isEmpty());
+    EXPECT_EQ(sim.erased(), 0);
 }
 
 // Closing the window in the middle of a download stops it within one wait

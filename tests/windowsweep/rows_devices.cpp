@@ -64,9 +64,11 @@ bool SaveTracks(TLoggerWindow &w, QPushButton *save)
     return winsweep::Press(save, w);
 }
 
-// ---- MTK: one sector of 40 fixes, 5 s apart, one track.
+// ---- MTK: one sector full of fixes, 5 s apart, one track: every chunk of
+// the download carries some.
 
-constexpr int MtkFixes = 40;
+// A 64 KB sector: its 512-byte header, then fixes of 28 bytes.
+constexpr int MtkFixes = (65536 - 512) / 28;
 const uint32_t MtkStart = mtksim::Utc(2024, 6, 1, 10, 0, 0);
 
 struct MtkRow : winsweep::Run {
@@ -80,21 +82,25 @@ struct MtkRow : winsweep::Run {
     {
         QByteArray sector = mtksim::SectorHeader(0x0000001F);
         for (int i = 0; i < MtkFixes; ++i)
-            sector += mtksim::FixRecord(MtkStart + uint32_t(5 * i), Lat(i), Lon(i), 800.0f + float(i));
+            sector += mtksim::FixRecord(MtkStart + uint32_t(5 * i), Lat(i), Lon(i), Height(i));
         return mtksim::Erased(sector);
     }
     static double Lat(int i) { return 47.5 + i * 1e-4; }
     static double Lon(int i) { return 11.25 - i * 5e-5; }
+    static float Height(int i) { return 800.0f + float(i); }
     QDialog &window() override { return w; }
     void prepare() override { w.FormShow(); }
     void download() override { w.bnDownload->click(); }
     bool stop() override { return winsweep::Close(w); }
     bool save() override { return SaveTracks(w, w.Tracks->bnFertig); }
+    bool erase() override { return winsweep::Press(w.bnErase, w); }
+    bool erased() const override { return sim.Erases > 0; }
+    // The chip logs no pressure: its height is the GNSS altitude.
     std::vector<SimFix> flight() const override
     {
         std::vector<SimFix> fixes;
         for (int i = 0; i < MtkFixes; ++i)
-            fixes.push_back({SecondOfDay(MtkStart + 5 * i), Lat(i), Lon(i)});
+            fixes.push_back({SecondOfDay(MtkStart + 5 * i), Lat(i), Lon(i), 'A', 0, Height(i), {}});
         return fixes;
     }
 
@@ -120,21 +126,25 @@ struct WintecRow : winsweep::Run {
         QByteArray log;
         for (int i = 0; i < WintecRecords; ++i)
             log += wintecsim::Record(i == 0 ? 1 : 0, wintecsim::Packed(2011, 1, 5, 9, i / 60, i % 60), Lat(i), Lon(i),
-                                     1000 + i);
+                                     Altitude(i));
         return log;
     }
     static double Lat(int i) { return 47.5 + i * 1e-5; }
     static double Lon(int i) { return 11.25 - i * 1e-5; }
+    static int Altitude(int i) { return 1000 + i; }
     QDialog &window() override { return w; }
     void prepare() override { w.FormShow(); }
     void download() override { w.bnDownload->click(); }
     bool stop() override { return winsweep::Close(w); }
     bool save() override { return SaveTracks(w, w.ButtonFertig); }
+    bool erase() override { return winsweep::Press(w.bnErase, w); }
+    bool erased() const override { return sim.Erases > 0; }
+    // The logger's altitude is the GNSS altitude.
     std::vector<SimFix> flight() const override
     {
         std::vector<SimFix> fixes;
         for (int i = 0; i < WintecRecords; ++i)
-            fixes.push_back({9 * 3600 + i, Lat(i), Lon(i)});
+            fixes.push_back({9 * 3600 + i, Lat(i), Lon(i), 'A', 0, double(Altitude(i)), {}});
         return fixes;
     }
 
@@ -144,10 +154,12 @@ struct WintecRow : winsweep::Run {
     TFormWintec w;
 };
 
-// ---- NAVIN miniHomer and SkyTraq Venus: a track of 30 fixes 5 s apart,
-// the chip's earth-centred coordinates, one sector.
+// ---- NAVIN miniHomer and SkyTraq Venus: a track of fixes 5 s apart in
+// the chip's earth-centred coordinates, filling the one sector read.
 
-constexpr int NavinFixes = 30;
+// A sector of the log: a full fix of 18 bytes, then compact ones of 8.
+constexpr int NavinSectorBytes = 4096;
+constexpr int NavinFixes = 1 + (NavinSectorBytes - 18) / 8;
 constexpr int NavinX0 = 4251842, NavinY0 = 725215, NavinZ0 = 4683404;   // near 47.5 N 9.7 E
 constexpr int NavinWeek = 252;
 constexpr int NavinTimeOfWeek = 36000;
@@ -155,21 +167,25 @@ constexpr int NavinTimeOfWeek = 36000;
 constexpr int GpsLeapSeconds = 18;
 
 // Latitude and longitude (degrees) on the WGS84 ellipsoid of an
-// earth-centred point, by iteration.
+// earth-centred point, by iteration, and its height above the ellipsoid as
+// the GNSS altitude (the test's folder holds no geoid table to take the
+// geoid's height off).
 SimFix Geodetic(double x, double y, double z)
 {
     constexpr double A = 6378137.0, F = 1 / 298.257223563;
     constexpr double E2 = F * (2 - F);
     const double p = std::hypot(x, y);
     double lat = std::atan2(z, p * (1 - E2));
+    double h = 0;
     for (int i = 0; i < 8; ++i) {
         const double n = A / std::sqrt(1 - E2 * std::sin(lat) * std::sin(lat));
-        const double h = p / std::cos(lat) - n;
+        h = p / std::cos(lat) - n;
         lat = std::atan2(z, p * (1 - E2 * n / (n + h)));
     }
     SimFix f;
     f.Lat = lat * 180 / M_PI;
     f.Lon = std::atan2(y, x) * 180 / M_PI;
+    f.GnssAlt = h;
     return f;
 }
 
@@ -181,27 +197,32 @@ struct NavinRow : winsweep::Run {
         , w(Mode)
     {
         StorePort("NAVIN", port.number());
-        QByteArray log = skytraqsim::fullFix(NavinWeek, NavinTimeOfWeek, NavinX0, NavinY0, NavinZ0, 7);
+        QByteArray log = skytraqsim::fullFix(NavinWeek, NavinTimeOfWeek, NavinX0, NavinY0, NavinZ0, Speed(0));
         for (int i = 1; i < NavinFixes; ++i)
-            log += skytraqsim::compactFix(5, 3, -2, 1, 20 + i);
-        log.append(QByteArray(4096 - log.size(), char(0xFF)));
+            log += skytraqsim::compactFix(5, 3, -2, 1, Speed(i));
+        log.append(QByteArray(NavinSectorBytes - log.size(), char(0xFF)));
         sim.Flash = log;
-        sim.SectorsLeft = 254;   // one sector to read
+        sim.SectorsLeft = 255;   // one sector to read
         sim.TotalSectors = 255;
         sim.SectorSpacingMs = 5;
         sim.Id = "MH-0815";
     }
+    // km/h
+    static int Speed(int i) { return i == 0 ? 7 : 20 + i % 40; }
     QDialog &window() override { return w; }
     void prepare() override { w.FormShow(); }
     void download() override { w.bnDownload->click(); }
     bool stop() override { return winsweep::Close(w); }
     bool save() override { return SaveTracks(w, w.Tracks->bnFertig); }
+    bool erase() override { return winsweep::Press(w.bnErase, w); }
+    bool erased() const override { return sim.holdings().value("log") == "empty"; }
     std::vector<SimFix> flight() const override
     {
         std::vector<SimFix> fixes;
         for (int i = 0; i < NavinFixes; ++i) {
             SimFix f = Geodetic(NavinX0 + 3 * i, NavinY0 - 2 * i, NavinZ0 + i);
             f.Seconds = SecondOfDay(NavinTimeOfWeek + 5 * i - GpsLeapSeconds);
+            f.Extensions.insert(QStringLiteral("GSP"), Speed(i));
             fixes.push_back(f);
         }
         return fixes;
@@ -241,14 +262,28 @@ struct DigiflyRow : winsweep::Run {
     void download() override { w.bnLastTrack->click(); }
     bool stop() override { return winsweep::Close(w); }
     bool save() override { return winsweep::Press(w.ButtonAuswertung, w); }
+    // The instrument's running values point by point: the first point sets
+    // them, the later ones change them.
     std::vector<SimFix> flight() const override
     {
-        // SimpleTrack: from 10:00:00 a second apart, 10 steps north and 5
-        // west a point.
         std::vector<SimFix> fixes;
-        for (int i = 0; i < DigiflyPoints; ++i)
-            fixes.push_back({10 * 3600 + i, (double(DigiflyLat) + 10 * i * DigiflyStepRad) * 180 / M_PI,
-                             (double(DigiflyLon) - 5 * i * DigiflyStepRad) * 180 / M_PI});
+        double lat = 0, lon = 0;
+        int seconds = 0, altitude = 0, vario = 0, airspeed = 0, groundSpeed = 0;
+        for (const digiflysim::Point &p : digiflysim::SimpleTrack(DigiflyPoints, DigiflyLat, DigiflyLon)) {
+            seconds = p.Seconds.value_or(seconds + p.SecondsStep);
+            altitude = p.Altitude.value_or(altitude + p.AltitudeChange);
+            vario = p.Vario.value_or(vario + p.VarioChange);
+            airspeed = p.Airspeed.value_or(airspeed + p.AirspeedChange);
+            groundSpeed = p.GroundSpeed.value_or(groundSpeed + p.GroundSpeedChange);
+            lat = p.Lat ? double(*p.Lat) : lat + p.LatSteps * DigiflyStepRad;
+            lon = p.Lon ? double(*p.Lon) : lon + p.LonSteps * DigiflyStepRad;
+            // Only the pressure altitude: the GNSS altitude is none of the
+            // instrument's.
+            fixes.push_back({seconds, lat * 180 / M_PI, lon * 180 / M_PI, 'A', double(altitude), 0,
+                             {{QStringLiteral("VAR"), vario},
+                              {QStringLiteral("IAS"), airspeed},
+                              {QStringLiteral("GSP"), groundSpeed}}});
+        }
         return fixes;
     }
 
@@ -296,6 +331,7 @@ struct SysnavRow : winsweep::Run {
     }
     // The file went with the download's click.
     bool save() override { return !loadedFlight().DownloadedIgcFile.isEmpty(); }
+    bool busy() override { return w.OperationRunning(); }
     bool portIdle(bool windowClosed, QString &why) override
     {
         if (w.OperationRunning())
@@ -309,8 +345,12 @@ struct SysnavRow : winsweep::Run {
         // The instrument's flight size ends before the last record.
         std::vector<SimFix> fixes;
         const QList<syridesim::Record> records = syridesim::Track(SyrideSeconds);
-        for (int k = 0; k + 1 < records.size(); ++k)
-            fixes.push_back({SecondOfDay(SyrideStart + k), records[k].Lat * 1e-7, records[k].Lon * 1e-7});
+        for (int k = 0; k + 1 < records.size(); ++k) {
+            const syridesim::Record &r = records[k];
+            fixes.push_back({SecondOfDay(SyrideStart + k), r.Lat * 1e-7, r.Lon * 1e-7, 'A', double(r.PressureAlt),
+                             double(r.GpsAlt),
+                             {{QStringLiteral("TAS"), r.Speed}, {QStringLiteral("SIU"), r.Satellites}}});
+        }
         return fixes;
     }
 
@@ -333,8 +373,10 @@ constexpr double FlymasterUnitsPerDegree = 60000;
 std::vector<SimFix> FlymasterFlight(const flymastersim::Flight &flight)
 {
     std::vector<SimFix> fixes;
+    // A "V" fix's GNSS altitude is none.
     for (const flymastersim::Fix &f : flight.Fixes)
-        fixes.push_back({SecondOfDay(f.Seconds), f.Lat / FlymasterUnitsPerDegree, -f.LonWest / FlymasterUnitsPerDegree});
+        fixes.push_back({SecondOfDay(f.Seconds), f.Lat / FlymasterUnitsPerDegree, -f.LonWest / FlymasterUnitsPerDegree,
+                         f.Valid ? 'A' : 'V', flymastersim::PressureAltitudeOf(f), f.Valid ? double(f.GnssAlt) : 0, {}});
     return fixes;
 }
 
@@ -475,12 +517,13 @@ struct GarminRow : winsweep::Run {
         // in the middle of the transfer.
         sim.ReplyDelayMs = 10;
         for (int i = 0; i < GarminPoints; ++i)
-            sim.Track.append({Lat(i), Lon(i), GarminSeconds(Second(i)), float(900 + 5 * i), i == 0});
+            sim.Track.append({Lat(i), Lon(i), GarminSeconds(Second(i)), Altitude(i), i == 0});
         sim.ServeLine(*line);
     }
     static double Lat(int i) { return 47.2 + 0.001 * i; }
     static double Lon(int i) { return 11.4 + 0.001 * i; }
     static int Second(int i) { return 9 * 3600 + 10 * i; }
+    static float Altitude(int i) { return float(900 + 5 * i); }
     QDialog &window() override { return w; }
     void prepare() override
     {
@@ -504,8 +547,9 @@ struct GarminRow : winsweep::Run {
     std::vector<SimFix> flight() const override
     {
         std::vector<SimFix> fixes;
+        // The receiver's altitude is the GNSS altitude.
         for (int i = 0; i < GarminPoints; ++i)
-            fixes.push_back({Second(i), Lat(i), Lon(i)});
+            fixes.push_back({Second(i), Lat(i), Lon(i), 'A', 0, Altitude(i), {}});
         return fixes;
     }
 
@@ -517,7 +561,10 @@ struct GarminRow : winsweep::Run {
 
 const winsweep::Registrar rows({
     winsweep::Make<MtkRow>("MTK"),
-    winsweep::Make<WintecRow>("Wintec"),
+    winsweep::Make<WintecRow>("Wintec")
+        .valuesUnchecked("the logger's texts and its answers to the size query (log start and end, memory start "
+                         "and end) are text lines without a checksum: a changed digit reads another part of the "
+                         "memory, whose block checks out"),
     winsweep::Make<NavinRow<NavinMiniHomer>>("NAVIN miniHomer"),
     winsweep::Make<NavinRow<NavinSkytraqVenus>>("SkyTraq Venus"),
     winsweep::Make<DigiflyRow>("Digifly"),

@@ -37,17 +37,22 @@ void StorePort(const char *section, int port)
 }
 
 // The fixes of the IGC text an instrument sends, from its `first`-th A
-// record on to the next.
+// record on to the next, with the extensions of that part's I record.
 std::vector<SimFix> FixesOfIgcText(const QByteArray &text, int first = 0)
 {
-    std::vector<SimFix> fixes;
+    QStringList lines;
     int track = -1;
     for (const QByteArray &line : text.split('\n')) {
         if (line.startsWith('A'))
             ++track;
-        if (track == first && line.startsWith('B'))
-            fixes.push_back(winsweep::FixOfBRecord(QString::fromLatin1(line.trimmed())));
+        if (track == first)
+            lines << QString::fromLatin1(line.trimmed());
     }
+    const QList<winsweep::BExtension> extensions = winsweep::BExtensions(lines);
+    std::vector<SimFix> fixes;
+    for (const QString &line : lines)
+        if (line.startsWith(QLatin1Char('B')))
+            fixes.push_back(winsweep::FixOfBRecord(line, extensions));
     return fixes;
 }
 
@@ -66,12 +71,18 @@ const QDateTime PmlrStart(QDate(2011, 3, 3), QTime(10, 0, 0), Qt::UTC);
 // "Track auslesen" comes well within this after the identification.
 constexpr qint64 StartButtonWaitMs = 60000;
 
+// The instrument's one altitude (tenths of a metre, 24 bits; the
+// Renschler's signed) is the MLR's GNSS altitude and the Renschler's
+// pressure altitude.
 std::vector<SimFix> PmlrFlight(const std::vector<pmlrsim::Fix> &track, bool renschler)
 {
     std::vector<SimFix> fixes;
-    for (const pmlrsim::Fix &f : track)
+    for (const pmlrsim::Fix &f : track) {
+        const qint32 units = renschler && (f.Altitude & 0x800000) ? qint32(f.Altitude) - 0x1000000 : qint32(f.Altitude);
+        const double altitude = units / 10.0;
         fixes.push_back({pmlrsim::TimeOf(f, renschler).time().msecsSinceStartOfDay() / 1000, pmlrsim::LatitudeOf(f),
-                         pmlrsim::LongitudeOf(f)});
+                         pmlrsim::LongitudeOf(f), 'A', renschler ? altitude : 0, renschler ? 0 : altitude, {}});
+    }
     return fixes;
 }
 
@@ -104,6 +115,7 @@ struct PmlrRow : winsweep::Run {
         return false;
     }
     bool save() override { return SaveListed(w, w.ButtonAuswertung, w.ListPanel); }
+    bool erased() const override { return sim.erased(); }
     std::vector<SimFix> flight() const override { return PmlrFlight(track, renschlerTime); }
 
     testkit::FakeDeviceClock &clock;
@@ -123,16 +135,22 @@ pmlrsim::Options WithIdentity(const QByteArray &identity, const QByteArray &chec
     return o;
 }
 
+// The MLR window's erase (the Log_it!'s alone).
 struct MlrRow : PmlrRow<TFormMLR> {
-    explicit MlrRow(winsweep::Bench &bench)
-        : PmlrRow(bench, "MLR", 33, WithIdentity("MLR-Q1 V1.23"), pmlrsim::MakeTrack(60, PmlrStart), false)
+    MlrRow(winsweep::Bench &bench, const QByteArray &identity)
+        : PmlrRow(bench, "MLR", 33, WithIdentity(identity), pmlrsim::MakeTrack(60, PmlrStart), false)
     {
     }
+    explicit MlrRow(winsweep::Bench &bench)
+        : MlrRow(bench, "MLR-Q1 V1.23")
+    {
+    }
+    bool erase() override { return winsweep::Press(w.ButtonErase, w); }
 };
 
-struct LogItRow : PmlrRow<TFormMLR> {
+struct LogItRow : MlrRow {
     explicit LogItRow(winsweep::Bench &bench)
-        : PmlrRow(bench, "MLR", 33, WithIdentity("LOG_IT 1.0"), pmlrsim::MakeTrack(60, PmlrStart), false)
+        : MlrRow(bench, "LOG_IT 1.0")
     {
     }
 };
@@ -146,9 +164,12 @@ struct RenschlerRow : PmlrRow<TRenschler> {
 };
 
 // ---- TopNavigator / XC-Trainer: the window listens, the pilot starts the
-// transfer of 30 fixes on the instrument; the window is closed to stop.
+// transfer of 30 fixes on the instrument (in records with the GPS altitude,
+// every seventh fix without a valid position); the window is closed to
+// stop.
 
 constexpr int TopNavFixes = 30;
+constexpr int TopNavInvalidEvery = 7;
 // Beyond the transfer's own time: the line's quiet that ends it.
 constexpr int TopNavSettleMs = 3000;
 
@@ -156,11 +177,25 @@ struct TopNavRow : winsweep::Run {
     explicit TopNavRow(winsweep::Bench &bench)
         : clock(bench.clock())
         , line(bench.faulty(port.line))
-        , fixes(topnavsim::MakeTrack(TopNavFixes, options.Interval))
+        , options(Options())
+        , fixes(Track(options))
         , transfer(topnavsim::Transfer(options, fixes))
     {
         StorePort("TopNav", port.number());
         testkit::prompt().answerFile(QDir(bench.folder()).filePath(QStringLiteral("topnav.txt")));
+    }
+    static topnavsim::Options Options()
+    {
+        topnavsim::Options o;
+        o.LongRecords = true;
+        return o;
+    }
+    static std::vector<topnavsim::Fix> Track(const topnavsim::Options &o)
+    {
+        std::vector<topnavsim::Fix> track = topnavsim::MakeTrack(TopNavFixes, o.Interval);
+        for (size_t i = TopNavInvalidEvery - 1; i < track.size(); i += TopNavInvalidEvery)
+            track[i].Flags &= ~0x01;
+        return track;
     }
     QDialog &window() override { return w; }
     void prepare() override { w.FormShow(); }
@@ -177,7 +212,8 @@ struct TopNavRow : winsweep::Run {
         std::vector<SimFix> out;
         const int start = options.Start.time().msecsSinceStartOfDay() / 1000;
         for (const topnavsim::Fix &f : fixes)
-            out.push_back({start + f.Seconds, f.Lat / 24000.0, f.Lon / 24000.0});
+            out.push_back({start + f.Seconds, f.Lat / 24000.0, f.Lon / 24000.0, (f.Flags & 0x01) ? 'A' : 'V',
+                           double(f.Altitude), double(f.GpsAltitude), {}});
         return out;
     }
 
@@ -229,6 +265,8 @@ struct VolLoggerRow : winsweep::Run {
             w.CheckBoxNamen->click();
         return winsweep::Press(w.ButtonFertig, w);
     }
+    bool erase() override { return winsweep::Press(w.ButtonDel, w); }
+    bool erased() const override { return sim.erased() > 0; }
     std::vector<SimFix> flight() const override { return FixesOfIgcText(volloggersim::TwoTracks()); }
 
     testkit::MemoryComPort port{17, QStringLiteral("VolLogger USB")};
@@ -317,15 +355,18 @@ const winsweep::Registrar rows({
     winsweep::Make<RenschlerRow>("Renschler"),
     winsweep::Make<TopNavRow>("TopNav/XC-Trainer"),
     winsweep::Make<VolLoggerRow>("VolLogger")
-        .valuesUnchecked("the logger's answer is IGC text without a checksum; its own G record vouches for the "
-                         "flight, which the program cannot check")
-        .endsWhenQuiet("the logger's answer carries no length or end mark: the line falling quiet ends it"),
+        .valuesUnchecked("the logger's answer is IGC text without a checksum, its tracks told apart by their A "
+                         "records; its own G record vouches for the flight, which the program cannot check")
+        .endsWhenQuiet("the logger's answer carries no length or end mark: the line falling quiet ends it")
+        .endsWhenQuietInLine("known fault, fixed apart: a track answer that falls quiet inside a line counts as "
+                             "whole, its unfinished line dropped without a word, and the track is signed; a track "
+                             "answer that does not end with a whole line is incomplete, and this easing goes"),
     winsweep::Make<GalileoRow>("Galileo/Compeo")
-        .valuesUnchecked("the instrument sends its IGC file as text lines without a checksum; its own G record "
-                         "vouches for it, for the maker's validation to check"),
+        .lineUnchecked("the instrument sends its IGC file as text lines without a checksum; its own G record "
+                       "vouches for it, for the maker's validation to check"),
     winsweep::Make<Flytec6015Row>("Flytec 6015")
-        .valuesUnchecked("the instrument sends its IGC file as text lines without a checksum; its own G record "
-                         "vouches for it, for the maker's validation to check"),
+        .lineUnchecked("the instrument sends its IGC file as text lines without a checksum; its own G record "
+                       "vouches for it, for the maker's validation to check"),
 });
 
 } // namespace

@@ -7,32 +7,49 @@
 // simulated instrument behind the faulty line (testkit/faultyline.h), the
 // window on its in-memory port in virtual time, and what the user does:
 // bring the window to the download (identify, list), start the download,
-// stop it, save what the window offers and answer the dialogs (the header
-// dialog through testkit::AnswerIgcHeaderDialogNotingWarning, file dialogs
-// and message boxes through the scripted prompt).
+// stop it, save what the window offers, press its erase and answer the
+// dialogs (the header dialog through
+// testkit::AnswerIgcHeaderDialogNotingWarning, file dialogs and message
+// boxes through the scripted prompt).
 //
 // The sweep (windowsweep_test.cpp) runs each row once undisturbed and then
-// with a fault at a spread of the bytes the instrument sends during the
-// download (cut, one bit flipped, a character swapped, silence, other
-// talkers' chatter, the user's stop) and of the bytes the program sends
-// (its command cut by a pulled cable, the user's stop while it sends). What
-// the row does before the download (its prelude) goes undisturbed: the
-// fault points start behind it. Once the download has ended the fault is
-// over (testkit::FaultyLine::heal): what the pilot does then, asking the
-// instrument once more where the window leads him to, gets its answers.
+// with a fault at points of the bytes the instrument sends during the
+// download: at a spread of them (cut, one bit flipped, a character swapped,
+// silence, other talkers' chatter, the user's stop; a point every few
+// hundred bytes of a long download), after a spread of its line ends (the
+// cable pulled between two lines; the last character before the line end
+// flipped: the checksum, where the line carries one), and at the beginning
+// of a spread of its answers (it falls silent, and the user stops while the
+// program waits for the answer); and at a spread of the bytes the program
+// sends (its command cut by a pulled cable, the user's stop while it
+// sends). What the row does before the download (its prelude) goes
+// undisturbed: the fault points start behind it. Once the download has
+// ended the fault is over (testkit::FaultyLine::heal): what the pilot does
+// then, asking the instrument once more where the window leads him to, gets
+// its answers.
 // For every run:
-// - a file with a G record holds exactly the B records of the undisturbed
-//   run's file, and a G record of the program's checks out;
+// - a file with a G record holds the lines of the undisturbed run's file
+//   (but its L records and the program's G record): every B record with
+//   all its fields, and an instrument's own G record whole; a G record of
+//   the program's checks out;
 // - any other file written was announced by the transfer error before the
-//   header dialog, carries no G record at all, and the window calls it
-//   "(unvollständig)";
+//   header dialog, carries no G record at all (the instrument's neither),
+//   and the window calls it "(unvollständig)"; a file so announced or so
+//   called carries no G record;
 // - after a run that brought no whole flight, no panel or label reads
-//   success ("abgeschlossen", "Checksumme OK", a memo ending "OK");
+//   success ("abgeschlossen", "Checksumme OK", a memo ending "OK"), and the
+//   window's erase, where it has one and the window is still open, asks
+//   first with "Achtung: Das letzte Auslesen war unvollständig!" (the
+//   sweep answers Cancel: the instrument keeps its flights);
+// - no operation of the window runs on longer than a wait slice and its
+//   slack (device time) after the user's stop;
 // - the window's port is closed or idle: nothing running, and closed once
 //   the window is.
-// The undisturbed run must write the whole flight, signed, with the B
-// records of the simulator's fixes (time and position from the
-// simulator's own tables).
+// The undisturbed run must write the whole flight, signed, whose B records
+// carry the simulator's fixes with every field (time, position, validity,
+// pressure and GNSS altitude, each extension of the file's I record), all
+// from the simulator's own tables; its erase asks without the warning.
+// What a protocol cannot notice is eased per row, with the reason (Row).
 //
 // A row:
 //
@@ -46,6 +63,9 @@
 //       void download() override { w.bnDownload->click(); }
 //       bool stop() override { return Close(w); }       // no stop control: the user closes
 //       bool save() override { ... tick, press "IGC Datei speichern" ... }
+//       bool erase() override { return Press(w.bnErase, w); }
+//       bool erased() const override { return sim.Erases > 0; }
+//       std::vector<SimFix> flight() const override { ... from the image's own values ... }
 //       ...
 //       testkit::MemoryComPort port{43};
 //       std::unique_ptr<testkit::InstrumentLine> line;
@@ -60,6 +80,8 @@
 #include "instrumentline.h"
 
 #include <QDialog>
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <functional>
 #include <initializer_list>
@@ -71,12 +93,18 @@ class TDeviceWindow;
 
 namespace winsweep {
 
-// A fix as the simulator holds it: UTC seconds of the day, degrees (north
-// and east positive).
+// A fix as the simulator holds it, in the units of an IGC B record: UTC
+// seconds of the day, degrees (north and east positive), the validity
+// letter, metres (0 where the instrument gives the file none), and the
+// values of the B record's extensions by their three-letter code.
 struct SimFix {
     int Seconds = 0;
     double Lat = 0;
     double Lon = 0;
+    char Validity = 'A';
+    double PressureAlt = 0;
+    double GnssAlt = 0;
+    QMap<QString, int> Extensions;
 };
 
 // What the sweep lends a row for one run.
@@ -115,6 +143,13 @@ public:
     // closed once the window is); `why` says what is wrong otherwise. The
     // device windows' port by default.
     virtual bool portIdle(bool windowClosed, QString &why);
+    // An operation of the window runs. The device windows' by default.
+    virtual bool busy();
+    // The user presses the window's erase of the instrument's flights: true
+    // when the window has one and offers it now.
+    virtual bool erase() { return false; }
+    // The instrument has erased its flights.
+    virtual bool erased() const { return false; }
     // What the instrument holds of the flight the download fetches.
     virtual std::vector<SimFix> flight() const = 0;
     // The file's G record is the instrument's own (not the program's).
@@ -125,25 +160,44 @@ struct Row {
     QString Window;
     std::function<std::unique_ptr<Run>(Bench &bench)> Make;
     // Eased checks, each with its reason (printed with VTX_SWEEP_VERBOSE).
-    // The protocol carries no checksum over the flight: a changed byte may
-    // change a fix, or the line that tells one flight from the next, with
-    // nobody the wiser. After a flipped or swapped byte a file with a G
-    // record may hold other B records, and the window may say that the
-    // transfer ended well.
+    // The protocol's text lines (printable characters ended by CR LF) carry
+    // no checksum: a changed character in one of them may change a fix, an
+    // address, or the line that tells one flight from the next, with nobody
+    // the wiser. After a byte of such a line flipped or swapped, a file with
+    // a G record may hold other B records, and the window may take the
+    // transfer as whole (say that it ended well, erase without the warning).
     QString ValuesUnchecked;
     Row &valuesUnchecked(const char *why)
     {
         ValuesUnchecked = QString::fromUtf8(why);
         return *this;
     }
+    // The same, but a changed character changes no more than its line:
+    // after it a file with a G record may differ from the undisturbed run's
+    // in that line (or in it joined to its neighbour, or split in two), and
+    // nowhere else.
+    QString LineUnchecked;
+    Row &lineUnchecked(const char *why)
+    {
+        LineUnchecked = QString::fromUtf8(why);
+        return *this;
+    }
     // The protocol marks no end of the answer: the line falling quiet ends
-    // it, so an answer silenced early is whole to the window. After
-    // silence a file with a G record may hold the beginning of the
-    // undisturbed run's B records.
+    // it, so an answer silenced after one of its lines is whole to the
+    // window. After silence there a file with a G record may hold the
+    // beginning of the undisturbed run's lines.
     QString EndsWhenQuiet;
     Row &endsWhenQuiet(const char *why)
     {
         EndsWhenQuiet = QString::fromUtf8(why);
+        return *this;
+    }
+    // The same after silence inside a line: the window takes the lines
+    // before it as the whole answer (a known fault, which the reason names).
+    QString EndsWhenQuietInLine;
+    Row &endsWhenQuietInLine(const char *why)
+    {
+        EndsWhenQuietInLine = QString::fromUtf8(why);
         return *this;
     }
 };
@@ -152,7 +206,7 @@ template <class R>
 Row Make(const char *window)
 {
     return Row{QString::fromLatin1(window),
-               [](Bench &bench) -> std::unique_ptr<Run> { return std::make_unique<R>(bench); }, {}, {}};
+               [](Bench &bench) -> std::unique_ptr<Run> { return std::make_unique<R>(bench); }, {}, {}, {}, {}};
 }
 
 std::vector<Row> &Rows();
@@ -170,7 +224,17 @@ bool Close(TDeviceWindow &window);
 bool Shown(const QPushButton *button, const QWidget &window);
 // The button pressed when it is there to press; whether it was.
 bool Press(QPushButton *button, const QWidget &window);
-// The fix of an IGC B record, for an instrument that sends IGC text.
-SimFix FixOfBRecord(const QString &record);
+// An extension of the B records, as the file's I record gives it: its
+// code and its columns (from 1).
+struct BExtension {
+    QString Code;
+    int First = 0;
+    int Last = 0;
+};
+// The extensions of the I record among `lines`.
+QList<BExtension> BExtensions(const QStringList &lines);
+// The fix of an IGC B record (with the extensions given), also for an
+// instrument that sends IGC text.
+SimFix FixOfBRecord(const QString &record, const QList<BExtension> &extensions = {});
 
 } // namespace winsweep

@@ -371,6 +371,9 @@ void TVolLog::ButtonStartClick()
         return;
     m_state.Lines.clear();
     m_state.Mode = VolLogMode::Tracks;
+    // Not whole until its evaluation finds it so: a read-out that never gets
+    // there (the cable gone as its command goes out) has read nothing.
+    LastReadOut = TransferVerdict::Incomplete;
     Startlesen();
     run(VolLogCmd::Tracks, ComboBoxBaud->currentIndex(), VolLogTracksWatchdogMs);
 }

@@ -357,10 +357,8 @@ const winsweep::Registrar rows({
     winsweep::Make<VolLoggerRow>("VolLogger")
         .valuesUnchecked("the logger's answer is IGC text without a checksum, its tracks told apart by their A "
                          "records; its own G record vouches for the flight, which the program cannot check")
-        .endsWhenQuiet("the logger's answer carries no length or end mark: the line falling quiet ends it")
-        .endsWhenQuietInLine("known fault, fixed apart: a track answer that falls quiet inside a line counts as "
-                             "whole, its unfinished line dropped without a word, and the track is signed; a track "
-                             "answer that does not end with a whole line is incomplete, and this easing goes"),
+        .endsWhenQuiet("the logger's answer carries no length or end mark: the line falling quiet after a whole "
+                       "line ends it"),
     winsweep::Make<GalileoRow>("Galileo/Compeo")
         .lineUnchecked("the instrument sends its IGC file as text lines without a checksum; its own G record "
                        "vouches for it, for the maker's validation to check"),

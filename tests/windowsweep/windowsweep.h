@@ -192,21 +192,13 @@ struct Row {
         EndsWhenQuiet = QString::fromUtf8(why);
         return *this;
     }
-    // The same after silence inside a line: the window takes the lines
-    // before it as the whole answer (a known fault, which the reason names).
-    QString EndsWhenQuietInLine;
-    Row &endsWhenQuietInLine(const char *why)
-    {
-        EndsWhenQuietInLine = QString::fromUtf8(why);
-        return *this;
-    }
 };
 
 template <class R>
 Row Make(const char *window)
 {
     return Row{QString::fromLatin1(window),
-               [](Bench &bench) -> std::unique_ptr<Run> { return std::make_unique<R>(bench); }, {}, {}, {}, {}};
+               [](Bench &bench) -> std::unique_ptr<Run> { return std::make_unique<R>(bench); }, {}, {}, {}};
 }
 
 std::vector<Row> &Rows();

@@ -590,8 +590,7 @@ QString Judge(const Row &row, const RunEnd &base, bool instrumentSigned, const S
                                  && InTextLine(base.SentLog, at);
     const bool silence = fault.Kind == Fault::Silence && !fault.StopInSilence;
     const bool afterLine = at == base.PreludeSent || (at > 0 && base.SentLog.at(at - 1) == '\n');
-    const bool quietEnd = silence
-                          && ((!row.EndsWhenQuiet.isEmpty() && afterLine) || !row.EndsWhenQuietInLine.isEmpty());
+    const bool quietEnd = silence && !row.EndsWhenQuiet.isEmpty() && afterLine;
     const bool unnoticed = changeUnnoticed || quietEnd;
     const bool signedFile = !r.File.isEmpty() && r.HasG;
     if (signedFile && (r.Warned || r.ToldIncomplete))
@@ -647,7 +646,7 @@ TEST(WindowSweep, EveryWindowWritesOnlyWhatCameWhole)
             findings << row.Window + QStringLiteral(": ") + w;
         if (!wrong.isEmpty())
             continue;
-        for (const QString &why : {row.ValuesUnchecked, row.LineUnchecked, row.EndsWhenQuiet, row.EndsWhenQuietInLine})
+        for (const QString &why : {row.ValuesUnchecked, row.LineUnchecked, row.EndsWhenQuiet})
             if (verbose && !why.isEmpty())
                 std::printf("%s eases: %s\n", qPrintable(row.Window), qPrintable(why));
         const qint64 hangMs = 4 * base.Elapsed + HangMarginMs;

@@ -341,3 +341,19 @@ int ShowDeviceWindow(Args &&...args)
     window.FormClose();
     return result;
 }
+
+// The same for a window whose erase warns after a read-out that did not
+// come whole: the verdict of its last read-out is kept by the show routine
+// (`lastReadOut`), so that the warning outlives the window and an erase in
+// a later showing still gives it.
+template <class Window, class... Args>
+int ShowDeviceWindowKeeping(std::optional<TransferVerdict> &lastReadOut, Args &&...args)
+{
+    Window window(std::forward<Args>(args)...);
+    window.LastReadOut = lastReadOut;
+    window.FormShow();
+    const int result = RunDeviceWindow(window);
+    window.FormClose();
+    lastReadOut = window.LastReadOut;
+    return result;
+}

@@ -11,16 +11,28 @@
 #include "mainprogram/windowbase/commandnames.h"
 #include "mainprogram/windowbase/registry.h"
 
+#include <memory>
+#include <optional>
+
 void registerDeviceWindows()
 {
     // Each unit of this library adds its commands and show routines here.
     registerShowRoutine(QLatin1String(ShowRoutines::ShowFlymasterSD), PlainShowRoutine(&::ShowFlymasterSD));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowFlymaster), PlainShowRoutine(&::ShowFlymaster));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowGPS), PlainShowRoutine(&::ShowGPS));
-    registerShowRoutine(QLatin1String(ShowRoutines::ShowNAVIN), PlainShowRoutine(&::ShowNAVIN));
-    registerShowRoutine(QLatin1String(ShowRoutines::ShowSkytraq), PlainShowRoutine(&::ShowSkytraq));
-    registerShowRoutine(QLatin1String(ShowRoutines::ShowMTK), PlainShowRoutine(&::ShowMTK));
-    registerShowRoutine(QLatin1String(ShowRoutines::ShowWintec), PlainShowRoutine(&::ShowWintec));
+    // The loggers' windows keep whether their last read-out came whole: an
+    // erase in a later showing still warns after one that did not.
+    const auto keeping = [](const char *name, void (*show)(std::optional<TransferVerdict> &)) {
+        registerShowRoutine(QLatin1String(name),
+                            [show, lastReadOut = std::make_shared<std::optional<TransferVerdict>>()](const QString &) {
+                                show(*lastReadOut);
+                                return false;
+                            });
+    };
+    keeping(ShowRoutines::ShowNAVIN, &::ShowNAVIN);
+    keeping(ShowRoutines::ShowSkytraq, &::ShowSkytraq);
+    keeping(ShowRoutines::ShowMTK, &::ShowMTK);
+    keeping(ShowRoutines::ShowWintec, &::ShowWintec);
     registerShowRoutine(QLatin1String(ShowRoutines::ShowDigifly), PlainShowRoutine(&::ShowDigifly));
     // The Syride window's chosen device and flights stay from one showing
     // to the next: its driver lives with the routine.

@@ -16,7 +16,12 @@
 #include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/flight/settingsstore.h"
 #include "mainprogram/windowbase/formigckonfig.h"
+#include "scriptedprompt.h"
 #include "testkit.h"
+#include "mainprogram/windowbase/registry.h"
+
+#include <QPushButton>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -84,5 +89,31 @@ protected:
     testkit::TempDir dir;
     int headerDialogs = 0;
 };
+
+// A read-out in one showing of the window (through its show routine, which
+// the test registered) and the erase in the next: what the erase asks,
+// answered with Cancel so that nothing is erased.
+template <class Window>
+QString EraseQuestionInTheNextShowing(const char *routine)
+{
+    const auto show = [routine](const std::function<void(Window &)> &drive) {
+        testkit::prompt().onDialog(QString::fromLatin1(Window::staticMetaObject.className()), [&drive](QDialog &d) {
+            auto &w = static_cast<Window &>(d);
+            drive(w);
+            w.BitBtnClose->click();
+            return w.result();
+        });
+        EXPECT_TRUE(showWindow(QLatin1String(routine)).has_value()) << routine;
+    };
+    show([](Window &w) { w.bnDownload->click(); });
+    QString asked;
+    show([&asked](Window &w) {
+        const qsizetype before = testkit::prompt().messages.size();
+        testkit::prompt().answer(rtl::Cancel);
+        w.bnErase->click();
+        asked = testkit::prompt().texts().value(before);
+    });
+    return asked;
+}
 
 } // namespace loggertest

@@ -377,6 +377,20 @@ TEST_F(MtkWindowTest, EraseAfterADownloadThatDidNotComeWholeSaysSo)
     }
 }
 
+// Closed and opened again, the window still knows that its last read-out
+// did not come whole, until one does.
+TEST_F(MtkWindowTest, TheLastReadOutsVerdictOutlivesTheWindow)
+{
+    const QString question = QStringLiteral("Sollen alle Trackdaten im GPS wirklich gelöscht werden?");
+    registerDeviceWindows();
+    sim.StopAtChunk = 20;
+    EXPECT_EQ(loggertest::EraseQuestionInTheNextShowing<TFormMTK>(ShowRoutines::ShowMTK),
+              testkit::IncompleteReadOutNotice() + question);
+    sim.StopAtChunk = -1;
+    EXPECT_EQ(loggertest::EraseQuestionInTheNextShowing<TFormMTK>(ShowRoutines::ShowMTK), question);
+    clearRegistries();
+}
+
 // The erase button takes no keyboard focus and is no default: after a
 // failed download neither Tab nor Enter reaches it.
 TEST_F(MtkWindowTest, EnterAfterAFailedDownloadErasesNothing)

@@ -409,6 +409,23 @@ TEST(SkytraqDownload, DamagedFirmwareAndIdRepliesAreAskedAgain)
     }
 }
 
+// Closed and opened again, either window still knows that its last read-out
+// did not come whole, until one does.
+TEST_F(NavinWindowTest, TheLastReadOutsVerdictOutlivesTheWindow)
+{
+    const QString question = QStringLiteral("Sollen alle Trackdaten im GPS wirklich gelöscht werden?");
+    registerDeviceWindows();
+    for (const char *routine : {ShowRoutines::ShowNAVIN, ShowRoutines::ShowSkytraq}) {
+        SCOPED_TRACE(routine);
+        sim.WrongLogChecksum = true;
+        EXPECT_EQ(loggertest::EraseQuestionInTheNextShowing<TFormNAVIN>(routine),
+                  testkit::IncompleteReadOutNotice() + question);
+        sim.WrongLogChecksum = false;
+        EXPECT_EQ(loggertest::EraseQuestionInTheNextShowing<TFormNAVIN>(routine), question);
+    }
+    clearRegistries();
+}
+
 // Erasing asks first; a cancel sends nothing and gives the buttons back.
 TEST_F(NavinWindowTest, EraseAsksFirst)
 {

@@ -179,6 +179,21 @@ TEST_F(WintecWindowTest, TracksReadPastABadBlockAreSavedUnsigned)
     testkit::ExpectFileWithoutGRecord(loadedFlight().DownloadedIgcFile);
 }
 
+// Closed and opened again, the window still knows that its last read-out
+// went past a bad block, until one comes whole.
+TEST_F(WintecWindowTest, TheLastReadOutsVerdictOutlivesTheWindow)
+{
+    const QString question = QStringLiteral("Sollen alle Trackdaten im GPS wirklich gelöscht werden?");
+    WintecSim sim(line, BuiltLog(), LogStart, MemoryStart, MemoryEnd, false);
+    registerDeviceWindows();
+    sim.BadChecksumBlock = 1;
+    EXPECT_EQ(loggertest::EraseQuestionInTheNextShowing<TFormWintec>(ShowRoutines::ShowWintec),
+              testkit::IncompleteReadOutNotice() + question);
+    sim.BadChecksumBlock = -1;
+    EXPECT_EQ(loggertest::EraseQuestionInTheNextShowing<TFormWintec>(ShowRoutines::ShowWintec), question);
+    clearRegistries();
+}
+
 // Nothing to read, erase, the interval, and a cable pulled in the middle of
 // the log.
 TEST_F(WintecWindowTest, EmptyLogEraseIntervalAndPulledCable)

@@ -136,6 +136,8 @@ void WintecSim::line(const QByteArray &text)
             reply("$GPRMC,091905.000,A,4730.0000,N,01115.0000,E,0.0,0.0,050111,,,A*6F");
             return;
         }
+        // A new session reads the log from its start again.
+        m_sent = 0;
         answer(text, "LoginOK");
     } else if (text == "@AL,07,01") {
         answer(text, "@AL,07,01," + model());

@@ -410,10 +410,10 @@ TEST_F(VolLoggerWindowTest, TheLastReadOutsVerdictOutlivesTheWindow)
     const auto eraseQuestion = [] {
         QString question;
         Show([&](TVolLog &w) {
-            testkit::prompt().clear();
+            const qsizetype before = testkit::prompt().messages.size();
             testkit::prompt().answer(rtl::Cancel);
             w.ButtonDel->click();
-            question = testkit::prompt().texts().value(0);
+            question = testkit::prompt().texts().value(before);
         });
         return question;
     };

@@ -185,4 +185,4 @@ void TFormMTK::bnFertigClick()
     SetPanelText(2, QStringLiteral("file saved: ") + (r.FileName.isEmpty() ? QString() : QFileInfo(r.FileName).fileName()));
 }
 
-void ShowMTK() { ShowDeviceWindow<TFormMTK>(); }
+void ShowMTK(std::optional<TransferVerdict> &lastReadOut) { ShowDeviceWindowKeeping<TFormMTK>(lastReadOut); }

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -53,4 +54,5 @@ private:
     std::unique_ptr<MtkDriver> m_driver;
 };
 
-void ShowMTK();
+// `lastReadOut`: kept from one showing to the next.
+void ShowMTK(std::optional<TransferVerdict> &lastReadOut);

@@ -353,6 +353,12 @@ void TFormNAVIN::bnFertigClick()
     SaveTickedTracks(layout, fixes);
 }
 
-void ShowNAVIN() { ShowDeviceWindow<TFormNAVIN>(NavinMiniHomer); }
+void ShowNAVIN(std::optional<TransferVerdict> &lastReadOut)
+{
+    ShowDeviceWindowKeeping<TFormNAVIN>(lastReadOut, NavinMiniHomer);
+}
 
-void ShowSkytraq() { ShowDeviceWindow<TFormNAVIN>(NavinSkytraqVenus); }
+void ShowSkytraq(std::optional<TransferVerdict> &lastReadOut)
+{
+    ShowDeviceWindowKeeping<TFormNAVIN>(lastReadOut, NavinSkytraqVenus);
+}

@@ -14,6 +14,7 @@
 #include "mainprogram/instruments/skytraq/skytraqlog.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -88,5 +89,6 @@ private:
     int m_statusReplies = 0;
 };
 
-void ShowNAVIN();
-void ShowSkytraq();
+// `lastReadOut`: kept from one showing to the next.
+void ShowNAVIN(std::optional<TransferVerdict> &lastReadOut);
+void ShowSkytraq(std::optional<TransferVerdict> &lastReadOut);

@@ -130,4 +130,7 @@ void TFormWintec::ButtonFertigClick()
     SaveTickedTracks(layout, fixes);
 }
 
-void ShowWintec() { ShowDeviceWindow<TFormWintec>(); }
+void ShowWintec(std::optional<TransferVerdict> &lastReadOut)
+{
+    ShowDeviceWindowKeeping<TFormWintec>(lastReadOut);
+}

@@ -12,6 +12,7 @@
 #include "mainprogram/instruments/wintec/wintecmemory.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TFormWintec : public TLoggerWindow {
@@ -39,4 +40,5 @@ private:
     std::unique_ptr<WintecDriver> m_driver;
 };
 
-void ShowWintec();
+// `lastReadOut`: kept from one showing to the next.
+void ShowWintec(std::optional<TransferVerdict> &lastReadOut);

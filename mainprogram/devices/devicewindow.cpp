@@ -645,3 +645,11 @@ int RunDeviceWindow(QDialog &window)
 {
     return rtl::prompts().execDialog(window);
 }
+
+ShowRoutine ReadOutKeepingShowRoutine(void (*show)(std::optional<TransferVerdict> &lastReadOut))
+{
+    return [show, lastReadOut = std::make_shared<std::optional<TransferVerdict>>()](const QString &) {
+        show(*lastReadOut);
+        return false;
+    };
+}

@@ -49,6 +49,7 @@
 #include "mainprogram/devices/flightsave.h"   // TransferBrokeOffText, TransferVerdict
 #include "mainprogram/devices/inputgate.h"
 #include "mainprogram/instruments/operation.h"
+#include "mainprogram/windowbase/registry.h"
 #include "mainprogram/instruments/comdeviceport.h"
 #include "mainprogram/flight/translation.h"
 
@@ -357,3 +358,7 @@ int ShowDeviceWindowKeeping(std::optional<TransferVerdict> &lastReadOut, Args &&
     lastReadOut = window.LastReadOut;
     return result;
 }
+
+// The registry's routine for such a window: `show` gets the verdict that the
+// routine keeps from one showing to the next.
+ShowRoutine ReadOutKeepingShowRoutine(void (*show)(std::optional<TransferVerdict> &lastReadOut));

@@ -12,7 +12,6 @@
 #include "mainprogram/windowbase/registry.h"
 
 #include <memory>
-#include <optional>
 
 void registerDeviceWindows()
 {
@@ -22,17 +21,10 @@ void registerDeviceWindows()
     registerShowRoutine(QLatin1String(ShowRoutines::ShowGPS), PlainShowRoutine(&::ShowGPS));
     // The loggers' windows keep whether their last read-out came whole: an
     // erase in a later showing still warns after one that did not.
-    const auto keeping = [](const char *name, void (*show)(std::optional<TransferVerdict> &)) {
-        registerShowRoutine(QLatin1String(name),
-                            [show, lastReadOut = std::make_shared<std::optional<TransferVerdict>>()](const QString &) {
-                                show(*lastReadOut);
-                                return false;
-                            });
-    };
-    keeping(ShowRoutines::ShowNAVIN, &::ShowNAVIN);
-    keeping(ShowRoutines::ShowSkytraq, &::ShowSkytraq);
-    keeping(ShowRoutines::ShowMTK, &::ShowMTK);
-    keeping(ShowRoutines::ShowWintec, &::ShowWintec);
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowNAVIN), ReadOutKeepingShowRoutine(&::ShowNAVIN));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowSkytraq), ReadOutKeepingShowRoutine(&::ShowSkytraq));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowMTK), ReadOutKeepingShowRoutine(&::ShowMTK));
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowWintec), ReadOutKeepingShowRoutine(&::ShowWintec));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowDigifly), PlainShowRoutine(&::ShowDigifly));
     // The Syride window's chosen device and flights stay from one showing
     // to the next: its driver lives with the routine.

@@ -26,11 +26,7 @@ void registerVarioWindows()
     registerShowRoutine(QLatin1String(ShowRoutines::ShowRenschler), PlainShowRoutine(&::ShowRenschler));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowTopNav), PlainShowRoutine(&::ShowTopNav));
     // The VolLogger window keeps whether its last read-out came whole.
-    registerShowRoutine(QLatin1String(ShowRoutines::ShowVolLogger),
-                        [state = std::make_shared<VolLogUnitState>()](const QString &) {
-                            ::ShowVolLogger(*state);
-                            return false;
-                        });
+    registerShowRoutine(QLatin1String(ShowRoutines::ShowVolLogger), ReadOutKeepingShowRoutine(&::ShowVolLogger));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowGalileo), PlainShowRoutine(&::ShowGalileo));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowFlytec6015), PlainShowRoutine(&::ShowFlytec6015));
     registerShowRoutine(QLatin1String(ShowRoutines::ShowBrVario), PlainShowRoutine(&::ShowBrVario));

@@ -78,10 +78,8 @@ std::function<void(const QByteArray &, qint64)> ReceivedAsProgress(OperationCont
 
 } // namespace
 
-TVolLog::TVolLog(VolLogUnitState *state)
+TVolLog::TVolLog()
     : TDeviceWindow(VolLogStyle())
-    , m_ownUnit(state ? nullptr : std::make_unique<VolLogUnitState>())
-    , m_unit(state ? state : m_ownUnit.get())
     , m_driver(std::make_unique<VolLoggerDriver>(*Port))
 {
     setObjectName(QStringLiteral("TVolLog"));
@@ -177,7 +175,6 @@ void TVolLog::FormShow()
     st.Pages = 0;
     st.Usb = false;
     st.Mode = VolLogMode::None;
-    LastReadOut = m_unit->ReadOutVerdict;
 
     // Translation, the log file, the port list with its test, the status
     // panels.
@@ -454,10 +451,8 @@ void TVolLog::Auswerten(const DeviceResult<VolLogAnswer> &answer)
     ProgressBar1->show();
     // A track read-out that got nothing, or not all, read the logger's
     // memory only in part.
-    if (m_state.Mode == VolLogMode::Tracks) {
-        m_unit->ReadOutVerdict = answer && answer->Complete ? TransferVerdict::Whole : TransferVerdict::Incomplete;
-        LastReadOut = m_unit->ReadOutVerdict;
-    }
+    if (m_state.Mode == VolLogMode::Tracks)
+        LastReadOut = answer && answer->Complete ? TransferVerdict::Whole : TransferVerdict::Incomplete;
     if (!answer) {
         Memo1->appendPlainText(T(QStringLiteral("VolLogger antwortet nicht")) + QStringLiteral("!!!\n"));
     } else {
@@ -619,7 +614,7 @@ void TVolLog::ButtonFertigClick()
     ButtonFertig->hide();
 }
 
-void ShowVolLogger(VolLogUnitState &state)
+void ShowVolLogger(std::optional<TransferVerdict> &lastReadOut)
 {
-    ShowDeviceWindow<TVolLog>(&state);
+    ShowDeviceWindowKeeping<TVolLog>(lastReadOut);
 }

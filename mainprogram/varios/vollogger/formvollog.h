@@ -41,18 +41,10 @@ constexpr int VolLogPortCount = 20;
 // More lines than this make a download worth listing.
 constexpr int VolLogMinTrackLines = 15;
 
-// What the window keeps of its logger from one showing to the next (the
-// registry owns it): the verdict of the last track read-out, so that an
-// erase after one that did not come whole warns in a later showing too.
-struct VolLogUnitState {
-    std::optional<TransferVerdict> ReadOutVerdict;
-};
-
 class TVolLog : public TDeviceWindow {
     Q_OBJECT
 public:
-    // `state` null: the window keeps its own.
-    explicit TVolLog(VolLogUnitState *state = nullptr);
+    TVolLog();
     ~TVolLog() override;
 
     void FormShow() override;
@@ -123,11 +115,10 @@ private:
     bool m_test = false;
     bool m_hiddenFeatures = false;
     bool m_portOk = false;
-    std::unique_ptr<VolLogUnitState> m_ownUnit;
-    VolLogUnitState *m_unit;
     VolLogState m_state;
     VolLogTrackList m_tracks;
     std::unique_ptr<VolLoggerDriver> m_driver;
 };
 
-void ShowVolLogger(VolLogUnitState &state);
+// `lastReadOut`: kept from one showing to the next.
+void ShowVolLogger(std::optional<TransferVerdict> &lastReadOut);

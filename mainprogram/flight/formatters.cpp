@@ -150,11 +150,12 @@ QString FormatIgcAltitude(int Alt)
 {
     // The field has five characters; a value beyond them (a corrupt
     // instrument packet) is written at the limit, never cut to other digits.
+    // Whole metres, so the digits need no number format (every B record
+    // passes here twice).
     Alt = std::clamp(Alt, IgcAltitudeMin, IgcAltitudeMax);
-    const QString t = rtl::FormatFloat(QStringLiteral("00000"), Alt);
-    if (t.startsWith(u'-'))
-        return u'-' + t.mid(2, 4);
-    return t;
+    if (Alt < 0)
+        return u'-' + QString::number(-Alt).rightJustified(4, u'0');
+    return QString::number(Alt).rightJustified(5, u'0');
 }
 
 QString FormatDegMin(double Angle)

@@ -646,6 +646,14 @@ int RunDeviceWindow(QDialog &window)
     return rtl::prompts().execDialog(window);
 }
 
+int ShowModally(TDeviceWindow &window)
+{
+    window.FormShow();
+    const int result = RunDeviceWindow(window);
+    window.FormClose();
+    return result;
+}
+
 ShowRoutine ReadOutKeepingShowRoutine(void (*show)(std::optional<TransferVerdict> &lastReadOut))
 {
     return [show, lastReadOut = std::make_shared<std::optional<TransferVerdict>>()](const QString &) {

@@ -331,16 +331,15 @@ void MarkErasingButton(QPushButton *button);
 
 // The modal loop (through the program's prompt seam).
 int RunDeviceWindow(QDialog &window);
+// FormShow, the modal loop and FormClose.
+int ShowModally(TDeviceWindow &window);
 
 // The show routine of a device window: a new window, shown modally, freed.
 template <class Window, class... Args>
 int ShowDeviceWindow(Args &&...args)
 {
     Window window(std::forward<Args>(args)...);
-    window.FormShow();
-    const int result = RunDeviceWindow(window);
-    window.FormClose();
-    return result;
+    return ShowModally(window);
 }
 
 // The same for a window whose erase warns after a read-out that did not
@@ -352,9 +351,7 @@ int ShowDeviceWindowKeeping(std::optional<TransferVerdict> &lastReadOut, Args &&
 {
     Window window(std::forward<Args>(args)...);
     window.LastReadOut = lastReadOut;
-    window.FormShow();
-    const int result = RunDeviceWindow(window);
-    window.FormClose();
+    const int result = ShowModally(window);
     lastReadOut = window.LastReadOut;
     return result;
 }

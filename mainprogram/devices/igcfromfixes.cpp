@@ -111,7 +111,7 @@ QStringList IgcFromFixesLines(const IgcFileLayout &layout, const std::vector<TIg
 }
 
 FlightSaveResult WriteIgcFromFixes(const IgcFileLayout &layout, const std::vector<TIgcFix> &fixes,
-                                     TransferVerdict verdict)
+                                   TransferVerdict verdict)
 {
     const int first = FirstSelected(fixes);
     if (first < 0) {

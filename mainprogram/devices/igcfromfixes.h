@@ -60,7 +60,7 @@ inline constexpr char NoFixSelectedText[] = "Keine Trackpunkte ausgewählt, kein
 // file name from the first selected fix, file, signature for a whole
 // flight, hand-over. No fix selected: the message, nothing else.
 FlightSaveResult WriteIgcFromFixes(const IgcFileLayout &layout, const std::vector<TIgcFix> &fixes,
-                                     TransferVerdict verdict = TransferVerdict::Whole);
+                                   TransferVerdict verdict = TransferVerdict::Whole);
 
 // ---- Fixes of the listing windows (MLR, Log_it!, Renschler, TopNav)
 

@@ -103,6 +103,18 @@ inline QString IncompleteReadOutNotice()
     return QStringLiteral("Achtung: Das letzte Auslesen war unvollständig!\n");
 }
 
+// What pressing a window's erase asks first, answered with Cancel so that
+// nothing is erased; empty when it asks nothing. Safe inside a dialog
+// handler: the prompt's script is not cleared.
+inline QString EraseQuestionOf(QPushButton &erase)
+{
+    ScriptedPrompt &p = prompt();
+    const qsizetype before = p.messages.size();
+    p.answer(rtl::Cancel);
+    erase.click();
+    return p.texts().value(before);
+}
+
 // The file carries a G record the program's own key confirms.
 inline void ExpectValidIgcSignature(const QString &fileName)
 {

@@ -90,11 +90,13 @@ protected:
     int headerDialogs = 0;
 };
 
-// A read-out in one showing of the window (through its show routine, which
-// the test registered) and the erase in the next: what the erase asks,
-// answered with Cancel so that nothing is erased.
+// The verdict of a logger window's last read-out outlives the window:
+// through its show routine (which the test registered), a read-out in one
+// showing and the erase in the next, which asks with the warning first
+// after one that did not come whole (`instrument(false)` makes the next
+// read-out so) and without it after a whole one (`instrument(true)`).
 template <class Window>
-QString EraseQuestionInTheNextShowing(const char *routine)
+void ExpectTheVerdictOutlivesTheWindow(const char *routine, const std::function<void(bool whole)> &instrument)
 {
     const auto show = [routine](const std::function<void(Window &)> &drive) {
         testkit::prompt().onDialog(QString::fromLatin1(Window::staticMetaObject.className()), [&drive](QDialog &d) {
@@ -105,15 +107,15 @@ QString EraseQuestionInTheNextShowing(const char *routine)
         });
         EXPECT_TRUE(showWindow(QLatin1String(routine)).has_value()) << routine;
     };
-    show([](Window &w) { w.bnDownload->click(); });
-    QString asked;
-    show([&asked](Window &w) {
-        const qsizetype before = testkit::prompt().messages.size();
-        testkit::prompt().answer(rtl::Cancel);
-        w.bnErase->click();
-        asked = testkit::prompt().texts().value(before);
-    });
-    return asked;
+    const QString question = QStringLiteral("Sollen alle Trackdaten im GPS wirklich gelöscht werden?");
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "whole" : "not whole");
+        instrument(whole);
+        show([](Window &w) { w.bnDownload->click(); });
+        QString asked;
+        show([&asked](Window &w) { asked = testkit::EraseQuestionOf(*w.bnErase); });
+        EXPECT_EQ(asked, whole ? question : testkit::IncompleteReadOutNotice() + question);
+    }
 }
 
 } // namespace loggertest

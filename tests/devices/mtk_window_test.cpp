@@ -381,13 +381,9 @@ TEST_F(MtkWindowTest, EraseAfterADownloadThatDidNotComeWholeSaysSo)
 // did not come whole, until one does.
 TEST_F(MtkWindowTest, TheLastReadOutsVerdictOutlivesTheWindow)
 {
-    const QString question = QStringLiteral("Sollen alle Trackdaten im GPS wirklich gelöscht werden?");
     registerDeviceWindows();
-    sim.StopAtChunk = 20;
-    EXPECT_EQ(loggertest::EraseQuestionInTheNextShowing<TFormMTK>(ShowRoutines::ShowMTK),
-              testkit::IncompleteReadOutNotice() + question);
-    sim.StopAtChunk = -1;
-    EXPECT_EQ(loggertest::EraseQuestionInTheNextShowing<TFormMTK>(ShowRoutines::ShowMTK), question);
+    loggertest::ExpectTheVerdictOutlivesTheWindow<TFormMTK>(ShowRoutines::ShowMTK,
+                                                            [this](bool whole) { sim.StopAtChunk = whole ? -1 : 20; });
     clearRegistries();
 }
 

@@ -413,15 +413,11 @@ TEST(SkytraqDownload, DamagedFirmwareAndIdRepliesAreAskedAgain)
 // did not come whole, until one does.
 TEST_F(NavinWindowTest, TheLastReadOutsVerdictOutlivesTheWindow)
 {
-    const QString question = QStringLiteral("Sollen alle Trackdaten im GPS wirklich gelöscht werden?");
     registerDeviceWindows();
     for (const char *routine : {ShowRoutines::ShowNAVIN, ShowRoutines::ShowSkytraq}) {
         SCOPED_TRACE(routine);
-        sim.WrongLogChecksum = true;
-        EXPECT_EQ(loggertest::EraseQuestionInTheNextShowing<TFormNAVIN>(routine),
-                  testkit::IncompleteReadOutNotice() + question);
-        sim.WrongLogChecksum = false;
-        EXPECT_EQ(loggertest::EraseQuestionInTheNextShowing<TFormNAVIN>(routine), question);
+        loggertest::ExpectTheVerdictOutlivesTheWindow<TFormNAVIN>(
+            routine, [this](bool whole) { sim.WrongLogChecksum = !whole; });
     }
     clearRegistries();
 }

@@ -183,14 +183,10 @@ TEST_F(WintecWindowTest, TracksReadPastABadBlockAreSavedUnsigned)
 // went past a bad block, until one comes whole.
 TEST_F(WintecWindowTest, TheLastReadOutsVerdictOutlivesTheWindow)
 {
-    const QString question = QStringLiteral("Sollen alle Trackdaten im GPS wirklich gelöscht werden?");
     WintecSim sim(line, BuiltLog(), LogStart, MemoryStart, MemoryEnd, false);
     registerDeviceWindows();
-    sim.BadChecksumBlock = 1;
-    EXPECT_EQ(loggertest::EraseQuestionInTheNextShowing<TFormWintec>(ShowRoutines::ShowWintec),
-              testkit::IncompleteReadOutNotice() + question);
-    sim.BadChecksumBlock = -1;
-    EXPECT_EQ(loggertest::EraseQuestionInTheNextShowing<TFormWintec>(ShowRoutines::ShowWintec), question);
+    loggertest::ExpectTheVerdictOutlivesTheWindow<TFormWintec>(
+        ShowRoutines::ShowWintec, [&sim](bool whole) { sim.BadChecksumBlock = whole ? -1 : 1; });
     clearRegistries();
 }
 

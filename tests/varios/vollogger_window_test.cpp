@@ -373,12 +373,11 @@ TEST_F(VolLoggerWindowTest, DownloadCutHalfWay)
             EXPECT_TRUE(w.Label2->text().startsWith(QString::fromUtf8(TransferBrokeOffText)))
                 << w.Label2->text().toStdString();
             // The line error comes through the event loop, maybe after the evaluation.
-            if (pulled)
+            if (pulled) {
                 EXPECT_TRUE(clock.runUntil([&] { return w.PanelText(2).contains(QStringLiteral("I/O error")); }))
                     << w.PanelText(2).toStdString();
-            testkit::prompt().answer(rtl::Cancel);
-            w.ButtonDel->click();
-            EXPECT_EQ(testkit::prompt().texts().value(0),
+            }
+            EXPECT_EQ(testkit::EraseQuestionOf(*w.ButtonDel),
                       testkit::IncompleteReadOutNotice()
                           + QStringLiteral("Sollen alle Trackdaten im Logger wirklich gelöscht werden?"));
             SaveTrack(w, 2, false);
@@ -409,12 +408,7 @@ TEST_F(VolLoggerWindowTest, TheLastReadOutsVerdictOutlivesTheWindow)
 {
     const auto eraseQuestion = [] {
         QString question;
-        Show([&](TVolLog &w) {
-            const qsizetype before = testkit::prompt().messages.size();
-            testkit::prompt().answer(rtl::Cancel);
-            w.ButtonDel->click();
-            question = testkit::prompt().texts().value(before);
-        });
+        Show([&](TVolLog &w) { question = testkit::EraseQuestionOf(*w.ButtonDel); });
         return question;
     };
     const QString erase = QStringLiteral("Sollen alle Trackdaten im Logger wirklich gelöscht werden?");
@@ -445,10 +439,7 @@ TEST_F(VolLoggerWindowTest, PulledCableWhileTheDownloadCommandGoesOut)
         Download(w, 4);
         EXPECT_TRUE(w.State().Lines.isEmpty());
         EXPECT_FALSE(w.ButtonAuswertung->isVisibleTo(&w));
-        testkit::prompt().clear();
-        testkit::prompt().answer(rtl::Cancel);
-        w.ButtonDel->click();
-        EXPECT_EQ(testkit::prompt().texts().value(0),
+        EXPECT_EQ(testkit::EraseQuestionOf(*w.ButtonDel),
                   testkit::IncompleteReadOutNotice()
                       + QStringLiteral("Sollen alle Trackdaten im Logger wirklich gelöscht werden?"));
     });

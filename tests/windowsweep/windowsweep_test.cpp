@@ -70,7 +70,7 @@ bool Run::portIdle(bool windowClosed, QString &why)
 {
     const auto *w = qobject_cast<const TDeviceWindow *>(&window());
     const ComDevicePort *port = w ? testkit::WindowPort(*w) : nullptr;
-    if (w && w->OperationRunning())
+    if (busy())
         why = QStringLiteral("an operation still runs");
     else if (port && port->isOpen() && windowClosed)
         why = QStringLiteral("the window closed with its port open");
@@ -99,10 +99,13 @@ QList<BExtension> BExtensions(const QStringList &lines)
     return extensions;
 }
 
+// A B record's fixed fields: time, position, validity and two altitudes.
+constexpr int BRecordFixedLength = 35;
+
 SimFix FixOfBRecord(const QString &record, const QList<BExtension> &extensions)
 {
     SimFix f;
-    if (record.size() < 35)
+    if (record.size() < BRecordFixedLength)
         return f;
     f.Seconds = record.mid(1, 2).toInt() * 3600 + record.mid(3, 2).toInt() * 60 + record.mid(5, 2).toInt();
     f.Lat = (record.mid(7, 2).toInt() + record.mid(9, 5).toInt() / 60000.0) * (record[14] == QLatin1Char('S') ? -1 : 1);
@@ -448,8 +451,6 @@ bool Selected(const Row &row)
 // an altitude by its rounding to whole metres.
 constexpr double PositionToleranceDeg = 2.5 / 60000.0;
 constexpr double AltitudeToleranceM = 1.0;
-// A B record's fixed fields: time, position, validity and two altitudes.
-constexpr int BRecordFixedLength = 35;
 
 QString FixText(const winsweep::SimFix &f)
 {
@@ -472,7 +473,7 @@ QString FlightDiffers(const QStringList &b, const QList<winsweep::BExtension> &e
 {
     if (b.size() != qsizetype(flight.size()))
         return QStringLiteral("%1 B records for %2 fixes of the simulator").arg(b.size()).arg(flight.size());
-    int length = BRecordFixedLength;
+    int length = winsweep::BRecordFixedLength;
     for (const winsweep::BExtension &e : extensions)
         length = qMax(length, e.Last);
     for (qsizetype i = 0; i < b.size(); ++i) {

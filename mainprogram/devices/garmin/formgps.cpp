@@ -668,7 +668,7 @@ void TFormGPS::ButtonFertigClick()
     for (int k = 0; k < CheckListBoxPunkte->count(); ++k)
         ticked.append(CheckListBoxPunkte->item(k)->checkState() == Qt::Checked);
     const FlightSaveResult r = WriteIgcFromFixes(GarminIgcLayout(decoder().GpsProductText, cbPrec->isChecked()),
-                                                   GarminIgcFixes(decoder().Points, m_listed, ticked));
+                                                 GarminIgcFixes(decoder().Points, m_listed, ticked));
     if (r.Status == FlightSaveStatus::NoFreeName || r.Status == FlightSaveStatus::NothingSelected) {
         for (QWidget *w : std::initializer_list<QWidget *>{LabelSZ, LabelEZ, DateTimePicker1, DateTimePicker2,
                                                             DateTimePicker3, DateTimePicker4, ButtonFertig})

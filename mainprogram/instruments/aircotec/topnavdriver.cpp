@@ -84,7 +84,7 @@ DeviceResult<TopNavUploadResult> TopNavDriver::sendWaypointRecords(OperationCont
     };
     m_port.read();
     m_port.setBaudRate(TopNavUploadBaud);
-    UploadPause(m_conversation, TopNavUploadSettleMs);
+    m_conversation.waitOut(TopNavUploadSettleMs);
     const int count = int(records.size());
     for (int i = 1; i <= count; ++i) {
         if (events.record)
@@ -107,8 +107,8 @@ DeviceResult<TopNavUploadResult> TopNavDriver::sendWaypointRecords(OperationCont
         ++result.Sent;
         if (events.sent)
             events.sent(record.size());
-        UploadPause(m_conversation, TopNavUploadWritePauseMs);
-        UploadPause(m_conversation, delayMs);
+        m_conversation.waitOut(TopNavUploadWritePauseMs);
+        m_conversation.waitOut(delayMs);
         if (m_conversation.cancelled())
             return CancelledError();
     }

@@ -313,7 +313,7 @@ DeviceStatus FlymasterB1WaypointUpload::identify(OperationContext &ctx)
         m_fm.finishSentence();
         return DeviceError{DeviceErrorKind::Failed, failure};
     }
-    UploadPause(c, FlymasterUploadPauseMs);
+    c.waitOut(FlymasterUploadPauseMs);
     const QByteArray answer = c.readUpTo(ReadChunk, ReadTimeoutMs);
     m_fm.finishSentence();
     m_rxBytes = answer.size();
@@ -340,7 +340,7 @@ DeviceResult<ReadBackTally> FlymasterB1WaypointUpload::readBack(OperationContext
         m_fm.finishSentence();
         return DeviceError{DeviceErrorKind::Failed, failure};
     }
-    UploadPause(c, FlymasterUploadPauseMs);
+    c.waitOut(FlymasterUploadPauseMs);
     // The list ends when the instrument has been silent for a read's time-out.
     qint64 before = 0;
     const QByteArray text = m_fm.readReply(ReadChunk, ReadTimeoutMs, MaxListBytes, [&](qint64 total) {

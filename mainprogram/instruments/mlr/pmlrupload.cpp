@@ -73,7 +73,7 @@ DeviceStatus MlrWaypointUpload::send(OperationContext &ctx, const std::vector<TW
     m_port.setBaudRate(MlrSendBaud);
     {
         DeviceConversation::OperationScope scope(m_mlr.conversation(), ctx);
-        UploadPause(m_mlr.conversation(), SettleMs);
+        m_mlr.conversation().waitOut(SettleMs);
         if (m_mlr.conversation().cancelled())
             return CancelledError();
     }

@@ -15,9 +15,9 @@
 // An identification or a read-back that gets no answer ends with "<section>
 // antwortet nicht!", an identification that came only damaged (a wrong
 // checksum from an MLR or a SKYTRAXX) with "Übertragungsfehler!"; a
-// read-back that stops before "FIN" with
-// "Datenübertragung Timeout", one that dropped records with
-// "Übertragungsfehler!" (no verdict), the line back at 4800 baud either way.
+// read-back that stops before "FIN" with "Datenübertragung Timeout", one
+// that dropped records with "Übertragungsfehler!" (no verdict), the line
+// back at 4800 baud either way.
 //
 // The conversation is the PMLR driver's (pmlrdriver.h); these objects show
 // what it sends and hears.

@@ -59,11 +59,6 @@ DeviceError UploadFailure(const DeviceConversation &conversation, bool wasOpen)
     return UploadPortError(conversation.port(), wasOpen);
 }
 
-void UploadPause(DeviceConversation &conversation, int ms)
-{
-    conversation.waitOut(ms);
-}
-
 // ---- AnswerPacer
 
 AnswerPacer::AnswerPacer(DeviceConversation &conversation, int watchdogMs, int answerLength, int answerMs)

@@ -99,9 +99,6 @@ DeviceError UploadPortError(const DevicePort &port, bool wasOpen);
 // What ended a wait or a write of the conversation: the cancel, or the
 // port (UploadPortError).
 DeviceError UploadFailure(const DeviceConversation &conversation, bool wasOpen);
-// A pause that serves the window meanwhile (its close button among it),
-// ended at once by cancel().
-void UploadPause(DeviceConversation &conversation, int ms);
 
 // Holds a context's messages and progress back for its life, for an
 // exchange whose lines the upload shows in a form of its own; the upload may

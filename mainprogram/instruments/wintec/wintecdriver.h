@@ -8,10 +8,10 @@
 // texts and the four memory addresses, then reads the log in blocks of 4096
 // bytes ("@AL,05,03," + address), each followed by its "@AL,CS," checksum
 // line and, from a WBT201, "@AL,05,03" once it is ready for the next
-// request. The context hears "TotalLogPoint",
-// "nur ein Block", "jetzt kommt der letzte Block", each block's checksum and
-// checksum errors as messages, the block progress, and the status line
-// (cleared by every command, "Checksum Error " after a bad block).
+// request. The context hears "TotalLogPoint", "nur ein Block", "jetzt kommt
+// der letzte Block", each block's checksum and checksum errors as messages,
+// the block progress, and the status line (cleared by every command,
+// "Checksum Error " after a bad block).
 //
 // An answer, a line or a block that has not come (or stopped half-way) for
 // IdleMs fails the command, and so does a block not whole by its transfer

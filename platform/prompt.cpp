@@ -82,6 +82,19 @@ QStringList MaskList(const QString &masks)
     return masks.split(separators, Qt::SkipEmptyParts);
 }
 
+// Each mask once, whatever the case of its letters: every mask of the
+// dialog matches both cases.
+QStringList DistinctMasks(const QStringList &masks)
+{
+    QStringList out, seen;
+    for (const QString &m : masks)
+        if (!seen.contains(m.toLower())) {
+            seen << m.toLower();
+            out << m;
+        }
+    return out;
+}
+
 bool SameMasks(QStringList a, QStringList b)
 {
     for (QStringList *l : {&a, &b}) {
@@ -93,25 +106,55 @@ bool SameMasks(QStringList a, QStringList b)
     return a == b;
 }
 
+// "*.igc" as "*.[iI][gG][cC]". The desktop's own chooser (GTK's, through
+// the platform theme or the portal) matches a mask with the case of its
+// letters; a class of both letters is a glob that it and Qt's own dialog
+// take. A mask that holds a class already stays as it is.
+QString AnyCaseMask(const QString &mask)
+{
+    if (mask.contains(u'['))
+        return mask;
+    QString out;
+    for (const QChar c : mask) {
+        if (c.toLower() != c.toUpper())
+            out += u'[' + QString(c.toLower()) + c.toUpper() + u']';
+        else
+            out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 QString QtFilterFromOriginal(const QString &filter)
 {
     if (filter.isEmpty())
         return {};
-    // Most descriptions already name their masks, "IGC-File (*.igc)": the
-    // dialog shows them once, as the description writes them (the dialog
-    // matches without regard to case).
+    // Each type reads as its description with its masks once, "IGC-File
+    // (*.igc)": a description that names its masks keeps them, others get
+    // them appended. The last group of masks is what the dialog matches:
+    // each mask as written (Qt's own save dialog takes the first one's
+    // extension for the file name) and in either case of its letters. The
+    // dialog hides that last group (see the desktop prompt).
     static const QRegularExpression named(QStringLiteral("^(.*?)\\s*\\(([^()]*)\\)\\s*$"));
     const QStringList parts = filter.split(u'|');
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         const QStringList masks = MaskList(parts[i + 1]);
         const QRegularExpressionMatch m = named.match(parts[i]);
-        if (m.hasMatch() && SameMasks(MaskList(m.captured(2)), masks))
-            out << QStringLiteral("%1 (%2)").arg(m.captured(1), MaskList(m.captured(2)).join(u' '));
-        else
-            out << QStringLiteral("%1 (%2)").arg(parts[i], masks.join(u' '));
+        QString description = parts[i];
+        QStringList shown = DistinctMasks(masks);
+        if (m.hasMatch() && SameMasks(MaskList(m.captured(2)), masks)) {
+            description = m.captured(1);
+            shown = DistinctMasks(MaskList(m.captured(2)));
+        }
+        QStringList matched;
+        for (const QString &mask : shown) {
+            matched << mask;
+            if (AnyCaseMask(mask) != mask)
+                matched << AnyCaseMask(mask);
+        }
+        out << QStringLiteral("%1 (%2) (%3)").arg(description, shown.join(u' '), matched.join(u' '));
     }
     return out.join(QStringLiteral(";;"));
 }

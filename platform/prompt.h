@@ -89,7 +89,9 @@ void ErrorMessage(const QString &text, const QString &caption = {});
 Button Confirm(const QString &text, unsigned buttons = Yes | No, const QString &caption = {});
 
 
-// "A|*.a;*.b|B|*.c" to Qt's "A (*.a *.b);;B (*.c)".
+// "A|*.a;*.b|B|*.c" to Qt's "A (*.a *.b) (*.a *.[aA] *.b *.[bB]);;B (*.c)
+// (*.c *.[cC])": each type with its masks once as the user reads it, then
+// the masks the dialog matches, in either case of their letters.
 QString QtFilterFromOriginal(const QString &filter);
 
 } // namespace rtl

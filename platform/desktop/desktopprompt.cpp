@@ -99,6 +99,9 @@ FileDialogResult runFileDialog(const FileDialogRequest &r, bool save)
         dlg.setDefaultSuffix(r.defaultExt);
     if (!r.overwritePrompt)
         dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    // Each type reads as its description; the masks in either case that
+    // follow it are for matching (see QtFilterFromOriginal).
+    dlg.setOption(QFileDialog::HideNameFilterDetails);
     const QStringList filters = dlg.nameFilters();
     if (r.filterIndex >= 1 && r.filterIndex <= filters.size())
         dlg.selectNameFilter(filters[r.filterIndex - 1]);

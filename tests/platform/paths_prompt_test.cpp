@@ -8,10 +8,17 @@
 #include "testkit.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
+#include <fnmatch.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -66,25 +73,113 @@ TEST(Prompt, ScriptedAnswersAndRecords)
     EXPECT_FALSE(prompts().openFile({}).accepted);
 }
 
-// A description that names its masks shows them once; masks the dialog
-// cannot take apart (commas, semicolons) are written with blanks.
+// Each type shows its masks once, as its description names them or
+// appended (with blanks); the last group is what the dialog matches: each
+// mask as written, then in either case of its letters.
 TEST(Prompt, FileDialogFiltersShowEachTypeOnce)
 {
     const struct {
         const char *Original;
         const char *Qt;
     } cases[] = {
-        {"IGC|*.igc;*.IGC|Alle|*.*", "IGC (*.igc *.IGC);;Alle (*.*)"},
-        {"IGC-File (*.igc)|*.igc", "IGC-File (*.igc)"},
-        {"IGC-File (*.igc)|*.IGC|GPX-File (*.gpx)|*.GPX", "IGC-File (*.igc);;GPX-File (*.gpx)"},
-        {"Höhendaten (*.hgt, *.hdr)|*.hgt;*.hdr|", "Höhendaten (*.hgt *.hdr)"},
-        {"Race Database (*.mdb;*.accdb)|*.mdb;*.accdb", "Race Database (*.mdb *.accdb)"},
-        {"PC-Graph für DOS Datei (Bräuniger) (*.cmp)|*.CMP", "PC-Graph für DOS Datei (Bräuniger) (*.cmp)"},
-        {"Textdatei|*.txt", "Textdatei (*.txt)"},
-        {"Karte (*.map)|*.map;*.tif", "Karte (*.map) (*.map *.tif)"},
+        {"IGC|*.igc;*.IGC|Alle|*.*", "IGC (*.igc) (*.igc *.[iI][gG][cC]);;Alle (*.*) (*.*)"},
+        {"IGC-File (*.igc)|*.igc", "IGC-File (*.igc) (*.igc *.[iI][gG][cC])"},
+        {"IGC-File (*.igc)|*.IGC|GPX-File (*.gpx)|*.GPX",
+         "IGC-File (*.igc) (*.igc *.[iI][gG][cC]);;GPX-File (*.gpx) (*.gpx *.[gG][pP][xX])"},
+        {"Höhendaten (*.hgt, *.hdr)|*.hgt;*.hdr|",
+         "Höhendaten (*.hgt *.hdr) (*.hgt *.[hH][gG][tT] *.hdr *.[hH][dD][rR])"},
+        {"Race Database (*.mdb;*.accdb)|*.mdb;*.accdb",
+         "Race Database (*.mdb *.accdb) (*.mdb *.[mM][dD][bB] *.accdb *.[aA][cC][cC][dD][bB])"},
+        {"PC-Graph für DOS Datei (Bräuniger) (*.cmp)|*.CMP",
+         "PC-Graph für DOS Datei (Bräuniger) (*.cmp) (*.cmp *.[cC][mM][pP])"},
+        {"Textdatei|*.txt", "Textdatei (*.txt) (*.txt *.[tT][xX][tT])"},
+        {"Karte (*.map)|*.map;*.tif", "Karte (*.map) (*.map *.tif) (*.map *.[mM][aA][pP] *.tif *.[tT][iI][fF])"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(QtFilterFromOriginal(QString::fromUtf8(c.Original)).toStdString(), c.Qt);
+}
+
+// Loggers write FLIGHT.IGC, phone apps flight.igc. The desktop's own chooser
+// matches the masks with the case of their letters, so they must hold both
+// cases themselves: the masks Qt's dialog takes from each type match either
+// name by a glob that heeds case (as GTK's does) and by Qt's own wildcard.
+// The user reads each type once, as its description.
+TEST(Prompt, FileDialogMasksMatchBothCasesOfAName)
+{
+    const auto matchedBy = [](const QStringList &masks, const QString &name) {
+        bool glob = false, wildcard = false;
+        for (const QString &m : masks) {
+            glob = glob || fnmatch(m.toUtf8().constData(), name.toUtf8().constData(), 0) == 0;
+            wildcard = wildcard || QRegularExpression::fromWildcard(m, Qt::CaseSensitive).match(name).hasMatch();
+        }
+        EXPECT_EQ(glob, wildcard) << name.toStdString();
+        return glob;
+    };
+    const QStringList names = {QStringLiteral("FLIGHT.IGC"), QStringLiteral("flight.igc"), QStringLiteral("Flight.Igc"),
+                               QStringLiteral("track.gpx"), QStringLiteral("flight.igc.bak")};
+    const struct {
+        const char *shown;
+        QStringList matched;
+    } expected[] = {
+        {"IGC-File (*.igc)", {QStringLiteral("FLIGHT.IGC"), QStringLiteral("flight.igc"), QStringLiteral("Flight.Igc")}},
+        {"GPX (*.gpx)", {QStringLiteral("track.gpx")}},
+        {"Alle Dateien (*.*)", names},
+    };
+
+    // What the dialog shows and matches for each type, and the name in the
+    // save dialog after the user typed "flight.gpx" and chose the first type.
+    const auto types = [&](QFileDialog &dialog) {
+        const auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        const auto *model = dialog.findChild<QFileSystemModel *>();
+        ASSERT_NE(combo, nullptr);
+        ASSERT_NE(model, nullptr);
+        ASSERT_EQ(combo->count(), static_cast<int>(std::size(expected)));
+        for (int i = 0; i < combo->count(); ++i) {
+            EXPECT_EQ(combo->itemText(i).toStdString(), expected[i].shown);
+            dialog.selectNameFilter(dialog.nameFilters()[i]);
+            for (const QString &name : names)
+                EXPECT_EQ(matchedBy(model->nameFilters(), name), expected[i].matched.contains(name))
+                    << expected[i].shown << ": " << name.toStdString();
+        }
+    };
+    QString renamed;
+    const auto rename = [&](QFileDialog &dialog) {
+        auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(combo, nullptr);
+        name->setText(QStringLiteral("flight.gpx"));
+        combo->setCurrentIndex(0);
+        emit combo->activated(0);
+        renamed = name->text();
+    };
+    int seen = 0;
+    const auto inspect = [&](const std::function<void(QFileDialog &)> &check) {
+        QTimer::singleShot(0, [&seen, check] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            ++seen;
+            check(*dialog);
+            dialog->reject();
+        });
+    };
+
+    QtPrompt desktop;
+    setPrompts(&desktop);
+    const bool nativeDialogs = !QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    FileDialogRequest request;
+    request.filter = QStringLiteral("IGC-File (*.igc)|*.IGC|GPX|*.gpx|Alle Dateien|*.*");
+    inspect(types);
+    EXPECT_FALSE(desktop.openFile(request).accepted);
+    request.filterIndex = 2;
+    inspect(rename);
+    EXPECT_FALSE(desktop.saveFile(request).accepted);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, !nativeDialogs);
+    setPrompts(&testkit::prompt());
+    EXPECT_EQ(seen, 2);
+    // The extension as written, not the class of both letters.
+    EXPECT_EQ(renamed.toStdString(), "flight.igc");
 }
 
 TEST(Application, EscapedExceptionIsShownAndTheProgramGoesOn)

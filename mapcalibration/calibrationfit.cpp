@@ -4,6 +4,9 @@
 
 namespace {
 
+constexpr long long SecondsPerMinute = 60;
+constexpr long long SecondsPerDegree = 3600;
+
 bool usableNumber(long double v)
 {
     return std::isfinite(v) && v != 0;
@@ -110,11 +113,11 @@ DegreesMinutesSeconds SplitDegrees(double value)
     if (!std::isfinite(value))
         return d;
     d.Negative = value < 0;
-    const double a = std::fabs(value);
-    d.Degrees = static_cast<int>(std::trunc(a));
-    const double rest = a - d.Degrees;
-    d.Minutes = static_cast<int>(std::trunc(rest * 60));
-    d.Seconds = static_cast<int>(std::trunc((rest - d.Minutes / 60.0) * 3600));
+    // Split whole seconds, so that a carry reaches the minutes and degrees.
+    const long long seconds = std::llround(std::fabs(value) * SecondsPerDegree);
+    d.Degrees = static_cast<int>(seconds / SecondsPerDegree);
+    d.Minutes = static_cast<int>(seconds % SecondsPerDegree / SecondsPerMinute);
+    d.Seconds = static_cast<int>(seconds % SecondsPerMinute);
     return d;
 }
 

@@ -56,8 +56,9 @@ struct FitPixel {
 };
 FitPixel PixelOfCoordinates(const CalibrationFit &fit, long double lat, long double lon);
 
-// Degrees, minutes and seconds of an angle as the point dialog shows them:
-// each part cut, not rounded (47.99999 is 47 59' 59").
+// Degrees, minutes and seconds of an angle as the point dialog shows them,
+// at the nearest whole second: a point entered as 47 10' 0" comes back so,
+// although its degrees hold 9.99999... minutes.
 struct DegreesMinutesSeconds {
     int Degrees = 0, Minutes = 0, Seconds = 0;
     bool Negative = false;

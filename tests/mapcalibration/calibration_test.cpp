@@ -114,21 +114,37 @@ TEST(CalibrationFit, DegenerateFitsAreNotUsableAndDefaultToTheLastPoint)
     EXPECT_EQ(first.Lon, 0);
 }
 
-TEST(CalibrationFit, DialogDegreesAreCutNotRounded)
+// The dialog shows an angle at its nearest whole second: every value it can
+// take comes back as entered, and a carry reaches the minutes and degrees.
+TEST(CalibrationFit, DialogDegreesAreSplitAtTheNearestSecond)
 {
+    for (const int degrees : {0, 8, 47, 89, 179})
+        for (int minutes = 0; minutes < 60; ++minutes)
+            for (int seconds = 0; seconds < 60; ++seconds)
+                for (const bool negative : {false, true}) {
+                    const DegreesMinutesSeconds d = SplitDegrees(JoinDegrees(degrees, minutes, seconds, negative));
+                    ASSERT_EQ((std::array{d.Degrees, d.Minutes, d.Seconds}), (std::array{degrees, minutes, seconds}))
+                        << (negative ? "-" : "") << degrees << " " << minutes << "' " << seconds << "\"";
+                    ASSERT_EQ(d.Negative, negative && (degrees || minutes || seconds));
+                }
+
+    // Values given in seconds of arc.
     const struct {
-        double value;
+        double seconds;
         int d, m, s;
         bool negative;
     } cases[] = {
-        {47.99999, 47, 59, 59, false},
-        {-33.5125, 33, 30, 45, true},
-        {0, 0, 0, 0, false},
-        {8.25, 8, 15, 0, false},
+        {47 * 3600 + 9 * 60 + 59.5, 47, 10, 0, false},
+        {47 * 3600 + 59 * 60 + 59.4, 47, 59, 59, false},
+        {47 * 3600 + 59 * 60 + 59.6, 48, 0, 0, false},
+        {-(8 * 3600 + 59 * 60 + 59.6), 9, 0, 0, true},
+        {-(33 * 3600 + 30 * 60 + 45.4), 33, 30, 45, true},
+        {47.99999 * 3600, 48, 0, 0, false},
+        {0.4, 0, 0, 0, false},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.value);
-        const DegreesMinutesSeconds d = SplitDegrees(c.value);
+        SCOPED_TRACE(c.seconds);
+        const DegreesMinutesSeconds d = SplitDegrees(c.seconds / 3600);
         EXPECT_EQ((std::array{d.Degrees, d.Minutes, d.Seconds}), (std::array{c.d, c.m, c.s}));
         EXPECT_EQ(d.Negative, c.negative);
     }

@@ -201,23 +201,22 @@ void ReadGpx(const QString &fileName, const QByteArray &bytes, LoadedFlight &lf,
             const QStringView t(p.Time);
             f.Time = rtl::EncodeDate(ToInt(Copy(t, 1, 4)), ToInt(Copy(t, 6, 2)), ToInt(Copy(t, 9, 2)))
                      + rtl::EncodeTime(ToInt(Copy(t, 12, 2)), ToInt(Copy(t, 15, 2)), ToInt(Copy(t, 18, 2)), 0);
-            const int count = static_cast<int>(p.ExtNames.size());
-            if (count > lf.IExtCount) {
-                lf.IExtCount = std::min(count, MaxExtensions);
-                for (int k = 1; k <= lf.IExtCount; ++k) {
-                    lf.IExtCode[k] = p.ExtNames[k - 1];
-                    lastText = p.ExtValues[k - 1];
-                    f.Ext[k] = rtl::StrToInt(p.ExtValues[k - 1]);
+            // Each value goes to the channel of its name, in whatever order
+            // the point writes them; a name not met before opens the next
+            // channel while there is room, and the channels named already
+            // keep their names (the values read under them stay theirs).
+            for (qsizetype c = 0; c < p.ExtNames.size(); ++c) {
+                int channel = 0;
+                for (int k = 1; k <= lf.IExtCount && channel == 0; ++k)
+                    if (lf.IExtCode[k] == p.ExtNames[c])
+                        channel = k;
+                if (channel == 0 && lf.IExtCount < MaxExtensions) {
+                    channel = ++lf.IExtCount;
+                    lf.IExtCode[channel] = p.ExtNames[c];
                 }
-            } else {
-                for (int c = 0; c < count; ++c) {
-                    for (int k = 1; k <= MaxExtensions; ++k) {
-                        if (lf.IExtCode[k] == p.ExtNames[c]) {
-                            lastText = p.ExtValues[c];
-                            f.Ext[k] = rtl::StrToInt(p.ExtValues[c]);
-                            break;
-                        }
-                    }
+                if (channel != 0) {
+                    lastText = p.ExtValues[c];
+                    f.Ext[channel] = rtl::StrToInt(p.ExtValues[c]);
                 }
             }
             f.Valid = true;

@@ -5,7 +5,9 @@
 #include "mainprogram/flight/trackreader.h"
 
 #include <gtest/gtest.h>
+#include <array>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -75,6 +77,39 @@ TEST(GpxReader, PointsOfTheFirstSegment)
         EXPECT_TRUE(lf->TrackValid[i]);
         EXPECT_TRUE(lf->TrackUsed[i]);
         EXPECT_EQ(lf->TrackGround[i], 777);
+    }
+}
+
+// Programs write a point's extension values in an order of their own: each
+// value goes to the channel of its name, and a name first met at a later
+// point opens a channel of its own without renaming the others.
+TEST(GpxReader, ExtensionValuesGoToTheChannelOfTheirName)
+{
+    const struct {
+        const char *what;
+        const char *first, *second;
+        std::vector<const char *> codes;
+        std::vector<std::array<int, 2>> values;   // per channel: first and second fix
+    } cases[] = {
+        {"the other order", "<hr>120</hr><cad>80</cad>", "<cad>85</cad><hr>130</hr>", {"hr", "cad"},
+         {{120, 130}, {80, 85}}},
+        {"a new name in front", "<hr>120</hr>", "<cad>85</cad><hr>130</hr>", {"hr", "cad"}, {{120, 130}, {0, 85}}},
+        {"a new name among the others", "<hr>120</hr><cad>80</cad>", "<cad>85</cad><power>200</power><hr>130</hr>",
+         {"hr", "cad", "power"}, {{120, 130}, {80, 85}, {0, 200}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto lf = freshFlight();
+        const QString points = trkpt("47", "8", "500", "2011-07-15T10:00:00Z", QString::fromLatin1(c.first))
+                               + trkpt("47", "8", "500", "2011-07-15T10:00:01Z", QString::fromLatin1(c.second));
+        const TrackReadResult r = ReadTrack(QStringLiteral("t.gpx"), gpx(points), *lf);
+        ASSERT_EQ(r.Outcome, TrackReadOutcome::Read);
+        ASSERT_EQ(lf->TrackPointCount, 2);
+        ASSERT_EQ(lf->IExtCount, static_cast<int>(c.codes.size()));
+        for (int k = 1; k <= lf->IExtCount; ++k) {
+            EXPECT_EQ(lf->IExtCode[k], QString::fromLatin1(c.codes[k - 1]));
+            EXPECT_EQ((std::array{lf->TrackExt[k][1], lf->TrackExt[k][2]}), c.values[k - 1]) << c.codes[k - 1];
+        }
     }
 }
 

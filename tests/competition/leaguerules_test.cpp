@@ -187,6 +187,26 @@ TEST(Ostrawind, FixesAfterTheFinishTimeAreIgnored)
     EXPECT_EQ(result.LastFix, t.view().Count - 1);
 }
 
+// Out 1 km every 20 minutes, the farthest point at 14:59 just before the
+// finish: the turning point is that last fix, not one before it nor one
+// farther out after 15:00.
+TEST(Ostrawind, TheTurningPointCanBeTheLastFixBeforeTheFinish)
+{
+    Track t;
+    for (int k = 0; k <= 19; ++k)
+        t.fix(0, k, k * 20);
+    t.fix(0, 20, 6 * 60 + 59);
+    t.fix(0, 25, 7 * 60 + 1);
+    t.fix(0, 0, 7 * 60 + 30);
+    const OstrawindResult r = ScoreOstrawind(t.view(), t.mark.data(), race());
+    ASSERT_TRUE(r.Message.isEmpty());
+    EXPECT_EQ(r.LastFix, 21);
+    EXPECT_EQ(r.TurnIdx, 21);
+    EXPECT_EQ(r.HomeIdx, 21);
+    EXPECT_EQ(r.Cells[1], "20.00");
+    EXPECT_EQ(r.Cells[4], "20.00");
+}
+
 // ---------------------------------------------------------------- Eggishorn Cup
 
 TEST(Eggishorn, StartAndGoalCylinders)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <numbers>
 #include <cmath>
@@ -382,6 +383,63 @@ TEST(Optimiser, BoundsFindTheTriangleThatTheBestCoarseOnesHide)
     EXPECT_GE(r.fai.tp1, spikedFirst);
     const OptimiserResult rules = ReferenceOptimise(t.view(), Settings(limit));
     EXPECT_LT(exact.triangle(rules.fai, true), best - 0.5 / TestEarthRadiusKm);
+}
+
+// A zig-zag of four legs, each 30 km but one of 9.99 km, with a fix every
+// 2 km: its best free distance turns at every corner and takes the short
+// leg. With the 10 km rule no leg of the route returned is shorter than the
+// rule allows (the first two more than 10 km, the last two at least 10 km,
+// measured as the search measures: in whole tenths of a metre with one
+// sample per fix, as angles over every fix), and sampled it is the best
+// such route of all.
+TEST(Optimiser, TenKilometreRuleHoldsForEveryLegReturned)
+{
+    const double lat0 = 47 * std::numbers::pi / 180, lon0 = 8 * std::numbers::pi / 180;
+    const double tenKm = 10 / TestEarthRadiusKm;
+    for (int shortLeg = 1; shortLeg <= 4; ++shortLeg) {
+        TestTrack t;
+        double x = 0, y = 0;   // km east and north
+        const auto fix = [&] {
+            t.add(lat0 + y / TestEarthRadiusKm, lon0 + x / (TestEarthRadiusKm * std::cos(lat0)), t.count() / 86400.0);
+        };
+        fix();
+        for (int leg = 1; leg <= 4; ++leg) {
+            const double km = leg == shortLeg ? 9.99 : 30;
+            const int fixes = leg == shortLeg ? 5 : 15;
+            const double bearing = (leg % 2 ? 20 : 160) * std::numbers::pi / 180;
+            for (int f = 1; f <= fixes; ++f) {
+                x += std::sin(bearing) * km / fixes;
+                y += std::cos(bearing) * km / fixes;
+                fix();
+            }
+        }
+        const ExactRoutes exact(t);
+        for (const int limit : {2048, t.count() / 3}) {
+            SCOPED_TRACE(testing::Message() << "leg " << shortLeg << " of 9.99 km, limit " << limit);
+            const OptimiserResult plain = OptimiseFlight(t.view(), Settings(limit, false));
+            const OptimiserResult ruled = OptimiseFlight(t.view(), Settings(limit, true));
+            ASSERT_EQ(ruled.sampleStep > 1, limit < t.count());
+            const auto legs = [&](const XcRoute &r) {
+                const int at[] = {r.start, r.tp1, r.tp2, r.tp3, r.finish};
+                std::array<double, 4> l{};
+                for (int k = 0; k < 4; ++k)
+                    l[k] = ruled.sampleStep == 1 ? Units(t, at[k], at[k + 1]) / 10000.0 / TestEarthRadiusKm
+                                                 : TestCentralAngle(t.lat[at[k]], t.lon[at[k]], t.lat[at[k + 1]],
+                                                                    t.lon[at[k + 1]]);
+                return l;
+            };
+            ASSERT_NE(plain.freeRoute.tp1, 0);
+            EXPECT_LT(legs(plain.freeRoute)[shortLeg - 1], tenKm);
+            ASSERT_NE(ruled.freeRoute.tp1, 0);
+            const std::array<double, 4> l = legs(ruled.freeRoute);
+            EXPECT_GT(l[0], tenKm);
+            EXPECT_GT(l[1], tenKm);
+            EXPECT_GE(l[2], tenKm);
+            EXPECT_GE(l[3], tenKm);
+            if (ruled.sampleStep > 1)
+                EXPECT_EQ(exact.free(ruled.freeRoute), exact.best(true).free);
+        }
+    }
 }
 
 // With one sample per fix the coarse search is exhaustive: an O(n^5) search

@@ -171,6 +171,18 @@ TEST(OpenAirReader, ArcsByPointsFollowTheDirection)
     const Read half = readFinished(QStringLiteral("AC R\nV X=47:00:00 N 008:00:00 E\n"
                                                   "DB 47:00:00 N 008:10:00 E; 47:00:00 N 007:50:00 E\n"));
     EXPECT_EQ(half.list[1].PointCount, 17);
+
+    // "V D=-" holds for its own airspace: the next one's arc without a
+    // direction of its own is clockwise.
+    const Read next = readFinished(QStringLiteral("AC R\nAN CCW\n") + arc.arg(QStringLiteral("V D=-\n"))
+                                   + QStringLiteral("AC R\nAN NEXT\n") + arc.arg(QString()));
+    ASSERT_EQ(next.count, 2);
+    EXPECT_EQ(next.list[1].PointCount, 10);
+    const TAirspace &after = next.list[2];
+    ASSERT_EQ(after.PointCount, 25);
+    EXPECT_LT(after.Points[12].Lon, 8 * kDeg);
+    ASSERT_EQ(after.ElementCount, 3);
+    EXPECT_EQ(after.Elements[1].Direction, 1);
 }
 
 TEST(OpenAirReader, ArcsByAnglesAndTerrainRecords)

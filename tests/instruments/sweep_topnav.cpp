@@ -34,10 +34,17 @@ constexpr int TrackFixes = 4;
 // the day the test runs.
 const rtl::TDateTime Now = rtl::EncodeDate(2024, 6, 1);
 
-// The track: one fix without a valid position among valid ones.
+// A fix no fix on the earth can be: the read-out drops it, and the transfer
+// that brought it is whole all the same.
+constexpr size_t ImpossibleFix = 1;
+constexpr int ImpossibleAltitude = 30000;
+
+// The track: one fix without a valid position among valid ones, and one
+// 30 km up.
 std::vector<topnavsim::Fix> Track(int interval)
 {
     std::vector<topnavsim::Fix> fixes = topnavsim::MakeTrack(TrackFixes, interval);
+    fixes[ImpossibleFix].Altitude = ImpossibleAltitude;
     fixes[2].Flags = 0x02;
     return fixes;
 }
@@ -78,7 +85,7 @@ struct Receive : sweep::Run {
     // an XC-Trainer's firmware "1604" is v1.6-04; the fields count 1/24000
     // degree and seconds from the start; barometric and GPS altitudes
     // ("2") in the short records give the altitude field alone, the long
-    // records the GPS altitude besides.
+    // records the GPS altitude besides; the fix 30 km up is left out.
     std::optional<sweep::Expected> expected() const override
     {
         std::vector<TDownloadedFix> fixes;
@@ -86,7 +93,11 @@ struct Receive : sweep::Run {
         const QTime t = options.Start.time();
         const rtl::TDateTime start =
             rtl::EncodeDate(d.year(), d.month(), d.day()) + rtl::EncodeTime(t.hour(), t.minute(), t.second(), 0);
-        for (const topnavsim::Fix &f : Track(options.Interval)) {
+        const std::vector<topnavsim::Fix> track = Track(options.Interval);
+        for (size_t i = 0; i < track.size(); ++i) {
+            if (i == ImpossibleFix)
+                continue;
+            const topnavsim::Fix &f = track[i];
             TDownloadedFix fix;
             fix.Number = f.Record;
             fix.Time = start + f.Seconds / rtl::SecsPerDay;

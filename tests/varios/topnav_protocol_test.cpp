@@ -108,8 +108,8 @@ TEST(TopNavTransfer, DecodesRecordsAfterNoise)
 }
 
 // A fix that no fix on the earth can be is left out and counted; the
-// records around it keep their numbers and times, and nothing is reported
-// about them.
+// records around it keep their numbers and times, nothing is reported about
+// them, and the transfer that brought it is whole.
 TEST(TopNavTransfer, ImpossibleFixesAreLeftOutAndCounted)
 {
     const rtl::TDateTime now = rtl::EncodeDate(2024, 6, 1);
@@ -136,7 +136,7 @@ TEST(TopNavTransfer, ImpossibleFixesAreLeftOutAndCounted)
         EXPECT_EQ(t.Dropped, 1);
         ASSERT_EQ(t.Fixes.size(), 4u);
         EXPECT_EQ(t.Fixes[2].Number, 4);
-        EXPECT_FALSE(t.Whole());
+        EXPECT_TRUE(t.Whole());
     }
     // A computer whose clock is two days behind the flight keeps its fixes:
     // the clock is no bound of a fix's time.

@@ -224,6 +224,59 @@ TEST_F(TopNavWindowTest, ImpossibleFixesAreLeftOutAndCounted)
     EXPECT_EQ(w.ListPanel->CheckListBoxPunkte->count(), 9);
 }
 
+// The window shows and saves the driver's one verdict on a transfer. A fix
+// dropped as impossible is the instrument's, not the line's, and more
+// records than announced miss nothing: whole, signed. A record whose
+// checksum does not hold, or fewer records than announced, are listed, but
+// not as the whole track.
+TEST_F(TopNavWindowTest, TheTransfersOneVerdictReachesLabelAndFile)
+{
+    const struct {
+        const char *what;
+        int impossibleAt;   // fix index 30000 m up
+        int announced;      // -1: as many as sent
+        int badChecksumAt;
+        bool whole;
+        int listed;
+    } cases[] = {
+        {"a fix 30000 m up", 4, -1, -1, true, 9},
+        {"more records than announced", -1, 8, -1, true, 10},
+        {"a record's checksum wrong", -1, -1, 3, false, 10},
+        {"fewer records than announced", -1, 12, -1, false, 10},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        testkit::prompt().clear();
+        topnavsim::Options options;
+        options.AnnouncedOverride = c.announced;
+        options.BadChecksumAt = c.badChecksumAt;
+        std::vector<topnavsim::Fix> track = topnavsim::MakeTrack(10, options.Interval);
+        if (c.impossibleAt >= 0)
+            track[size_t(c.impossibleAt)].Altitude = 30000;
+        const QByteArray transfer = topnavsim::Transfer(options, track);
+        // The driver's verdict is the case's.
+        ASSERT_EQ(DecodeTopNavTransfer(transfer).Whole(), c.whole);
+        bool warned = false;
+        testkit::AnswerIgcHeaderDialogNotingWarning(dir.path(), &warned);
+        TFormTopNav w;
+        w.FormShow();
+        line.send(transfer);
+        Receive([&] { return w.ButtonAuswertung->isVisibleTo(&w); });
+        EXPECT_EQ(w.Label2->text(), c.whole ? QStringLiteral("Datenübertragung abgeschlossen")
+                                            : QString::fromUtf8(TransferBrokeOffText));
+        w.ButtonAuswertung->click();
+        EXPECT_EQ(w.ListPanel->CheckListBoxPunkte->count(), c.listed);
+        w.ListPanel->ButtonFertig->click();
+        if (c.whole) {
+            EXPECT_FALSE(warned);
+            variotest::ExpectSignedFileTheMainWindowReads(c.listed);
+        } else {
+            testkit::ExpectSavedAsIncomplete(warned, w.Label1->text());
+        }
+        w.FormClose();
+    }
+}
+
 // Closing the window in the middle of a transfer stops the reception within
 // one wait slice: the port closed, nothing decoded or written.
 TEST_F(TopNavWindowTest, ClosingTheWindowStopsAReception)

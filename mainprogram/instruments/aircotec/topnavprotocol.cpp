@@ -128,8 +128,9 @@ bool TopNavTransfer::Complete() const
 
 bool TopNavTransfer::Whole() const
 {
-    return Status == TopNavStatus::Decoded && Complete() && Reports.empty() && Dropped == 0
-        && static_cast<int>(Fixes.size()) == Header.Announced;
+    // A fix dropped as impossible is the instrument's, not the line's: the
+    // transfer that brought it is whole all the same.
+    return Status == TopNavStatus::Decoded && Complete() && Reports.empty();
 }
 
 TopNavTransfer DecodeTopNavTransfer(const QByteArray &buffer, std::optional<rtl::TDateTime> nowUtc)

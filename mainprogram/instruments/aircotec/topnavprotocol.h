@@ -95,7 +95,8 @@ struct TopNavTransfer {
     // Nothing is missing: every fix the header announced came (kept or
     // dropped as impossible) and no record broke off.
     bool Complete() const;
-    // ... and without any fault.
+    // ... and without any fault reported: the one verdict on a transfer.
+    // Fixes dropped as impossible leave it whole (the memo says how many).
     bool Whole() const;
 };
 

@@ -4,20 +4,20 @@
 //
 // - MlrWaypointUpload: "$GPWPL" sentences at 4800 baud, half a second apart
 //   (the instrument answers none); "$PMLR,26,01,01,0339" identifies, each
-//   identification line answered with "$PMLR,06,00,02A9"; the read-back asks
-//   for the list at 38400 baud ("$PMLR,24,02,0301,039B") and takes the
-//   waypoint records between "DEBUT" and "FIN" (MlrAnswerReader), after which
-//   the line goes back to 4800 baud; "$PML4," resets and erases the
-//   instrument.
+//   identification line (a damaged one too) answered with "$PMLR,06,00,02A9";
+//   the read-back asks for the list at 38400 baud ("$PMLR,24,02,0301,039B")
+//   and takes the waypoint records between "DEBUT" and "FIN"
+//   (MlrAnswerReader), after which the line goes back to 4800 baud; "$PML4,"
+//   resets and erases the instrument.
 // - MlrAirspaceUpload: an airspace boundary as a closed chain of "$GPWPL"
 //   sentences (airspacemlr.h), paced the same way.
 //
 // An identification or a read-back that gets no answer ends with "<section>
 // antwortet nicht!", an identification that came only damaged (a wrong
-// checksum from an MLR or a SKYTRAXX) with "Übertragungsfehler!"; a
-// read-back that stops before "FIN" with "Datenübertragung Timeout", one
-// that dropped records with "Übertragungsfehler!" (no verdict), the line
-// back at 4800 baud either way.
+// checksum from an MLR or a SKYTRAXX) with "Übertragungsfehler!", the
+// instrument out of its transfer mode all the same; a read-back that stops
+// before "FIN" with "Datenübertragung Timeout", one that dropped records with
+// "Übertragungsfehler!" (no verdict), the line back at 4800 baud either way.
 //
 // The conversation is the PMLR driver's (pmlrdriver.h); these objects show
 // what it sends and hears.

@@ -120,6 +120,10 @@ MlrAnswerReader::Result MlrAnswerReader::Feed(const QByteArray &bytes, ReadBackT
         if (line.startsWith("$GP"))
             continue;
         if (line.startsWith("$PMLR,IDGPS,")) {
+            // Every identification line, damaged or not, is answered with
+            // the end of communication: the instrument leaves its transfer
+            // mode either way.
+            ++r.EndOfCommunication;
             // The read-out windows' rule: an MLR's line whose checksum is
             // wrong came damaged ("?:" is taken), a Renschler's is taken.
             if (!ParsePmlrIdentification(line, flavour_).Accepted) {
@@ -129,7 +133,6 @@ MlrAnswerReader::Result MlrAnswerReader::Feed(const QByteArray &bytes, ReadBackT
             if (!idShown_)
                 r.Memo << rtl::Decode(line.mid(IdentificationTextStart, IdentificationTextShown),
                                       rtl::CodePage::Cp1252);
-            ++r.EndOfCommunication;
             idShown_ = true;
             r.Identified = true;
             r.Answered = true;

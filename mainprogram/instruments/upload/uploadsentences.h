@@ -43,7 +43,9 @@ public:
 
     struct Result {
         QStringList Memo;          // identification text, pilot-ID lines
-        int EndOfCommunication = 0;   // times "$PMLR,06,00,02A9" must be sent
+        // Times "$PMLR,06,00,02A9" must be sent: once for every identification
+        // line (a damaged one too) and for "FIN".
+        int EndOfCommunication = 0;
         bool StartRecord = false;  // "DEBUT" seen
         bool EndRecord = false;    // "FIN" seen: back to 4800 baud, verdict
         bool Identified = false;   // an identification line came

@@ -228,7 +228,7 @@ void TFormTopNav::Auswerten(const TopNavReceived &received)
     st.Datum = h.Datum;
     // Cut short or with a fault reported, the transfer is not finished, and
     // the label says so in its place.
-    const bool whole = !received.CableGone && t.Complete() && t.Reports.empty();
+    const bool whole = received.Whole();
     Label2->setText(T(whole ? QStringLiteral("Datenübertragung abgeschlossen") : QString::fromUtf8(TransferBrokeOffText)));
     Label2->show();
     const QString model = TopNavModelText(h);

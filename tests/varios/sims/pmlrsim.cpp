@@ -207,14 +207,18 @@ void Instrument::onSentence(const QByteArray &line, const QByteArray &raw)
                 m_line.send("$GPRMC,101500,A,4730.000,N,01115.000,E,0.0,0.0,030311,,*1C\r\n", m_options.ReplyDelayMs);
             return;
         }
+        m_transferMode = true;
         m_line.sendAnswerLine(line, IdentificationLine(m_options.Identity, m_options.IdChecksum).chopped(2),
                               m_options.ReplyDelayMs);
     } else if (line.startsWith("$PMLR,24,02,01")) {
+        m_transferMode = true;
         sendPass(line);
     } else if (line == "$PMLR,24,02,0301,039B") {
+        m_transferMode = true;
         sendWaypointList();
     } else if (line == "$PMLR,06,00,02A9") {
         ++m_ends;
+        m_transferMode = false;
     } else if (line == "$PMLR,99,00,02B5") {
         m_erased = true;
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -23,7 +23,9 @@
 //                                 or field is rejected instead
 //   "$PMLR,99,00,02B5"         -> the track memory erased
 //   "$PML4,"                   -> everything erased
-//   "$PMLR,06,00,02A9"         -> end of communication (counted)
+//   "$PMLR,06,00,02A9"         -> end of communication (counted): the
+//                                 transfer mode that each "$PMLR,26" or
+//                                 "$PMLR,24" command it answers enters ends
 //
 // Options make it misbehave: silence, NMEA sentences instead of an answer,
 // a wrong or "?:" identification checksum, a damaged record, records lost in
@@ -130,6 +132,8 @@ public:
     int identifications() const { return m_identifications; }
     int passes() const { return m_passes; }
     int ends() const { return m_ends; }
+    // Answering a command and not yet told the end of communication.
+    bool inTransferMode() const { return m_transferMode; }
     int recordsSent() const { return m_recordsSent; }
     bool erased() const { return m_erased; }
     // Every line received (CR LF removed), and the baud rate the line was
@@ -163,6 +167,7 @@ private:
     std::atomic<int> m_identifications{0};
     std::atomic<int> m_passes{0};
     std::atomic<int> m_ends{0};
+    std::atomic<bool> m_transferMode{false};
     std::atomic<int> m_recordsSent{0};
     std::atomic<bool> m_erased{false};
     mutable std::mutex m_mutex;

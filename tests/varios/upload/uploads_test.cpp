@@ -373,7 +373,8 @@ TEST_F(UploadsTest, MlrIdentificationEndsWhileTheInstrumentTalksNmea)
 
 // An identification with a wrong checksum came damaged from an MLR or a
 // SKYTRAXX ("?:" excepted), which is said as such; older Renschler units
-// send wrong ones, so the CoMo's line is shown as it came.
+// send wrong ones, so the CoMo's line is shown as it came. Either way the
+// line is answered with the end of communication.
 TEST_F(UploadsTest, IdentificationChecksumPerInstrument)
 {
     const struct {
@@ -402,7 +403,7 @@ TEST_F(UploadsTest, IdentificationChecksumPerInstrument)
             EXPECT_EQ(pair.instrument.received().count(PmlrEndSentence), endsBefore + 1);
         } else {
             ExpectError(up.identify(ctx), DeviceErrorKind::Corrupt, QStringLiteral("Übertragungsfehler!"));
-            EXPECT_EQ(pair.instrument.received().count(PmlrEndSentence), endsBefore);
+            EXPECT_EQ(pair.instrument.received().count(PmlrEndSentence), endsBefore + 1);
         }
         line.setLineHandler(nullptr);
     }

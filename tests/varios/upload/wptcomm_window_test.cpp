@@ -259,6 +259,29 @@ TEST_F(WptCommWindowTest, MlrTakesEveryWaypointAndReadsBackInOneEvent)
     w.FormClose();
 }
 
+// An MLR or a SKYTRAXX whose identification came damaged: the window says
+// so, and the instrument is told the end of communication all the same, so
+// that it does not stay in its transfer mode.
+TEST_F(WptCommWindowTest, DamagedIdentificationStillEndsTheTransferMode)
+{
+    for (const auto &[item, section] : {std::pair{5, "MLR"}, std::pair{6, "SKYTRAXX"}}) {
+        SCOPED_TRACE(section);
+        Choose(item, QString::fromLatin1(section));
+        pmlrsim::Options options;
+        options.IdChecksum = "00";
+        pmlrsim::Instrument sim(port.instrument, options, {});
+        TWPTcomm w;
+        w.FormShow();
+        ASSERT_TRUE(testkit::WindowPort(w)->isOpen());
+        w.bnAskID->click();
+        EXPECT_EQ(Memo(w).last(), QStringLiteral("Übertragungsfehler!")) << qPrintable(Memo(w).join(u'\n'));
+        EXPECT_EQ(sim.identifications(), 1);
+        EXPECT_EQ(sim.sentences().count("$PMLR,06,00,02A9"), 1);
+        EXPECT_FALSE(sim.inTransferMode());
+        w.FormClose();
+    }
+}
+
 TEST_F(WptCommWindowTest, SilentXcTrainerAndFlymasterSdEndWithTimeout)
 {
     {

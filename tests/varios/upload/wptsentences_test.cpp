@@ -245,7 +245,8 @@ QByteArray IdLine(const QByteArray &text, const QByteArray &checksum = {})
 } // namespace
 
 // Each identification line is answered, the first one shown; one that came
-// damaged (its checksum wrong) is none, the checksum "?:" is taken.
+// damaged (its checksum wrong) is none but answered all the same, the
+// checksum "?:" is taken.
 TEST(MlrAnswers, IdentificationShownOnceAnsweredEachTime)
 {
     MlrAnswerReader rx;
@@ -260,7 +261,7 @@ TEST(MlrAnswers, IdentificationShownOnceAnsweredEachTime)
     r = rx.Feed(IdLine("MLR-SP24XC V3", "00") + "\r\n", t);
     EXPECT_FALSE(r.Identified);
     EXPECT_TRUE(r.Memo.isEmpty());
-    EXPECT_EQ(r.EndOfCommunication, 0);
+    EXPECT_EQ(r.EndOfCommunication, 1);
     r = rx.Feed(IdLine("SKYTRAXX 2.0", "?:") + "\r\n", t);
     EXPECT_TRUE(r.Identified);
     EXPECT_EQ(r.EndOfCommunication, 1);

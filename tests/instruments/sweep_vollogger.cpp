@@ -3,7 +3,8 @@
 // The logger's answers carry no length, end mark or checksum: an answer ends
 // when the line has been quiet for half a second, so one silenced at any
 // byte is whole to the driver (endsWhenQuiet; the tracks, IGC lines, only
-// after a whole line), and a changed byte goes unnoticed as long as the
+// after a whole line, and once a G line told that the logger signs them,
+// only after a G line), and a changed byte goes unnoticed as long as the
 // answer keeps its length (valuesUnchecked). A cut cable or other talkers'
 // sentences after the logger stopped leave the answer incomplete.
 
@@ -11,6 +12,8 @@
 
 #include "mainprogram/instruments/vollogger/volloggerdriver.h"
 #include "varios/sims/volloggersim.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -144,14 +147,21 @@ sweep::Limits AnswerLimits(int watchdogMs, std::function<bool(const QByteArray &
         .idleBaud(LineBaud)
         .valuesUnchecked("the answers carry no checksum: a changed byte goes unnoticed while the answer keeps its "
                          "length")
-        .endsWhenQuiet(mayEnd ? "the tracks have no end mark: the line falling quiet after a whole IGC line ends them"
+        .endsWhenQuiet(mayEnd ? "the tracks have no end mark: the line falling quiet after a whole IGC line ends "
+                                "them, until a G line tells that the logger signs its tracks; from then on only "
+                                "after a G line (the G record carries no count of its lines)"
                               : "an answer has no end mark: the line falling quiet ends it",
                        std::move(mayEnd));
 }
 
-bool AfterAWholeLine(const QByteArray &tracks)
+// The logger ends each track it signs with its G record: once one G line
+// has come, a download that stops after any other line lacks its end,
+// however quiet the line. Before the first one nothing tells that it signs.
+bool WhereTracksMayEnd(const QByteArray &tracks)
 {
-    return tracks.endsWith("\r\n");
+    const QList<QByteArray> lines = tracks.split('\n');
+    const bool signs = std::any_of(lines.begin(), lines.end(), [](const QByteArray &l) { return l.startsWith('G'); });
+    return tracks.endsWith("\r\n") && (!signs || lines[lines.size() - 2].startsWith('G'));
 }
 
 // "Logger off" waits for nothing; the answer to "on" is over a quiet time
@@ -165,7 +175,7 @@ const sweep::Registrar registrar({
     sweep::Make<Command<VolLogCmd::Status, 0, StatusWatchdogMs>>("VolLoggerDriver", "command",
                                                                   AnswerLimits(StatusWatchdogMs), "status"),
     sweep::Make<Command<VolLogCmd::Tracks, 4, TracksWatchdogMs>>("VolLoggerDriver", "command",
-                                                                  AnswerLimits(TracksWatchdogMs, AfterAWholeLine),
+                                                                  AnswerLimits(TracksWatchdogMs, WhereTracksMayEnd),
                                                                   "tracks at 57600"),
     sweep::Make<Command<VolLogCmd::Hex, 2, HexWatchdogMs>>("VolLoggerDriver", "command", AnswerLimits(HexWatchdogMs),
                                                             "memory dump at 19200"),

@@ -169,6 +169,48 @@ TEST(VolLogTrackList, TheTrackADownloadWasCutInIsIncomplete)
         EXPECT_FALSE(t.Incomplete);
 }
 
+// Where the logger signs its tracks, one that does not end with a G line
+// lacks its end. A cut as the next track's A record begins leaves the tracks
+// before it whole; a pulled cable right after a track's last line leaves
+// its G record in doubt; silence there cannot be told from the end.
+TEST(VolLogTrackList, TracksOfASigningLoggerEndWithTheirGRecord)
+{
+    const QByteArray two = volloggersim::TwoTracks(5);
+    const qsizetype second = two.indexOf("AVLG", 1);
+    const qsizetype firstG = two.indexOf("\r\nG") + 2;
+    const qsizetype secondG = two.indexOf("\r\nG", second) + 2;
+    ASSERT_GT(second, firstG);
+    const QByteArray unsignedTracks = volloggersim::Lines(20) + volloggersim::Lines(10);
+    const struct {
+        const char *name;
+        QByteArray answer;
+        bool cut;
+        std::vector<bool> incomplete;
+        bool ended;
+        int brokeOffAfter;
+    } cases[] = {
+        {"whole", two, false, {false, false}, true, 0},
+        {"silent after the second track's last B record", two.left(secondG), false, {false, true}, false, 0},
+        {"the first track without its G record", two.left(firstG) + two.mid(second), false, {true, false}, false, 0},
+        {"silent inside the second A record", two.left(second + 5), false, {false}, false, 1},
+        {"cable pulled inside the second A record", two.left(second + 5), true, {false}, false, 1},
+        {"silent right after the first track", two.left(second), false, {false}, true, 0},
+        {"cable pulled right after the first track", two.left(second), true, {true}, true, 0},
+        {"an unsigned logger silent after a B record", unsignedTracks, false, {false, false}, true, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const VolLogTrackResult r = VolLogEvaluateTracks(c.answer, c.cut);
+        const VolLogTrackList list = VolLogListTracks(r.Lines, r.CutAfter);
+        std::vector<bool> incomplete;
+        for (const VolLogTrack &t : list.Tracks)
+            incomplete.push_back(t.Incomplete);
+        EXPECT_EQ(incomplete, c.incomplete);
+        EXPECT_EQ(VolLogTracksEnded(c.answer), c.ended);
+        EXPECT_EQ(r.BrokeOffAfterTrack, c.brokeOffAfter);
+    }
+}
+
 TEST(VolLogIgcFile, KeepNamesKeepsTheLoggersLinesAndItsGRecord)
 {
     const QStringList lines = TrackLines(volloggersim::TwoTracks(5));

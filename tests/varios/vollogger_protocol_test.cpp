@@ -324,12 +324,14 @@ TEST_F(VolLogDriverTest, CommandsAndTheirAnswers)
     ASSERT_TRUE(half.ok());
     EXPECT_EQ(half->Bytes.size(), 3000);
     EXPECT_FALSE(half->Complete);
+    EXPECT_TRUE(half->Cut);
     EXPECT_EQ(commands.count("$PVLG,"), 5);
 }
 
 // The tracks are IGC lines: a download that ends inside one is not whole,
-// however quiet the line falls after it. A memory dump is raw pages and
-// ends where it ends.
+// however quiet the line falls after it, nor one that stops inside a track
+// of a logger that signs its tracks. A memory dump is raw pages and ends
+// where it ends.
 TEST_F(VolLogDriverTest, ATrackDownloadEndsWithAWholeLine)
 {
     const struct {
@@ -341,6 +343,11 @@ TEST_F(VolLogDriverTest, ATrackDownloadEndsWithAWholeLine)
         {"tracks ending with CR LF", VolLogCmd::Tracks, "AVLG001\r\nB0900004708100N\r\n", true},
         {"tracks cut inside a line", VolLogCmd::Tracks, "AVLG001\r\nB0900004708100N\r\nB09000147", false},
         {"tracks cut between CR and LF", VolLogCmd::Tracks, "AVLG001\r\nB0900004708100N\r", false},
+        // A logger that signs its tracks ends each with its G record.
+        {"signed tracks each ending with a G line", VolLogCmd::Tracks,
+         "AVLG001\r\nB0900004708100N\r\nGAB\r\nAVLG002\r\nB1200004708100N\r\nGCD\r\nGEF\r\n", true},
+        {"a signed track silent after a B record", VolLogCmd::Tracks,
+         "AVLG001\r\nB0900004708100N\r\nGAB\r\nAVLG002\r\nB1200004708100N\r\n", false},
         {"a dump without CR LF", VolLogCmd::Hex, QByteArray(600, '\xFF'), true},
     };
     for (const auto &c : cases) {
@@ -352,6 +359,8 @@ TEST_F(VolLogDriverTest, ATrackDownloadEndsWithAWholeLine)
         ASSERT_TRUE(got.ok());
         EXPECT_EQ(got->Bytes, c.answer);
         EXPECT_EQ(got->Complete, c.complete);
+        // The line fell quiet: what the lines tell is all there is.
+        EXPECT_FALSE(got->Cut);
     }
 }
 

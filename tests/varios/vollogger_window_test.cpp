@@ -401,6 +401,85 @@ TEST_F(VolLoggerWindowTest, DownloadCutHalfWay)
     }
 }
 
+// A download that stops on a track's boundary or after a whole line of
+// one: a cut as the second track's A record begins leaves the first whole
+// (its file keeps the logger's G record) and says after which track the
+// read-out broke off; a logger that signs its tracks and falls silent after
+// a B record leaves that track without its G record, so it is no whole one;
+// silence right after a track's last line cannot be told from the end.
+TEST_F(VolLoggerWindowTest, DownloadStoppedOnATracksBoundaryOrAfterAWholeLine)
+{
+    const QByteArray tracks = volloggersim::TwoTracks(20);
+    const qsizetype second = tracks.indexOf("AVLG", 1);
+    const qsizetype tenthFix = tracks.indexOf("\r\nB120045", second) + 2;
+    ASSERT_GT(second, 0);
+    ASSERT_GT(tenthFix, second);
+    const QString brokeOff = QStringLiteral("Auslesen abgebrochen nach Track 1!");
+    const struct {
+        const char *name;
+        qsizetype at;
+        bool pulled;
+        QList<bool> incomplete;   // per list entry
+        int save;                 // the row saved, names kept
+        bool memoSaysBrokeOff;
+    } cases[] = {
+        {"silent inside the second A record", second + 5, false, {false}, 0, true},
+        {"silent after a B record of the second track", tenthFix, false, {false, true}, 1, false},
+        {"silent right after the first track", second, false, {false}, 0, false},
+        // Last: the line stays cut.
+        {"cable pulled inside the second A record", second + 5, true, {false}, 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetLoadedFlight();
+        testkit::TempDir igcDir;
+        volloggersim::Options options;
+        options.Tracks = tracks;
+        options.PauseAt = c.at;
+        options.PauseHalfWayMs = c.pulled ? 5000 : 600000;
+        volloggersim::Logger sim(line, options);
+        testkit::prompt().clear();
+        bool warned = false;
+        testkit::AnswerIgcHeaderDialogNotingWarning(igcDir.path(), &warned);
+        const bool whole = c.at == second && !c.pulled;
+        QStringList entries;
+        QString memo, broke, erase, label;
+        Run([&](TVolLog &w) {
+            if (c.pulled)
+                clock.callAt(clock.nowMs() + options.SpeedWaitMs + 100, &w, [&] { line.pullCable(); });
+            Download(w, 4);
+            memo = w.Memo1->toPlainText();
+            broke = w.Label2->isVisibleTo(&w) ? w.Label2->text() : QString();
+            erase = testkit::EraseQuestionOf(*w.ButtonDel);
+            SaveTrack(w, c.save, true);
+            for (int i = 0; i < w.CheckListBoxTrack->count(); ++i)
+                entries << w.CheckListBoxTrack->item(i)->text();
+            label = w.Label1->text();
+        });
+        ASSERT_EQ(entries.size(), c.incomplete.size());
+        for (int i = 0; i < entries.size(); ++i)
+            EXPECT_EQ(entries[i].endsWith(QStringLiteral("  (unvollständig)")), c.incomplete[i])
+                << entries[i].toStdString();
+        EXPECT_EQ(memo.endsWith(QStringLiteral("\n") + brokeOff), c.memoSaysBrokeOff) << memo.right(80).toStdString();
+        EXPECT_EQ(broke.startsWith(QString::fromUtf8(TransferBrokeOffText)), !whole) << broke.toStdString();
+        const QString question = QStringLiteral("Sollen alle Trackdaten im Logger wirklich gelöscht werden?");
+        EXPECT_EQ(erase, (whole ? QString() : testkit::IncompleteReadOutNotice()) + question);
+
+        const QString file = loadedFlight().DownloadedIgcFile;
+        ASSERT_FALSE(file.isEmpty());
+        const QStringList lines = testkit::FileLines(file);
+        if (c.incomplete[c.save]) {
+            testkit::ExpectSavedAsIncomplete(warned, label);
+        } else {
+            // The logger's own G record vouches for the whole track.
+            EXPECT_FALSE(warned);
+            EXPECT_EQ(label, QStringLiteral("igc-File geschrieben (signiert) ") + file);
+            EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^G"))).size(), 3);
+            EXPECT_EQ(lines.last(), QStringLiteral("GFEDCBA9876543210"));
+        }
+    }
+}
+
 // Whether the last track read-out came whole outlives the window: shown
 // again from the menu, an erase warns first after one that did not, and no
 // longer after a whole one.

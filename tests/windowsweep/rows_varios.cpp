@@ -357,8 +357,11 @@ const winsweep::Registrar rows({
     winsweep::Make<VolLoggerRow>("VolLogger")
         .valuesUnchecked("the logger's answer is IGC text without a checksum, its tracks told apart by their A "
                          "records; its own G record vouches for the flight, which the program cannot check")
+        // A logger that signs its tracks ends each with its G record, so once
+        // a G line has come only a G line may end the download; before the
+        // first one, in the first track, nothing tells that it signs.
         .endsWhenQuiet("the logger's answer carries no length or end mark: the line falling quiet after a whole "
-                       "line ends it"),
+                       "line ends it until a G line tells that the logger signs its tracks, then after a G line"),
     winsweep::Make<GalileoRow>("Galileo/Compeo")
         .lineUnchecked("the instrument sends its IGC file as text lines without a checksum; its own G record "
                        "vouches for it, for the maker's validation to check"),

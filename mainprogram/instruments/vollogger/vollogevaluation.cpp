@@ -44,6 +44,49 @@ bool TwoDigits(const QString &line, int start, int &value)
     return rtl::TryStrToInt(line.mid(start, 2), value);
 }
 
+// A track begins with the logger's A record, once it is the program's.
+bool IsTrackStart(const QString &line)
+{
+    return line.startsWith(QLatin1String("AXVT"));
+}
+
+// The lines of a track download, the logger's A record made the program's.
+template <class Take>
+void ForEachTrackLine(const QByteArray &answer, Take take)
+{
+    ForEachLine(answer, [&take](QByteArrayView bytes) {
+        if (bytes.startsWith("AVLG") || bytes.startsWith("AXVL"))
+            take(QStringLiteral("AXVT ") + LineText(bytes.sliced(qMin<qsizetype>(4, bytes.size()))));
+        else
+            take(LineText(bytes));
+    });
+}
+
+// Per track, from each "AXVT" line on: whether it lacks the end the logger
+// gives its tracks. A logger that signs them (a G line in any track) ends
+// each with its G record; the record's lines carry no count, so a track
+// ending with any G line has its end.
+std::vector<bool> TracksWithoutTheirG(const QStringList &lines)
+{
+    const int n = int(lines.size());
+    std::vector<int> firsts;
+    bool signedTracks = false;
+    for (int i = 0; i < n; ++i) {
+        if (IsTrackStart(lines[i]))
+            firsts.push_back(i);
+        else if (!firsts.empty() && lines[i].startsWith(QLatin1Char('G')))
+            signedTracks = true;
+    }
+    std::vector<bool> without(firsts.size(), false);
+    if (!signedTracks)
+        return without;
+    for (size_t k = 0; k < firsts.size(); ++k) {
+        const int last = (k + 1 < firsts.size() ? firsts[k + 1] : n) - 1;
+        without[k] = !lines[last].startsWith(QLatin1Char('G'));
+    }
+    return without;
+}
+
 } // namespace
 
 // ---- Status
@@ -78,25 +121,41 @@ int VolLogShowStep(qint64 answerLength)
     return int(std::max<qint64>(answerLength / VolLogShowStepBytes, 1));
 }
 
-VolLogTrackResult VolLogEvaluateTracks(const QByteArray &answer)
+VolLogTrackResult VolLogEvaluateTracks(const QByteArray &answer, bool cut)
 {
     VolLogTrackResult r;
     r.Step = VolLogShowStep(answer.size());
     int sinceShown = 0;
-    ForEachLine(answer, [&r, &sinceShown](QByteArrayView bytes) {
-        QString line;
-        if (bytes.startsWith("AVLG") || bytes.startsWith("AXVL"))
-            line = QStringLiteral("AXVT ") + LineText(bytes.sliced(qMin<qsizetype>(4, bytes.size())));
-        else
-            line = LineText(bytes);
+    int tracks = 0;
+    ForEachTrackLine(answer, [&](const QString &line) {
         r.Lines << line;
+        if (IsTrackStart(line))
+            ++tracks;
         ++sinceShown;
         if (!line.startsWith(QLatin1Char('B')) || sinceShown >= r.Step) {
             r.MemoLines << line;
             sinceShown = 0;
         }
     });
+    // An A record stands only at a track's start: cut inside one, the
+    // download broke off between two tracks, and the one before is whole.
+    const qsizetype lastEnd = answer.lastIndexOf("\r\n");
+    const QByteArrayView begun = QByteArrayView(answer).sliced(lastEnd < 0 ? 0 : lastEnd + 2);
+    if (begun.startsWith('A'))
+        r.BrokeOffAfterTrack = tracks;
+    else if (cut || !begun.isEmpty())
+        r.CutAfter = int(r.Lines.size());
     return r;
+}
+
+bool VolLogTracksEnded(const QByteArray &answer)
+{
+    if (!answer.endsWith("\r\n"))
+        return false;
+    QStringList lines;
+    ForEachTrackLine(answer, [&lines](const QString &line) { lines << line; });
+    const std::vector<bool> without = TracksWithoutTheirG(lines);
+    return std::find(without.begin(), without.end(), true) == without.end();
 }
 
 // ---- Memory dump
@@ -153,7 +212,7 @@ VolLogTrackList VolLogListTracks(const QStringList &lines, int cutAfter)
     for (; i < n; ++i) {
         if (lines[i].startsWith(QLatin1Char('A')))
             list.ARecord = lines[i];
-        if (lines[i].startsWith(QLatin1String("AXVT")))
+        if (IsTrackStart(lines[i]))
             break;
     }
     if (i >= n) {
@@ -162,6 +221,7 @@ VolLogTrackList VolLogListTracks(const QStringList &lines, int cutAfter)
         return list;
     }
     list.Usb = list.ARecord.contains(QLatin1String("USB"));
+    const std::vector<bool> withoutG = TracksWithoutTheirG(lines);
 
     rtl::TDateTime date = 0, time = 0;
     VolLogTrack track;
@@ -186,12 +246,13 @@ VolLogTrackList VolLogListTracks(const QStringList &lines, int cutAfter)
             if (track.Start == 0)
                 track.Start = date + time;
         }
-        const bool nextTrack = line.startsWith(QLatin1String("AXVT"));
+        const bool nextTrack = IsTrackStart(line);
         if (nextTrack || i == n - 1) {
             track.End = date + time;
             // The track's last line: the one before the next "AXVT", or this one.
             const int last = nextTrack ? i - 1 : i;
-            track.Incomplete = cutAfter > 0 && cutAfter - 1 >= track.FirstLine && cutAfter - 1 <= last;
+            track.Incomplete = (cutAfter > 0 && cutAfter - 1 >= track.FirstLine && cutAfter - 1 <= last)
+                               || withoutG[list.Tracks.size()];
             list.Tracks.push_back(track);
             track = VolLogTrack();
             track.FirstLine = i;

@@ -8,12 +8,14 @@
 // collects an answer until the line is quiet and evaluates it here:
 //
 //   const VolLogStatusResult s = VolLogEvaluateStatus(answer);   // pages, glider ID seen
-//   const VolLogTrackResult t = VolLogEvaluateTracks(answer);    // lines, memo lines
+//   const VolLogTrackResult t = VolLogEvaluateTracks(answer, cut);   // lines, memo lines, where cut
 //   file.write(VolLogHexDump(answer));                            // pages as hex text
 //
 // A line without its CR LF at the end of an answer is not taken: a track
 // download that ends so came incomplete (VolLogAnswer::Complete), and the
-// track it was cut in is listed and saved as such.
+// track it was cut in is listed and saved as such. A logger that signs its
+// tracks ends each of them with its G record: a track of such a download
+// that ends otherwise lacks its end too (VolLogTracksEnded).
 
 #include <QByteArray>
 #include <QString>
@@ -30,8 +32,8 @@ enum class VolLogMode { None, Tracks, Hex };
 // from them and the data-flash pages of the last status answer.
 struct VolLogState {
     QStringList Lines;                         // VolLogLines, 0-based
-    // The download was cut after this many lines (-1: it came whole); the
-    // track that holds the last of them lacks its end.
+    // The download was cut inside a track after this many lines (-1: not
+    // inside one); the track that holds the last of them lacks its end.
     int CutAfter = -1;
     std::vector<rtl::TDateTime> TrackStart;    // start of track n at n - 1
     QString ARecord;                           // the first "AXVT" line
@@ -76,8 +78,22 @@ struct VolLogTrackResult {
     // step-th.
     QStringList MemoLines;
     int Step = 1;
+    // Where the answer was cut, when it was: inside a track after this many
+    // lines (VolLogState::CutAfter; -1: not inside one) ...
+    int CutAfter = -1;
+    // ... or as the next track's A record began: the tracks before it came
+    // whole, and this many of them (0: not cut there).
+    int BrokeOffAfterTrack = 0;
 };
-VolLogTrackResult VolLogEvaluateTracks(const QByteArray &answer);
+// `cut`: the answer stopped at its last byte however its lines end (the
+// line went away, other talkers went on). A line begun after the last whole
+// one is a cut as well.
+VolLogTrackResult VolLogEvaluateTracks(const QByteArray &answer, bool cut = false);
+// Nothing in the lines of a track download tells of a missing end: it ends
+// with a whole line, and where the logger signs its tracks (a G line in any
+// of them) each of them ends with a G line. A logger falling silent right
+// after a track's last line cannot be told from the end of the download.
+bool VolLogTracksEnded(const QByteArray &answer);
 
 // ---- Memory dump
 
@@ -104,7 +120,9 @@ struct VolLogTrack {
     rtl::TDateTime Start = 0;   // date and time of the first fix; 0 without fix
     rtl::TDateTime End = 0;     // date and time of the last fix
     int FixCount = 0;
-    bool Incomplete = false;    // the download was cut inside it
+    // The download was cut inside it, or it lacks the logger's G record at
+    // its end where the logger signs its tracks.
+    bool Incomplete = false;
 };
 
 struct VolLogTrackList {
@@ -117,7 +135,8 @@ struct VolLogTrackList {
 };
 // The tracks of the downloaded lines; none when no line begins with "AXVT".
 // `cutAfter` (-1: none): the download was cut after that many lines; the
-// track that holds the last of them is incomplete.
+// track that holds the last of them is incomplete, and so is every track
+// without its G record at the end where any track carries one.
 VolLogTrackList VolLogListTracks(const QStringList &lines, int cutAfter = -1);
 // The list entry of track `number` (1-based), translated; an incomplete one
 // says so.

@@ -3,6 +3,7 @@
 #include "mainprogram/instruments/clock.h"
 #include "mainprogram/instruments/deviceport.h"
 #include "mainprogram/instruments/devicewait.h"
+#include "mainprogram/instruments/vollogger/vollogevaluation.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -53,9 +54,10 @@ DeviceResult<VolLogAnswer> VolLoggerDriver::command(OperationContext &ctx, VolLo
         return PortError(m_port);
     // The watchdog counts from the command; the switch's pause is part of it.
     DeviceResult<VolLogAnswer> answer = takeAnswer(start + watchdogMs, VolLogQuietMs, received);
-    // The tracks are IGC lines: a logger that fell quiet inside one stopped
-    // before the end of its tracks, however quiet the line is now.
-    if (answer && command == VolLogCmd::Tracks && !answer->Bytes.endsWith("\r\n"))
+    // The tracks are IGC lines: a logger that fell quiet inside one, or
+    // inside a track it would have ended with its G record, stopped before
+    // the end of its tracks, however quiet the line is now.
+    if (answer && command == VolLogCmd::Tracks && !VolLogTracksEnded(answer->Bytes))
         answer->Complete = false;
     return answer;
 }
@@ -104,7 +106,8 @@ DeviceResult<VolLogAnswer> VolLoggerDriver::takeAnswer(qint64 firstByteBy, int q
     VolLogAnswer answer;
     answer.Bytes = scan.bytes();
     // An answer has no end mark: only a quiet line ends it as a whole one.
-    answer.Complete = !closed && clock.nowMs() - lastByte > quietMs;
+    answer.Cut = closed || clock.nowMs() - lastByte <= quietMs;
+    answer.Complete = !answer.Cut;
     return answer;
 }
 

@@ -51,11 +51,16 @@ inline constexpr char VolLogBytesSentPrefix[] = "Bytes übertragen: ";
 // What came in answer: the bytes as they came, and whether the answer ended
 // as answers end, with the line quiet. It did not when the line went away in
 // the middle (cable pulled) or when other talkers' sentences went on after
-// the logger had stopped; then it may lack its end. A track download that
-// does not end with a whole line (CR LF) lacks its end too.
+// the logger had stopped (Cut); then it may lack its end. A track download
+// whose lines tell of a missing end (VolLogTracksEnded: a line without its
+// CR LF, a track of a logger that signs them without its G record) lacks
+// its end too.
 struct VolLogAnswer {
     QByteArray Bytes;
     bool Complete = true;
+    // The line went away or others talked on: the answer stops at its last
+    // byte, however its lines end.
+    bool Cut = false;
 };
 
 class VolLoggerDriver {

@@ -36,6 +36,8 @@ constexpr char DefaultLogName[] = "VLGlog.txt";
 constexpr char DefaultHexName[] = "VolLoggerHex.txt";
 constexpr char LogDialogTitle[] = "Filename für LogFile VolLogger";
 constexpr char LogDialogFilter[] = "Textdatei|*.txt";
+// Said after the lines of a download that broke off as a track began.
+constexpr char BrokeOffAfterTrackText[] = "Auslesen abgebrochen nach Track";
 
 DeviceWindowStyle VolLogStyle()
 {
@@ -461,9 +463,7 @@ void TVolLog::Auswerten(const DeviceResult<VolLogAnswer> &answer)
             evaluateStatus(answer->Bytes);
             break;
         case VolLogMode::Tracks:
-            evaluateTracks(answer->Bytes);
-            if (!answer->Complete)
-                m_state.CutAfter = int(m_state.Lines.size());
+            evaluateTracks(*answer);
             break;
         case VolLogMode::Hex:
             evaluateHex(answer->Bytes);
@@ -502,11 +502,11 @@ void TVolLog::evaluateStatus(const QByteArray &answer)
         rtl::ErrorMessage(r.Error);
 }
 
-void TVolLog::evaluateTracks(const QByteArray &answer)
+void TVolLog::evaluateTracks(const VolLogAnswer &answer)
 {
     VolLogState &st = m_state;
-    st.CutAfter = -1;
-    const VolLogTrackResult r = VolLogEvaluateTracks(answer);
+    const VolLogTrackResult r = VolLogEvaluateTracks(answer.Bytes, answer.Cut);
+    st.CutAfter = r.CutAfter;
     if (r.Step > 1) {
         Label2->setText(T(QStringLiteral("nur jeder")) + QLatin1Char(' ') + QString::number(r.Step)
                         + QStringLiteral(". ") + T(QStringLiteral("B-Record wird hier angezeigt")) + QLatin1Char('!'));
@@ -516,6 +516,10 @@ void TVolLog::evaluateTracks(const QByteArray &answer)
     Label1->setText(T(QStringLiteral("Records ausgewertet")) + QStringLiteral(": ") + QString::number(st.Lines.size()));
     ProgressBar1->setValue(100);
     Memo1->setPlainText(r.MemoLines.join(QLatin1Char('\n')));
+    // The tracks before came whole; the one that had begun is not listed.
+    if (r.BrokeOffAfterTrack > 0)
+        Memo1->appendPlainText(T(QString::fromUtf8(BrokeOffAfterTrackText)) + QLatin1Char(' ')
+                               + QString::number(r.BrokeOffAfterTrack) + QLatin1Char('!'));
     RawLogBytes(LogBytes(r.Lines));
     ButtonAuswertung->setVisible(st.Lines.size() > VolLogMinTrackLines);
 }

@@ -16,7 +16,9 @@
 // between commands. The window evaluates an answer by the mode of its
 // command (vollogevaluation.h); every evaluated line goes into the log file
 // "Filename Vollog". An answer cut short is said to be so, and the track it
-// was cut in is listed as incomplete and saved unsigned. Closing the window
+// was cut in is listed as incomplete and saved unsigned, as is a track
+// without its G record from a logger that signs its tracks; one cut as the
+// next track began says after which track it broke off. Closing the window
 // stops a command; whether the last track read-out came whole outlives it.
 
 #include "mainprogram/devices/devicewindow.h"
@@ -108,7 +110,7 @@ private:
     void setFontSize8();
     void showCommands();
     void evaluateStatus(const QByteArray &answer);
-    void evaluateTracks(const QByteArray &answer);
+    void evaluateTracks(const VolLogAnswer &answer);
     void evaluateHex(const QByteArray &answer);
     QString hexFileName() const;
 

@@ -189,8 +189,9 @@ void Logger::command(const QByteArray &line)
             if (m_line.baudRate() != talks)
                 return;
             if (m_options.PauseHalfWayMs > 0) {
-                m_line.sendAnswer(line, bytes.left(bytes.size() / 2), 5);
-                m_line.sendAnswer(line, bytes.mid(bytes.size() / 2), m_options.PauseHalfWayMs);
+                const qsizetype at = m_options.PauseAt >= 0 ? m_options.PauseAt : bytes.size() / 2;
+                m_line.sendAnswer(line, bytes.left(at), 5);
+                m_line.sendAnswer(line, bytes.mid(at), m_options.PauseHalfWayMs);
             } else {
                 m_line.sendAnswer(line, bytes, 5);
             }

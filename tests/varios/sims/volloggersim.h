@@ -44,6 +44,7 @@ struct Options {
     int SetAnswersUntil = -1;         // answers only the first n SET sentences (-1: all)
     int SpeedWaitMs = 300;            // when it talks after a download command (device clock)
     int PauseHalfWayMs = 0;           // > 0: the download stops half-way for this long
+    qsizetype PauseAt = -1;           // ... or before this byte of it (-1: half-way)
     int SwitchAnswerMs = 20;          // when it answers "on" and "off"
     bool On = true;                   // logging when the simulation starts
 };

@@ -2,9 +2,9 @@
 // fault at one byte after another: the answers cut, a bit flipped, a
 // character swapped, silenced or replaced by other talkers, the operation
 // cancelled, the program's command cut by a pulled cable; and after one
-// write of the program after another, the operation stopped while the
-// instrument holds back its answer (sweep.h says how an operation takes
-// part and what is checked).
+// write of the program after another, the instrument holding back its
+// answer: the operation left to give up, and stopped early and late in its
+// wait (sweep.h says how an operation takes part and what is checked).
 //
 // VTX_SWEEP=<Driver>[.<operation>] runs only the subjects whose name starts
 // so, for work on one driver; VTX_SWEEP_VERBOSE=1 prints every run's end.
@@ -13,6 +13,7 @@
 #include "faultyline.h"
 #include "sweep.h"
 
+#include "mainprogram/instruments/devicewait.h"
 #include "mainprogram/instruments/driveroperations.h"
 #include "mainprogram/instruments/memoryport.h"
 
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <ctime>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -46,12 +48,47 @@ constexpr int ShownDifferences = 3;
 // operation looks at its clock.
 constexpr qint64 SlackMs = 100;
 
-// The faults on the instrument's answers, those on the program's bytes, and
-// the one after the program's writes.
+// The faults on the instrument's answers and those on the program's bytes
+// (the instrument holding back after a write is swept apart).
 constexpr Fault AnswerFaults[] = {Fault::Cut,     Fault::Flip,    Fault::Swap,  Fault::Silence,
                                   Fault::Chatter, Fault::Cancel};
 constexpr Fault CommandFaults[] = {Fault::CutCommand, Fault::CancelCommand};
-constexpr Fault WriteFaults[] = {Fault::CancelInSilence};
+
+// The run's device clock, which also keeps the program's waits: each
+// stretch of message-serving time (a pause that serves nothing is none) in
+// which the program wrote nothing, with what it had written by its end.
+class RunClock : public testkit::FakeDeviceClock {
+public:
+    struct Wait {
+        qint64 End = 0;
+        qint64 LastStep = 0;   // when its last step began
+        qint64 Writes = 0;     // the program's writes by its end
+        qint64 Bytes = 0;      // and their bytes
+    };
+
+    void watch(const FaultyLine &line) { m_line = &line; }
+    void processMessages(int ms) override
+    {
+        const qint64 start = nowMs();
+        const qint64 writes = m_line ? m_line->receivedWrites() : 0;
+        FakeDeviceClock::processMessages(ms);
+        if (!m_line || nowMs() == start)
+            return;
+        const bool wrote = m_line->receivedWrites() != writes;
+        if (!waits.empty() && waits.back().End == start && waits.back().Writes == writes && !wrote) {
+            waits.back().End = nowMs();
+            waits.back().LastStep = start;
+            return;
+        }
+        waits.push_back({.End = nowMs(), .LastStep = start, .Writes = m_line->receivedWrites(),
+                         .Bytes = m_line->receivedBytes()});
+    }
+
+    std::vector<Wait> waits;
+
+private:
+    const FaultyLine *m_line = nullptr;
+};
 
 struct RunEnd {
     sweep::Outcome Outcome;
@@ -63,6 +100,15 @@ struct RunEnd {
     qint64 Writes = 0;         // the program's writes
     qint64 AfterCancel = 0;    // bytes the program sent after the cancel
     qint64 CancelWaited = -1;  // device time after the cancel (-1: none came)
+    // Where the program's last wait went on after the instrument's last
+    // byte (it gave up then): the bytes it sent after that wait, and the
+    // device time from the last byte to the wait's end; else -1.
+    qint64 AfterTimeout = -1;
+    qint64 GaveUpAfter = -1;
+    // The instrument holding back from a write on: the device time from
+    // that write to the end of the program's wait before its next write
+    // (or before its end); -1 when it did not wait.
+    qint64 NextStepIn = -1;
     bool Faulted = false;
     bool Hung = false;
     bool PortOpen = false;
@@ -71,16 +117,40 @@ struct RunEnd {
     QSet<QByteArray> Answered, Intact;
 };
 
-RunEnd RunOnce(const sweep::Subject &subject, Fault fault, qint64 at, qint64 hangMs,
-               std::optional<sweep::Expected> *expected = nullptr)
+// Where the program gave up on the silent instrument, and where it waited
+// for what was held back before its next step.
+void MeasureWaits(const RunClock &clock, const FaultyLine &line, Fault fault, qint64 at, qint64 start, RunEnd &end)
 {
-    testkit::FakeDeviceClock clock;
+    if (clock.waits.empty())
+        return;
+    const RunClock::Wait &last = clock.waits.back();
+    if (last.LastStep >= line.lastByteAt()) {
+        end.AfterTimeout = line.receivedBytes() - last.Bytes;
+        end.GaveUpAfter = last.End - qMax(start, line.lastByteAt());
+    }
+    if (fault != Fault::CancelInSilence || !line.faulted())
+        return;
+    // The waits after write `at`, up to the next write.
+    const auto first = std::ranges::find_if(clock.waits, [at](const RunClock::Wait &w) { return w.Writes >= at; });
+    if (first == clock.waits.end())
+        return;
+    auto step = first;
+    while (std::next(step) != clock.waits.end() && std::next(step)->Writes == first->Writes)
+        ++step;
+    end.NextStepIn = step->End - line.faultAt();
+}
+
+RunEnd RunOnce(const sweep::Subject &subject, Fault fault, qint64 at, qint64 hangMs,
+               std::optional<sweep::Expected> *expected = nullptr, int stopAfterMs = FaultyLine::HushMs)
+{
+    RunClock clock;
     MemoryPortPair pair;
     pair.program.open();
     if (subject.Limit.IdleBaud > 0)
         pair.program.setBaudRate(subject.Limit.IdleBaud);
     testkit::MemoryInstrumentLine plain(pair.instrument);
-    FaultyLine line(plain, fault, at);
+    FaultyLine line(plain, fault, at, stopAfterMs);
+    clock.watch(line);
     std::unique_ptr<sweep::Run> run = subject.Make(line, pair.program);
 
     OperationContext ctx(clock);
@@ -112,6 +182,7 @@ RunEnd RunOnce(const sweep::Subject &subject, Fault fault, qint64 at, qint64 han
     end.AfterCancel = line.receivedAfterCancel();
     end.CancelWaited = line.cancelledAt() >= 0 ? now - line.cancelledAt() : -1;
     end.Faulted = line.faulted();
+    MeasureWaits(clock, line, fault, at, start, end);
     end.PortOpen = pair.program.isOpen();
     end.Baud = pair.instrument.baudRate();
     run.reset();
@@ -263,6 +334,21 @@ QString LostHoldings(const sweep::Holdings &kept, const RunEnd &r)
     return QStringLiteral("the instrument lost what the user did not ask to change (%1)").arg(Differences(kept, now));
 }
 
+// When the late stop comes after the write the instrument holds back
+// from: so long before the end of the program's wait (as the run left to
+// give up showed it) that a wait which ignores the stop overruns the cancel
+// limit, even where the stop is seen a slice late; just before the end
+// where the wait is shorter. 0: no wait beyond the early stop.
+int LateStopMs(const sweep::Limits &l, const RunEnd &held)
+{
+    if (held.Hung || held.NextStepIn < 0)
+        return 0;
+    for (const qint64 lead : {qint64(l.CancelMs) + 2 * SlackMs, qint64(WaitStepMs)})
+        if (held.NextStepIn - lead > FaultyLine::HushMs)
+            return int(held.NextStepIn - lead);
+    return 0;
+}
+
 // What is wrong with one faulted run, or nothing.
 QString Judge(const sweep::Subject &s, const RunEnd &base, const sweep::Holdings &kept, Fault fault,
               const RunEnd &r)
@@ -298,6 +384,12 @@ QString Judge(const sweep::Subject &s, const RunEnd &base, const sweep::Holdings
             return QStringLiteral("waited %1 ms after the instrument's last byte (limit %2 ms)")
                 .arg(r.QuietWaited)
                 .arg(l.QuietLimitMs);
+        // Having given up on the silent instrument, it says goodbye at most.
+        const bool endedWell = r.Outcome.Ok && !r.Outcome.Incomplete;
+        if (fault == Fault::Silence && !endedWell && r.AfterTimeout > qMax(l.TimeoutBytes, l.CancelBytes))
+            return QStringLiteral("sent %1 bytes after it gave up waiting (%2 ms after the instrument's last byte)")
+                .arg(r.AfterTimeout)
+                .arg(r.GaveUpAfter);
     }
     if (const QString lost = LostHoldings(kept, r); !lost.isEmpty())
         return lost;
@@ -427,38 +519,51 @@ TEST(DriverSweep, EveryOperationEndsWellUnderEveryFault)
         const qint64 hangMs = base.Elapsed + 4 * qMax(s.Limit.QuietLimitMs, s.Limit.StreamLimitMs) + HangMarginMs;
         int found = 0;
         qint64 subjectRuns = 0;
+        // One run judged: printed when verbose, kept as a finding when wrong.
+        const auto tally = [&](const QString &fault, const char *unit, qint64 at, qint64 total, const RunEnd &r,
+                               const QString &wrong) {
+            ++runs;
+            ++subjectRuns;
+            if (verbose)
+                std::printf("%s %s@%lld: %s%s\n", qPrintable(name), qPrintable(fault), static_cast<long long>(at),
+                            r.Outcome.Ok ? (r.Outcome.Incomplete ? "incomplete" : "ok")
+                                         : qPrintable(QStringLiteral("error ") + r.Outcome.ErrorText),
+                            wrong.isEmpty() ? "" : qPrintable(QStringLiteral(" -- ") + wrong));
+            if (!wrong.isEmpty() && ++found <= ShownFindings)
+                findings << QStringLiteral("%1, %2 at %3 %4 of %5: %6")
+                                .arg(name, fault, QLatin1String(unit))
+                                .arg(at)
+                                .arg(total)
+                                .arg(wrong);
+        };
         const auto sweepOver = [&](Fault fault, qint64 total) {
             for (qint64 at : FaultPoints(total, fault)) {
                 const RunEnd r = RunOnce(s, fault, at, hangMs);
-                ++runs;
-                ++subjectRuns;
-                const QString wrong = Judge(s, base, kept, fault, r);
-                if (verbose)
-                    std::printf("%s %s@%lld: %s%s\n", qPrintable(name), FaultName(fault), static_cast<long long>(at),
-                                r.Outcome.Ok ? (r.Outcome.Incomplete ? "incomplete" : "ok")
-                                             : qPrintable(QStringLiteral("error ") + r.Outcome.ErrorText),
-                                wrong.isEmpty() ? "" : qPrintable(QStringLiteral(" -- ") + wrong));
-                if (wrong.isEmpty())
-                    continue;
-                if (++found <= ShownFindings)
-                    findings << QStringLiteral("%1, %2 at %3 %4 of %5: %6")
-                                    .arg(name, QLatin1String(FaultName(fault)))
-                                    .arg(fault == Fault::CancelInSilence ? "write" : "byte")
-                                    .arg(at)
-                                    .arg(std::ranges::find(CommandFaults, fault) != std::end(CommandFaults)
-                                             ? base.Received
-                                             : (fault == Fault::CancelInSilence ? base.Writes : base.Sent))
-                                    .arg(wrong);
+                tally(QLatin1String(FaultName(fault)), "byte", at, total, r, Judge(s, base, kept, fault, r));
             }
         };
         for (Fault fault : AnswerFaults)
             sweepOver(fault, base.Sent);
         for (Fault fault : CommandFaults)
             sweepOver(fault, base.Received);
-        // Write 0: before the program's first, for an instrument that
-        // sends by itself.
-        for (Fault fault : WriteFaults)
-            sweepOver(fault, base.Writes + 1);
+        // From one write of the program after another on (write 0: from
+        // the start, for an instrument that sends by itself) the instrument
+        // holds back what it would send: the operation is left to give up,
+        // which is judged as a silence and shows where its wait ends; then
+        // the user stops it soon after the write, and late in that wait.
+        for (qint64 at : FaultPoints(base.Writes + 1, Fault::CancelInSilence)) {
+            const RunEnd held = RunOnce(s, Fault::CancelInSilence, at, hangMs, nullptr, FaultyLine::NoStop);
+            tally(QStringLiteral("held back"), "write", at, base.Writes, held,
+                  Judge(s, base, kept, Fault::Silence, held));
+            const RunEnd early = RunOnce(s, Fault::CancelInSilence, at, hangMs);
+            tally(QLatin1String(FaultName(Fault::CancelInSilence)), "write", at, base.Writes, early,
+                  Judge(s, base, kept, Fault::CancelInSilence, early));
+            if (const int lateMs = LateStopMs(s.Limit, held); lateMs > 0) {
+                const RunEnd late = RunOnce(s, Fault::CancelInSilence, at, hangMs, nullptr, lateMs);
+                tally(QStringLiteral("cancel %1 ms into the silence").arg(lateMs), "write", at, base.Writes, late,
+                      Judge(s, base, kept, Fault::CancelInSilence, late));
+            }
+        }
         if (found > ShownFindings)
             findings << QStringLiteral("%1: %2 more findings").arg(name).arg(found - ShownFindings);
         std::printf("[sweep] %s: %lld bytes in, %lld out in %lld writes, %lld runs, %.1f s, %d findings\n",

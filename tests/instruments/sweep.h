@@ -10,8 +10,10 @@
 // replaced by other talkers, the operation cancelled while the instrument
 // answers or while the program sends, or the program's own command cut in
 // half by a pulled cable; and after one write of the program after
-// another (and before the first), the instrument holding back its answer
-// while the user stops the operation.
+// another (and before the first), the instrument holding back its answer:
+// the operation left to give up, and stopped by the user, once soon after
+// the write and once just before the program's next step (the end of its
+// wait, as the run left to give up showed it).
 //
 // The instrument is the judge. Its simulator keeps what it holds and what it
 // applied (Holdings: flights by identity, the memory erased or not,
@@ -21,7 +23,10 @@
 // - it ends in time: within QuietLimitMs of the instrument's last byte (or
 //   of the pulled cable), within StreamLimitMs of the first unrelated
 //   sentence, within CancelMs of the cancel (also of a cancel while the
-//   line is silent), and sends nothing after the cancel;
+//   line is silent, early or late in the wait), and sends nothing after
+//   the cancel; nor, where it did not end well, after its own time-out
+//   (the end of its last wait, which went on after the instrument's last
+//   byte), but its goodbye;
 // - the instrument keeps everything the user did not ask to change: each
 //   holding the undisturbed run leaves as it was stays so under every fault;
 // - a plain success (Ok, not Incomplete) is the undisturbed run's: the same
@@ -271,6 +276,13 @@ struct Limits {
     {
         return eased(why, [bytes](Limits &l) { l.CancelBytes = bytes; });
     }
+    // After giving up on an instrument that fell silent, the operation
+    // sends nothing more but its goodbye of at most `bytes` (or the one
+    // after a cancel).
+    Limits &sendsAfterTimeout(const char *why, int bytes)
+    {
+        return eased(why, [bytes](Limits &l) { l.TimeoutBytes = bytes; });
+    }
     // The protocol carries no checksum over these answers, or over some of
     // them: a changed byte may change a value without anybody noticing. A
     // success after a changed byte must then still agree with the
@@ -331,6 +343,7 @@ struct Limits {
     bool ClosesPort = false;
     int CancelMs = DeviceWaitSliceMs;
     int CancelBytes = 0;
+    int TimeoutBytes = 0;
     bool ValuesUnchecked = false;
     std::function<QByteArray(const QByteArray &digest)> Checked;
     bool EndsWhenQuiet = false;

@@ -646,6 +646,13 @@ sweep::Limits B1(int ms)
 {
     return sweep::Limits(ms).closesPort();
 }
+// The B1 Nav's identifications: every one that got no answer is followed
+// by the wake-up (CR LF, a pause, CR LF), the last one too.
+constexpr int WakeUpBytes = 4;
+sweep::Limits Waking(int ms)
+{
+    return B1(ms).sendsAfterTimeout("the wake-up follows every unanswered identification, also the last", WakeUpBytes);
+}
 // A reply read in pieces until one brings nothing (readReply): the empty
 // read after the last piece waits its time-out, and so may the read of the
 // last piece. Under other talkers' sentences each piece comes at once, and
@@ -659,14 +666,14 @@ sweep::Limits Pieces(int readMs, int idleBaud)
 
 const sweep::Registrar registrar({
     sweep::Make<Identify<FlymasterLine::Serial>>("FlymasterDriver", "identify", Sd(SdTextQuietMs), "SD"),
-    sweep::Make<Identify<FlymasterLine::D2xx>>("FlymasterDriver", "identify", B1(B1IdentifyMs), "B1"),
+    sweep::Make<Identify<FlymasterLine::D2xx>>("FlymasterDriver", "identify", Waking(B1IdentifyMs), "B1"),
     sweep::Make<ListFlights<FlymasterLine::Serial>>("FlymasterDriver", "listFlights", Sd(SdTextQuietMs), "SD"),
     sweep::Make<ListFlights<FlymasterLine::D2xx>>("FlymasterDriver", "listFlights", B1(2 * B1ListMs), "B1"),
     sweep::Make<Download<FlymasterLine::Serial>>("FlymasterDriver", "download", Sd(SdAnswerMs), "SD"),
     sweep::Make<Download<FlymasterLine::D2xx>>("FlymasterDriver", "download", B1(B1ReadMs), "B1"),
     sweep::Make<AskIdentity<FlymasterLine::Serial>>("FlymasterDriver", "askIdentity", Sd(SdUploadWatchdogMs), "SD"),
     sweep::Make<AskIdentity<FlymasterLine::D2xx>>("FlymasterDriver", "askIdentity", B1(B1UploadReadMs), "B1"),
-    sweep::Make<IdentifyWaking>("FlymasterDriver", "identifyWaking", B1(B1SearchMs)),
+    sweep::Make<IdentifyWaking>("FlymasterDriver", "identifyWaking", Waking(B1SearchMs)),
     sweep::Make<SendWaypoints<FlymasterLine::Serial>>("FlymasterDriver", "sendWaypoints",
                                                       Sd(WaypointCount * (SdUploadWatchdogMs + SdUploadPauseMs)), "SD"),
     sweep::Make<SendWaypoints<FlymasterLine::D2xx>>("FlymasterDriver", "sendWaypoints",
@@ -680,13 +687,13 @@ const sweep::Registrar registrar({
     sweep::Make<FinishSentence>("FlymasterDriver", "finishSentence", Pieces(SdTextQuietMs, FlymasterBaudRate), "SD"),
     sweep::Make<WakeUp>("FlymasterDriver", "wakeUp", Pieces(B1UploadReadMs, 0), "B1"),
     sweep::Make<SendAnswer>("FlymasterDriver", "sendAnswer", B1(B1ReadMs), "B1"),
-    sweep::Make<Discover>("FlymasterB1Link", "discover", B1(B1IdentifyMs)),
+    sweep::Make<Discover>("FlymasterB1Link", "discover", Waking(B1IdentifyMs)),
     sweep::Make<SdIdentify>("FlymasterSdWaypointUpload", "identify", Sd(SdUploadWatchdogMs)),
     sweep::Make<SdSend>("FlymasterSdWaypointUpload", "send",
                         Sd(WaypointCount * (SdUploadWatchdogMs + SdUploadPauseMs))),
     sweep::Make<SdReadBack>("FlymasterSdWaypointUpload", "readBack", Sd(SdUploadWatchdogMs)),
-    sweep::Make<B1Prepare<false>>("FlymasterB1WaypointUpload", "prepare", B1(B1SearchMs)),
-    sweep::Make<B1Prepare<true>>("FlymasterB1WaypointUpload", "prepare", B1(B1SearchMs), "on the FTDI bus"),
+    sweep::Make<B1Prepare<false>>("FlymasterB1WaypointUpload", "prepare", Waking(B1SearchMs)),
+    sweep::Make<B1Prepare<true>>("FlymasterB1WaypointUpload", "prepare", Waking(B1SearchMs), "on the FTDI bus"),
     sweep::Make<B1Identify>("FlymasterB1WaypointUpload", "identify", B1(B1UploadReadMs)),
     sweep::Make<B1Send>("FlymasterB1WaypointUpload", "send", B1(WaypointCount * B1WaypointReadMs)),
     sweep::Make<B1ReadBack>("FlymasterB1WaypointUpload", "readBack", B1(2 * B1UploadReadMs)),

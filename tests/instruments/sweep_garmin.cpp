@@ -540,6 +540,16 @@ sweep::Limits Usb(int limitMs, std::function<QByteArray(const QByteArray &)> che
 {
     return sweep::Limits(limitMs).idleBaud(SerialBaud).valuesUnchecked(UsbUnchecked, std::move(checked));
 }
+// A USB packet: type, three reserved bytes, id (16 bits), two reserved
+// bytes, data size (32 bits), then the data.
+constexpr int UsbPacketHeaderBytes = 12;
+int UsbBytes(const QList<GarminOutPacket> &packets)
+{
+    int bytes = 0;
+    for (const GarminOutPacket &p : packets)
+        bytes += UsbPacketHeaderBytes + int(p.Data.size());
+    return bytes;
+}
 // The result is the record type and the product's text, both from the
 // GPS's data alone.
 QByteArray NothingFramed(const QByteArray &)
@@ -590,7 +600,13 @@ const sweep::Registrar registrar({
     // The type request, then five packets.
     sweep::Make<AirspaceSend<false>>("GarminAirspaceUpload", "send",
                                      Serial(LinkTimeoutMs + 5 * AckWaitMs, 2 * LinkTimeoutMs)),
-    sweep::Make<AirspaceSend<true>>("GarminAirspaceUpload", "send", Usb(2 * UsbReadMs, NothingFramed), "USB"),
+    sweep::Make<AirspaceSend<true>>("GarminAirspaceUpload", "send",
+                                    Usb(2 * UsbReadMs, NothingFramed)
+                                        .sendsAfterTimeout("without the GPS's protocol array the track's type is "
+                                                           "assumed and the track goes out all the same; USB "
+                                                           "confirms no packet, so nothing is waited for after it",
+                                                           UsbBytes(TrackPackets())),
+                                    "USB"),
 });
 
 } // namespace

@@ -485,13 +485,19 @@ sweep::Limits Mlr(int limitMs)
 {
     return Mlr(limitMs, limitMs);
 }
+// A read-out that fell silent still ends the instrument's transfer mode
+// with the end sentence.
+constexpr QByteArrayView EndSentence = "$PMLR,06,00,02A9\r\n";
+constexpr char EndsTransferWhy[] = "a read-out that fell silent still ends the transfer mode with the end sentence";
 // The start record carries nothing of the track: its data records come with
 // their sums, and the end record's number counts them.
 sweep::Limits ReadOutLimits(int limitMs)
 {
-    return Mlr(limitMs).mayGoWithout(
-        "the start record holds no data: the records after it carry their sums and the end record counts them",
-        [](const QByteArray &answer) { return answer.endsWith(" DEBUT"); });
+    return Mlr(limitMs)
+        .mayGoWithout(
+            "the start record holds no data: the records after it carry their sums and the end record counts them",
+            [](const QByteArray &answer) { return answer.endsWith(" DEBUT"); })
+        .sendsAfterTimeout(EndsTransferWhy, int(EndSentence.size()));
 }
 sweep::Limits List()
 {
@@ -514,7 +520,8 @@ const sweep::Registrar registrar({
             .mayGoWithout("the start record holds no data; the Renschler takes an end record whose sum is wrong (older "
                           "units send one), and its number, unchecked then, bounds the track only where it lies beyond "
                           "the records received",
-                          [](const QByteArray &answer) { return answer.endsWith(" DEBUT") || answer.endsWith(" FIN"); }),
+                          [](const QByteArray &answer) { return answer.endsWith(" DEBUT") || answer.endsWith(" FIN"); })
+            .sendsAfterTimeout(EndsTransferWhy, int(EndSentence.size())),
         "Renschler"),
     sweep::Make<Abort>("PmlrDriver", "abort",
                        Mlr(0).sendsOnly("the end sentence is answered by nothing; the window waits for no answer")),

@@ -32,8 +32,9 @@
 //   CancelInSilence  from the program's write number `at` on (1 the first;
 //               0 from the start, before it writes anything) the instrument
 //               holds back everything it would send, and onCancel runs
-//               HushMs after that write: the user stops the operation while
-//               it waits for an answer that has not begun
+//               `stopAfterMs` after that write (HushMs unless told; never
+//               with NoStop): the user stops the operation while it waits
+//               for an answer that has not begun
 //
 // Answers the simulator marks (InstrumentLine::sendAnswer) are followed: the
 // line tells which of them reached the program whole and unchanged by a
@@ -70,11 +71,14 @@ public:
     // Well inside the shortest wait for an answer of any instrument, so that
     // the stop finds the program waiting and not yet given up.
     static constexpr int HushMs = 20;
+    // CancelInSilence without the stop: the instrument only holds back.
+    static constexpr int NoStop = -1;
 
-    FaultyLine(InstrumentLine &inner, Fault fault = Fault::None, qint64 at = 0)
+    FaultyLine(InstrumentLine &inner, Fault fault = Fault::None, qint64 at = 0, int stopAfterMs = HushMs)
         : m_inner(inner)
         , m_fault(fault)
         , m_at(at)
+        , m_stopAfterMs(stopAfterMs)
     {
         m_inner.setBytesHandler([this](const QByteArray &bytes) { receive(bytes); });
         if (m_fault == Fault::CancelInSilence && m_at == 0)
@@ -345,14 +349,17 @@ private:
             onCancel();
     }
 
-    // The instrument falls silent now, and the user's stop comes while it is.
+    // The instrument falls silent now, and the user's stop comes while it is
+    // (unless NoStop).
     void hush()
     {
         m_faulted = true;
         m_faultAt = deviceClock().nowMs();
         m_hushed = true;
         m_hushedFrom = m_sent;
-        deviceClock().callAt(m_faultAt + HushMs, nullptr, [this, alive = m_alive] {
+        if (m_stopAfterMs == NoStop)
+            return;
+        deviceClock().callAt(m_faultAt + m_stopAfterMs, nullptr, [this, alive = m_alive] {
             if (*alive)
                 cancel();
         });
@@ -380,6 +387,7 @@ private:
     InstrumentLine &m_inner;
     Fault m_fault;
     qint64 m_at;
+    int m_stopAfterMs;
     qint64 m_sent = 0;
     qint64 m_received = 0;
     qint64 m_lastAt = -1;

@@ -155,7 +155,7 @@ TEST_F(WintecWindowTest, BadBlockChecksum)
 // A WBT202 that read on past a bad block lists its tracks, but not as what
 // the logger holds: each entry says "(unvollständig)", the transfer error
 // stands in panel 2 and comes again before the header dialog, and the file
-// goes without G record.
+// goes without G record, also when the logger was erased in between.
 TEST_F(WintecWindowTest, TracksReadPastABadBlockAreSavedUnsigned)
 {
     WintecSim sim(line, BuiltLog(), LogStart, MemoryStart, MemoryEnd, false);
@@ -172,6 +172,9 @@ TEST_F(WintecWindowTest, TracksReadPastABadBlockAreSavedUnsigned)
         const QString entry = w.Tracks->CheckListBoxTrack->item(i)->text();
         EXPECT_TRUE(entry.endsWith(QStringLiteral("  (unvollständig)"))) << entry.toStdString();
     }
+    testkit::prompt().answer(rtl::Ok);
+    w.bnErase->click();
+    ASSERT_EQ(sim.Erases, 1);
     w.Tracks->SetEntryTicked(0, true);
     w.ButtonFertig->click();
     EXPECT_TRUE(warned);
@@ -180,13 +183,14 @@ TEST_F(WintecWindowTest, TracksReadPastABadBlockAreSavedUnsigned)
 }
 
 // Closed and opened again, the window still knows that its last read-out
-// went past a bad block, until one comes whole.
+// went past a bad block, until one comes whole or an erase completes.
 TEST_F(WintecWindowTest, TheLastReadOutsVerdictOutlivesTheWindow)
 {
     WintecSim sim(line, BuiltLog(), LogStart, MemoryStart, MemoryEnd, false);
     registerDeviceWindows();
     loggertest::ExpectTheVerdictOutlivesTheWindow<TFormWintec>(
-        ShowRoutines::ShowWintec, [&sim](bool whole) { sim.BadChecksumBlock = whole ? -1 : 1; });
+        ShowRoutines::ShowWintec, [&sim](bool whole) { sim.BadChecksumBlock = whole ? -1 : 1; },
+        [&sim](bool silent) { sim.Silent = silent; });
     clearRegistries();
 }
 

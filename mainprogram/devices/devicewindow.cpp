@@ -654,9 +654,9 @@ int ShowModally(TDeviceWindow &window)
     return result;
 }
 
-ShowRoutine ReadOutKeepingShowRoutine(void (*show)(std::optional<TransferVerdict> &lastReadOut))
+ShowRoutine ReadOutKeepingShowRoutine(void (*show)(ReadOutRecord &lastReadOut))
 {
-    return [show, lastReadOut = std::make_shared<std::optional<TransferVerdict>>()](const QString &) {
+    return [show, lastReadOut = std::make_shared<ReadOutRecord>()](const QString &) {
         show(*lastReadOut);
         return false;
     };

@@ -252,10 +252,14 @@ public:
     // What a stop control does: the running operation ends at its next wait.
     void StopOperation() { m_operation.cancel(); }
 
-    // The verdict of the window's last read-out of the instrument's memory
-    // (none before the first): an erase after one that did not come whole
-    // says so (EraseQuestion).
-    std::optional<TransferVerdict> LastReadOut;
+    // The window's last read-out of the instrument's memory: an erase after
+    // one that did not come whole says so (EraseQuestion), until an erase
+    // has completed.
+    ReadOutRecord LastReadOut;
+    // An erase of the memory has completed: the next erase asks without the
+    // warning, in a later showing too; what the last read-out brought keeps
+    // its verdict.
+    void EraseCompleted() { LastReadOut.ErasedSince = true; }
 
     int storedPort() const;
     // The translation of a German text in the window's text section.
@@ -343,11 +347,11 @@ int ShowDeviceWindow(Args &&...args)
 }
 
 // The same for a window whose erase warns after a read-out that did not
-// come whole: the verdict of its last read-out is kept by the show routine
-// (`lastReadOut`), so that the warning outlives the window and an erase in
-// a later showing still gives it.
+// come whole: its last read-out is kept by the show routine (`lastReadOut`),
+// so that the warning outlives the window and an erase in a later showing
+// still gives it (until one has completed).
 template <class Window, class... Args>
-int ShowDeviceWindowKeeping(std::optional<TransferVerdict> &lastReadOut, Args &&...args)
+int ShowDeviceWindowKeeping(ReadOutRecord &lastReadOut, Args &&...args)
 {
     Window window(std::forward<Args>(args)...);
     window.LastReadOut = lastReadOut;
@@ -356,6 +360,6 @@ int ShowDeviceWindowKeeping(std::optional<TransferVerdict> &lastReadOut, Args &&
     return result;
 }
 
-// The registry's routine for such a window: `show` gets the verdict that the
-// routine keeps from one showing to the next.
-ShowRoutine ReadOutKeepingShowRoutine(void (*show)(std::optional<TransferVerdict> &lastReadOut));
+// The registry's routine for such a window: `show` gets the last read-out
+// that the routine keeps from one showing to the next.
+ShowRoutine ReadOutKeepingShowRoutine(void (*show)(ReadOutRecord &lastReadOut));

@@ -73,9 +73,9 @@ QString WrittenFileWords(bool fileSigned, const QString &signedWords)
     return T(WrittenUnsignedText) + QLatin1Char(' ') + IncompleteMark();
 }
 
-QString EraseQuestion(const QString &question, std::optional<TransferVerdict> lastReadOut)
+QString EraseQuestion(const QString &question, const ReadOutRecord &lastReadOut)
 {
-    if (lastReadOut != TransferVerdict::Incomplete)
+    if (lastReadOut.Verdict != TransferVerdict::Incomplete || lastReadOut.ErasedSince)
         return question;
     return T(LastReadOutIncompleteText) + QStringLiteral("!\n") + question;
 }

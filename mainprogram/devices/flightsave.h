@@ -91,7 +91,20 @@ QString IncompleteMark();
 // `signedWords` for a signed file, else "IGC-Datei ohne G-Record
 // geschrieben (unvollständig)".
 QString WrittenFileWords(bool fileSigned, const QString &signedWords);
-// An erase's question, after a read-out that did not come whole led by
-// "Achtung: Das letzte Auslesen war unvollständig!" (nothing read out yet:
-// the question alone).
-QString EraseQuestion(const QString &question, std::optional<TransferVerdict> lastReadOut);
+// A window's last read-out of an instrument's memory, as the window (and a
+// show routine from one showing to the next) keeps it: its verdict, none
+// before the first, which what it brought keeps; and whether an erase has
+// completed since, after which the memory holds nothing it missed.
+struct ReadOutRecord {
+    ReadOutRecord() = default;
+    ReadOutRecord(TransferVerdict verdict)
+        : Verdict(verdict)
+    {
+    }
+    std::optional<TransferVerdict> Verdict;
+    bool ErasedSince = false;
+};
+// An erase's question, after a read-out that did not come whole (and no
+// erase since) led by "Achtung: Das letzte Auslesen war unvollständig!";
+// else the question alone.
+QString EraseQuestion(const QString &question, const ReadOutRecord &lastReadOut);

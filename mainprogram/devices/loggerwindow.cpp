@@ -207,7 +207,7 @@ void TLoggerWindow::showFailure(const DeviceError &error, bool corruptToMemo)
 FlightSaveResult TLoggerWindow::SaveTickedTracks(const IgcFileLayout &layout, const std::vector<TIgcFix> &fixes)
 {
     // The tracks listed are the last read-out's.
-    const FlightSaveResult r = WriteIgcFromFixes(layout, fixes, LastReadOut.value_or(TransferVerdict::Whole));
+    const FlightSaveResult r = WriteIgcFromFixes(layout, fixes, LastReadOut.Verdict.value_or(TransferVerdict::Whole));
     ReportWrittenIgc(*this, r);
     if (r.Status == FlightSaveStatus::Cancelled)
         Tracks->UntickAll();

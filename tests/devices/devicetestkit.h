@@ -115,6 +115,67 @@ inline QString EraseQuestionOf(QPushButton &erase)
     return p.texts().value(before);
 }
 
+// The window shown by its show routine (which the test registered), driven
+// by `drive` and closed.
+template <class Window>
+void ShowThroughRoutine(const char *routine, const std::function<void(Window &)> &drive)
+{
+    prompt().onDialog(QString::fromLatin1(Window::staticMetaObject.className()), [&drive](QDialog &d) {
+        auto &w = static_cast<Window &>(d);
+        drive(w);
+        w.BitBtnClose->click();
+        return w.result();
+    });
+    EXPECT_TRUE(showWindow(QLatin1String(routine)).has_value()) << routine;
+}
+
+// How the instrument answers the window's next commands: all of them, not
+// the whole read-out (silence will do where the window counts that so), or
+// nothing at all.
+enum class Answering { Whole, ReadOutCut, Nothing };
+
+// What a test does in a window whose erase warns after a read-out that did
+// not come whole.
+template <class Window>
+struct EraseWarningSteps {
+    std::function<void(Window &)> ReadOut;             // a read-out, to its end
+    std::function<void(Window &)> Erase;               // the erase, its question answered OK, to its end
+    std::function<QPushButton &(Window &)> EraseButton;
+    QString Question;                                  // what the erase asks without the warning
+};
+
+// Shown again and again by its show routine, the window warns at the erase
+// after a read-out that did not come whole, through a cancelled erase and
+// one that failed, until an erase has completed; then it asks without the
+// warning, until the next read-out that does not come whole.
+template <class Window>
+void ExpectACompletedEraseEndsTheWarning(const char *routine, const EraseWarningSteps<Window> &steps,
+                                         const std::function<void(Answering)> &instrument)
+{
+    const QString warning = IncompleteReadOutNotice() + steps.Question;
+    const auto asked = [&] {
+        QString question;
+        ShowThroughRoutine<Window>(routine, [&](Window &w) { question = EraseQuestionOf(steps.EraseButton(w)); });
+        return question;
+    };
+    const auto showing = [&](Answering answering, const std::function<void(Window &)> &drive) {
+        instrument(answering);
+        ShowThroughRoutine<Window>(routine, drive);
+    };
+    const auto erase = [&steps](Window &w) {
+        prompt().answer(rtl::Ok);
+        steps.Erase(w);
+    };
+    showing(Answering::ReadOutCut, steps.ReadOut);
+    EXPECT_EQ(asked(), warning) << "after the read-out (that erase cancelled)";
+    showing(Answering::Nothing, erase);
+    EXPECT_EQ(asked(), warning) << "after an erase that failed";
+    showing(Answering::Whole, erase);
+    EXPECT_EQ(asked(), steps.Question) << "after an erase that completed";
+    showing(Answering::ReadOutCut, steps.ReadOut);
+    EXPECT_EQ(asked(), warning) << "after the next read-out";
+}
+
 // The file carries a G record the program's own key confirms.
 inline void ExpectValidIgcSignature(const QString &fileName)
 {

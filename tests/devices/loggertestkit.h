@@ -7,6 +7,7 @@
 // - LoggerSerialTest: a pseudo-terminal on the system clock, for the
 //   end-to-end test of the serial path.
 
+#include "devicetestkit.h"
 #include "fakeclock.h"
 #include "flymaster_testkit.h"
 #include "memorycomport.h"
@@ -90,22 +91,30 @@ protected:
     int headerDialogs = 0;
 };
 
+// A logger window's read-out and erase, for
+// testkit::ExpectACompletedEraseEndsTheWarning.
+template <class Window>
+testkit::EraseWarningSteps<Window> EraseSteps()
+{
+    return {[](Window &w) { w.bnDownload->click(); }, [](Window &w) { w.bnErase->click(); },
+            [](Window &w) -> QPushButton & { return *w.bnErase; },
+            QStringLiteral("Sollen alle Trackdaten im GPS wirklich gelöscht werden?")};
+}
+
 // The verdict of a logger window's last read-out outlives the window:
 // through its show routine (which the test registered), a read-out in one
 // showing and the erase in the next, which asks with the warning first
 // after one that did not come whole (`instrument(false)` makes the next
-// read-out so) and without it after a whole one (`instrument(true)`).
+// read-out so) and without it after a whole one (`instrument(true)`). And
+// the warning lasts until an erase has completed
+// (testkit::ExpectACompletedEraseEndsTheWarning, with the logger silent
+// for `silence(true)`).
 template <class Window>
-void ExpectTheVerdictOutlivesTheWindow(const char *routine, const std::function<void(bool whole)> &instrument)
+void ExpectTheVerdictOutlivesTheWindow(const char *routine, const std::function<void(bool whole)> &instrument,
+                                       const std::function<void(bool silent)> &silence)
 {
     const auto show = [routine](const std::function<void(Window &)> &drive) {
-        testkit::prompt().onDialog(QString::fromLatin1(Window::staticMetaObject.className()), [&drive](QDialog &d) {
-            auto &w = static_cast<Window &>(d);
-            drive(w);
-            w.BitBtnClose->click();
-            return w.result();
-        });
-        EXPECT_TRUE(showWindow(QLatin1String(routine)).has_value()) << routine;
+        testkit::ShowThroughRoutine<Window>(routine, drive);
     };
     const QString question = QStringLiteral("Sollen alle Trackdaten im GPS wirklich gelöscht werden?");
     for (const bool whole : {false, true}) {
@@ -116,6 +125,12 @@ void ExpectTheVerdictOutlivesTheWindow(const char *routine, const std::function<
         show([&asked](Window &w) { asked = testkit::EraseQuestionOf(*w.bnErase); });
         EXPECT_EQ(asked, whole ? question : testkit::IncompleteReadOutNotice() + question);
     }
+    const auto answering = [&](testkit::Answering how) {
+        instrument(true);
+        silence(how != testkit::Answering::Whole);
+    };
+    testkit::ExpectACompletedEraseEndsTheWarning<Window>(routine, EraseSteps<Window>(), answering);
+    silence(false);
 }
 
 } // namespace loggertest

@@ -378,12 +378,13 @@ TEST_F(MtkWindowTest, EraseAfterADownloadThatDidNotComeWholeSaysSo)
 }
 
 // Closed and opened again, the window still knows that its last read-out
-// did not come whole, until one does.
+// did not come whole, until one does or an erase completes.
 TEST_F(MtkWindowTest, TheLastReadOutsVerdictOutlivesTheWindow)
 {
     registerDeviceWindows();
-    loggertest::ExpectTheVerdictOutlivesTheWindow<TFormMTK>(ShowRoutines::ShowMTK,
-                                                            [this](bool whole) { sim.StopAtChunk = whole ? -1 : 20; });
+    loggertest::ExpectTheVerdictOutlivesTheWindow<TFormMTK>(
+        ShowRoutines::ShowMTK, [this](bool whole) { sim.StopAtChunk = whole ? -1 : 20; },
+        [this](bool silent) { sim.Silent = silent; });
     clearRegistries();
 }
 

@@ -410,14 +410,15 @@ TEST(SkytraqDownload, DamagedFirmwareAndIdRepliesAreAskedAgain)
 }
 
 // Closed and opened again, either window still knows that its last read-out
-// did not come whole, until one does.
+// did not come whole, until one does or an erase completes.
 TEST_F(NavinWindowTest, TheLastReadOutsVerdictOutlivesTheWindow)
 {
     registerDeviceWindows();
     for (const char *routine : {ShowRoutines::ShowNAVIN, ShowRoutines::ShowSkytraq}) {
         SCOPED_TRACE(routine);
         loggertest::ExpectTheVerdictOutlivesTheWindow<TFormNAVIN>(
-            routine, [this](bool whole) { sim.WrongLogChecksum = !whole; });
+            routine, [this](bool whole) { sim.WrongLogChecksum = !whole; },
+            [this](bool silent) { sim.Silent = silent; });
     }
     clearRegistries();
 }

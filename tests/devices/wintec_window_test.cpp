@@ -1,9 +1,9 @@
 // The Wintec window with its driver against the simulated logger on an
 // in-memory port in virtual time: a wrapped ring read block by block into a
 // signed IGC file (WBT202 and WBT201), checksum errors, erase and interval,
-// silence, a logger that streams NMEA before it logs in, a corrupt answer, a
-// pulled cable, an answer that stops half-way, points outside the earth's
-// ranges, and closing the window mid-download.
+// silence, a logger that streams NMEA before it logs in or goes on streaming
+// after, a corrupt answer, a pulled cable, an answer that stops half-way,
+// points outside the earth's ranges, and closing the window mid-download.
 
 #include "driverline.h"
 #include "loggertestkit.h"
@@ -155,7 +155,7 @@ TEST_F(WintecWindowTest, BadBlockChecksum)
 // A WBT202 that read on past a bad block lists its tracks, but not as what
 // the logger holds: each entry says "(unvollständig)", the transfer error
 // stands in panel 2 and comes again before the header dialog, and the file
-// goes without G record.
+// goes without G record, also when the logger was erased in between.
 TEST_F(WintecWindowTest, TracksReadPastABadBlockAreSavedUnsigned)
 {
     WintecSim sim(line, BuiltLog(), LogStart, MemoryStart, MemoryEnd, false);
@@ -172,6 +172,9 @@ TEST_F(WintecWindowTest, TracksReadPastABadBlockAreSavedUnsigned)
         const QString entry = w.Tracks->CheckListBoxTrack->item(i)->text();
         EXPECT_TRUE(entry.endsWith(QStringLiteral("  (unvollständig)"))) << entry.toStdString();
     }
+    testkit::prompt().answer(rtl::Ok);
+    w.bnErase->click();
+    ASSERT_EQ(sim.Erases, 1);
     w.Tracks->SetEntryTicked(0, true);
     w.ButtonFertig->click();
     EXPECT_TRUE(warned);
@@ -180,13 +183,14 @@ TEST_F(WintecWindowTest, TracksReadPastABadBlockAreSavedUnsigned)
 }
 
 // Closed and opened again, the window still knows that its last read-out
-// went past a bad block, until one comes whole.
+// went past a bad block, until one comes whole or an erase completes.
 TEST_F(WintecWindowTest, TheLastReadOutsVerdictOutlivesTheWindow)
 {
     WintecSim sim(line, BuiltLog(), LogStart, MemoryStart, MemoryEnd, false);
     registerDeviceWindows();
     loggertest::ExpectTheVerdictOutlivesTheWindow<TFormWintec>(
-        ShowRoutines::ShowWintec, [&sim](bool whole) { sim.BadChecksumBlock = whole ? -1 : 1; });
+        ShowRoutines::ShowWintec, [&sim](bool whole) { sim.BadChecksumBlock = whole ? -1 : 1; },
+        [&sim](bool silent) { sim.Silent = silent; });
     clearRegistries();
 }
 
@@ -298,6 +302,57 @@ TEST_F(WintecWindowTest, AStreamingLoggerIsGivenTheIdleTimeToLogIn)
     ASSERT_TRUE(Listed(w)) << w.PanelText(2).toStdString();
     EXPECT_EQ(w.Fixes.size(), size_t(Records));
     EXPECT_EQ(w.PanelText(2), QString());
+}
+
+// A logger that goes on streaming, a sentence every 50 ms, also once logged
+// in, and answers a little slower than that: each sentence draws another
+// "@AL" (and its "LoginOK"), but the questions go on where they stand. One
+// that answers them all is read; one that leaves a question unanswered is
+// given up once the login and the questions have had their time, not kept
+// alive by the logins its sentences draw.
+TEST_F(WintecWindowTest, ALoggerThatGoesOnStreamingIsReadOrGivenUp)
+{
+    constexpr int SentenceMs = 50;
+    constexpr int AnswerMs = 20;
+    const struct {
+        const char *what;
+        QByteArray unanswered;
+    } cases[] = {
+        {"every question answered", {}},
+        {"\"@AL,05,09\" unanswered", "@AL,05,09"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        WintecSim sim(line, BuiltLog(), LogStart, MemoryStart, MemoryEnd, false);
+        sim.Streaming = true;
+        sim.StreamLoginAfterMs = 0;
+        sim.StreamAfterLogin = true;
+        sim.StreamSentenceMs = SentenceMs;
+        sim.DelayMs = AnswerMs;
+        sim.Unanswered = c.unanswered;
+        TFormWintec w;
+        w.FormShow();
+        const qint64 t0 = clock.nowMs();
+        const qsizetype logins = comPort.instrument.received().count("@AL\r\n");
+        // A download that never ends is stopped by closing the window.
+        clock.callAt(t0 + 10 * WintecDriver::LoginAndSizeMs, &w, [&] { w.BitBtnClose->click(); });
+        w.bnDownload->click();
+        const qint64 tookMs = clock.nowMs() - t0;
+        const qsizetype sent = comPort.instrument.received().count("@AL\r\n") - logins;
+        if (c.unanswered.isEmpty()) {
+            EXPECT_TRUE(Listed(w)) << w.PanelText(2).toStdString();
+            EXPECT_EQ(w.Fixes.size(), size_t(Records));
+            // Only the sentences while the seven questions were answered
+            // drew an "@AL".
+            EXPECT_LE(sent, 1 + 7 * AnswerMs / SentenceMs + 2);
+        } else {
+            EXPECT_TRUE(Idle(w));
+            EXPECT_EQ(w.PanelText(2), QStringLiteral("Datenübertragung Timeout"));
+            EXPECT_EQ(sim.Blocks, 0);
+            EXPECT_GE(tookMs, WintecDriver::LoginAndSizeMs);
+            EXPECT_LE(tookMs, WintecDriver::LoginAndSizeMs + DeviceWaitSliceMs);
+        }
+    }
 }
 
 // An answer or a block that stops in the middle is waited for as long as a

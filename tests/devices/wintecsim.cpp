@@ -117,7 +117,7 @@ void WintecSim::answer(const QByteArray &to, const QByteArray &text)
 
 void WintecSim::line(const QByteArray &text)
 {
-    if (Silent)
+    if (Silent || text == Unanswered)
         return;
     if (text == "@AL") {
         if (Streaming && !m_loggedIn) {
@@ -204,11 +204,17 @@ void WintecSim::line(const QByteArray &text)
 
 void WintecSim::stream()
 {
-    if (m_loggedIn)
+    if (m_loggedIn && !StreamAfterLogin)
         return;
-    for (const char *body : NmeaSecond) {
-        const QByteArray sentence(body);
+    const auto sendSentence = [this](const QByteArray &sentence) {
         m_line.send('$' + sentence + '*' + XorText(sentence) + "\r\n");
+    };
+    if (StreamSentenceMs > 0) {
+        sendSentence(NmeaSecond[m_streamed++ % StreamBurstLines]);
+    } else {
+        for (const char *body : NmeaSecond)
+            sendSentence(body);
     }
-    deviceClock().callAt(deviceClock().nowMs() + StreamPeriodMs, &m_streamTimer, [this] { stream(); });
+    deviceClock().callAt(deviceClock().nowMs() + (StreamSentenceMs > 0 ? StreamSentenceMs : StreamPeriodMs),
+                         &m_streamTimer, [this] { stream(); });
 }

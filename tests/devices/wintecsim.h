@@ -56,10 +56,15 @@ public:
     // of GGA, GSA, three GSV, RMC and VTG every second (device clock; an
     // in-memory line), and
     // "@AL" unanswered until StreamLoginAfterMs after the first (-1: never);
-    // then "LoginOK" and the stream ends.
+    // then "LoginOK" and the stream ends, or with StreamAfterLogin goes on.
+    // With StreamSentenceMs the sentences come one at a time, that far
+    // apart, instead of in bursts.
     bool Streaming = false;
     int StreamLoginAfterMs = -1;
+    bool StreamAfterLogin = false;
+    int StreamSentenceMs = 0;
     static constexpr int StreamBurstLines = 7;
+    QByteArray Unanswered;           // this command line is left unanswered
     int BadChecksumBlock = -1;       // this block's (from 0) "@AL,CS," is off
     int StopAtBlock = -1;            // from this block (from 0) on nothing is answered
     int PauseInLine = 0;             // the "@AL,05,01" answer stops half-way for this long (ms)
@@ -87,7 +92,8 @@ public:
 
 private:
     void line(const QByteArray &text);
-    // One second's burst of the stream, and the next one a second later.
+    // One second's burst of the stream (or its next sentence), and the next
+    // one when it is due.
     void stream();
     void reply(const QByteArray &text, int delayMs = 0);
     // `text` as the answer to the line `to`.
@@ -101,6 +107,7 @@ private:
     bool m_chattered = false;
     qint64 m_streamStart = -1;
     bool m_loggedIn = false;
+    int m_streamed = 0;              // sentences sent one at a time
     QObject m_streamTimer;           // the stream's calls on the clock go with the simulator
     int m_sent = 0;
     QByteArray m_log;

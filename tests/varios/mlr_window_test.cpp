@@ -11,6 +11,7 @@
 #include "mainprogram/varios/aircotec/formtopnav.h"
 #include "mainprogram/varios/mlr/formmlr.h"
 #include "mainprogram/varios/mlr/renschler.h"
+#include "mainprogram/windowbase/commandnames.h"
 #include "memorycomport.h"
 #include "scriptedprompt.h"
 #include "tests/varios/sims/pmlrsim.h"
@@ -25,6 +26,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -348,6 +350,40 @@ TEST_F(MlrWindowTest, FixesBeforeAGapAreNoSignedFlight)
                               + QStringLiteral("Soll der Track-Speicher des Log_it! wirklich gelöscht werden?")});
         EXPECT_FALSE(sim.sentences().contains(EraseSentence));
     }
+}
+
+// An erase of the Log_it!'s flash that completed ends the warning of a
+// read-out with records missing, kept from one showing to the next; one
+// that failed (no identification, so nothing went out) or was cancelled
+// does not.
+TEST_F(MlrWindowTest, ACompletedLogItEraseEndsTheWarning)
+{
+    // An identification that comes has shown "Track auslesen" by then.
+    constexpr qint64 IdentifiedWithinMs = 5000;
+    registerVarioWindows();
+    std::optional<pmlrsim::Instrument> sim;
+    const testkit::EraseWarningSteps<TFormMLR> steps{
+        [this](TFormMLR &w) {
+            Identify(w);
+            ReadOut(w);
+        },
+        [this](TFormMLR &w) {
+            w.ButtonSN->click();
+            clock.runUntil([&] { return w.ButtonStart->isVisibleTo(&w); }, IdentifiedWithinMs);
+            w.ButtonErase->click();
+        },
+        [](TFormMLR &w) -> QPushButton & { return *w.ButtonErase; },
+        QStringLiteral("Soll der Track-Speicher des Log_it! wirklich gelöscht werden?")};
+    const auto instrument = [&](testkit::Answering answering) {
+        pmlrsim::Options options;
+        options.Identity = "LOG_IT 1.0";
+        options.Silent = answering == testkit::Answering::Nothing;
+        if (answering == testkit::Answering::ReadOutCut)
+            options.Lost = {{4, 100}};
+        sim.emplace(line, options, pmlrsim::MakeTrack(60, Start));
+    };
+    testkit::ExpectACompletedEraseEndsTheWarning<TFormMLR>(ShowRoutines::ShowMLR, steps, instrument);
+    clearRegistries();
 }
 
 // A SKYTRAXX without a checksum ("?:"): two speeds, no erase button.

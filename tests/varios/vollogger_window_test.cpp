@@ -507,6 +507,29 @@ TEST_F(VolLoggerWindowTest, TheLastReadOutsVerdictOutlivesTheWindow)
     clearRegistries();
 }
 
+// An erase that completed ends the warning of a read-out that did not come
+// whole; one that failed or was cancelled does not.
+TEST_F(VolLoggerWindowTest, ACompletedEraseEndsTheWarning)
+{
+    registerVarioWindows();
+    std::optional<volloggersim::Logger> sim;
+    const testkit::EraseWarningSteps<TVolLog> steps{
+        [](TVolLog &w) { Download(w, 4); },
+        [](TVolLog &w) {
+            w.ButtonDel->click();
+            WaitForEvaluation(w);
+        },
+        [](TVolLog &w) -> QPushButton & { return *w.ButtonDel; },
+        QStringLiteral("Sollen alle Trackdaten im Logger wirklich gelöscht werden?")};
+    const auto instrument = [&](testkit::Answering answering) {
+        volloggersim::Options options;
+        options.Silent = answering != testkit::Answering::Whole;
+        sim.emplace(line, options);
+    };
+    testkit::ExpectACompletedEraseEndsTheWarning<TVolLog>(ShowRoutines::ShowVolLogger, steps, instrument);
+    clearRegistries();
+}
+
 // The cable pulled while the download's command goes out: nothing came to
 // evaluate, and the erase warns all the same that the last read-out did not
 // come whole.

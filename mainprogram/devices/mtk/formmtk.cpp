@@ -140,6 +140,7 @@ void TFormMTK::bnEraseClick()
         showFailure(erased.error());
         return;
     }
+    EraseCompleted();
     ButtonEnable();
 }
 
@@ -185,4 +186,4 @@ void TFormMTK::bnFertigClick()
     SetPanelText(2, QStringLiteral("file saved: ") + (r.FileName.isEmpty() ? QString() : QFileInfo(r.FileName).fileName()));
 }
 
-void ShowMTK(std::optional<TransferVerdict> &lastReadOut) { ShowDeviceWindowKeeping<TFormMTK>(lastReadOut); }
+void ShowMTK(ReadOutRecord &lastReadOut) { ShowDeviceWindowKeeping<TFormMTK>(lastReadOut); }

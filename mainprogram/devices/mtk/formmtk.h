@@ -55,4 +55,4 @@ private:
 };
 
 // `lastReadOut`: kept from one showing to the next.
-void ShowMTK(std::optional<TransferVerdict> &lastReadOut);
+void ShowMTK(ReadOutRecord &lastReadOut);

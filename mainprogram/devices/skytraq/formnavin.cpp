@@ -194,6 +194,8 @@ void TFormNAVIN::bnEraseClick()
         return;
     }
     const DeviceStatus erased = RunOperation([this](OperationContext &ctx) { return m_driver->erase(ctx); });
+    if (erased)
+        EraseCompleted();
     if (!erased && erased.error().Kind == DeviceErrorKind::Port) {
         ReportPortFailure(erased.error().Text);
         setTransferButtons(true);
@@ -353,12 +355,12 @@ void TFormNAVIN::bnFertigClick()
     SaveTickedTracks(layout, fixes);
 }
 
-void ShowNAVIN(std::optional<TransferVerdict> &lastReadOut)
+void ShowNAVIN(ReadOutRecord &lastReadOut)
 {
     ShowDeviceWindowKeeping<TFormNAVIN>(lastReadOut, NavinMiniHomer);
 }
 
-void ShowSkytraq(std::optional<TransferVerdict> &lastReadOut)
+void ShowSkytraq(ReadOutRecord &lastReadOut)
 {
     ShowDeviceWindowKeeping<TFormNAVIN>(lastReadOut, NavinSkytraqVenus);
 }

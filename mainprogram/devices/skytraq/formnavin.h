@@ -90,5 +90,5 @@ private:
 };
 
 // `lastReadOut`: kept from one showing to the next.
-void ShowNAVIN(std::optional<TransferVerdict> &lastReadOut);
-void ShowSkytraq(std::optional<TransferVerdict> &lastReadOut);
+void ShowNAVIN(ReadOutRecord &lastReadOut);
+void ShowSkytraq(ReadOutRecord &lastReadOut);

@@ -85,6 +85,7 @@ void TFormWintec::bnEraseClick()
         showFailure(erased.error());
         return;
     }
+    EraseCompleted();
     AddMemoLine(T(QString::fromUtf8(WintecErasedText)));
     setTransferButtons(true);
 }
@@ -130,7 +131,7 @@ void TFormWintec::ButtonFertigClick()
     SaveTickedTracks(layout, fixes);
 }
 
-void ShowWintec(std::optional<TransferVerdict> &lastReadOut)
+void ShowWintec(ReadOutRecord &lastReadOut)
 {
     ShowDeviceWindowKeeping<TFormWintec>(lastReadOut);
 }

@@ -41,4 +41,4 @@ private:
 };
 
 // `lastReadOut`: kept from one showing to the next.
-void ShowWintec(std::optional<TransferVerdict> &lastReadOut);
+void ShowWintec(ReadOutRecord &lastReadOut);

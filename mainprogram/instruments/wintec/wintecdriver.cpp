@@ -48,6 +48,7 @@ const Question Questions[] = {
     {"@AL,05,09", "@AL,05,09", nullptr, &WintecLogPlan::MemoryStart},
     {"@AL,05,10", "@AL,05,10", nullptr, &WintecLogPlan::MemoryEnd},
 };
+static_assert(std::size(Questions) * WintecDriver::IdleMs == WintecDriver::LoginAndSizeMs);
 
 } // namespace
 
@@ -94,7 +95,7 @@ DeviceError WintecDriver::waitError(AnswerEnd end) const
     }
 }
 
-DeviceResult<QByteArray> WintecDriver::nextLine()
+DeviceResult<QByteArray> WintecDriver::nextLine(qint64 latest)
 {
     QByteArray line;
     const auto lineCame = [&] {
@@ -109,14 +110,16 @@ DeviceResult<QByteArray> WintecDriver::nextLine()
     };
     if (lineCame())
         return line;
-    const AnswerEnd end = collect([&](const QByteArray &chunk) {
-        m_in += chunk;
-        // Part of a line that may become the logger's: an answer is coming.
-        const QByteArray tail = m_in.mid(m_in.lastIndexOf('\n') + 1);
-        if (!tail.isEmpty() && LoggerLineBegun(tail))
-            heard();
-        return lineCame() ? AnswerPart::Whole : AnswerPart::None;
-    });
+    const AnswerEnd end = collect(
+        [&](const QByteArray &chunk) {
+            m_in += chunk;
+            // Part of a line that may become the logger's: an answer is coming.
+            const QByteArray tail = m_in.mid(m_in.lastIndexOf('\n') + 1);
+            if (!tail.isEmpty() && LoggerLineBegun(tail))
+                heard();
+            return lineCame() ? AnswerPart::Whole : AnswerPart::None;
+        },
+        latest);
     if (end == AnswerEnd::Done)
         return line;
     return waitError(end);
@@ -162,19 +165,21 @@ DeviceResult<WintecDownload> WintecDriver::download(OperationContext &ctx)
     if (!send(ctx, QStringLiteral("@AL")))
         return failed();
 
-    // The login and the questions, each asked once its answer before came;
-    // other lines (a second "LoginOK") are passed over. NMEA chatter
-    // means the logger is not logged in: the login starts again. A
-    // receiver talks several sentences a second, so what bounds the login
-    // is the idle time, not a count of them.
+    // The login and the questions, each asked once the answer before it
+    // came; the logger's other lines (a second "LoginOK") are passed over.
+    // An NMEA sentence means the logger streams: it is asked "@AL" again,
+    // and the questions go on where they stand. However busy the line, the
+    // whole of it ends by its time.
+    const qint64 latest = m_lastAnswer + LoginAndSizeMs;
     for (size_t step = 0; step < std::size(Questions);) {
-        const DeviceResult<QByteArray> next = nextLine();
+        if (m_conversation.clock().nowMs() >= latest)
+            return waitError(AnswerEnd::Quiet);
+        const DeviceResult<QByteArray> next = nextLine(latest);
         if (!next)
             return next.error();
         const QByteArray &line = *next;
         const QString text = QString::fromLatin1(line);
         if (Starts(line, "$GP")) {
-            step = 0;
             // Chatter answers nothing: the wait still runs from the
             // logger's last answer.
             const qint64 waiting = m_lastAnswer;

@@ -3,9 +3,10 @@
 // "@AL" command lines ended by CR LF, answers as lines, the log memory in
 // binary blocks between them.
 //
-// download() logs in ("@AL" until "LoginOK"; every NMEA sentence is answered
-// by another "@AL", for as long as the idle time allows), asks for the model
-// texts and the four memory addresses, then reads the log in blocks of 4096
+// download() logs in ("@AL" until "LoginOK"; every NMEA sentence the logger
+// streams is answered by another "@AL", the questions going on where they
+// stand), asks for the model texts and the four memory addresses (all of it
+// within LoginAndSizeMs), then reads the log in blocks of 4096
 // bytes ("@AL,05,03," + address), each followed by its "@AL,CS," checksum
 // line and, from a WBT201, "@AL,05,03" once it is ready for the next
 // request. The context hears "TotalLogPoint", "nur ein Block", "jetzt kommt
@@ -61,6 +62,12 @@ public:
     // A command whose answer has not come (or stopped in the middle) for
     // this long (device clock) has failed.
     static constexpr int IdleMs = 3000;
+    // The login and the six questions for the model texts and the memory
+    // addresses end within this (device clock), however busy the line: seven
+    // commands, each given the idle time for its answer. A logger that goes
+    // on streaming, and answers every "@AL" its sentences draw, keeps them
+    // going no longer.
+    static constexpr int LoginAndSizeMs = 7 * IdleMs;
     // The pause between the lines of the interval setting.
     static constexpr int ConfigPauseMs = 500;
 
@@ -71,7 +78,8 @@ public:
     DeviceConversation &conversation() { return m_conversation; }
 
     // The log memory. Errors: NoAnswer ("Datenübertragung Timeout": silence
-    // for IdleMs, or a WBT201 that does not say it is ready), Corrupt ("'x'
+    // for IdleMs, the login and the questions not done by LoginAndSizeMs, or
+    // a WBT201 that does not say it is ready), Corrupt ("'x'
     // is not a valid integer value" for an address that is no number,
     // "Checksum Error " when a WBT201's block was bad), CableGone, Cancelled,
     // Port (a send failed).
@@ -95,8 +103,8 @@ private:
     // An answer came now.
     void heard();
     // The next line: an answer, or a line of another talker's (its own
-    // "$GP" sentences among them).
-    DeviceResult<QByteArray> nextLine();
+    // "$GP" sentences among them); NoAnswer at `latest` (device time).
+    DeviceResult<QByteArray> nextLine(qint64 latest = std::numeric_limits<qint64>::max());
     // The next `size` bytes of a block, sentences among them left out.
     DeviceResult<QByteArray> readBlock(int size);
     DeviceError waitError(AnswerEnd end) const;

@@ -129,6 +129,10 @@ void TFormMLR::ButtonEraseClick()
         != rtl::Ok)
         return;
     const DeviceStatus erased = Driver().eraseTrackMemory();
+    if (erased) {
+        EraseCompleted();
+        State().ReadOutVerdict = LastReadOut;
+    }
     if (!erased && erased.error().Kind == DeviceErrorKind::Port)
         ReportPortFailure(erased.error().Text);
 }

@@ -428,7 +428,7 @@ void TPmlrWindow::ButtonAuswertungClick()
     delete ListPanel;
     ListPanel = new TFixListPanel(this, ListKind(), m_state->Fixes, ListingHides());
     ListPanel->ARecord = m_state->ReadOut.ARecord;
-    ListPanel->Verdict = m_state->ReadOutVerdict.value_or(TransferVerdict::Whole);
+    ListPanel->Verdict = m_state->ReadOutVerdict.Verdict.value_or(TransferVerdict::Whole);
     ListPanel->ButtonIGCClick();
     // The transfer error stays said beside the fixes it cut short.
     if (ListPanel->Verdict == TransferVerdict::Incomplete) {

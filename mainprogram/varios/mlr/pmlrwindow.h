@@ -57,7 +57,7 @@ struct PmlrUnitState {
     std::vector<TDownloadedFix> Fixes;
     // Of the last read-out, whose fixes these are: one with records missing
     // offers the fixes before the first gap, but not as a whole flight.
-    std::optional<TransferVerdict> ReadOutVerdict;
+    ReadOutRecord ReadOutVerdict;
     bool Echoing = false;
     int MemoLimit = 50;
 };

@@ -289,19 +289,20 @@ void TVolLog::Startlesen()
     SetPanelText(2, QString());
 }
 
-void TVolLog::run(VolLogCmd command, int speedIndex, int watchdogMs)
+bool TVolLog::run(VolLogCmd command, int speedIndex, int watchdogMs)
 {
     const DeviceResult<VolLogAnswer> answer = RunOperation([&](OperationContext &ctx) {
         return m_driver->command(ctx, command, speedIndex, watchdogMs, ReceivedAsProgress(ctx));
     });
     if (!answer && answer.error().Kind == DeviceErrorKind::Cancelled)
-        return;   // the window closes
+        return false;   // the window closes
     if (!answer && answer.error().Kind == DeviceErrorKind::Port) {
         ReportPortFailure(answer.error().Text);
         showCommands();
-        return;
+        return false;
     }
     Auswerten(answer);
+    return answer && answer->Complete;
 }
 
 void TVolLog::switchLogger(bool on)
@@ -422,7 +423,8 @@ void TVolLog::ButtonDelClick()
     Memo1->clear();
     ButtonDisable();
     SetPanelText(0, QStringLiteral("Warten auf Antwort von VolLogger"));
-    run(VolLogCmd::Erase, 0, VolLogEraseWatchdogMs);
+    if (run(VolLogCmd::Erase, 0, VolLogEraseWatchdogMs))
+        EraseCompleted();
 }
 
 void TVolLog::ButtonSetClick()
@@ -618,7 +620,7 @@ void TVolLog::ButtonFertigClick()
     ButtonFertig->hide();
 }
 
-void ShowVolLogger(std::optional<TransferVerdict> &lastReadOut)
+void ShowVolLogger(ReadOutRecord &lastReadOut)
 {
     ShowDeviceWindowKeeping<TVolLog>(lastReadOut);
 }

@@ -100,8 +100,9 @@ protected:
     void PortChanged(bool opened) override;
 
 private:
-    // Runs the command and evaluates its answer.
-    void run(VolLogCmd command, int speedIndex, int watchdogMs);
+    // Runs the command and evaluates its answer; true when the answer came
+    // whole.
+    bool run(VolLogCmd command, int speedIndex, int watchdogMs);
     void switchLogger(bool on);
     // Closes the port and gives the logger's adapter its pause.
     void closePortAndRest();
@@ -123,4 +124,4 @@ private:
 };
 
 // `lastReadOut`: kept from one showing to the next.
-void ShowVolLogger(std::optional<TransferVerdict> &lastReadOut);
+void ShowVolLogger(ReadOutRecord &lastReadOut);

@@ -34,12 +34,19 @@ constexpr int TrackFixes = 4;
 // the day the test runs.
 const rtl::TDateTime Now = rtl::EncodeDate(2024, 6, 1);
 
-// The track: one fix without a valid position among valid ones.
+// The track, over midnight UTC: beside the north pole and the date line,
+// in the south-west (one fix without a valid position), beside the south
+// pole on the date line's other side, and just north-west of where the
+// equator meets the prime meridian. The position fields (24 bits, signed)
+// hold all of these; the altitudes' fields hold no sign: from 0 to the
+// highest height a fix may have, a height below the sea cannot be sent.
 std::vector<topnavsim::Fix> Track(int interval)
 {
-    std::vector<topnavsim::Fix> fixes = topnavsim::MakeTrack(TrackFixes, interval);
-    fixes[2].Flags = 0x02;
-    return fixes;
+    // Record, Seconds, Flags, Lat, Lon, Altitude, GpsAltitude (1/24000 degree)
+    return {{1, 0, 0x83, 2159999, -4319999, 20000, 20000},
+            {2, interval, 0x03, -813895, -1694962, 0, 0},
+            {3, 2 * interval, 0x02, -2159999, 4319999, 1720, 1750},
+            {4, 3 * interval, 0x01, 1, -1, 5, 19999}};
 }
 
 // What the instrument holds: the track it sends when the pilot starts it,
@@ -57,6 +64,7 @@ struct Receive : sweep::Run {
     {
         topnavsim::Options o;
         o.LongRecords = LongRecords;
+        o.Start = QDateTime(QDate(2011, 8, 3), QTime(23, 59, 50), Qt::UTC);
         return o;
     }
     sweep::Outcome run(OperationContext &ctx) override
@@ -106,10 +114,14 @@ struct Receive : sweep::Run {
     TopNavDriver topNav;
 };
 
-// The waypoints sent, `Records` of them.
+// The waypoints sent, `Records` of them: in the south-west below the sea,
+// beside the north pole and the date line at the highest altitude the
+// record's 16 bits hold. (The record's position fields carry the sign of
+// the thousandths of a minute divided by ten: a waypoint within 0.009' of
+// the equator or the prime meridian loses its south or west.)
 std::vector<TWpt> Targets()
 {
-    return {wpttest::Waypoint("Ziel1", "", 47.5, 11.25, 1720), wpttest::Waypoint("Ziel2", "", 47.51, 11.25, 1720)};
+    return {wpttest::Waypoint("Ziel1", "", -33.5, -70.25, -5), wpttest::Waypoint("Ziel2", "", 89.99, 179.99, 32767)};
 }
 
 QList<QByteArray> RecordsToSend()
@@ -130,7 +142,7 @@ struct XctRun : sweep::Run {
     // thousandths of a minute.
     sweep::Expected expect(const QByteArray &digest) const
     {
-        return {digest, {{"waypoint ZIEL1", "1720 2850000 675000"}, {"waypoint ZIEL2", "1720 2850600 675000"}}};
+        return {digest, {{"waypoint ZIEL1", "-5 -2010000 -4215000"}, {"waypoint ZIEL2", "32767 5399400 10799400"}}};
     }
     topnavsim::WaypointTaker taker;
 };

@@ -23,11 +23,11 @@ constexpr int LineBaud = 57600;
 
 // The log's table: `records` points a second apart from 23:59:50 UTC on
 // 31 December 2023 (over midnight and into the new year), the first half
-// a track in the south-west below the sea (down to the lowest height a
-// fix may have), the second half a track of its own in the north-east up
-// to the highest; the second and third points at the poles' and the date
-// line's neighbours. The record's fields (signed, 1e-7 degree and whole
-// metres of 16 bits) hold all of these.
+// a track in the south-west sinking below the sea, the second half a
+// track of its own in the north-east; the second and third points beside
+// the poles and the date line, at the highest and the lowest height a fix
+// may have. The record's fields (signed, 1e-7 degree and whole metres of
+// 16 bits) hold all of these.
 struct Point {
     bool NewTrack;
     QDateTime Time;

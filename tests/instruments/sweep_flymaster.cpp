@@ -21,7 +21,45 @@ namespace {
 
 using flymastersim::Instrument;
 
-const QDateTime FlightStart(QDate(2011, 7, 26), QTime(9, 15, 0), Qt::UTC);
+const QDateTime FlightStart(QDate(2011, 7, 26), QTime(23, 55, 0), Qt::UTC);
+
+// The flight the instrument holds, in its own units (1/60000 degree, the
+// longitude west positive; metres; 0.1 hPa; seconds): key positions beside
+// the north pole and the date line, in the south-west and just south-west
+// of where the equator meets the prime meridian, the deltas between them
+// at their limits (-128 and 127, 255 s) and across both zero lines, and
+// midnight UTC passed. The pressure goes from 43.2 hPa (the highest
+// height a fix may have) to 1139 hPa (below the sea, near the lowest). The
+// GNSS altitude's field holds no sign: from 0 to the highest height a fix
+// may have; a height below the sea cannot be recorded.
+std::vector<flymastersim::Fix> FlightTable()
+{
+    const qint32 t0 = flymastersim::SecondsOf(FlightStart);
+    // Lat, LonWest, GnssAlt, Pressure, Seconds, Valid
+    return {{5399999, -10799999, 20000, 433, t0, true},
+            {5399871, -10799872, 19872, 560, t0 + 255, true},
+            {5399998, -10800000, 19999, 432, t0 + 256, false},
+            {5399900, -10799900, 19900, 500, t0 + 300, true},
+            {5399901, -10799901, 19901, 501, t0 + 301, true},
+            {5399902, -10799902, 19902, 502, t0 + 302, true},
+            {-2034741, 4237407, 0, 10250, t0 + 303, true},
+            {-2034614, 4237280, 127, 10377, t0 + 304, true},
+            {-2034742, 4237407, 0, 10249, t0 + 305, false},
+            {-2034740, 4237405, 2, 10251, t0 + 306, true},
+            {-2034739, 4237404, 3, 10252, t0 + 307, true},
+            {-2034738, 4237403, 4, 10253, t0 + 308, true},
+            {-60, 50, 5, 11390, t0 + 309, true},
+            {67, -78, 132, 11262, t0 + 310, true},
+            {-61, 49, 4, 11389, t0 + 311, true},
+            {-60, 48, 5, 11390, t0 + 566, false}};
+}
+flymastersim::Flight OneFlight()
+{
+    flymastersim::Flight f;
+    f.Number = 1;
+    f.Fixes = FlightTable();
+    return f;
+}
 
 // The airspace the instrument holds before an upload replaces it.
 const QList<QByteArray> OldAirspace = {"$PFMCTR,", "$PFMCTD,0,1000.0,1,0.1,0.2,OLD CTR,", "$PFMCTP,0.82,0.1,",
@@ -44,14 +82,17 @@ flymastersim::Options InstrumentOptions()
     return o;
 }
 
-const std::vector<TWpt> Waypoints = {wpttest::Waypoint("START", "Startplatz", 47.5, 11.5, 1700),
-                                     wpttest::Waypoint("LANDE", "Landeplatz", 47.4, 11.4, 700)};
+// A waypoint in the south-west below the sea, one beside the north pole and
+// the date line as high as the field goes.
+const std::vector<TWpt> Waypoints = {wpttest::Waypoint("START", "Startplatz", -33.5, -70.5, -12),
+                                     wpttest::Waypoint("LANDE", "Landeplatz", 89.99, 179.99, 9999)};
 
-// The sentences of the two waypoints, as the protocol's table has them.
+// The sentences of the two waypoints, as the protocol's table has them: the
+// altitude's four digits hold no sign, a height below the sea goes as 0.
 QStringList WaypointSentences()
 {
-    return {QStringLiteral("$PFMWPR,4730.000,N,01130.000,E,,START  STARTPLATZ,1700"),
-            QStringLiteral("$PFMWPR,4724.000,N,01124.000,E,,LANDE  LANDEPLATZ,0700")};
+    return {QStringLiteral("$PFMWPR,3330.000,S,07030.000,W,,START  STARTPLATZ,0000"),
+            QStringLiteral("$PFMWPR,8959.400,N,17959.400,E,,LANDE  LANDEPLATZ,9999")};
 }
 
 QStringList AirspaceSentences()
@@ -61,13 +102,12 @@ QStringList AirspaceSentences()
             QStringLiteral("$PFMCTT,")};
 }
 
-// The instrument with one short flight (every fifth fix without a valid
+// The instrument with one short flight (three fixes without a valid
 // position), on the line of the port; asleep until two bare CR LF came
 // when `sleeping`.
-constexpr int InvalidEvery = 5;
 struct FlymasterRun : sweep::Run {
     FlymasterRun(testkit::InstrumentLine &line, bool sleeping = false)
-        : flight(flymastersim::MakeFlight(1, FlightStart, 16, InvalidEvery))
+        : flight(OneFlight())
         , options(Options(sleeping))
         , sim(line, options, {flight})
     {

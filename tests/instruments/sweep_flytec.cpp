@@ -7,11 +7,17 @@
 #include "faultyline.h"
 #include "sweep.h"
 
+#include "mainprogram/instruments/flytec/barographmemory.h"
 #include "mainprogram/instruments/flytec/comfind.h"
 #include "mainprogram/instruments/flytec/flytecdriver.h"
 #include "mainprogram/instruments/flytec/flytecupload.h"
+#include "mainprogram/instruments/flytec/memodump.h"
 #include "varios/sims/flytecsim.h"
 #include "varios/upload/wptlisttestkit.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <cmath>
 
 namespace {
 
@@ -62,10 +68,13 @@ int FillLimitMs(int bytes, int quietMs)
 
 // ---- Fixtures
 
+// The instrument's own file, which the read-out keeps as it comes: over
+// midnight UTC, in the south-west below the sea and beside the north pole
+// and the date line at the highest height a fix may have.
 QByteArray IgcFile()
 {
-    return "AXBR123 Galileo\nHFDTE120709\nB1015324730006N01115012EA0100001001\n"
-           "B1015334730016N01115022EA0100101002\nG1A2B3C4D\n";
+    return "AXBR123 Galileo\nHFDTE311225\nB2359583330000S07015000WA-0012-0035\n"
+           "B0000028959999N17959999EA2000020000\nG1A2B3C4D\n";
 }
 
 flytecsim::PbrOptions OneFlight()
@@ -77,18 +86,22 @@ flytecsim::PbrOptions OneFlight()
     return o;
 }
 
+// A waypoint in the south-west below the sea, one beside the north pole and
+// the date line as high as the Compeo's four digits go.
 std::vector<TWpt> TwoWaypoints()
 {
-    return {wpttest::Waypoint("Ziel1", "Landeplatz", 47.5, 11.25, 1720),
-            wpttest::Waypoint("Ziel2", "Landeplatz", 47.6, 11.3, 900)};
+    return {wpttest::Waypoint("Ziel1", "Landeplatz", -33.5, -70.25, -12),
+            wpttest::Waypoint("Ziel2", "Landeplatz", 89.99, 179.99, 9999)};
 }
 
-// The two waypoints as each instrument stores them (its waypoint table).
+// The two waypoints as each instrument stores them (its waypoint table):
+// the Compeo's altitude digits hold no sign (a height below the sea goes
+// as 0), the 6015's number does.
 const sweep::Holdings CompeoTwoWaypoints{
-    {"waypoint ZIEL1  LANDEPLATZ", "4730.000,N,01115.000,E,,ZIEL1  LANDEPLATZ,1720"},
-    {"waypoint ZIEL2  LANDEPLATZ", "4736.000,N,01118.000,E,,ZIEL2  LANDEPLATZ,0900"}};
-const QList<QByteArray> Flytec6015TwoWaypoints{"Ziel1 Landeplatz;N  47'30.000;E  11'15.000;  1720;   400",
-                                               "Ziel2 Landeplatz;N  47'36.000;E  11'18.000;   900;   400"};
+    {"waypoint ZIEL1  LANDEPLATZ", "3330.000,S,07015.000,W,,ZIEL1  LANDEPLATZ,0000"},
+    {"waypoint ZIEL2  LANDEPLATZ", "8959.400,N,17959.400,E,,ZIEL2  LANDEPLATZ,9999"}};
+const QList<QByteArray> Flytec6015TwoWaypoints{"Ziel1 Landeplatz;S  33'30.000;W  70'15.000;   -12;   400",
+                                               "Ziel2 Landeplatz;N  89'59.400;E 179'59.400;  9999;   400"};
 const sweep::Holdings Flytec6015TwoWaypointsHeld{{"waypoint Ziel1 Landeplatz", Flytec6015TwoWaypoints[0]},
                                                  {"waypoint Ziel2 Landeplatz", Flytec6015TwoWaypoints[1]}};
 
@@ -457,15 +470,15 @@ struct ReadBack6015 : Flytec6015Run {
     std::optional<sweep::Expected> expected() const override { return unchanged(Flytec6015TwoWaypoints.join('\n')); }
 };
 
-// A third airspace, "NEU CTR", of one point.
+// A third airspace, "NEU CTR", of one point in the south-west.
 QStringList AirspaceSentences()
 {
     const QString h = QStringLiteral("$PBRCTRW,003,");
     return {h + QStringLiteral("000,NEU CTR          ,0100"), h + QStringLiteral("001,Kommentar        "),
-            h + QStringLiteral("002,P,4730.000,N,01115.000,E")};
+            h + QStringLiteral("002,P,3330.000,S,07015.000,W")};
 }
 // How the Compeo keeps it.
-const sweep::Holdings NewAirspace{{"airspace NEU CTR", "0100|Kommentar        |P,4730.000,N,01115.000,E"}};
+const sweep::Holdings NewAirspace{{"airspace NEU CTR", "0100|Kommentar        |P,3330.000,S,07015.000,W"}};
 
 struct SendAirspaceSentences : CompeoAirspaceRun {
     SendAirspaceSentences(testkit::InstrumentLine &line, DevicePort &port)
@@ -489,11 +502,43 @@ struct SendAirspaceSentences : CompeoAirspaceRun {
 
 // ---- Barographs and the memo dump
 
+// The 40xx's samples: altitudes of 15 bits (a height below the sea cannot
+// be recorded) from the lowest to the highest, the high byte's spare bit
+// set once.
+const std::vector<int> BaroAltitudes = {0, 32767, 1, 32766};
 QByteArray FlytecMemory()
 {
     QByteArray memory(8191, '\0');
-    flytecsim::PutSamples(memory, 100, {1000, 1001, 1002, 1003});
+    flytecsim::PutSamples(memory, 100, BaroAltitudes);
+    memory[101] = char(memory[101] | 0x80);
     return memory;
+}
+
+// A digest of a fixed length for what a read-out decodes from an answer
+// without a checksum: a changed byte may change a value, but not the
+// answer's length.
+QByteArray Hashed(const QByteArray &decoded)
+{
+    return QCryptographicHash::hash(decoded, QCryptographicHash::Md5).toHex();
+}
+
+// The altitudes of the flight's samples as the barograph window takes them
+// from a 40xx memory.
+QByteArray SamplesText(const std::vector<int> &altitudes)
+{
+    QByteArray text;
+    for (const int a : altitudes)
+        text += QByteArray::number(a) + ' ';
+    return text;
+}
+QByteArray DecodedSamples(const QByteArray &memory)
+{
+    BaroDirectoryEntry flight;
+    flight.Usable = flight.Valid = flight.Choosable = true;
+    flight.StartAddress = 100;
+    flight.EndAddress = 107;
+    const BaroSamples samples = RingSamples(memory.left(8191), 8191, flight);
+    return SamplesText({samples.Altitude.begin(), samples.Altitude.end()});
 }
 
 std::vector<Flight> OneBaroFlight()
@@ -566,19 +611,83 @@ struct BarographMemory : BarographRun {
     {
     }
     static int Expected() { return Model == BarographModel::IqOne ? flytecsim::iqone::DumpAnswer : 8191 + 2; }
+    static constexpr bool Samples = Model == BarographModel::Flytec40xx;
+    // The memory, and for the 40xx the altitudes of its flight's samples.
     sweep::Outcome run(OperationContext &ctx) override
     {
-        return OfBarograph(driver.readBarographMemory(ctx, Model, Expected()));
+        sweep::Outcome o = OfBarograph(driver.readBarographMemory(ctx, Model, Expected()));
+        if (o.Ok && Samples)
+            o.Digest += '\n' + Hashed(DecodedSamples(o.Digest));
+        return o;
     }
-    std::optional<sweep::Expected> expected() const override { return answer("A000086"); }
+    std::optional<sweep::Expected> expected() const override
+    {
+        sweep::Expected e = answer("A000086");
+        if (Samples)
+            e.Digest += '\n' + Hashed(SamplesText(BaroAltitudes));
+        return e;
+    }
 };
 
+// A flight at a coastal site under high pressure: its pressure altitudes
+// below the sea, its highest ones too, sinking only and landed below the
+// sea, from a minute before midnight; the samples at the limits of their
+// signed 16 bits, the airspeeds at their byte's.
+flytecsim::MemoFlightData MemoFlightTable()
+{
+    flytecsim::MemoFlightData d;
+    d.Date = QDate(2025, 12, 31);
+    d.MaxAltitude1 = -12;
+    d.MaxAltitude2 = -20;
+    d.MaxClimb10 = -5;
+    d.FlightTimeHhmm = 1;
+    d.ScanRate = 20;
+    d.StartHhmm = 2359;
+    d.LandingHhmm = 0;
+    d.Altitudes = {-35, -32768, 32767, -12};
+    d.Speeds = {0, 255, 1, 254};
+    d.LandingSite = -40;
+    return d;
+}
 QByteArray SmallMemoDump()
 {
-    flytecsim::MemoFlightData data;
-    data.Altitudes = {1000, 1010, 1020, 1030};
-    data.Speeds = {30, 31, 32, 33};
-    return flytecsim::MemoDump(data);
+    return flytecsim::MemoDump(MemoFlightTable());
+}
+
+// The flight as the read-out decodes it: every field of its record, the
+// start as a moment, the samples and the landing site.
+QByteArray MemoText(int number, int serial, const QString &pilot, qint64 startMs, int highest1, int highest2,
+                    int climb10, int flightSeconds, int scanRate, int landingSeconds, const QList<int> &altitudes,
+                    const QList<int> &speeds, int landingSite)
+{
+    QByteArray text = QByteArray::number(number) + ' ' + QByteArray::number(serial) + ' ' + pilot.toLatin1() + ' '
+                      + QByteArray::number(startMs) + ' ' + QByteArray::number(highest1) + ' '
+                      + QByteArray::number(highest2) + ' ' + QByteArray::number(climb10) + ' '
+                      + QByteArray::number(flightSeconds) + ' ' + QByteArray::number(scanRate) + ' '
+                      + QByteArray::number(landingSeconds) + '\n';
+    for (qsizetype i = 0; i < altitudes.size(); ++i)
+        text += QByteArray::number(altitudes[i]) + ' ' + QByteArray::number(speeds.value(i)) + '\n';
+    return text + QByteArray::number(landingSite);
+}
+QByteArray DecodedMemo(const QByteArray &dump)
+{
+    MemoFlight f;
+    if (DecodeMemoDump(dump, true, f) != MemoDecode::Ok || !f.HasLandingSite)
+        return "not decoded";
+    const auto seconds = [](rtl::TDateTime timeOfDay) { return int(std::lround(timeOfDay * rtl::SecsPerDay)); };
+    return MemoText(f.FlightNumber, f.SerialNumber, f.Pilot, sweep::TimeMsOf(f.Start()), f.MaxAltitude1,
+                    f.MaxAltitude2, f.MaxClimb10, seconds(f.FlightTime), f.ScanRate, seconds(f.LandingTime),
+                    {f.Altitude.begin(), f.Altitude.end()}, {f.Speed.begin(), f.Speed.end()}, f.LandingSiteAltitude);
+}
+QByteArray TableMemo()
+{
+    const flytecsim::MemoFlightData d = MemoFlightTable();
+    const QDateTime start(d.Date, QTime(d.StartHhmm / 100, d.StartHhmm % 100), Qt::UTC);
+    const auto seconds = [](int hhmm) { return hhmm / 100 * 3600 + hhmm % 100 * 60; };
+    return MemoText(d.FlightNumber, d.Serial, QString::fromLatin1(d.Pilot), start.toMSecsSinceEpoch(),
+                    d.MaxAltitude1, d.MaxAltitude2, d.MaxClimb10, seconds(d.FlightTimeHhmm), d.ScanRate,
+                    seconds(d.LandingHhmm), {d.Altitudes.begin(), d.Altitudes.end()},
+                    {d.Speeds.begin(), d.Speeds.end()}, d.LandingSite);
 }
 
 // The instrument sends its dump by itself once its Memo key is held: the
@@ -589,10 +698,20 @@ struct MemoDump : sweep::Run {
     {
         line.sendAnswer("Memo key", SmallMemoDump(), 10);
     }
-    sweep::Outcome run(OperationContext &ctx) override { return OfBarograph(driver.receiveMemoDump(ctx)); }
+    // The dump, and the flight decoded from it.
+    sweep::Outcome run(OperationContext &ctx) override
+    {
+        sweep::Outcome o = OfBarograph(driver.receiveMemoDump(ctx));
+        if (o.Ok)
+            o.Digest += '\n' + Hashed(DecodedMemo(o.Digest));
+        return o;
+    }
     // The flight it holds, which the dump does not take away.
     std::optional<sweep::Holdings> instrument() const override { return sweep::Holdings{{"flight 7", "stored"}}; }
-    std::optional<sweep::Expected> expected() const override { return sweep::Expected{SmallMemoDump(), *instrument()}; }
+    std::optional<sweep::Expected> expected() const override
+    {
+        return sweep::Expected{SmallMemoDump() + '\n' + Hashed(TableMemo()), *instrument()};
+    }
     FlytecDriver driver;
 };
 

@@ -19,8 +19,8 @@
 
 namespace {
 
-// 26.07.2011, 09:00:00 UTC, in seconds since 31.12.1989.
-constexpr quint32 FlightStart = 680572800 + 9 * 3600;
+// 26.07.2011, 23:59:50 UTC, in seconds since 31.12.1989.
+constexpr quint32 FlightStart = 680572800 + 86400 - 10;
 
 // Ids and commands of the published interface.
 constexpr int Command = 10;
@@ -28,14 +28,17 @@ constexpr int ProductRequest = 254;
 constexpr int DateTime = 14;
 enum : quint8 { Almanac = 1, Routes = 4, Time = 5, Tracks = 6, Waypoints = 7 };
 
-// The GPS's track log: two tracks of two points, climbing.
+// The GPS's track log: two tracks of two points, over midnight UTC, in
+// both hemispheres, at the poles' and the date line's neighbours (the
+// semicircles reach to the last unit below 180 degrees), heights below
+// the sea down to the lowest a fix may have and up to the highest (D301:
+// a float).
 QList<GarminSim::Point> TrackTable()
 {
-    QList<GarminSim::Point> points;
-    for (int i = 0; i < 4; ++i)
-        points.append(
-            {47.2 + 0.001 * i, 11.4 - 0.0013 * i, FlightStart + 10 * quint32(i), float(900 + 5 * i), i % 2 == 0});
-    return points;
+    return {{89.9999, -179.9999, FlightStart, 20000.0f, true},
+            {-33.9123, -70.6234, FlightStart + 9, -35.25f, false},
+            {-89.9999, 179.9999, FlightStart + 10, -1000.0f, true},
+            {47.2, 11.4, FlightStart + 20, 900.75f, false}};
 }
 
 // A GPS with a short track log and two waypoints, on the serial link or
@@ -366,15 +369,16 @@ struct WptSend : WptUpload<Usb> {
     {
         if (const DeviceStatus typed = this->upload.prepare(ctx); !typed)
             return sweep::Of(typed);
-        const std::vector<TWpt> list = {wpttest::Waypoint("START", "", 47.5, 11.5, 1700),
-                                        wpttest::Waypoint("LANDE", "", 47.6, 11.6, 700)};
+        const std::vector<TWpt> list = {wpttest::Waypoint("START", "", -33.5, -70.25, -12),
+                                        wpttest::Waypoint("LANDE", "", 89.9999, 179.9999, 8848)};
         return sweep::Of(this->upload.send(ctx, list));
     }
-    // The idents as the upload writes them, six characters.
+    // The idents as the upload writes them, six characters; a waypoint in
+    // the south-west below the sea, one beside the pole and the date line.
     std::optional<sweep::Expected> expected() const override
     {
-        return this->expect({}, WithWaypoints({GarminSim::D108(QStringLiteral("START "), 47.5, 11.5, 1700),
-                                               GarminSim::D108(QStringLiteral("LANDE "), 47.6, 11.6, 700)}));
+        return this->expect({}, WithWaypoints({GarminSim::D108(QStringLiteral("START "), -33.5, -70.25, -12),
+                                               GarminSim::D108(QStringLiteral("LANDE "), 89.9999, 179.9999, 8848)}));
     }
 };
 

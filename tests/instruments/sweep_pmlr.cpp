@@ -44,8 +44,7 @@ constexpr int AnswerMs = 2000;
 constexpr int ListIdleMs = 3000;
 constexpr int IdleBaud = 4800;
 
-const QDateTime Start(QDate(2011, 3, 3), QTime(10, 0), Qt::UTC);
-constexpr int TrackFixes = 4;
+const QDateTime Start(QDate(2011, 3, 3), QTime(23, 59, 58), Qt::UTC);
 // The present moment of the decoding, so that the digest does not depend on
 // the day the test runs.
 const rtl::TDateTime Now = rtl::EncodeDate(2024, 6, 1);
@@ -70,14 +69,45 @@ const pmlrsim::Waypoint Home = {"HOME  ", "STARTPLATZ", {}};
 
 // ---- From the instrument's tables
 
+// The track memory's fixes, a second apart over midnight UTC: beside the
+// north pole and the date line, in the south-west, beside the south pole
+// on the date line's other side and in the north-east, with the fix
+// number's and the satellites' largest values. The MLR's altitude is
+// unsigned (a height below the sea cannot be recorded): from 0 to the
+// highest height a fix may have. The Renschler codes a height h below the
+// sea as 10 (32769 - h) and keeps none from 20000 m up: from -35 m to
+// 19999 m.
+std::vector<pmlrsim::Fix> Track(bool renschler)
+{
+    const QDateTime epoch = QDateTime(QDate(1980, 1, 6), QTime(0, 0), Qt::UTC).addDays(renschler ? 1024 * 7 : 0);
+    const auto at = [&epoch](int second) { return quint32(epoch.secsTo(Start) + second); };
+    const quint32 lowest = renschler ? 328045 : 3;
+    const quint32 highest = renschler ? 199999 : 200000;
+    using pmlrsim::CircleUnits;
+    return {{1, at(0), CircleUnits(89.99999), CircleUnits(179.99999), highest, 0xF1},
+            {2, at(1), CircleUnits(-33.9123), CircleUnits(-70.6234), lowest, 0x70},
+            {3, at(2), CircleUnits(-89.99999), CircleUnits(-179.99999), 10003, 0x00},
+            {65535, at(3), CircleUnits(47.5), CircleUnits(11.25), 0, 0x70}};
+}
+
+// The altitude of an item by the protocol's formulas: tenths of a metre,
+// rounded toward zero; the Renschler's 24 bits signed, of the metres only
+// the low 16 bits, and those from 32768 up a height below the sea.
+int AltitudeOf(quint32 raw, bool renschler)
+{
+    if (!renschler)
+        return int(raw / 10);
+    const int value = raw >= 0x800000 ? int(raw) - 0x1000000 : int(raw);
+    const int w = (value / 10) & 0xFFFF;
+    return w < 32768 ? w : 32769 - w;
+}
+
 // The fixes of its track memory as a read-out gives them: each item's fields
-// by the protocol's formulas (altitudes in tenths of a metre, rounded toward
-// zero; the track's are positive, so the Renschler's signed reading gives
-// the same).
+// by the protocol's formulas (the longitude 0 to 360 degrees east).
 QByteArray TrackDigest(bool renschler)
 {
     std::vector<TDownloadedFix> fixes;
-    for (const pmlrsim::Fix &f : pmlrsim::MakeTrack(TrackFixes, Start, renschler)) {
+    for (const pmlrsim::Fix &f : Track(renschler)) {
         const QDateTime t = pmlrsim::TimeOf(f, renschler);
         TDownloadedFix d;
         d.Number = f.Number;
@@ -85,7 +115,7 @@ QByteArray TrackDigest(bool renschler)
                  + rtl::EncodeTime(t.time().hour(), t.time().minute(), t.time().second(), 0);
         d.Lat = pmlrsim::LatitudeOf(f);
         d.Lon = pmlrsim::LongitudeOf(f);
-        d.Alt = int(f.Altitude / 10);
+        d.Alt = AltitudeOf(f.Altitude, renschler);
         d.GpsAlt = 1;
         d.Flags = f.Flags;
         fixes.push_back(d);
@@ -101,6 +131,17 @@ QByteArray IdentificationText(const QByteArray &identity)
     return line.mid(15, line.size() - 15 - 4);
 }
 
+// What the instrument holds, each waypoint taken from a sentence with its
+// position.
+sweep::Holdings Held(const pmlrsim::Instrument &sim)
+{
+    sweep::Holdings h = sim.holdings();
+    const QMap<QByteArray, QByteArray> positions = sim.positions();
+    for (auto it = positions.begin(); it != positions.end(); ++it)
+        h["waypoint " + it.key()] += " at " + it.value();
+    return h;
+}
+
 // The instrument after everything was erased.
 sweep::Holdings AllErased(sweep::Holdings h)
 {
@@ -114,16 +155,16 @@ sweep::Holdings AllErased(sweep::Holdings h)
 struct PmlrRun : sweep::Run {
     PmlrRun(testkit::InstrumentLine &line, DevicePort &port, const pmlrsim::Options &options,
             const PmlrTimings &timings)
-        : sim(line, options, pmlrsim::MakeTrack(TrackFixes, Start, timings.Flavour == PmlrFlavour::Renschler))
+        : sim(line, options, Track(timings.Flavour == PmlrFlavour::Renschler))
         , mlr(port, timings, state)
     {
         sim.setWaypoints({Home});
     }
-    std::optional<sweep::Holdings> instrument() const override { return sim.holdings(); }
+    std::optional<sweep::Holdings> instrument() const override { return Held(sim); }
     // The instrument as it is now with `changes` applied.
     sweep::Expected expect(const QByteArray &digest, const sweep::Holdings &changes = {}) const
     {
-        sweep::Holdings after = sim.holdings();
+        sweep::Holdings after = Held(sim);
         after.insert(changes);
         return {digest, after};
     }
@@ -226,7 +267,7 @@ struct Abort : PmlrRun {
     sweep::Outcome run(OperationContext &) override { return sweep::Of(mlr.abort()); }
     std::optional<sweep::Holdings> instrument() const override
     {
-        sweep::Holdings h = sim.holdings();
+        sweep::Holdings h = Held(sim);
         h.insert("ended", QByteArray::number(sim.ends()));
         return h;
     }
@@ -259,8 +300,9 @@ struct WakeUp : PmlrRun {
     std::optional<sweep::Expected> expected() const override { return expect({}); }
 };
 
-const QStringList Sentences = {QStringLiteral("$GPWPL,4730.000,N,01115.000,E,ZIEL1 6LANDEPLATZ            "),
-                               QStringLiteral("$GPWPL,4731.000,N,01116.000,E,-42   6PILOT-ID              ")};
+// A waypoint in the south-west, one beside the north pole and the date line.
+const QStringList Sentences = {QStringLiteral("$GPWPL,3330.000,S,07015.000,W,ZIEL1 6LANDEPLATZ            "),
+                               QStringLiteral("$GPWPL,8959.400,N,17959.400,E,-42   6PILOT-ID              ")};
 
 struct SendSentences : PmlrRun {
     SendSentences(testkit::InstrumentLine &line, DevicePort &port)
@@ -272,7 +314,8 @@ struct SendSentences : PmlrRun {
     // The two waypoints of the sentences, beside the one it held.
     std::optional<sweep::Expected> expected() const override
     {
-        return expect({}, {{"waypoint ZIEL1", "LANDEPLATZ"}, {"waypoint -42", "PILOT-ID"}});
+        return expect({}, {{"waypoint ZIEL1", "LANDEPLATZ at 3330.000,S,07015.000,W"},
+                           {"waypoint -42", "PILOT-ID at 8959.400,N,17959.400,E"}});
     }
     testkit::NmeaTalker nmea;
 };
@@ -284,7 +327,7 @@ struct ResetAndErase : PmlrRun {
     {
     }
     sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(mlr.resetAndErase(ctx)); }
-    std::optional<sweep::Expected> expected() const override { return sweep::Expected{{}, AllErased(sim.holdings())}; }
+    std::optional<sweep::Expected> expected() const override { return sweep::Expected{{}, AllErased(Held(sim))}; }
     testkit::NmeaTalker nmea;
 };
 
@@ -346,21 +389,21 @@ struct ReadWaypoints : PmlrRun {
 
 std::vector<TWpt> Waypoints()
 {
-    return {wpttest::Waypoint("Ziel1", "Landeplatz", 47.5, 11.25, 1720),
-            wpttest::Waypoint("-42", "PILOT-ID", 47.51, 11.26, 0)};
+    return {wpttest::Waypoint("Ziel1", "Landeplatz", -33.5, -70.25, -12),
+            wpttest::Waypoint("-42", "PILOT-ID", 89.99, 179.99, 8848)};
 }
 
 struct UploadRun : sweep::Run {
     UploadRun(testkit::InstrumentLine &line, DevicePort &port)
-        : sim(line, Small(), pmlrsim::MakeTrack(TrackFixes, Start))
+        : sim(line, Small(), Track(false))
         , up(port, UploadListener(), QStringLiteral("SKYTRAXX"), true)
     {
         sim.setWaypoints(Stored());
     }
-    std::optional<sweep::Holdings> instrument() const override { return sim.holdings(); }
+    std::optional<sweep::Holdings> instrument() const override { return Held(sim); }
     sweep::Expected expect(const QByteArray &digest, const sweep::Holdings &changes = {}) const
     {
-        sweep::Holdings after = sim.holdings();
+        sweep::Holdings after = Held(sim);
         after.insert(changes);
         return {digest, after};
     }
@@ -401,10 +444,11 @@ struct UploadSend : UploadRun {
         sim.setWaypoints({Home});
     }
     sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(up.send(ctx, Waypoints())); }
-    // The SKYTRAXX takes the altitudes.
+    // The SKYTRAXX takes the altitudes, signed.
     std::optional<sweep::Expected> expected() const override
     {
-        return expect({}, {{"waypoint Ziel1", "Landeplatz 1720"}, {"waypoint -42", "PILOT-ID 0"}});
+        return expect({}, {{"waypoint Ziel1", "Landeplatz -12 at 3330.000,S,07015.000,W"},
+                           {"waypoint -42", "PILOT-ID 8848 at 8959.400,N,17959.400,E"}});
     }
     testkit::NmeaTalker nmea;
 };
@@ -435,11 +479,12 @@ struct UploadErase : UploadRun {
     {
     }
     sweep::Outcome run(OperationContext &ctx) override { return sweep::Of(up.erase(ctx)); }
-    std::optional<sweep::Expected> expected() const override { return sweep::Expected{{}, AllErased(sim.holdings())}; }
+    std::optional<sweep::Expected> expected() const override { return sweep::Expected{{}, AllErased(Held(sim))}; }
     testkit::NmeaTalker nmea;
 };
 
-// A boundary of two points: the chain closes with the first one again.
+// A boundary of two points, in the south-west and beside the north pole and
+// the date line: the chain closes with the first one again.
 struct AirspaceSend : sweep::Run {
     AirspaceSend(testkit::InstrumentLine &line, DevicePort &port)
         : map(line)
@@ -450,16 +495,16 @@ struct AirspaceSend : sweep::Run {
     sweep::Outcome run(OperationContext &ctx) override
     {
         TAirspace a;
-        a.Points = {{47.5 * DegToRad, 11.25 * DegToRad}, {47.6 * DegToRad, 11.3 * DegToRad}};
+        a.Points = {{-33.5 * DegToRad, -70.25 * DegToRad}, {89.99 * DegToRad, 179.99 * DegToRad}};
         return sweep::Of(up.send(ctx, MlrAirspaceSentences(a, {0, 1})));
     }
     std::optional<sweep::Holdings> instrument() const override { return map.holdings(); }
     std::optional<sweep::Expected> expected() const override
     {
         return sweep::Expected{{},
-                               {{"point 1", "47.50000 11.25000 ------FC"},
-                                {"point 2", "47.60000 11.30000 ------FA"},
-                                {"point 3", "47.50000 11.25000 ------FA"}}};
+                               {{"point 1", "-33.50000 -70.25000 ------FC"},
+                                {"point 2", "89.99000 179.99000 ------FA"},
+                                {"point 3", "-33.50000 -70.25000 ------FA"}}};
     }
     MlrMapSim map;
     testkit::NmeaTalker nmea;

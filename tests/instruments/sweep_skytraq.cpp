@@ -5,9 +5,13 @@
 
 #include "devices/skytraqsim.h"
 #include "mainprogram/instruments/skytraq/skytraqdriver.h"
+#include "mainprogram/instruments/skytraq/skytraqlog.h"
 #include "mainprogram/instruments/skytraq/skytraqprotocol.h"
 
+#include <QDateTime>
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -37,14 +41,130 @@ constexpr int ChipBaud = 57600;
 
 constexpr int SectorBytes = 4096;
 
-// Two sectors: a few fixes, the rest erased.
+// ---- The log's table
+
+// WGS84, the ellipsoid of the chip's earth-centred coordinates.
+constexpr double EarthA = 6378137.0;
+constexpr double EarthE2 = 0.00669437999014;
+
+struct Geodetic {
+    double LatDeg, LonDeg, Height;
+};
+struct Xyz {
+    int X, Y, Z;
+};
+Xyz XyzOf(const Geodetic &g)
+{
+    const double lat = g.LatDeg * std::numbers::pi / 180, lon = g.LonDeg * std::numbers::pi / 180;
+    const double n = EarthA / std::sqrt(1 - EarthE2 * std::sin(lat) * std::sin(lat));
+    return {int(std::lround((n + g.Height) * std::cos(lat) * std::cos(lon))),
+            int(std::lround((n + g.Height) * std::cos(lat) * std::sin(lon))),
+            int(std::lround((n * (1 - EarthE2) + g.Height) * std::sin(lat)))};
+}
+// The height above the ellipsoid of a point at `lat` (radians) `p` metres
+// from the axis and `z` above the equator's plane.
+double HeightAt(double lat, double p, double z)
+{
+    return p * std::cos(lat) + z * std::sin(lat) - EarthA * std::sqrt(1 - EarthE2 * std::sin(lat) * std::sin(lat));
+}
+// A point's latitude, longitude and height, by fixed-point iteration of the
+// latitude.
+Geodetic GeodeticOf(const Xyz &c)
+{
+    const double x = c.X, y = c.Y, z = c.Z;
+    const double p = std::hypot(x, y);
+    double lat = std::atan2(z, p * (1 - EarthE2));
+    for (int i = 0; i < 20; ++i) {
+        const double n = EarthA / std::sqrt(1 - EarthE2 * std::sin(lat) * std::sin(lat));
+        lat = std::atan2(z, p * (1 - EarthE2 * n / (n + HeightAt(lat, p, z))));
+    }
+    return {lat * 180 / std::numbers::pi, std::atan2(y, x) * 180 / std::numbers::pi, HeightAt(lat, p, z)};
+}
+
+// A log entry: a full fix (its week, time of week and position) or a
+// compact one (steps of time and of the three coordinates), with a speed.
+struct Entry {
+    bool Full;
+    int Week, TimeOfWeek;   // full: as logged; compact: seconds added
+    Geodetic At;            // full
+    int Dx, Dy, Dz;         // compact, metres
+    int Speed;
+};
+// GPS week 268 of the chip's 10-bit count is the week from 26 May 2024 (a
+// roll-over after the one of 1999); GPS time was 18 s ahead of UTC then.
+// Beside the north pole and the date line, at the speed field's largest
+// value, the steps at their limits (511 up, 512 down: up to near the
+// highest height a fix may have); in the south-west below the ellipsoid, over midnight
+// UTC and the GPS week's end (the compact fixes add to the time of week
+// beyond it); beside the south pole on the date line's other side, near
+// the lowest height, and in the north-east.
+constexpr int Week = 268;
+constexpr int WeekSeconds = 7 * 86400;
+const QList<Entry> Table = {
+    {true, Week, WeekSeconds - 20, {89.99, 179.99, 19400}, 0, 0, 0, 1023},
+    {false, 0, 1, {}, 511, -512, 511, 0},
+    {false, 0, 1, {}, -512, 511, -512, 1},
+    {true, Week, WeekSeconds - 10, {-33.9123, -70.6234, -35}, 0, 0, 0, 12},
+    {false, 0, 30, {}, -3, 2, -1, 15},
+    {false, 0, 1, {}, 1, 1, 1, 16},
+    {true, Week + 1, 30, {-89.99, -179.99, -999}, 0, 0, 0, 0},
+    {true, Week + 1, 40, {47.5, 11.25, 800}, 0, 0, 0, 40},
+};
+
+// Two sectors: the table's entries, the rest erased.
 QByteArray Flash()
 {
-    QByteArray log = fullFix(252, 36000, 4251842, 725215, 4683404, 7);
-    for (int i = 1; i < 6; ++i)
-        log += compactFix(5, 3, -2, 1, 20 + i);
+    QByteArray log;
+    for (const Entry &e : Table) {
+        if (e.Full) {
+            const Xyz c = XyzOf(e.At);
+            log += fullFix(e.Week, e.TimeOfWeek, c.X, c.Y, c.Z, e.Speed);
+        } else {
+            log += compactFix(e.TimeOfWeek, e.Dx, e.Dy, e.Dz, e.Speed);
+        }
+    }
     log.append(QByteArray(2 * SectorBytes - log.size(), char(0xFF)));
     return log;
+}
+
+// The present moment of the decoding, so that the digest does not depend on
+// the day the test runs.
+const rtl::TDateTime Now = rtl::EncodeDate(2024, 6, 3);
+
+// Fixes in the fields the file carries: the height above the ellipsoid in
+// whole metres (the window takes the geoid off), the speed, one track.
+QByteArray FixesDigest(const QByteArray &log)
+{
+    std::vector<sweep::FileFix> fixes;
+    for (const NavinFix &f : SkytraqDecodeLog(log, Now).Fixes)
+        fixes.push_back({sweep::TimeMsOf(f.Time), sweep::E7OfRadians(f.Lat), sweep::E7OfRadians(f.Lon), true, 0,
+                         int(std::lround(f.EllipsoidHeight)),
+                         "track " + QByteArray::number(f.Track) + " speed " + QByteArray::number(f.Speed)});
+    return sweep::FileFixesDigest(fixes);
+}
+// The same from the table.
+QByteArray TableFixesDigest()
+{
+    const qint64 weekStart = QDateTime(QDate(2024, 5, 26), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    constexpr qint64 GpsAheadMs = 18000;
+    std::vector<sweep::FileFix> fixes;
+    Xyz at{};
+    int week = 0, timeOfWeek = 0;
+    for (const Entry &e : Table) {
+        if (e.Full) {
+            at = XyzOf(e.At);
+            week = e.Week;
+            timeOfWeek = e.TimeOfWeek;
+        } else {
+            at = {at.X + e.Dx, at.Y + e.Dy, at.Z + e.Dz};
+            timeOfWeek += e.TimeOfWeek;
+        }
+        const Geodetic g = GeodeticOf(at);
+        fixes.push_back({weekStart + (week - Week) * WeekSeconds * 1000LL + timeOfWeek * 1000LL - GpsAheadMs,
+                         sweep::E7OfDegrees(g.LatDeg), sweep::E7OfDegrees(g.LonDeg), true, 0,
+                         int(std::lround(g.Height)), "track 1 speed " + QByteArray::number(e.Speed)});
+    }
+    return sweep::FileFixesDigest(fixes);
 }
 
 struct SkytraqRun : sweep::Run {
@@ -113,10 +233,11 @@ struct Erase : SkytraqRun {
 };
 
 // The firmware text, the ID and the log as read: the IGC file's A record,
-// its firmware line and its fixes.
-QByteArray DownloadDigest(const QByteArray &firmware, const QByteArray &id, const QByteArray &log)
+// its firmware line and its fixes (the decoded fixes after them).
+QByteArray DownloadDigest(const QByteArray &firmware, const QByteArray &id, const QByteArray &log,
+                          const QByteArray &fixes)
 {
-    return firmware + '|' + id + '|' + log;
+    return firmware + '|' + id + '|' + log + '|' + fixes;
 }
 
 template <bool MiniHomer>
@@ -130,15 +251,15 @@ struct Download : SkytraqRun {
             chip.download(ctx, MiniHomer),
             [this](const SkytraqDownload &d) {
                 return DownloadDigest(chip.link().FirmwareInfo.toLatin1(), chip.link().IdString.toLatin1(),
-                                      d.Read.RawLog);
+                                      d.Read.RawLog, FixesDigest(d.Read.RawLog));
             },
             [](const SkytraqDownload &d) { return d.Read.ReadError || !d.Read.ChecksumOk; });
     }
-    // The two sectors in use.
+    // The two sectors in use, and the table's fixes.
     std::optional<sweep::Expected> expected() const override
     {
         return expect(DownloadDigest(SkytraqSim::versionText(), MiniHomer ? sim.Id : QByteArray(),
-                                     sim.Flash.left(2 * SectorBytes)));
+                                     sim.Flash.left(2 * SectorBytes), TableFixesDigest()));
     }
 };
 

@@ -28,7 +28,6 @@ constexpr int XctLimitMs = Records * (XctWatchdogMs + XctWriteMs + XctDelayMs);
 constexpr int XctLineBaud = 9600;
 // The read-out window's speed as it starts ("COM Speed TopNav" position 1).
 constexpr int TransferBaud = 57600;
-constexpr int TrackFixes = 4;
 
 // The present moment of the decoding, so that the digest does not depend on
 // the day the test runs.
@@ -39,14 +38,21 @@ const rtl::TDateTime Now = rtl::EncodeDate(2024, 6, 1);
 constexpr size_t ImpossibleFix = 1;
 constexpr int ImpossibleAltitude = 30000;
 
-// The track: one fix without a valid position among valid ones, and one
-// 30 km up.
+// The track, over midnight UTC: beside the north pole and the date line,
+// 30 km up (impossible, dropped), in the south-west (one fix without a
+// valid position), beside the south pole on the date line's other side,
+// and just north-west of where the equator meets the prime meridian. The
+// position fields (24 bits, signed) hold all of these; the altitudes'
+// fields hold no sign: from 0 to the highest height a fix may have, a
+// height below the sea cannot be sent.
 std::vector<topnavsim::Fix> Track(int interval)
 {
-    std::vector<topnavsim::Fix> fixes = topnavsim::MakeTrack(TrackFixes, interval);
-    fixes[ImpossibleFix].Altitude = ImpossibleAltitude;
-    fixes[2].Flags = 0x02;
-    return fixes;
+    // Record, Seconds, Flags, Lat, Lon, Altitude, GpsAltitude (1/24000 degree)
+    return {{1, 0, 0x83, 2159999, -4319999, 20000, 20000},
+            {2, interval, 0x03, 1130000, 220000, ImpossibleAltitude, 1000},
+            {3, 2 * interval, 0x03, -813895, -1694962, 0, 0},
+            {4, 3 * interval, 0x02, -2159999, 4319999, 1720, 1750},
+            {5, 4 * interval, 0x01, 1, -1, 5, 19999}};
 }
 
 // What the instrument holds: the track it sends when the pilot starts it,
@@ -64,6 +70,7 @@ struct Receive : sweep::Run {
     {
         topnavsim::Options o;
         o.LongRecords = LongRecords;
+        o.Start = QDateTime(QDate(2011, 8, 3), QTime(23, 59, 50), Qt::UTC);
         return o;
     }
     sweep::Outcome run(OperationContext &ctx) override
@@ -117,10 +124,14 @@ struct Receive : sweep::Run {
     TopNavDriver topNav;
 };
 
-// The waypoints sent, `Records` of them.
+// The waypoints sent, `Records` of them: in the south-west below the sea,
+// beside the north pole and the date line at the highest altitude the
+// record's 16 bits hold. (The record's position fields carry the sign of
+// the thousandths of a minute divided by ten: a waypoint within 0.009' of
+// the equator or the prime meridian loses its south or west.)
 std::vector<TWpt> Targets()
 {
-    return {wpttest::Waypoint("Ziel1", "", 47.5, 11.25, 1720), wpttest::Waypoint("Ziel2", "", 47.51, 11.25, 1720)};
+    return {wpttest::Waypoint("Ziel1", "", -33.5, -70.25, -5), wpttest::Waypoint("Ziel2", "", 89.99, 179.99, 32767)};
 }
 
 QList<QByteArray> RecordsToSend()
@@ -141,7 +152,7 @@ struct XctRun : sweep::Run {
     // thousandths of a minute.
     sweep::Expected expect(const QByteArray &digest) const
     {
-        return {digest, {{"waypoint ZIEL1", "1720 2850000 675000"}, {"waypoint ZIEL2", "1720 2850600 675000"}}};
+        return {digest, {{"waypoint ZIEL1", "-5 -2010000 -4215000"}, {"waypoint ZIEL2", "32767 5399400 10799400"}}};
     }
     topnavsim::WaypointTaker taker;
 };

@@ -27,10 +27,30 @@ constexpr int QuietMs = 518;
 constexpr int SetQuietMs = 100;
 constexpr int LineBaud = 4800;
 
+// The logger's tracks, its own IGC lines, which the read-out copies into
+// the file as they stand (its list reads the date and the B records'
+// times): the first over midnight UTC into the new year, in the
+// south-west below the sea, beside both poles and the date line, at the
+// highest and lowest heights a fix may have, one fix not valid; the
+// second in the north-east.
+QByteArray Tracks()
+{
+    const auto track = [](const QByteArray &date, const QList<QByteArray> &fixes) {
+        QByteArray t = "AVLG001 VolLogger USB FW2.2\r\nHFDTE" + date
+                       + "\r\nHFPLTPILOT: Hans Mueller\r\nHFGIDGLIDERID: D-1234\r\nLVLGSendTrk 1\r\n";
+        for (const QByteArray &b : fixes)
+            t += b + "\r\n";
+        return t + "G3A7F0C11D2E4F5061728394A5B6C7D8E\r\nG0112233445566778899AABBCCDDEEFF0\r\n";
+    };
+    return track("311225", {"B2359583330000S07015000WA-0012-0035", "B0000028959999N17959999EA2000020000",
+                            "B0000058959999S17959999WV-100000000"})
+           + track("010126", {"B1200004708100N00928120EA0120001300"});
+}
+
 volloggersim::Options Small(bool on = true)
 {
     volloggersim::Options o;
-    o.Tracks = volloggersim::TwoTracks(2);
+    o.Tracks = Tracks();
     for (int i = 0; i < 300; ++i)
         o.Hex += char(i % 256);
     o.On = on;

@@ -21,27 +21,44 @@ constexpr int IdleMs = 3000;
 // The line's speed, set by the driver and kept.
 constexpr int LineBaud = 57600;
 
-// The log's table: `records` points a second apart from 10:00 UTC on
-// 1 June 2024, each a little further north and higher; the second half
-// is a track of its own.
+// The log's table: `records` points a second apart from 23:59:50 UTC on
+// 31 December 2023 (over midnight and into the new year), the first half
+// a track in the south-west sinking below the sea, the second half a
+// track of its own in the north-east; the second and third points beside
+// the poles and the date line, at the highest and the lowest height a fix
+// may have. The record's fields (signed, 1e-7 degree and whole metres of
+// 16 bits) hold all of these.
 struct Point {
     bool NewTrack;
-    int Second;
+    QDateTime Time;
     double Lat, Lon;
     int Alt;
 };
 std::vector<Point> Table(int records)
 {
+    const QDateTime start(QDate(2023, 12, 31), QTime(23, 59, 50), Qt::UTC);
     std::vector<Point> points;
-    for (int i = 0; i < records; ++i)
-        points.push_back({i == 0 || i == records / 2, i, 47.5 + i * 1e-5, 11.25 - i * 1e-6, 800 + 3 * i});
+    for (int i = 0; i < records; ++i) {
+        const bool south = i < records / 2;
+        Point p{i == 0 || i == records / 2, start.addSecs(i), south ? -33.5 - i * 1e-5 : 47.5 + i * 1e-5,
+                south ? -70.25 - i * 1e-6 : 11.25 + i * 1e-6, south ? -3 * i : 800 + 3 * i};
+        if (i == 1)
+            p = {false, p.Time, 89.9999999, 179.9999999, 20000};
+        else if (i == 2)
+            p = {false, p.Time, -89.9999999, -179.9999999, -1000};
+        points.push_back(p);
+    }
     return points;
 }
 QByteArray Log(int records)
 {
     QByteArray log;
-    for (const Point &p : Table(records))
-        log += Record(p.NewTrack ? 1 : 0, Packed(2024, 6, 1, 10, p.Second / 60, p.Second % 60), p.Lat, p.Lon, p.Alt);
+    for (const Point &p : Table(records)) {
+        const QDate d = p.Time.date();
+        const QTime t = p.Time.time();
+        log += Record(p.NewTrack ? 1 : 0, Packed(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()), p.Lat,
+                      p.Lon, p.Alt);
+    }
     return log;
 }
 
@@ -85,8 +102,7 @@ QByteArray TableDigest(int records)
     int track = 0;
     for (const Point &p : Table(records)) {
         track += p.NewTrack;
-        const QDateTime t(QDate(2024, 6, 1), QTime(10, 0).addSecs(p.Second), Qt::UTC);
-        fixes.push_back({t.toMSecsSinceEpoch(), qRound64(p.Lat * 1e7), qRound64(p.Lon * 1e7), true, 0, p.Alt,
+        fixes.push_back({p.Time.toMSecsSinceEpoch(), qRound64(p.Lat * 1e7), qRound64(p.Lon * 1e7), true, 0, p.Alt,
                          "track " + QByteArray::number(track)});
     }
     return FixesDigest(0, 0, fixes);

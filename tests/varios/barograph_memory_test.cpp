@@ -220,6 +220,27 @@ TEST(MemoDump, LengthCheckAndDecoding)
     EXPECT_FALSE(f.HasLandingSite);
 }
 
+// Every altitude of the dump is signed: a flight at a coastal site under
+// high pressure may stay below the sea, its highest altitudes too.
+TEST(MemoDump, AltitudesBelowTheSeaKeepTheirSign)
+{
+    flytecsim::MemoFlightData d;
+    d.MaxAltitude1 = -12;
+    d.MaxAltitude2 = -20;
+    d.MaxClimb10 = -5;
+    d.Altitudes = {-35, -32768, 32767};
+    d.Speeds = {0, 255, 1};
+    d.LandingSite = -40;
+    MemoFlight f;
+    ASSERT_EQ(DecodeMemoDump(flytecsim::MemoDump(d), true, f), MemoDecode::Ok);
+    EXPECT_EQ(f.MaxAltitude1, -12);
+    EXPECT_EQ(f.MaxAltitude2, -20);
+    EXPECT_EQ(f.MaxClimb10, -5);
+    EXPECT_EQ(f.Altitude, (std::vector<int16_t>{-35, -32768, 32767}));
+    EXPECT_EQ(f.LandingSiteAltitude, -40);
+    EXPECT_TRUE(MemoFlightLines(f, MemoWords()).contains(QStringLiteral("MaxHöhe1: -12 m  MaxHöhe2: -20 m")));
+}
+
 // The landing site's two bytes follow the last whole sample: a dump that
 // ends on a sample, or one byte after it, has no landing-site line.
 TEST(MemoDump, LandingSiteOnlyFromTheBytesAfterTheSamples)

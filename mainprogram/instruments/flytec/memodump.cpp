@@ -44,8 +44,10 @@ MemoDecode DecodeMemoDump(const QByteArray &dump, bool checkLength, MemoFlight &
         return MemoDecode::Broken;
     const int dayMonth = Word(dump, i);
     const int year = Word(dump, i + 2);
-    flight.MaxAltitude1 = Word(dump, i + 4);
-    flight.MaxAltitude2 = Word(dump, i + 6);
+    // Altitudes are signed, the highest ones too: a flight at a coastal site
+    // under high pressure may stay below the sea.
+    flight.MaxAltitude1 = static_cast<int16_t>(Word(dump, i + 4));
+    flight.MaxAltitude2 = static_cast<int16_t>(Word(dump, i + 6));
     flight.MaxClimb10 = static_cast<int16_t>(Word(dump, i + 8));
     const int flightTime = Word(dump, i + 10);
     flight.ScanRate = Byte(dump, i + 12);

@@ -155,6 +155,13 @@ void Instrument::setWaypoints(const QList<Waypoint> &waypoints)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_waypoints = waypoints;
+    m_positions.clear();
+}
+
+QMap<QByteArray, QByteArray> Instrument::positions() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_positions;
 }
 
 QMap<QByteArray, QByteArray> Instrument::holdings() const
@@ -228,6 +235,7 @@ void Instrument::onSentence(const QByteArray &line, const QByteArray &raw)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_track.clear();
         m_waypoints.clear();
+        m_positions.clear();
     } else if (line.startsWith("$GPWPL,")) {
         takeWaypoint(line, raw);
     }
@@ -265,10 +273,12 @@ void Instrument::takeWaypoint(const QByteArray &line, const QByteArray &raw)
              || !Digits(f[3], 5, 3) || (f[4] != "E" && f[4] != "W") || f[5].size() < 29 || f[5].indexOf('6', 6) < 0)
         why = "fields";
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (why)
+    if (why) {
         m_rejected << QByteArray(why) + ": " + raw;
-    else
+    } else {
         m_waypoints << Waypoint{f[5].left(6), f[5].mid(7), f.value(6)};
+        m_positions.insert(f[5].left(6).trimmed(), f[1] + ',' + f[2] + ',' + f[3] + ',' + f[4]);
+    }
 }
 
 void Instrument::sendPass(const QByteArray &request)

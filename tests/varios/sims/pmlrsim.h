@@ -150,6 +150,10 @@ public:
     // description and, where it came with one, the altitude. A later
     // waypoint of the same name stands for the earlier one.
     QMap<QByteArray, QByteArray> holdings() const;
+    // Where the waypoints taken from "$GPWPL" lie, by name without its
+    // blanks: the sentence's four position fields ("3330.000,S,07015.000,W").
+    // Waypoints set for the read-back have none.
+    QMap<QByteArray, QByteArray> positions() const;
 
 private:
     void onBytes(const QByteArray &bytes);
@@ -175,6 +179,7 @@ private:
     QList<int> m_bauds;
     QList<QByteArray> m_rejected;
     QList<Waypoint> m_waypoints;
+    QMap<QByteArray, QByteArray> m_positions;
 };
 
 } // namespace pmlrsim

@@ -303,6 +303,11 @@ QByteArray PbrIgcFile()
     return f;
 }
 
+// Why a silence after one of the instrument's G lines goes unnoticed.
+const char *const PbrGRecordLines = "the instrument's IGC file ends with its G record, whose lines the protocol "
+                                    "does not count, and the file's end is the line falling quiet: a silence "
+                                    "after one of its G lines leaves the G record cut short unnoticed";
+
 template <class Window, flytecsim::Kind Kind>
 struct PbrRow : winsweep::Run {
     PbrRow(winsweep::Bench &bench, const char *section)
@@ -364,10 +369,12 @@ const winsweep::Registrar rows({
                        "line ends it until a G line tells that the logger signs its tracks, then after a G line"),
     winsweep::Make<GalileoRow>("Galileo/Compeo")
         .lineUnchecked("the instrument sends its IGC file as text lines without a checksum; its own G record "
-                       "vouches for it, for the maker's validation to check"),
+                       "vouches for it, for the maker's validation to check")
+        .endsWhenQuiet(PbrGRecordLines, "G"),
     winsweep::Make<Flytec6015Row>("Flytec 6015")
         .lineUnchecked("the instrument sends its IGC file as text lines without a checksum; its own G record "
-                       "vouches for it, for the maker's validation to check"),
+                       "vouches for it, for the maker's validation to check")
+        .endsWhenQuiet(PbrGRecordLines, "G"),
 });
 
 } // namespace

@@ -17,16 +17,17 @@
 // download: at a spread of them (cut, one bit flipped, a character swapped,
 // silence, other talkers' chatter, the user's stop; a point every few
 // hundred bytes of a long download), after a spread of its line ends (the
-// cable pulled between two lines; the last character before the line end
-// flipped: the checksum, where the line carries one), and at the beginning
-// of a spread of its answers (it falls silent, and the user stops while the
-// program waits for the answer); and at a spread of the bytes the program
-// sends (its command cut by a pulled cable, the user's stop while it
-// sends). What the row does before the download (its prelude) goes
-// undisturbed: the fault points start behind it. Once the download has
-// ended the fault is over (testkit::FaultyLine::heal): what the pilot does
-// then, asking the instrument once more where the window leads him to, gets
-// its answers.
+// cable pulled between two lines; the instrument silent from there on with
+// the port still open, as after a wire broken behind the adapter; the last
+// character before the line end flipped: the checksum, where the line
+// carries one), and at the beginning of a spread of its answers (it falls
+// silent, and the user stops while the program waits for the answer); and
+// at a spread of the bytes the program sends (its command cut by a pulled
+// cable, the user's stop while it sends). What the row does before the
+// download (its prelude) goes undisturbed: the fault points start behind
+// it. Once the download has ended the fault is over
+// (testkit::FaultyLine::heal): what the pilot does then, asking the
+// instrument once more where the window leads him to, gets its answers.
 // For every run:
 // - a file with a G record holds the lines of the undisturbed run's file
 //   (but its L records and the program's G record): every B record with
@@ -185,11 +186,15 @@ struct Row {
     // The protocol marks no end of the answer: the line falling quiet ends
     // it, so an answer silenced after one of its lines is whole to the
     // window. After silence there a file with a G record may hold the
-    // beginning of the undisturbed run's lines.
+    // beginning of the undisturbed run's lines. With `afterLinesStarting`
+    // only after a line that starts so: the window knows the answer's last
+    // lines by their kind, but not how many of them come.
     QString EndsWhenQuiet;
-    Row &endsWhenQuiet(const char *why)
+    QByteArray QuietAfterLinesStarting;   // empty: after any line
+    Row &endsWhenQuiet(const char *why, const char *afterLinesStarting = "")
     {
         EndsWhenQuiet = QString::fromUtf8(why);
+        QuietAfterLinesStarting = afterLinesStarting;
         return *this;
     }
 };
@@ -198,7 +203,7 @@ template <class R>
 Row Make(const char *window)
 {
     return Row{QString::fromLatin1(window),
-               [](Bench &bench) -> std::unique_ptr<Run> { return std::make_unique<R>(bench); }, {}, {}, {}};
+               [](Bench &bench) -> std::unique_ptr<Run> { return std::make_unique<R>(bench); }, {}, {}, {}, {}};
 }
 
 std::vector<Row> &Rows();

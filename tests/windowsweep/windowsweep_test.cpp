@@ -173,6 +173,7 @@ constexpr SweptFault Faults[] = {
     {Fault::Cancel, "stop", Aim::Spread},
     {Fault::Cut, "cut after a line end", Aim::LineEnd},
     {Fault::Flip, "flip before a line end", Aim::LineEnd},
+    {Fault::Silence, "silence after a line end", Aim::LineEnd},
     {Fault::Silence, "stop in silence", Aim::AnswerStart, true},
     {Fault::CutCommand, "cut command", Aim::ProgramBytes},
     {Fault::CancelCommand, "stop while sending", Aim::ProgramBytes},
@@ -412,11 +413,12 @@ QList<qint64> FaultPoints(const RunEnd &base, const SweptFault &fault)
     case Aim::ProgramBytes:
         return Spread(base.PreludeReceived, base.Received - base.PreludeReceived, CommandSpreadPoints, 1);
     case Aim::LineEnd:
-        // The cable pulled once a line has come whole, before the next; the
-        // last character before the line's CR flipped (its checksum, where
-        // it carries one).
+        // Once a line has come whole, before the next: the cable pulled, or
+        // the instrument silent with the port still open (a wire broken
+        // behind the adapter); the last character before the line's CR
+        // flipped (its checksum, where it carries one).
         for (const qint64 end : SpreadOf(LineEnds(base), LineEndPoints, LineEndEdges)) {
-            const qint64 p = fault.Kind == Fault::Cut ? end + 1 : end - 2;
+            const qint64 p = fault.Kind == Fault::Flip ? end - 2 : end + 1;
             if (p >= base.PreludeSent && p < base.Sent)
                 at << p;
         }
@@ -575,6 +577,16 @@ bool InTextLine(const QByteArray &sent, qint64 at)
     return false;
 }
 
+// The line that ends just before byte `at` of what the instrument sent
+// (with its CR LF), or nothing when no line ends there.
+QByteArray LineBefore(const QByteArray &sent, qint64 at)
+{
+    if (at < 2 || at > sent.size() || sent[at - 1] != '\n' || sent[at - 2] != '\r')
+        return {};
+    const qsizetype start = sent.lastIndexOf('\n', at - 2) + 1;
+    return sent.mid(start, at - start);
+}
+
 // What is wrong with a faulted run, or nothing.
 QString Judge(const Row &row, const RunEnd &base, bool instrumentSigned, const SweptFault &fault, qint64 at,
               const RunEnd &r)
@@ -590,7 +602,9 @@ QString Judge(const Row &row, const RunEnd &base, bool instrumentSigned, const S
                                  && (fault.Kind == Fault::Flip || fault.Kind == Fault::Swap)
                                  && InTextLine(base.SentLog, at);
     const bool silence = fault.Kind == Fault::Silence && !fault.StopInSilence;
-    const bool afterLine = at == base.PreludeSent || (at > 0 && base.SentLog.at(at - 1) == '\n');
+    const bool afterLine = row.QuietAfterLinesStarting.isEmpty()
+                               ? at == base.PreludeSent || (at > 0 && base.SentLog.at(at - 1) == '\n')
+                               : LineBefore(base.SentLog, at).startsWith(row.QuietAfterLinesStarting);
     const bool quietEnd = silence && !row.EndsWhenQuiet.isEmpty() && afterLine;
     const bool unnoticed = changeUnnoticed || quietEnd;
     const bool signedFile = !r.File.isEmpty() && r.HasG;

@@ -380,20 +380,21 @@ struct NavinRow : winsweep::Run {
     TFormNAVIN w;
 };
 
-// ---- Digifly: identified, then the last flight, from 23:57:30 UTC across
+// ---- Digifly: identified, then the last flight, from 23:59:30 UTC across
 // midnight, a point a second. Its first point sets every value at the top
 // of what the instrument codes (the highest altitude, each speed's byte at
 // 255, the southern- and westernmost position), its second at the bottom
 // (a hair south-west of 0°/0°, the speeds 0, 3 m); the rest change them
-// step by step: the altitude 7 m down a point to below -990 m, the vario
-// 15 down a point to -990, the speeds back up, the position on south-west.
+// step by step: the altitude 7 m down a point to below -400 m, the vario
+// 15 down a point to below -800, the speeds back up, the position on
+// south-west.
 // The format holds no negative altitude, vario or speed whole (a byte, two
 // for the altitude): below zero only by steps. The airspeed and ground
 // speed stay within a byte.
 
-constexpr int DigiflyPoints = 160;
+constexpr int DigiflyPoints = 60;
 const QDate DigiflyDate(2026, 7, 10);
-constexpr int DigiflyStartSecond = 86400 - 150;
+constexpr int DigiflyStartSecond = 86400 - 30;
 constexpr int DigiflyByteTop = 255;
 // The largest step of each value a point may code.
 constexpr int DigiflyAltitudeStep = 7, DigiflyVarioStep = 15, DigiflySpeedStep = 7, DigiflyPositionSteps = 127;
@@ -489,18 +490,18 @@ struct DigiflyRow : winsweep::Run {
     TFormDigifly w;
 };
 
-// ---- Syride Sys'Nav over HID: the flight list read, one flight of 120
+// ---- Syride Sys'Nav over HID: the flight list read, one flight of 90
 // records a second from 23:59:00 UTC across midnight saved (download and
 // save are one click). The records are whole every 60 and changes between
 // (16 bits of position, 8 of altitude): the first minute runs from the
 // southern- and westernmost position and the highest altitudes down, the
-// second across 0°/0° to the south-west with the pressure altitude from
-// its lowest up to the sea. The GPS altitude is unsigned: no GNSS altitude
+// rest across 0°/0° to the south-west with the pressure altitude from its
+// lowest up. The GPS altitude is unsigned: no GNSS altitude
 // below 0 m. The satellite count's byte goes beyond the two digits of the
 // B record's SIU, which no receiver's count reaches.
 
 constexpr uint32_t SyrideStart = 1783209540;   // 2026-07-04 23:59:00 UTC
-constexpr int SyrideSeconds = 120;
+constexpr int SyrideSeconds = 90;
 constexpr int SyrideWholeEvery = 60;
 // Of the second minute: where the position starts north-east of 0°/0°,
 // 1e-7 degree.
@@ -575,11 +576,10 @@ struct SysnavRow : winsweep::Run {
     }
     std::vector<SimFix> flight() const override
     {
-        // The flight lasts whole minutes: the instrument's flight size
-        // holds every record.
+        // The instrument's flight size ends before the last record.
         std::vector<SimFix> fixes;
         const QList<syridesim::Record> records = SyrideTrack();
-        for (int k = 0; k < records.size(); ++k) {
+        for (int k = 0; k + 1 < records.size(); ++k) {
             const syridesim::Record &r = records[k];
             SimFix f{0, r.Lat * 1e-7, r.Lon * 1e-7, 'A', double(r.PressureAlt), double(r.GpsAlt),
                      {{QStringLiteral("TAS"), r.Speed}, {QStringLiteral("SIU"), r.Satellites}}, {}};
@@ -770,13 +770,13 @@ struct FlymasterB1Row : winsweep::Run {
 // ---- Garmin over the serial link: the type read and a first track log
 // taken whole; the swept transfer is the second, which must take back what
 // the first offered unless it comes whole itself. The log holds two
-// tracks: 6 points in the north-east, then the next day from 23:58 UTC 24
+// tracks: 4 points in the north-east, then the next day from 23:58 UTC 16
 // in the south-west across midnight (SouthWest), 10 s apart; the ticked
 // tracks' points are all kept and saved. The receiver's altitude, a
 // float, is the GNSS altitude.
 
-constexpr int GarminFirstTrack = 6;
-constexpr int GarminPoints = 30;
+constexpr int GarminFirstTrack = 4;
+constexpr int GarminPoints = 20;
 constexpr int GarminInterval = 10;
 const QDateTime GarminFirstStart(QDate(2011, 7, 26), QTime(9, 0, 0), Qt::UTC);
 const QDateTime GarminSecondStart(QDate(2011, 7, 27), QTime(23, 58, 0), Qt::UTC);

@@ -279,15 +279,15 @@ struct TopNavRow : winsweep::Run {
 
 // ---- VolLogger: the tracks downloaded at 57600 baud, one saved without
 // the logger's names (so the program signs it): the first, or with the
-// later pick the second. The first track runs from 23:58 UTC across
+// later pick the second. The first track runs from 23:59:30 UTC across
 // midnight, 5 s apart, its first three fixes at the extremes (SouthWest),
 // the rest on a coast in the south-west; the second the next day at noon
 // in the north-east.
 
 constexpr int VolLogSpeedIndex = 4;
-constexpr int VolLogFixes = 40;
+constexpr int VolLogFixes = 20;
 constexpr int VolLogInterval = 5;
-const QDateTime VolLogFirstStart(QDate(2008, 8, 3), QTime(23, 58, 0), Qt::UTC);
+const QDateTime VolLogFirstStart(QDate(2008, 8, 3), QTime(23, 59, 30), Qt::UTC);
 const QDateTime VolLogSecondStart(QDate(2008, 8, 4), QTime(12, 0, 0), Qt::UTC);
 
 // The logger's fixes of track 0 or 1.

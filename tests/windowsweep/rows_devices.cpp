@@ -387,7 +387,7 @@ struct NavinRow : winsweep::Run {
 // (a hair south-west of 0°/0°, the speeds 0, 3 m); the rest change them
 // step by step: the altitude 7 m down a point to below -400 m, the vario
 // 15 down a point to below -800, the speeds back up, the position on
-// south-west.
+// south and east, across the meridian.
 // The format holds no negative altitude, vario or speed whole (a byte, two
 // for the altitude): below zero only by steps. The airspeed and ground
 // speed stay within a byte.
@@ -427,7 +427,8 @@ QList<digiflysim::Point> DigiflyTrack()
             altitude += p.AltitudeChange;
             vario += p.VarioChange;
             speed += p.AirspeedChange;
-            p.LatSteps = p.LonSteps = -DigiflyPositionSteps;
+            p.LatSteps = -DigiflyPositionSteps;
+            p.LonSteps = DigiflyPositionSteps;
         }
         points << p;
     }

@@ -22,12 +22,12 @@
 #include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/windowbase/formigckonfig.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QDateTime>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

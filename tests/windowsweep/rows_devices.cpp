@@ -249,7 +249,7 @@ constexpr int GpsLeapSeconds = 18;
 // the week.
 constexpr int NavinFirstTime = 5 * 86400 + 10 * 3600 + GpsLeapSeconds;
 constexpr int NavinSecondTime = 6 * 86400 + 23 * 3600 + 50 * 60 + GpsLeapSeconds;
-// km/h: ten bits, of which the B record's three digits hold up to 999.
+// km/h: the B record's three digits.
 constexpr int NavinTopSpeed = 999;
 
 constexpr double WgsA = 6378137.0, WgsF = 1 / 298.257223563;
@@ -388,9 +388,6 @@ struct NavinRow : winsweep::Run {
 // step by step: the altitude 7 m down a point to below -400 m, the vario
 // 15 down a point to below -800, the speeds back up, the position on
 // south and east, across the meridian.
-// The format holds no negative altitude, vario or speed whole (a byte, two
-// for the altitude): below zero only by steps. The airspeed and ground
-// speed stay within a byte.
 
 constexpr int DigiflyPoints = 60;
 const QDate DigiflyDate(2026, 7, 10);
@@ -497,9 +494,7 @@ struct DigiflyRow : winsweep::Run {
 // (16 bits of position, 8 of altitude): the first minute runs from the
 // southern- and westernmost position and the highest altitudes down, the
 // rest across 0°/0° to the south-west with the pressure altitude from its
-// lowest up. The GPS altitude is unsigned: no GNSS altitude
-// below 0 m. The satellite count's byte goes beyond the two digits of the
-// B record's SIU, which no receiver's count reaches.
+// lowest up.
 
 constexpr uint32_t SyrideStart = 1783209540;   // 2026-07-04 23:59:00 UTC
 constexpr int SyrideSeconds = 90;
@@ -603,11 +598,9 @@ struct SysnavRow : winsweep::Run {
 // southern- and westernmost position, a hair off 0°/0°, whole degrees; the
 // static pressure of the highest and the lowest pressure altitude and of
 // -1 m; the GNSS altitude at its highest and 0), the rest on a coast under
-// high pressure (1013.3 to 1016 hPa: below sea level). The key position's
-// GNSS altitude is unsigned, and a delta record's change of it never takes
-// the instrument's fixes below 0 m: no GNSS altitude below sea level. The
-// simulator sends a key position wherever a change does not fit a delta
-// record. A pilot whose window offers nothing after the download asks the
+// high pressure (1013.3 to 1016 hPa: below sea level). The simulator
+// sends a key position wherever a change does not fit a delta record. A
+// pilot whose window offers nothing after the download asks the
 // instrument once more ("S-Nr. auslesen") and saves if the window offers
 // it then.
 
@@ -849,6 +842,11 @@ struct GarminRow : winsweep::Run {
     TFormGPS w;
 };
 
+constexpr char NavinUnheld[] = "the speed's ten bits reach 1023 km/h, the B record's three GSP digits 999; the "
+                               "position is whole metres from the earth's centre: at 89°59.999' S it lies 2 m from "
+                               "the axis, its longitude what those metres give";
+constexpr char FlymasterUnheld[] = "the key position's GNSS altitude is unsigned, and the simulator's fix holds it "
+                                   "so: no GNSS altitude below 0 m";
 constexpr char WintecUnchecked[] = "the logger's texts and its answers to the size query (log start and end, memory "
                                    "start and end) are text lines without a checksum: a changed digit reads another "
                                    "part of the memory, whose block checks out";
@@ -858,13 +856,18 @@ const winsweep::Registrar rows({
     winsweep::MakeLaterPick<MtkRow>("MTK, later track picked"),
     winsweep::Make<WintecRow>("Wintec").valuesUnchecked(WintecUnchecked),
     winsweep::MakeLaterPick<WintecRow>("Wintec, later track picked").valuesUnchecked(WintecUnchecked),
-    winsweep::Make<NavinRow<NavinMiniHomer>>("NAVIN miniHomer"),
-    winsweep::MakeLaterPick<NavinRow<NavinMiniHomer>>("NAVIN miniHomer, later track picked"),
-    winsweep::Make<NavinRow<NavinSkytraqVenus>>("SkyTraq Venus"),
-    winsweep::Make<DigiflyRow>("Digifly"),
-    winsweep::Make<SysnavRow>("Syride Sys'Nav"),
-    winsweep::Make<FlymasterSdRow>("Flymaster SD"),
-    winsweep::Make<FlymasterB1Row>("Flymaster B1 Nav"),
+    winsweep::Make<NavinRow<NavinMiniHomer>>("NAVIN miniHomer").unheld(NavinUnheld),
+    winsweep::MakeLaterPick<NavinRow<NavinMiniHomer>>("NAVIN miniHomer, later track picked").unheld(NavinUnheld),
+    winsweep::Make<NavinRow<NavinSkytraqVenus>>("SkyTraq Venus").unheld(NavinUnheld),
+    winsweep::Make<DigiflyRow>("Digifly")
+        .unheld("the altitude's two bytes and the vario's, airspeed's and ground speed's byte are unsigned: below "
+                "zero only step by step from one point to the next (the altitude to -403 m, the vario to -870 "
+                "here); the speeds stay within their byte"),
+    winsweep::Make<SysnavRow>("Syride Sys'Nav")
+        .unheld("the GPS altitude is unsigned: no GNSS altitude below 0 m; the satellite count's byte goes beyond "
+                "the B record's two SIU digits, which no receiver's count reaches (99 here)"),
+    winsweep::Make<FlymasterSdRow>("Flymaster SD").unheld(FlymasterUnheld),
+    winsweep::Make<FlymasterB1Row>("Flymaster B1 Nav").unheld(FlymasterUnheld),
     winsweep::Make<GarminRow>("Garmin"),
     winsweep::MakeLaterPick<GarminRow>("Garmin, later track picked"),
 });

@@ -54,10 +54,10 @@ QByteArray IgcBText(const SimFix &f)
            + angle(f.Lon, 3, 'E', 'W') + f.Validity + altitude(f.PressureAlt) + altitude(f.GnssAlt);
 }
 
-// "HFDTE" and the fix's date, DDMMYY.
+// The fix's date as an IGC file's date line gives it, DDMMYY.
 QByteArray IgcDateText(const SimFix &f)
 {
-    return "HFDTE" + f.Date.toString(QStringLiteral("ddMMyy")).toLatin1();
+    return f.Date.toString(QStringLiteral("ddMMyy")).toLatin1();
 }
 
 // The windows that list downloaded fixes: "igc-Datei speichern" lists them
@@ -77,9 +77,8 @@ const QDateTime PmlrStart(QDate(2011, 3, 3), QTime(23, 59, 30), Qt::UTC);
 // "Track auslesen" comes well within this after the identification.
 constexpr qint64 StartButtonWaitMs = 60000;
 // The instrument's one altitude: tenths of a metre in 24 bits, with a
-// tenth that the decoding drops. The MLR's is unsigned (no altitude below
-// the sea). The Renschler's stands below the sea as 32769 m + the depth
-// in metres; the window keeps no fix of 20000 m and more.
+// tenth that the decoding drops. The Renschler's stands below the sea as
+// 32769 m + the depth in metres.
 constexpr int PmlrTenths = 3;
 constexpr int RenschlerBelowSea = 32769;
 constexpr int RenschlerHighest = 19999;
@@ -194,8 +193,7 @@ struct LogItRow : MlrRow {
 
 struct RenschlerRow : PmlrRow<TRenschler> {
     explicit RenschlerRow(winsweep::Bench &bench)
-        : PmlrRow(bench, "Renschler", 34, WithIdentity("SOL 3.2", "00"), PmlrTrack(40, true),
-                  true)
+        : PmlrRow(bench, "Renschler", 34, WithIdentity("SOL 3.2", "00"), PmlrTrack(40, true), true)
     {
     }
 };
@@ -205,7 +203,6 @@ struct RenschlerRow : PmlrRow<TRenschler> {
 // altitude, every seventh fix without a valid position), 5 s apart from
 // 23:59 UTC across midnight, the first three at the extremes (SouthWest),
 // the rest on a coast in the south-west; the window is closed to stop.
-// Both altitudes are unsigned: none below the sea.
 
 constexpr int TopNavFixes = 30;
 constexpr int TopNavInvalidEvery = 7;
@@ -314,7 +311,7 @@ QByteArray VolLogText(const std::vector<SimFix> &fixes)
     QList<QByteArray> b;
     for (const SimFix &f : fixes)
         b << IgcBText(f);
-    return volloggersim::TrackText(IgcDateText(fixes.front()).mid(5), b);
+    return volloggersim::TrackText(IgcDateText(fixes.front()), b);
 }
 
 volloggersim::Options VolLogOptions()
@@ -399,7 +396,7 @@ std::vector<SimFix> PbrFlight()
 QByteArray PbrIgcFile()
 {
     const std::vector<SimFix> fixes = PbrFlight();
-    QByteArray f = "AFLY05094\n" + IgcDateText(fixes.front()) + "\nHFFXA100\nHFPLTPILOT:Erika Muster\n"
+    QByteArray f = "AFLY05094\nHFDTE" + IgcDateText(fixes.front()) + "\nHFFXA100\nHFPLTPILOT:Erika Muster\n"
                    "HFGTYGLIDERTYPE:Alpha 7\nHFGIDGLIDERID:A7-123\nHFDTM100GPSDATUM:WGS-1984\n"
                    "HFRFWFIRMWAREVERSION:1.23\n";
     for (const SimFix &fix : fixes)
@@ -454,6 +451,7 @@ struct Flytec6015Row : PbrRow<TFormFlytec6015, flytecsim::Kind::Flytec6015> {
     }
 };
 
+constexpr char MlrUnheld[] = "the altitude, the MLR's GNSS altitude, is unsigned (24 bits of tenths): none below 0 m";
 constexpr char VolLogUnchecked[] = "the logger's answer is IGC text without a checksum, its tracks told apart by "
                                    "their A records; its own G record vouches for the flight, which the program "
                                    "cannot check";
@@ -461,10 +459,12 @@ constexpr char VolLogQuietEnd[] = "the logger's answer carries no length or end 
                                   "whole line ends it";
 
 const winsweep::Registrar rows({
-    winsweep::Make<MlrRow>("MLR"),
-    winsweep::Make<LogItRow>("Log_it!"),
-    winsweep::Make<RenschlerRow>("Renschler"),
-    winsweep::Make<TopNavRow>("TopNav/XC-Trainer"),
+    winsweep::Make<MlrRow>("MLR").unheld(MlrUnheld),
+    winsweep::Make<LogItRow>("Log_it!").unheld(MlrUnheld),
+    winsweep::Make<RenschlerRow>("Renschler")
+        .unheld("the window keeps no fix of 20000 m and more: the highest altitude is 19999 m"),
+    winsweep::Make<TopNavRow>("TopNav/XC-Trainer")
+        .unheld("both altitudes are unsigned 16-bit fields: none below 0 m"),
     winsweep::Make<VolLoggerRow>("VolLogger")
         .valuesUnchecked(VolLogUnchecked)
         .endsWhenQuiet(VolLogQuietEnd),

@@ -53,9 +53,9 @@
 // hold what the instrument's format can: altitudes below sea level (a
 // coastal site under high pressure), south and west positions, a track
 // that crosses midnight UTC and each field at its extremes; a row says
-// what its format cannot hold. Where the window lists tracks for a
-// choice, a second row picks all but the first, which lies a UTC day
-// before the others.
+// what its format cannot hold (Row::unheld). Where the window lists
+// tracks for a choice, a second row picks all but the first, which lies a
+// UTC day before the others.
 // What a protocol cannot notice is eased per row, with the reason (Row).
 //
 // A row:
@@ -210,6 +210,14 @@ struct Row {
     Row &endsWhenQuiet(const char *why)
     {
         EndsWhenQuiet = QString::fromUtf8(why);
+        return *this;
+    }
+    // What of the extremes the instrument's format cannot hold, and why
+    // (printed with VTX_SWEEP_VERBOSE): the row's tables leave it out.
+    QString Unheld = {};
+    Row &unheld(const char *why)
+    {
+        Unheld = QString::fromUtf8(why);
         return *this;
     }
     // A variant of a row swept in full that differs only after the

@@ -696,6 +696,8 @@ TEST(WindowSweep, EveryWindowWritesOnlyWhatCameWhole)
         for (const QString &why : {row.ValuesUnchecked, row.LineUnchecked, row.EndsWhenQuiet})
             if (verbose && !why.isEmpty())
                 std::printf("%s eases: %s\n", qPrintable(row.Window), qPrintable(why));
+        if (verbose && !row.Unheld.isEmpty())
+            std::printf("%s cannot hold: %s\n", qPrintable(row.Window), qPrintable(row.Unheld));
         const qint64 hangMs = 4 * base.Elapsed + HangMarginMs;
         int found = 0;
         qint64 rowRuns = 0;

@@ -49,7 +49,14 @@
 // The undisturbed run must write the whole flight, signed, whose B records
 // carry the simulator's fixes with every field (time, position, validity,
 // pressure and GNSS altitude, each extension of the file's I record), all
-// from the simulator's own tables; its erase asks without the warning.
+// from the simulator's own tables, and whose date line (HFDTE) is the UTC
+// date of its first fix; its erase asks without the warning. The tables
+// hold what the instrument's format can: altitudes below sea level (a
+// coastal site under high pressure), south and west positions, a track
+// that crosses midnight UTC and each field at its extremes; a row says
+// what its format cannot hold (Row::unheld). Where the window lists
+// tracks for a choice, a second row picks all but the first, which lies a
+// UTC day before the others.
 // What a protocol cannot notice is eased per row, with the reason (Row).
 //
 // A row:
@@ -80,6 +87,9 @@
 #include "fakeclock.h"
 #include "instrumentline.h"
 
+#include "mainprogram/instruments/fixplausibility.h"
+
+#include <QDate>
 #include <QDialog>
 #include <QList>
 #include <QMap>
@@ -96,8 +106,9 @@ namespace winsweep {
 
 // A fix as the simulator holds it, in the units of an IGC B record: UTC
 // seconds of the day, degrees (north and east positive), the validity
-// letter, metres (0 where the instrument gives the file none), and the
-// values of the B record's extensions by their three-letter code.
+// letter, metres (0 where the instrument gives the file none), the values
+// of the B record's extensions by their three-letter code, and its UTC
+// date (the first fix's is the file's date).
 struct SimFix {
     int Seconds = 0;
     double Lat = 0;
@@ -106,7 +117,16 @@ struct SimFix {
     double PressureAlt = 0;
     double GnssAlt = 0;
     QMap<QString, int> Extensions;
+    QDate Date;
 };
+
+// The fix's time of day and date from UTC seconds since 1970.
+void SetUtc(SimFix &fix, qint64 unixSeconds);
+
+// Which of the instrument's tracks the user ticks where the window lists
+// them for a choice: every one, or all but the first (which the rows put
+// on an earlier UTC day than the ones picked).
+enum class Pick { All, Later };
 
 // What the sweep lends a row for one run.
 class Bench {
@@ -189,21 +209,60 @@ struct Row {
     // beginning of the undisturbed run's lines. With `afterLinesStarting`
     // only after a line that starts so: the window knows the answer's last
     // lines by their kind, but not how many of them come.
+    // With endsWhenQuietUntil, after any line until the first line that
+    // starts so has come, then only after such lines: the first of them
+    // tells how the answer ends.
     QString EndsWhenQuiet;
     QByteArray QuietAfterLinesStarting;   // empty: after any line
+    bool QuietAfterAnyLineUntilTheFirst = false;
     Row &endsWhenQuiet(const char *why, const char *afterLinesStarting = "")
     {
         EndsWhenQuiet = QString::fromUtf8(why);
         QuietAfterLinesStarting = afterLinesStarting;
         return *this;
     }
+    Row &endsWhenQuietUntil(const char *why, const char *linesStarting)
+    {
+        endsWhenQuiet(why, linesStarting);
+        QuietAfterAnyLineUntilTheFirst = true;
+        return *this;
+    }
+    // What of the extremes the instrument's format cannot hold, and why
+    // (printed with VTX_SWEEP_VERBOSE): the row's tables leave it out.
+    QString Unheld = {};
+    Row &unheld(const char *why)
+    {
+        Unheld = QString::fromUtf8(why);
+        return *this;
+    }
+    // A variant of a row swept in full that differs only after the
+    // download, in what the user picks to save: its undisturbed run and
+    // the faults that end the transfer early (cut or silence, at the spread
+    // and after line ends), inside the tracks left out or inside the ones
+    // picked. The other faults meet the same download and the same verdict
+    // as in the full row.
+    bool Thin = false;
 };
 
 template <class R>
 Row Make(const char *window)
 {
-    return Row{QString::fromLatin1(window),
-               [](Bench &bench) -> std::unique_ptr<Run> { return std::make_unique<R>(bench); }, {}, {}, {}, {}};
+    Row row;
+    row.Window = QString::fromLatin1(window);
+    row.Make = [](Bench &bench) -> std::unique_ptr<Run> { return std::make_unique<R>(bench); };
+    return row;
+}
+
+// The row of a window that lists tracks for a choice, the user picking the
+// later ones (R is made with Pick::Later); swept thin.
+template <class R>
+Row MakeLaterPick(const char *window)
+{
+    Row row;
+    row.Window = QString::fromLatin1(window);
+    row.Make = [](Bench &bench) -> std::unique_ptr<Run> { return std::make_unique<R>(bench, Pick::Later); };
+    row.Thin = true;
+    return row;
 }
 
 std::vector<Row> &Rows();
@@ -233,5 +292,30 @@ QList<BExtension> BExtensions(const QStringList &lines);
 // The fix of an IGC B record (with the extensions given), also for an
 // instrument that sends IGC text.
 SimFix FixOfBRecord(const QString &record, const QList<BExtension> &extensions = {});
+
+// ---- The extremes of the rows' tables
+
+// As far south and west as a B record reaches (89°59.999' S, 179°59.999'
+// W), and a hair south and west of 0°/0°, where no whole degree carries
+// the sign.
+inline constexpr double SouthernmostLat = -(89 + 59.999 / 60);
+inline constexpr double WesternmostLon = -(179 + 59.999 / 60);
+inline constexpr double HairSouthLat = -0.5 / 60;
+inline constexpr double HairWestLon = -0.75 / 60;
+// The lowest and the highest altitude the program takes for a fix
+// (fixplausibility.h).
+inline constexpr double LowestAlt = LowestFixHeightM;
+inline constexpr double HighestAlt = HighestFixHeightM;
+
+// Fix `i` of a track in the south-west, for the formats that hold every
+// fix's position and altitudes whole: the first three at the extremes (the
+// southern- and westernmost position, a hair off 0°/0°, whole degrees;
+// each altitude at its lowest, at -1 m and at its highest), then a coastal
+// track under high pressure, its altitudes a few metres above and below
+// the sea.
+struct Edge {
+    double Lat, Lon, PressureAlt, GnssAlt;
+};
+Edge SouthWest(int i);
 
 } // namespace winsweep

@@ -22,6 +22,7 @@
 #include "mainprogram/instruments/portcatalog.h"
 #include "mainprogram/windowbase/formigckonfig.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -83,6 +84,13 @@ bool Run::busy()
     return w && w->OperationRunning();
 }
 
+void SetUtc(SimFix &fix, qint64 unixSeconds)
+{
+    const QDateTime t = QDateTime::fromSecsSinceEpoch(unixSeconds, Qt::UTC);
+    fix.Seconds = t.time().msecsSinceStartOfDay() / 1000;
+    fix.Date = t.date();
+}
+
 QList<BExtension> BExtensions(const QStringList &lines)
 {
     QList<BExtension> extensions;
@@ -97,6 +105,23 @@ QList<BExtension> BExtensions(const QStringList &lines)
         break;
     }
     return extensions;
+}
+
+// The coastal track of SouthWest: its start and its step a fix (degrees),
+// its altitudes' spread about the sea.
+constexpr double CoastLat = -22.95, CoastLon = -43.15, CoastStep = 1e-4;
+constexpr int CoastSpread = 20;
+
+Edge SouthWest(int i)
+{
+    switch (i) {
+    case 0: return {SouthernmostLat, WesternmostLon, LowestAlt, HighestAlt};
+    case 1: return {HairSouthLat, HairWestLon, -1, LowestAlt};
+    case 2: return {-45, -90, HighestAlt, -1};
+    default:
+        return {CoastLat - i * CoastStep, CoastLon - i * CoastStep, double(CoastSpread - i % (2 * CoastSpread + 1)),
+                double(i % (2 * CoastSpread + 3) - CoastSpread)};
+    }
 }
 
 // A B record's fixed fields: time, position, validity and two altitudes.
@@ -473,20 +498,34 @@ QString FixText(const winsweep::SimFix &f)
 QString FlightDiffers(const QStringList &b, const QList<winsweep::BExtension> &extensions,
                       const std::vector<winsweep::SimFix> &flight)
 {
-    if (b.size() != qsizetype(flight.size()))
-        return QStringLiteral("%1 B records for %2 fixes of the simulator").arg(b.size()).arg(flight.size());
     int length = winsweep::BRecordFixedLength;
     for (const winsweep::BExtension &e : extensions)
         length = qMax(length, e.Last);
-    for (qsizetype i = 0; i < b.size(); ++i) {
+    const QString count = b.size() == qsizetype(flight.size())
+                              ? QString()
+                              : QStringLiteral("%1 B records for %2 fixes of the simulator; ").arg(b.size()).arg(flight.size());
+    for (qsizetype i = 0; i < qMin(b.size(), qsizetype(flight.size())); ++i) {
         const winsweep::SimFix got = winsweep::FixOfBRecord(b[i], extensions);
         const winsweep::SimFix &want = flight[size_t(i)];
         if (b[i].size() != length || got.Seconds != want.Seconds || std::abs(got.Lat - want.Lat) > PositionToleranceDeg
             || std::abs(got.Lon - want.Lon) > PositionToleranceDeg || got.Validity != want.Validity
             || std::abs(got.PressureAlt - want.PressureAlt) > AltitudeToleranceM
             || std::abs(got.GnssAlt - want.GnssAlt) > AltitudeToleranceM || got.Extensions != want.Extensions)
-            return QStringLiteral("B record %1 \"%2\" is not the simulator's fix (%3)").arg(i + 1).arg(b[i], FixText(want));
+            return count + QStringLiteral("B record %1 \"%2\" is not the simulator's fix (%3)").arg(i + 1).arg(b[i], FixText(want));
     }
+    if (!count.isEmpty())
+        return count + QStringLiteral("the first %1 alike").arg(qMin(b.size(), qsizetype(flight.size())));
+    return {};
+}
+
+// The file's date: the digits of its HFDTE line ("HFDTE050908" or
+// "HFDTEDATE:050908,01"); invalid without one.
+QDate FileDate(const QStringList &lines)
+{
+    static const QRegularExpression dateLine(QStringLiteral("^HFDTE(?:DATE:)?(\\d\\d)(\\d\\d)(\\d\\d)"));
+    for (const QString &line : lines)
+        if (const QRegularExpressionMatch m = dateLine.match(line); m.hasMatch())
+            return QDate(2000 + m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
     return {};
 }
 
@@ -513,6 +552,13 @@ QStringList JudgeUndisturbed(const RunEnd &base, const std::vector<winsweep::Sim
         wrong << QStringLiteral("the undisturbed run warned of a transfer error");
     if (const QString d = FlightDiffers(base.B, base.Extensions, flight); !d.isEmpty())
         wrong << QStringLiteral("the undisturbed run's file: ") + d;
+    const QDate date = FileDate(base.Body);
+    if (flight.empty() || !flight.front().Date.isValid())
+        wrong << QStringLiteral("the simulator's first fix has no date");
+    else if (date != flight.front().Date)
+        wrong << QStringLiteral("the undisturbed run's file is dated %1, its first fix %2")
+                     .arg(date.isValid() ? date.toString(Qt::ISODate) : QStringLiteral("nowhere"),
+                          flight.front().Date.toString(Qt::ISODate));
     if (!base.PortWrong.isEmpty())
         wrong << QStringLiteral("after the undisturbed run ") + base.PortWrong;
     return wrong;
@@ -587,6 +633,21 @@ QByteArray LineBefore(const QByteArray &sent, qint64 at)
     return sent.mid(start, at - start);
 }
 
+// Whether a whole line that starts with `head` came between bytes `from`
+// and `to` of what the instrument sent.
+bool LineCameStarting(const QByteArray &sent, qint64 from, qint64 to, const QByteArray &head)
+{
+    for (qint64 start = from; start < to;) {
+        const qint64 end = sent.indexOf('\n', start);
+        if (end < 0 || end >= to)
+            return false;
+        if (sent.mid(start, end - start).startsWith(head))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 // What is wrong with a faulted run, or nothing.
 QString Judge(const Row &row, const RunEnd &base, bool instrumentSigned, const SweptFault &fault, qint64 at,
               const RunEnd &r)
@@ -602,9 +663,13 @@ QString Judge(const Row &row, const RunEnd &base, bool instrumentSigned, const S
                                  && (fault.Kind == Fault::Flip || fault.Kind == Fault::Swap)
                                  && InTextLine(base.SentLog, at);
     const bool silence = fault.Kind == Fault::Silence && !fault.StopInSilence;
-    const bool afterLine = row.QuietAfterLinesStarting.isEmpty()
-                               ? at == base.PreludeSent || (at > 0 && base.SentLog.at(at - 1) == '\n')
-                               : LineBefore(base.SentLog, at).startsWith(row.QuietAfterLinesStarting);
+    const bool afterAnyLine = at == base.PreludeSent || (at > 0 && base.SentLog.at(at - 1) == '\n');
+    const bool afterLine =
+        row.QuietAfterLinesStarting.isEmpty()
+            ? afterAnyLine
+            : LineBefore(base.SentLog, at).startsWith(row.QuietAfterLinesStarting)
+                  || (row.QuietAfterAnyLineUntilTheFirst && afterAnyLine
+                      && !LineCameStarting(base.SentLog, base.PreludeSent, at, row.QuietAfterLinesStarting));
     const bool quietEnd = silence && !row.EndsWhenQuiet.isEmpty() && afterLine;
     const bool unnoticed = changeUnnoticed || quietEnd;
     const bool signedFile = !r.File.isEmpty() && r.HasG;
@@ -664,10 +729,17 @@ TEST(WindowSweep, EveryWindowWritesOnlyWhatCameWhole)
         for (const QString &why : {row.ValuesUnchecked, row.LineUnchecked, row.EndsWhenQuiet})
             if (verbose && !why.isEmpty())
                 std::printf("%s eases: %s\n", qPrintable(row.Window), qPrintable(why));
+        if (verbose && !row.Unheld.isEmpty())
+            std::printf("%s cannot hold: %s\n", qPrintable(row.Window), qPrintable(row.Unheld));
         const qint64 hangMs = 4 * base.Elapsed + HangMarginMs;
         int found = 0;
         qint64 rowRuns = 0;
         for (const SweptFault &fault : Faults) {
+            // A thin row's faults are those that end the transfer early.
+            const bool endsTransfer =
+                fault.Kind == Fault::Cut || (fault.Kind == Fault::Silence && !fault.StopInSilence);
+            if (row.Thin && !endsTransfer)
+                continue;
             // The download's bytes: the instrument's, or the program's.
             const bool program = fault.Where == Aim::ProgramBytes;
             const qint64 before = program ? base.PreludeReceived : base.PreludeSent;

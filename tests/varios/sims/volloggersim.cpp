@@ -13,6 +13,26 @@ constexpr int SetSentenceLength = 18;   // "$PVLG,SET,AAAA," + byte + CR LF
 
 QByteArray Track(const QByteArray &date, int hour, int fixes, const QByteArray &pilot)
 {
+    QList<QByteArray> b;
+    for (int i = 0; i < fixes; ++i) {
+        const int s = hour * 3600 + i * 5;
+        b << "B" + QByteArray::number(s / 3600).rightJustified(2, '0') + QByteArray::number(s / 60 % 60).rightJustified(2, '0')
+                 + QByteArray::number(s % 60).rightJustified(2, '0') + "4708" + QByteArray::number(100 + i * 7).rightJustified(3, '0')
+                 + "N00928" + QByteArray::number(120 + i * 11).rightJustified(3, '0') + "EA01200"
+                 + QByteArray::number(1300 + i).rightJustified(5, '0');
+    }
+    return TrackText(date, b, pilot);
+}
+
+} // namespace
+
+QByteArray TwoTracks(int fixes)
+{
+    return Track("030808", 9, fixes, "Hans Mueller") + Track("040808", 12, fixes, "Hans Mueller");
+}
+
+QByteArray TrackText(const QByteArray &date, const QList<QByteArray> &bRecords, const QByteArray &pilot)
+{
     QByteArray t = "AVLG001 VolLogger USB FW2.2\r\n";
     t += "HFDTE" + date + "\r\n";
     t += "HFFXA035\r\n";
@@ -22,24 +42,12 @@ QByteArray Track(const QByteArray &date, int hour, int fixes, const QByteArray &
     t += "HFDTM100GPSDATUM: WGS-84\r\n";
     t += "HFRFWFIRMWAREVERSION: 2.2\r\n";
     t += "LVLGSendTrk 1\r\n";
-    for (int i = 0; i < fixes; ++i) {
-        const int s = hour * 3600 + i * 5;
-        t += "B" + QByteArray::number(s / 3600).rightJustified(2, '0') + QByteArray::number(s / 60 % 60).rightJustified(2, '0')
-             + QByteArray::number(s % 60).rightJustified(2, '0') + "4708" + QByteArray::number(100 + i * 7).rightJustified(3, '0')
-             + "N00928" + QByteArray::number(120 + i * 11).rightJustified(3, '0') + "EA01200"
-             + QByteArray::number(1300 + i).rightJustified(5, '0') + "\r\n";
-    }
+    for (const QByteArray &b : bRecords)
+        t += b + "\r\n";
     t += "G3A7F0C11D2E4F5061728394A5B6C7D8E\r\n";
     t += "G0112233445566778899AABBCCDDEEFF0\r\n";
     t += "GFEDCBA9876543210\r\n";
     return t;
-}
-
-} // namespace
-
-QByteArray TwoTracks(int fixes)
-{
-    return Track("030808", 9, fixes, "Hans Mueller") + Track("040808", 12, fixes, "Hans Mueller");
 }
 
 QByteArray Lines(int count)

@@ -52,6 +52,9 @@ struct Options {
 // The logger's own IGC text of two tracks, each with its A record ("AVLG"),
 // H lines, `fixes` B records and a three-line G record.
 QByteArray TwoTracks(int fixes = 20);
+// One track of the logger's text: A record, H lines with the date (DDMMYY),
+// the B records given (without line ends) and the G record.
+QByteArray TrackText(const QByteArray &date, const QList<QByteArray> &bRecords, const QByteArray &pilot = "Hans Mueller");
 // Tracks with a given number of lines in all (for the save button).
 QByteArray Lines(int count);
 QByteArray StatusAnswer(const QByteArray &pageField);

@@ -319,10 +319,11 @@ protected:
         if (auto f = reinterpret_cast<void (*)()>(lib.resolve(name)))
             f();
     }
-    // The stand-in library's read time-outs as a share of the real ones:
-    // the flight list's 3 s of silence pass quickly; packet reads get more
-    // than their whole time-out, so that a busy machine does not cut a
-    // download.
+    // The stand-in library's read time-outs as a share of the real ones.
+    // The simulated instrument answers from a thread of its own in real
+    // time: a read that waits for an answer gets more than its whole
+    // time-out, so that a busy machine makes the program neither ask again
+    // nor cut a download.
     static void ScaleReadTimeouts(double factor)
     {
         qputenv("FAKE_FTD2XX_TIMEOUT_SCALE", QByteArray::number(factor));
@@ -342,7 +343,7 @@ TEST_F(FlymasterB1D2xxTest, ReadsAFlightIntoASignedIgcFileForTheMainWindow)
     flymastersim::Instrument sim(line, options, flights);
     qputenv("FAKE_FTD2XX_DEVICES", QByteArray("FTB1NAV1|") + FlymasterB1DeviceDescription + "|5|"
                                        + QByteArray::number(line.programFd()));
-    ScaleReadTimeouts(0.1);
+    ScaleReadTimeouts(5);
     testkit::AnswerIgcHeaderDialog(dir.path());
     loadedFlight().FlightTitle = QStringLiteral("Some other flight in the main window");
 
@@ -352,6 +353,8 @@ TEST_F(FlymasterB1D2xxTest, ReadsAFlightIntoASignedIgcFileForTheMainWindow)
         EXPECT_FALSE(w.ComboBoxCom->isVisibleTo(&w));
         EXPECT_TRUE(WaitUntil([&] { return w.ButtonTracklist->isEnabled(); }, WaitMs)) << w.Label1->text().toStdString();
         EXPECT_TRUE(w.Label1->text().startsWith(QStringLiteral("Flymaster gefunden: Device 1(1) | DevString: FTB1NAV1")));
+        // The flight list ends with 3 s of silence, taken as they are.
+        ScaleReadTimeouts(1);
         w.ButtonTracklist->click();
         EXPECT_EQ(w.CheckListBoxFlights->count(), 1);
         EXPECT_EQ(w.CheckListBoxFlights->item(0)->text().left(54),

@@ -3,6 +3,48 @@
 #include "instrumentline.h"
 
 #include <QCryptographicHash>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double EarthA = 6378137.0;
+constexpr double EarthE2 = 0.00669437999014;
+constexpr double DegreesPerRadian = 180 / std::numbers::pi;
+
+// The height above the ellipsoid of a point at `lat` (radians) `p` metres
+// from the axis and `z` above the equator's plane.
+double HeightAt(double lat, double p, double z)
+{
+    return p * std::cos(lat) + z * std::sin(lat) - EarthA * std::sqrt(1 - EarthE2 * std::sin(lat) * std::sin(lat));
+}
+
+} // namespace
+
+namespace skytraqsim {
+
+Ecef EcefOf(const Geodetic &g)
+{
+    const double lat = g.LatDeg / DegreesPerRadian, lon = g.LonDeg / DegreesPerRadian;
+    const double n = EarthA / std::sqrt(1 - EarthE2 * std::sin(lat) * std::sin(lat));
+    return {int32_t(std::lround((n + g.Height) * std::cos(lat) * std::cos(lon))),
+            int32_t(std::lround((n + g.Height) * std::cos(lat) * std::sin(lon))),
+            int32_t(std::lround((n * (1 - EarthE2) + g.Height) * std::sin(lat)))};
+}
+
+Geodetic GeodeticOf(const Ecef &c)
+{
+    const double x = c.X, y = c.Y, z = c.Z;
+    const double p = std::hypot(x, y);
+    double lat = std::atan2(z, p * (1 - EarthE2));
+    for (int i = 0; i < 20; ++i) {
+        const double n = EarthA / std::sqrt(1 - EarthE2 * std::sin(lat) * std::sin(lat));
+        lat = std::atan2(z, p * (1 - EarthE2 * n / (n + HeightAt(lat, p, z))));
+    }
+    return {lat * DegreesPerRadian, std::atan2(y, x) * DegreesPerRadian, HeightAt(lat, p, z)};
+}
+
+} // namespace skytraqsim
 
 SkytraqSim::SkytraqSim(testkit::InstrumentLine &line)
     : m_line(line)

@@ -120,4 +120,19 @@ inline QByteArray compactFix(int dt, int dx, int dy, int dz, int speed = 0)
 
 inline QByteArray erased(int bytes) { return QByteArray(bytes, char(0xFF)); }
 
+// The chip's earth-centred coordinates on the WGS84 ellipsoid, whole
+// metres, and a point's latitude, longitude (degrees) and height above
+// the ellipsoid (metres), for building a log from a table and reading it
+// back.
+struct Ecef {
+    int32_t X, Y, Z;
+};
+struct Geodetic {
+    double LatDeg, LonDeg, Height;
+};
+Ecef EcefOf(const Geodetic &g);
+// By fixed-point iteration of the latitude; the height is measured along
+// the normal, so that it holds beside the poles too.
+Geodetic GeodeticOf(const Ecef &c);
+
 } // namespace skytraqsim

@@ -11,7 +11,6 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace {
 
@@ -43,43 +42,8 @@ constexpr int SectorBytes = 4096;
 
 // ---- The log's table
 
-// WGS84, the ellipsoid of the chip's earth-centred coordinates.
-constexpr double EarthA = 6378137.0;
-constexpr double EarthE2 = 0.00669437999014;
-
-struct Geodetic {
-    double LatDeg, LonDeg, Height;
-};
-struct Xyz {
-    int X, Y, Z;
-};
-Xyz XyzOf(const Geodetic &g)
-{
-    const double lat = g.LatDeg * std::numbers::pi / 180, lon = g.LonDeg * std::numbers::pi / 180;
-    const double n = EarthA / std::sqrt(1 - EarthE2 * std::sin(lat) * std::sin(lat));
-    return {int(std::lround((n + g.Height) * std::cos(lat) * std::cos(lon))),
-            int(std::lround((n + g.Height) * std::cos(lat) * std::sin(lon))),
-            int(std::lround((n * (1 - EarthE2) + g.Height) * std::sin(lat)))};
-}
-// The height above the ellipsoid of a point at `lat` (radians) `p` metres
-// from the axis and `z` above the equator's plane.
-double HeightAt(double lat, double p, double z)
-{
-    return p * std::cos(lat) + z * std::sin(lat) - EarthA * std::sqrt(1 - EarthE2 * std::sin(lat) * std::sin(lat));
-}
-// A point's latitude, longitude and height, by fixed-point iteration of the
-// latitude.
-Geodetic GeodeticOf(const Xyz &c)
-{
-    const double x = c.X, y = c.Y, z = c.Z;
-    const double p = std::hypot(x, y);
-    double lat = std::atan2(z, p * (1 - EarthE2));
-    for (int i = 0; i < 20; ++i) {
-        const double n = EarthA / std::sqrt(1 - EarthE2 * std::sin(lat) * std::sin(lat));
-        lat = std::atan2(z, p * (1 - EarthE2 * n / (n + HeightAt(lat, p, z))));
-    }
-    return {lat * 180 / std::numbers::pi, std::atan2(y, x) * 180 / std::numbers::pi, HeightAt(lat, p, z)};
-}
+using skytraqsim::Ecef;
+using skytraqsim::Geodetic;
 
 // A log entry: a full fix (its week, time of week and position) or a
 // compact one (steps of time and of the three coordinates), with a speed.
@@ -117,7 +81,7 @@ QByteArray Flash()
     QByteArray log;
     for (const Entry &e : Table) {
         if (e.Full) {
-            const Xyz c = XyzOf(e.At);
+            const Ecef c = skytraqsim::EcefOf(e.At);
             log += fullFix(e.Week, e.TimeOfWeek, c.X, c.Y, c.Z, e.Speed);
         } else {
             log += compactFix(e.TimeOfWeek, e.Dx, e.Dy, e.Dz, e.Speed);
@@ -148,18 +112,18 @@ QByteArray TableFixesDigest()
     const qint64 weekStart = QDateTime(QDate(2024, 5, 26), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
     constexpr qint64 GpsAheadMs = 18000;
     std::vector<sweep::FileFix> fixes;
-    Xyz at{};
+    Ecef at{};
     int week = 0, timeOfWeek = 0;
     for (const Entry &e : Table) {
         if (e.Full) {
-            at = XyzOf(e.At);
+            at = skytraqsim::EcefOf(e.At);
             week = e.Week;
             timeOfWeek = e.TimeOfWeek;
         } else {
             at = {at.X + e.Dx, at.Y + e.Dy, at.Z + e.Dz};
             timeOfWeek += e.TimeOfWeek;
         }
-        const Geodetic g = GeodeticOf(at);
+        const Geodetic g = skytraqsim::GeodeticOf(at);
         fixes.push_back({weekStart + (week - Week) * WeekSeconds * 1000LL + timeOfWeek * 1000LL - GpsAheadMs,
                          sweep::E7OfDegrees(g.LatDeg), sweep::E7OfDegrees(g.LonDeg), true, 0,
                          int(std::lround(g.Height)), "track 1 speed " + QByteArray::number(e.Speed)});

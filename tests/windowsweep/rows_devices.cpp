@@ -46,7 +46,7 @@ void StorePort(const char *section, int port)
 // all but the first.
 void Tick(TTrackChoice &tracks, winsweep::Pick pick)
 {
-    for (int i = pick == winsweep::Pick::Later ? 1 : 0; i < tracks.EntryCount(); ++i)
+    for (int i = winsweep::FirstPicked(pick); i < tracks.EntryCount(); ++i)
         if (tracks.CheckListBoxTrack->item(i)->flags() & Qt::ItemIsEnabled)
             tracks.SetEntryTicked(i, true);
 }
@@ -252,41 +252,19 @@ constexpr int NavinSecondTime = 6 * 86400 + 23 * 3600 + 50 * 60 + GpsLeapSeconds
 // km/h: the B record's three digits.
 constexpr int NavinTopSpeed = 999;
 
-constexpr double WgsA = 6378137.0, WgsF = 1 / 298.257223563;
-constexpr double WgsE2 = WgsF * (2 - WgsF);
+using skytraqsim::Ecef;
 
-// Latitude and longitude (degrees) on the WGS84 ellipsoid of an
-// earth-centred point, by iteration, and its height above the ellipsoid as
-// the GNSS altitude (the test's folder holds no geoid table to take the
-// geoid's height off).
-SimFix Geodetic(double x, double y, double z)
+// The simulator's fix of an earth-centred point: its height above the
+// ellipsoid is the GNSS altitude (the test's folder holds no geoid table to
+// take the geoid's height off).
+SimFix FixAt(const Ecef &at)
 {
-    const double p = std::hypot(x, y);
-    double lat = std::atan2(z, p * (1 - WgsE2));
-    double h = 0;
-    for (int i = 0; i < 8; ++i) {
-        const double n = WgsA / std::sqrt(1 - WgsE2 * std::sin(lat) * std::sin(lat));
-        h = p / std::cos(lat) - n;
-        lat = std::atan2(z, p * (1 - WgsE2 * n / (n + h)));
-    }
+    const skytraqsim::Geodetic g = skytraqsim::GeodeticOf(at);
     SimFix f;
-    f.Lat = lat * 180 / M_PI;
-    f.Lon = std::atan2(y, x) * 180 / M_PI;
-    f.GnssAlt = h;
+    f.Lat = g.LatDeg;
+    f.Lon = g.LonDeg;
+    f.GnssAlt = g.Height;
     return f;
-}
-
-// The chip's whole metres of a point given in degrees and metres.
-struct Ecef {
-    int32_t X, Y, Z;
-};
-Ecef EcefOf(double latDeg, double lonDeg, double height)
-{
-    const double lat = latDeg * M_PI / 180, lon = lonDeg * M_PI / 180;
-    const double n = WgsA / std::sqrt(1 - WgsE2 * std::sin(lat) * std::sin(lat));
-    return {int32_t(std::lround((n + height) * std::cos(lat) * std::cos(lon))),
-            int32_t(std::lround((n + height) * std::cos(lat) * std::sin(lon))),
-            int32_t(std::lround((n * (1 - WgsE2) + height) * std::sin(lat)))};
 }
 
 template <int Mode>
@@ -340,7 +318,7 @@ struct NavinRow : winsweep::Run {
                 f.Speed = k == 0 ? NavinTopSpeed : k == 1 ? 0 : 20 + k % 40;
                 if (k <= NavinCoastStart) {
                     const winsweep::Edge e = winsweep::SouthWest(k);
-                    f.At = EcefOf(e.Lat, e.Lon, e.GnssAlt);
+                    f.At = skytraqsim::EcefOf({e.Lat, e.Lon, e.GnssAlt});
                 } else {
                     f.At = {b.At.X + 3, b.At.Y + 3, b.At.Z};
                 }
@@ -364,7 +342,7 @@ struct NavinRow : winsweep::Run {
     {
         std::vector<SimFix> out;
         for (const Fix &f : fixes) {
-            SimFix s = Geodetic(f.At.X, f.At.Y, f.At.Z);
+            SimFix s = FixAt(f.At);
             winsweep::SetUtc(s, GpsEpochUnix + qint64(f.Week) * GpsWeekSeconds + f.TimeOfWeek - GpsLeapSeconds);
             s.Extensions.insert(QStringLiteral("GSP"), f.Speed);
             out.push_back(s);
@@ -818,7 +796,7 @@ struct GarminRow : winsweep::Run {
     {
         if (!winsweep::Press(w.Auswertung, w))
             return false;
-        for (int i = pick == winsweep::Pick::Later ? 1 : 0; i < w.CheckListBoxTrack->count(); ++i)
+        for (int i = winsweep::FirstPicked(pick); i < w.CheckListBoxTrack->count(); ++i)
             if (w.CheckListBoxTrack->item(i)->flags() & Qt::ItemIsEnabled)
                 w.CheckListBoxTrack->item(i)->setCheckState(Qt::Checked);
         return winsweep::Press(w.ButtonWeiter, w) && winsweep::Press(w.ButtonFertig, w);

@@ -338,7 +338,7 @@ struct VolLoggerRow : winsweep::Run {
         ini.WriteString(section, QString::fromLatin1(VolLog::Filename_HexDaten), dir.filePath(QStringLiteral("hex.txt")));
     }
     ~VolLoggerRow() override { qunsetenv("VOLANTRIX_TEMP"); }
-    int chosen() const { return pick == winsweep::Pick::Later ? 1 : 0; }
+    int chosen() const { return winsweep::FirstPicked(pick); }
     QDialog &window() override { return w; }
     void prepare() override { w.FormShow(); }
     void download() override

@@ -127,6 +127,8 @@ void SetUtc(SimFix &fix, qint64 unixSeconds);
 // them for a choice: every one, or all but the first (which the rows put
 // on an earlier UTC day than the ones picked).
 enum class Pick { All, Later };
+// The first track (0-based) the user ticks.
+inline int FirstPicked(Pick pick) { return pick == Pick::Later ? 1 : 0; }
 
 // What the sweep lends a row for one run.
 class Bench {
@@ -229,7 +231,7 @@ struct Row {
     }
     // What of the extremes the instrument's format cannot hold, and why
     // (printed with VTX_SWEEP_VERBOSE): the row's tables leave it out.
-    QString Unheld = {};
+    QString Unheld;
     Row &unheld(const char *why)
     {
         Unheld = QString::fromUtf8(why);

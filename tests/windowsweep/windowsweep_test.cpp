@@ -648,6 +648,10 @@ bool LineCameStarting(const QByteArray &sent, qint64 from, qint64 to, const QByt
     return false;
 }
 
+// The instrument falls silent for the rest of the download, the user
+// waiting it out.
+bool SilencesTheRest(const SweptFault &fault) { return fault.Kind == Fault::Silence && !fault.StopInSilence; }
+
 // What is wrong with a faulted run, or nothing.
 QString Judge(const Row &row, const RunEnd &base, bool instrumentSigned, const SweptFault &fault, qint64 at,
               const RunEnd &r)
@@ -662,7 +666,7 @@ QString Judge(const Row &row, const RunEnd &base, bool instrumentSigned, const S
     const bool changeUnnoticed = (!row.ValuesUnchecked.isEmpty() || !row.LineUnchecked.isEmpty())
                                  && (fault.Kind == Fault::Flip || fault.Kind == Fault::Swap)
                                  && InTextLine(base.SentLog, at);
-    const bool silence = fault.Kind == Fault::Silence && !fault.StopInSilence;
+    const bool silence = SilencesTheRest(fault);
     const bool afterAnyLine = at == base.PreludeSent || (at > 0 && base.SentLog.at(at - 1) == '\n');
     const bool afterLine =
         row.QuietAfterLinesStarting.isEmpty()
@@ -736,9 +740,7 @@ TEST(WindowSweep, EveryWindowWritesOnlyWhatCameWhole)
         qint64 rowRuns = 0;
         for (const SweptFault &fault : Faults) {
             // A thin row's faults are those that end the transfer early.
-            const bool endsTransfer =
-                fault.Kind == Fault::Cut || (fault.Kind == Fault::Silence && !fault.StopInSilence);
-            if (row.Thin && !endsTransfer)
+            if (row.Thin && fault.Kind != Fault::Cut && !SilencesTheRest(fault))
                 continue;
             // The download's bytes: the instrument's, or the program's.
             const bool program = fault.Where == Aim::ProgramBytes;
